@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "components/image_buffer.h"
+#include "components/image_file.h"
+#include "components/image_view.h"
+#include "components/video_device.h"
+#include "platform/controls.h"
+#include "platform/dialog.h"
+#include "platform/routing.h"
+
+// The capture dialog: the program's main window (template 102).
+class CCaptureDlg : public platform::Dialog {
+ public:
+  explicit CCaptureDlg(platform::Dialog* parent = nullptr);
+  ~CCaptureDlg() override;
+
+  // Control ids of template 102.
+  enum : int {
+    kIdc_View = 1000,
+    kIdc_Freerun = 1001,
+    kIdc_Grab = 1002,
+    kIdc_SaveImage = 1003,
+    kIdc_WoiNormal = 1004,
+    kIdc_ExposureSlider = 1005,
+    kIdc_WoiChunk = 1006,
+    kIdc_ZoomOut = 1007,
+    kIdc_ZoomIn = 1008,
+    kIdc_ZoomActual = 1009,
+    kIdc_ZoomFit = 1010,
+    kIdc_AScope = 1011,
+    kIdc_TriggerMode = 1013,
+    kIdc_TriggerLabel = 1017,
+    kIdc_MsLabel = 1019,
+    kIdc_Reselect = 1030,
+    kIdc_Time = 1032,
+    kIdc_Exposure = 1036,
+    kIdc_WoiList = 1060,
+    kIdc_WoiEdit = 1061,
+    kIdc_Busy = 1062,
+  };
+  static constexpr int kTemplateId = 102;
+  static constexpr unsigned kIdmAbout = 16;    // the version item of the system menu
+  static constexpr std::uintptr_t kFreeRunTimer = 1;
+  static constexpr unsigned kFreeRunPeriodMs = 50;
+  static constexpr int kWoiWindowCount = 16;
+
+  // Members in their order of declaration.
+  platform::ListView m_woiList;
+  platform::Trackbar m_exposureSlider;
+  int m_nTriggerMode = 0;
+  int m_nExposureMs = 5;
+  int m_nWoiMode = 0;
+  int m_bWoiEdit = 0;
+  int m_bAScope = 0;
+  platform::IconHandle m_hIcon = nullptr;
+  bool m_bOpened = false;
+  int m_bFreeRun = 0;
+  std::vector<std::int32_t> m_graphicIds;
+  std::vector<std::int32_t> m_labelIds;
+  std::vector<std::int32_t> m_edited;
+  platform::Ref<components::IImageView> m_view;
+  platform::Ref<components::IImageFile> m_imageFile;
+  platform::Ref<components::IImageBuffer> m_bufNormal;
+  platform::Ref<components::IImageBuffer> m_bufChunk;
+  platform::Ref<components::IVideoDevice> m_device;
+  platform::Ref<components::IStopWatch> m_stopWatch;
+
+  // Operations.
+  void SetBusy(bool on);
+  void OpenVideoDevice();
+  // The buffer of the current WOI mode as last exchanged.
+  components::IImageBuffer* ModeBuffer() const;
+  // Where a minimised window draws its icon (client size, icon size).
+  static void CenteredIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight,
+                                   int& x, int& y);
+
+  // Handlers, in the order of the routing table.
+  void OnSystemMenuCommand(unsigned id, std::intptr_t parameter);
+  void OnPaintWindow();
+  platform::IconHandle OnDragIconQuery();
+  void OnGrab();
+  void OnFreerun();
+  void OnTimerTick(std::uintptr_t id);
+  void OnTriggerModeChanged();
+  void OnSliderScroll(int code, int position, platform::WindowHandle control);
+  void OnReselectVideoFile();
+  void OnSaveImage();
+  void OnAScope();
+  void OnZoomOut();
+  void OnZoomIn();
+  void OnZoomActual();
+  void OnZoomFit();
+  void OnWindowDestroyed();
+  void OnWindowResized(unsigned type, int cx, int cy);
+
+ protected:
+  void ExchangeData(platform::DataExchange& dx) override;
+  bool FilterMessage(const platform::Message& message) override;
+  bool InitializeDialog() override;
+  bool RouteMessage(const platform::Message& message, std::intptr_t& result) override;
+
+ private:
+  static const std::vector<platform::Route<CCaptureDlg>>& Routes();
+  void StopFreeRun();
+  void ShowCaptureError(const char* format);
+  // Free run's validation messages: at most one at a time (see capture.cpp).
+  bool m_bValidationShown = false;
+};

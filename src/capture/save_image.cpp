@@ -1,0 +1,1 @@
+// Placeholder: the handlers of this file are being written.

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+
+#include "components/image_buffer.h"
+#include "platform/component.h"
+#include "platform/counted_string.h"
+
+namespace components {
+
+// Writes a buffer's image to a file.
+class IImageFile : public platform::IComponent {
+ public:
+  static constexpr platform::InterfaceId kIid = "ZC9.IImageFile";
+  virtual platform::Status raw_SetFileName(const platform::CountedString& path) = 0;
+  virtual platform::Status raw_Save(IImageBuffer* buffer) = 0;
+  virtual platform::Status raw_GetErrorCode(std::int32_t* code) = 0;
+
+  void SetFileName(const platform::CountedString& path) { platform::Check(raw_SetFileName(path)); }
+  void Save(IImageBuffer* buffer) { platform::Check(raw_Save(buffer)); }
+  std::int32_t GetErrorCode() { std::int32_t v = 0; platform::Check(raw_GetErrorCode(&v)); return v; }
+
+ protected:
+  ~IImageFile() = default;
+};
+
+// Times one capture.
+class IStopWatch : public platform::IComponent {
+ public:
+  static constexpr platform::InterfaceId kIid = "ZC9.IStopWatch";
+  virtual platform::Status raw_Start() = 0;
+  virtual platform::Status raw_GetElapsed(double* milliseconds) = 0;
+
+  void Start() { platform::Check(raw_Start()); }
+  double GetElapsed() { double v = 0; platform::Check(raw_GetElapsed(&v)); return v; }
+
+ protected:
+  ~IStopWatch() = default;
+};
+
+}  // namespace components

@@ -1,0 +1,7 @@
+#include "imaging/image_view_registration.h"
+
+namespace imaging {
+
+void RegisterImageViewControl() {}
+
+}  // namespace imaging

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/messages.h"
+
+namespace platform {
+
+class Dialog;
+class ControlWindow;  // the Qt side of a control (internal)
+
+// Base of the control wrappers a dialog keeps as members: not attached until
+// the dialog's first data exchange binds it to its control.
+class ControlWrapper {
+ public:
+  ControlWrapper() = default;
+  ControlWrapper(const ControlWrapper&) = delete;
+  ControlWrapper& operator=(const ControlWrapper&) = delete;
+  virtual ~ControlWrapper();
+
+  bool IsAttached() const { return window_ != nullptr; }
+  int Id() const;
+  WindowHandle Handle() const { return window_; }
+  // Attaches to a control; the platform calls it from the data exchange.
+  void Attach(ControlWindow* window);
+  void Detach() { window_ = nullptr; }
+
+ protected:
+  ControlWindow& Window() const;  // raises ComponentError(E_POINTER) when not attached
+  ControlWindow* window_ = nullptr;
+};
+
+// The trackbar (slider) control.
+class Trackbar : public ControlWrapper {
+ public:
+  void SetRange(int minimum, int maximum, bool redraw);
+  int GetRangeMin() const;
+  int GetRangeMax() const;
+  void SetTicFreq(int frequency);
+  int GetTicFreq() const;
+  // The position is limited to the range.
+  void SetPos(int position);
+  int GetPos() const;
+};
+
+// The list view control in report view, with check boxes kept as state images
+// (index 1 clear, 2 set).
+class ListView : public ControlWrapper {
+ public:
+  unsigned GetExtendedStyle() const;
+  void SetExtendedStyle(unsigned styles);
+  int InsertColumn(int index, std::string_view title, int format, int width);
+  int GetColumnCount() const;
+  std::string GetColumnTitle(int index) const;
+  int GetColumnWidth(int index) const;
+  int GetItemCount() const;
+  // Inserts a row at index (later rows move down); returns its index or -1.
+  int InsertItem(int index, std::string_view text);
+  bool DeleteItem(int index);
+  bool DeleteAllItems();
+  bool SetItemText(int item, int subItem, std::string_view text);
+  std::string GetItemText(int item, int subItem) const;
+  unsigned GetItemState(int item, unsigned mask) const;
+  bool SetItemState(int item, unsigned state, unsigned mask);
+  // The row's check box: set when its state image index is other than 1.
+  bool GetCheck(int item) const;
+  bool SetCheck(int item, bool check);
+};
+
+}  // namespace platform

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/messages.h"
+
+namespace platform {
+
+class DataExchange;
+class DialogWindow;  // the Qt window of a dialog (internal)
+
+// A loaded icon resource (opaque to the application).
+using IconHandle = const void*;
+IconHandle LoadIconResource(int id);
+
+// A control's rectangle, in pixels.
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+  bool operator==(const Rect&) const = default;
+};
+
+// The stand-in for a window's system menu: the standard window commands plus
+// the items the dialog appends. Users open it with a right click on the dialog's
+// free area or Alt+Space; a choice reaches the dialog as Msg::SysCommand.
+class SystemMenu {
+ public:
+  struct Item {
+    unsigned id = 0;  // 0 for a separator
+    std::string text;
+  };
+  void AppendSeparator() { items_.push_back({0, {}}); }
+  void AppendItem(unsigned id, std::string text) { items_.push_back({id, std::move(text)}); }
+  const std::vector<Item>& Items() const { return items_; }
+
+ private:
+  std::vector<Item> items_;
+};
+
+// A modal dialog built from a template. Derived classes replace the few virtual
+// operations they need and route messages through a static table (routing.h).
+class Dialog {
+ public:
+  explicit Dialog(int templateId, Dialog* parent = nullptr);
+  virtual ~Dialog();
+  Dialog(const Dialog&) = delete;
+  Dialog& operator=(const Dialog&) = delete;
+
+  // Creates the window and its controls, initialises, shows and runs the modal
+  // loop. Returns the EndDialog result; -1 when the window or a hosted control
+  // could not be created (then InitializeDialog never ran and nothing was shown).
+  int RunModal();
+  void EndDialog(int result);
+  bool IsEnded() const { return ended_; }
+  int Result() const { return result_; }
+  int TemplateId() const { return templateId_; }
+  Dialog* Parent() const { return parent_; }
+  bool HasWindow() const { return window_ != nullptr; }
+
+  // Data exchange in one direction each.
+  bool ReadControls();
+  void WriteControls();
+
+  // Controls by id.
+  bool HasControl(int id) const;
+  void EnableControl(int id, bool enable);
+  bool IsControlEnabled(int id) const;
+  void SetControlText(int id, std::string_view text);
+  std::string GetControlText(int id) const;
+  void FocusControl(int id);
+  int FocusedControl() const;  // 0 when none of the dialog's numbered controls has focus
+  void SelectAllText(int id);  // edits
+  bool IsButtonChecked(int id) const;
+  void CheckButton(int id, bool check);
+  // The control's window rectangle in the dialog's client coordinates.
+  Rect GetControlRect(int id) const;
+  void MoveControl(int id, const Rect& rect, bool repaint);
+  WindowHandle ControlHandle(int id) const;
+  // The object of a hosted control (control 1000's view), or null.
+  IComponent* HostedObject(int id) const;
+
+  // Drop-down list combo box.
+  void ComboResetContent(int id);
+  int ComboAddString(int id, std::string_view text);
+  int ComboGetCount(int id) const;
+  std::string ComboGetItemText(int id, int index) const;
+  int ComboGetCurSel(int id) const;
+  void ComboSetCurSel(int id, int index);  // -1 or an index that does not exist: no selection
+
+  // Window.
+  void SetTimer(std::uintptr_t id, unsigned milliseconds);
+  void KillTimer(std::uintptr_t id);
+  bool HasTimer(std::uintptr_t id) const;
+  bool IsMinimized() const;
+  int ClientWidth() const;
+  int ClientHeight() const;
+  std::string Caption() const;
+  SystemMenu* GetSystemMenu();  // null when the template has no system menu
+  void SetIcon(IconHandle icon, bool big);
+  IconHandle GetIcon(bool big) const;
+
+  // Paints the icon of a minimised window (OnPaint while minimised).
+  void EraseIconBackground();
+  void DrawIcon(int x, int y, IconHandle icon);
+
+  // Delivers a message as the platform would: the filter for key messages,
+  // then the routing table, then default handling. Errors that no handler
+  // catches end at this dispatch and are shown as "エラー" with the status.
+  std::intptr_t SendMessage(const Message& message);
+
+ protected:
+  virtual void ExchangeData(DataExchange& dx);
+  // The platform's part: WriteControls(). Derived classes call it first.
+  virtual bool InitializeDialog();
+  // Key messages before they reach the focused control. The platform's own
+  // pre-translation (Enter presses the default button, Escape cancels) runs in
+  // PreTranslateMessage; returning true means the message was handled.
+  virtual bool FilterMessage(const Message& message);
+  bool PreTranslateMessage(const Message& message);
+  // The platform's OK (read the controls, end with 1) and cancel (end with 2).
+  virtual void OnOK();
+  virtual void OnCancel();
+
+  // The routing table of the class; returns true when an entry took the message.
+  virtual bool RouteMessage(const Message& message, std::intptr_t& result);
+  // Default handling of the message being routed (for handlers that pass it on).
+  void Default();
+
+ private:
+  friend class DialogWindow;
+  friend class DialogDriver;
+  friend class DataExchange;
+  std::intptr_t DefaultHandling(const Message& message);
+
+  int templateId_;
+  Dialog* parent_;
+  std::unique_ptr<DialogWindow> window_;
+  std::unique_ptr<SystemMenu> systemMenu_;
+  const Message* current_ = nullptr;  // the message being routed
+  bool defaultDone_ = false;
+  bool ended_ = false;
+  int result_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The application's name: the executable's file name without its extension.
+std::string ApplicationName();
+// Full path of the program's executable.
+std::string ModuleFileName();
+// The folder part of a path, without the trailing separator.
+std::string FolderOf(std::string_view path);
+
+// Reads one value of an INI file the way the video settings file needs it:
+// section and key matched without regard to case, at most 255 bytes of value,
+// `fallback` when the file, the section or the key is missing.
+std::string ReadProfileString(std::string_view section, std::string_view key,
+                              std::string_view fallback, std::string_view path);
+
+// Blocks the user-interface thread (through the Ui, so tests need not wait).
+void Sleep(int milliseconds);
+
+// Metrics the window code needs.
+inline constexpr int kSmCxIcon = 11;
+inline constexpr int kSmCyIcon = 12;
+int GetSystemMetric(int index);
+
+}  // namespace platform

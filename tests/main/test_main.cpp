@@ -1,0 +1,18 @@
+// The test programs' main: Qt runs offscreen unless the caller chose a platform,
+// so the suite needs no display.
+#include <cstdlib>
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+#include "resources/resources.h"
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  platform::InitializeQt();
+  resources::RegisterAllResources();
+  return RUN_ALL_TESTS();
+}
