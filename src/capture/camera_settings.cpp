@@ -1,1 +1,34 @@
-// Placeholder: the handlers of this file are being written.
+// Trigger mode and exposure time.
+#include "capture/capture_dlg.h"
+
+#include "platform/status.h"
+
+#include <cstdio>
+#include <string>
+
+void CCaptureDlg::OnTriggerModeChanged() {
+  // The list is exchanged before the exposure field, so m_nTriggerMode holds the
+  // new choice even when the field then fails; the device is only told after a
+  // clean exchange.
+  if (!GuardedReadControls()) return;
+  if (!m_bOpened) return;
+  try {
+    m_device->SetTriggerMode(m_nTriggerMode);
+  } catch (const platform::ComponentError&) {
+    const std::int32_t code = m_device->GetErrorCode();
+    char text[128];
+    std::snprintf(text, sizeof text, "トリガーモードの変更はできませんでした %d", code);
+    ShowErrorBox(text);
+  }
+}
+
+void CCaptureDlg::OnSliderScroll(int /*code*/, int /*position*/, platform::WindowHandle control) {
+  // Every notification (each position of a drag, the release, keys) sends the
+  // slider's own position: the position a message carries is not always current.
+  if (m_exposureSlider.IsAttached() && control == m_exposureSlider.Handle()) {
+    const int ms = m_exposureSlider.GetPos();
+    SetControlText(kIdc_Exposure, std::to_string(ms));
+    if (m_bOpened) m_device->SetExposureTime(ms * 1000);
+  }
+  Default();
+}

@@ -1,1 +1,118 @@
-// Placeholder: the handlers of this file are being written.
+// Single grabs, free run on the window timer, and the capture time.
+#include "capture/capture_dlg.h"
+
+#include "platform/status.h"
+#include "platform/ui.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+std::string FormatCode(const char* format, int code) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, code);
+  return text;
+}
+
+std::string FormatTime(double milliseconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2fms", milliseconds);
+  return text;
+}
+
+}  // namespace
+
+components::IImageBuffer* CCaptureDlg::ModeBuffer() const {
+  return m_nWoiMode == 0 ? m_bufNormal.get() : m_bufChunk.get();
+}
+
+void CCaptureDlg::ShowErrorBox(std::string_view text) {
+  platform::CurrentUi().MessageBox(this, text, "エラー", platform::kMbOk | platform::kMbIconWarning);
+}
+
+void CCaptureDlg::ShowCaptureError(const char* format) {
+  std::int32_t code = 0;
+  code = m_device->GetErrorCode();
+  ShowErrorBox(FormatCode(format, code));
+}
+
+void CCaptureDlg::StopFreeRun() {
+  EnableControl(kIdc_Grab, true);
+  SetControlText(kIdc_Freerun, "Freerun");
+  KillTimer(kFreeRunTimer);
+  m_bFreeRun = 0;
+}
+
+bool CCaptureDlg::GuardedReadControls() {
+  m_bValidationShown = true;
+  const bool valid = ReadControls();
+  m_bValidationShown = false;
+  return valid;
+}
+
+void CCaptureDlg::OnGrab() {
+  GuardedReadControls();  // brings in the WOI mode; a validation message does not stop the grab
+
+  m_stopWatch->Start();
+  try {
+    m_device->Grab(ModeBuffer());
+  } catch (const platform::ComponentError&) {
+    // Code 0 means the device has nothing to tell: the refreshed view and the
+    // time say enough.
+    std::int32_t code = 0;
+    code = m_device->GetErrorCode();
+    if (code != 0) ShowErrorBox(FormatCode("取込エラー発生 ( %d,)", code));
+  }
+  const double elapsed = m_stopWatch->GetElapsed();
+  m_view->ShowImage(ModeBuffer());
+  SetControlText(kIdc_Time, FormatTime(elapsed));
+}
+
+void CCaptureDlg::OnFreerun() {
+  if (m_bFreeRun == 1) {
+    StopFreeRun();
+    return;
+  }
+  SetTimer(kFreeRunTimer, kFreeRunPeriodMs);
+  EnableControl(kIdc_Grab, false);
+  SetControlText(kIdc_Freerun, "Stop");
+  m_bFreeRun = 1;
+}
+
+void CCaptureDlg::OnTimerTick(std::uintptr_t id) {
+  // The exposure field can hold a value the data exchange rejects (the device
+  // reported one outside 1 to 250 ms). Its message box runs a nested loop in
+  // which the timer keeps ticking: those ticks neither show a second box nor
+  // capture behind the user's back.
+  if (m_bValidationShown) {
+    Default();
+    return;
+  }
+  const bool valid = GuardedReadControls();
+
+  // Once the user has closed the message, free run stops rather than asking
+  // again every 50 ms; moving the slider makes the field valid, and Freerun
+  // starts it again.
+  if (!valid && id == kFreeRunTimer && m_bFreeRun == 1) {
+    StopFreeRun();
+    Default();
+    return;
+  }
+
+  if (id == kFreeRunTimer && m_bOpened) {
+    try {
+      m_stopWatch->Start();
+      m_device->Grab(ModeBuffer());
+      const double elapsed = m_stopWatch->GetElapsed();
+      m_view->ShowImage(ModeBuffer());
+      SetControlText(kIdc_Time, FormatTime(elapsed));
+    } catch (const platform::ComponentError&) {
+      // Stopped first, so that no tick starts while the message is open.
+      StopFreeRun();
+      ShowCaptureError("取込エラー発生( %d )");
+      return;
+    }
+  }
+  Default();
+}

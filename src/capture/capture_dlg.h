@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/image_buffer.h"
@@ -107,6 +108,11 @@ class CCaptureDlg : public platform::Dialog {
   static const std::vector<platform::Route<CCaptureDlg>>& Routes();
   void StopFreeRun();
   void ShowCaptureError(const char* format);
+  // A message box titled "エラー" with the warning icon, owned by this dialog.
+  void ShowErrorBox(std::string_view text);
+  // ReadControls, during which free-run ticks stay quiet: a validation message
+  // runs a nested loop in which the timer goes on (see capture.cpp).
+  bool GuardedReadControls();
   // Free run's validation messages: at most one at a time (see capture.cpp).
   bool m_bValidationShown = false;
 };

@@ -1,1 +1,94 @@
-// Placeholder: the handlers of this file are being written.
+// Choosing the video settings file and opening the camera with it.
+#include "capture/capture_dlg.h"
+#include "capture/video_file_dlg.h"
+
+#include "platform/counted_string.h"
+#include "platform/status.h"
+#include "platform/system.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kSettleMs = 350;  // the camera needs a moment after Open before it delivers
+
+// WOI windows may be used unless the settings file says FALSE, in any letter
+// case. A missing file, section or key counts as FALSE.
+bool WoiUsable(const std::string& videoFile) {
+  std::string value = platform::ReadProfileString("CameraInfo", "WoiUsable", "FALSE", videoFile);
+  for (char& c : value) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return value != "FALSE";
+}
+
+}  // namespace
+
+void CCaptureDlg::OpenVideoDevice() {
+  CVideoFileDlg fileDlg;
+
+  if (m_bOpened) {
+    m_device->Close();
+    m_bOpened = false;
+  }
+
+  fileDlg.RunModal();  // what counts is the path it leaves, not how it ended
+  const std::string path = fileDlg.m_strVideoFile;
+
+  if (!path.empty()) {
+    m_device->SetVideoFile(platform::CountedString::FromText(path));
+    try {
+      m_device->Open();
+    } catch (const platform::ComponentError&) {
+      m_device->GetErrorCode();
+      ShowErrorBox("ビデオデバイスのオープンに失敗しました｡");
+      return;
+    }
+
+    platform::Sleep(kSettleMs);
+    m_device->SetupBuffer(m_bufNormal.get());
+
+    // The first image proves the device; until then it does not count as opened.
+    try {
+      m_device->Grab(m_bufNormal.get());
+    } catch (const platform::ComponentError&) {
+      m_device->GetErrorCode();
+      ShowErrorBox("ビデオの取込に失敗しました｡");
+      return;
+    }
+
+    EnableControl(kIdc_Grab, true);
+    EnableControl(kIdc_Freerun, true);
+    m_bOpened = true;
+
+    const std::int32_t sources = m_device->GetTriggerSourceCount();
+    ComboResetContent(kIdc_TriggerMode);
+    ComboAddString(kIdc_TriggerMode, "ノーマル");
+    ComboAddString(kIdc_TriggerMode, "内部トリガ(SW)");
+    if (sources >= 2) ComboAddString(kIdc_TriggerMode, "外部トリガ(Ext)");
+
+    // The slider keeps to its range; the field shows the device's own value,
+    // so an exposure the dialog cannot set is visible as such.
+    const int exposureMs = m_device->GetExposureTime() / 1000;
+    m_exposureSlider.SetPos(exposureMs);
+    m_nExposureMs = exposureMs;
+    EnableControl(kIdc_ExposureSlider, true);
+    EnableControl(kIdc_Exposure, true);
+
+    const bool woi = WoiUsable(path);
+    EnableControl(kIdc_WoiNormal, woi);
+    EnableControl(kIdc_WoiChunk, woi);
+    EnableControl(kIdc_WoiEdit, woi);
+  }
+
+  EnableControl(kIdc_WoiList, false);
+  m_nTriggerMode = 0;  // the list shows "ノーマル"; the device is not told
+  m_view->ShowImage(m_bufNormal.get());
+  WriteControls();
+}
+
+void CCaptureDlg::OnReselectVideoFile() {
+  // No tick may capture while the device is closed and opened again.
+  if (m_bFreeRun == 1) StopFreeRun();
+  OpenVideoDevice();
+}
