@@ -45,10 +45,14 @@ void CCaptureDlg::StopFreeRun() {
 }
 
 bool CCaptureDlg::GuardedReadControls() {
-  m_bValidationShown = true;
-  const bool valid = ReadControls();
-  m_bValidationShown = false;
-  return valid;
+  // Nested reads (a tick inside a validation message's loop) never get here:
+  // OnTimerTick returns first. The flag is put back however the read ends.
+  struct Quiet {
+    bool& flag;
+    explicit Quiet(bool& f) : flag(f) { flag = true; }
+    ~Quiet() { flag = false; }
+  } quiet(m_bValidationShown);
+  return ReadControls();
 }
 
 void CCaptureDlg::OnGrab() {

@@ -1,15 +1,16 @@
 #include "capture/video_file_dlg.h"
 
 #include "platform/data_exchange.h"
+#include "platform/system.h"
 #include "platform/ui.h"
 
-namespace {
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
-// Where the camera's settings files are installed on the original systems.
-// Missing here, the file dialog opens the folder of the shipped samples instead.
-constexpr const char* kVideoFileFolder = "C:\\QUARN_ZEB\\Video_IniFiles";
-
-}  // namespace
+#ifndef ZC9_SOURCE_SAMPLES
+#define ZC9_SOURCE_SAMPLES ""
+#endif
 
 CVideoFileDlg::CVideoFileDlg(platform::Dialog* parent) : platform::Dialog(kTemplateId, parent) {}
 
@@ -29,7 +30,29 @@ const std::vector<platform::Route<CVideoFileDlg>>& CVideoFileDlg::Routes() {
   return routes;
 }
 
+std::string CVideoFileDlg::ShippedVideoFileFolder() {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> candidates;
+  const std::string program = platform::ModuleFileName();
+  if (!program.empty()) {
+    const fs::path bin = fs::path(platform::FolderOf(program));
+    candidates.push_back(bin.parent_path() / "share" / "VideoZC9WOI" / "Video_IniFiles");
+    candidates.push_back(bin / "Video_IniFiles");
+  }
+  if (*ZC9_SOURCE_SAMPLES) candidates.emplace_back(ZC9_SOURCE_SAMPLES);
+  for (const fs::path& folder : candidates) {
+    std::error_code ec;
+    if (fs::is_directory(folder, ec)) return fs::weakly_canonical(folder, ec).string();
+  }
+  return {};
+}
+
 void CVideoFileDlg::OnBrowse() {
+  // The settings folder of the original systems rarely exists here; the file
+  // dialog then opens the shipped samples, so a new user finds them at once.
+  // A fallback chosen elsewhere (the application, a test) is left alone.
+  if (platform::FallbackFolder().empty()) platform::SetFallbackFolder(ShippedVideoFileFolder());
+
   platform::FileDialogOptions options;
   options.filter = "ini file(*.ini)|*.ini||";
   options.defaultExtension = "ini";

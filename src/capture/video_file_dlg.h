@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/dialog.h"
 #include "platform/routing.h"
@@ -10,12 +11,20 @@ class CVideoFileDlg : public platform::Dialog {
  public:
   static constexpr int kTemplateId = 137;
   enum : int { kIdc_Path = 1022, kIdc_Browse = 1023 };
+  // Where the camera's settings files live on the systems the program comes from.
+  static constexpr const char* kVideoFileFolder = "C:\\QUARN_ZEB\\Video_IniFiles";
 
   explicit CVideoFileDlg(platform::Dialog* parent = nullptr);
 
   std::string m_strVideoFile;
 
   void OnBrowse();
+
+  // The settings files shipped with the program: installed beside it
+  // (<prefix>/share/VideoZC9WOI/Video_IniFiles for <prefix>/bin, or
+  // Video_IniFiles next to the executable), else the source tree's samples
+  // when it runs from its build folder. Empty when none of them exists.
+  static std::string ShippedVideoFileFolder();
 
  protected:
   void ExchangeData(platform::DataExchange& dx) override;
