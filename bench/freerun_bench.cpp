@@ -1,0 +1,188 @@
+// What free run costs: one timer tick through the whole capture dialog (data
+// exchange, a full-frame grab, ShowImage, the time text and one repaint of the
+// view at the fitting zoom), and the CPU time of real free run per second.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include "capture/capture_dlg.h"
+#include "capture/video_file_dlg.h"
+#include "imaging/clock.h"
+#include "imaging/instant_clock.h"
+#include "imaging/register.h"
+#include "platform/application.h"
+#include "platform/dialog_driver.h"
+#include "platform/messages.h"
+#include "platform/ui.h"
+
+namespace {
+
+// The program's own application object is not linked into the benchmarks; the
+// capture dialog only needs one that hosts controls.
+class BenchApp final : public platform::Application {
+ public:
+  bool StartApplication() override { return true; }
+};
+
+// A settings file shipped with the program (the default sensor).
+std::string SampleVideoFile() {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(__FILE__).parent_path().parent_path() / "samples" / "Video_IniFiles";
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.path().extension() == ".ini") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const fs::path& preferred : {folder / "ZC9_Default.ini", folder / "zc9_default.ini"}) {
+    if (fs::exists(preferred)) return preferred.string();
+  }
+  return files.empty() ? std::string() : files.front().string();
+}
+
+// Agrees to the terms, chooses the settings file, and runs `body` while the
+// capture dialog is up; message boxes are counted and answered OK.
+class BenchUi final : public platform::Ui {
+ public:
+  BenchUi() : previous_(platform::SetUi(this)) {}
+  ~BenchUi() override { platform::SetUi(previous_); }
+
+  std::string videoFile;
+  std::function<void(CCaptureDlg&)> body;
+  int messages = 0;
+
+  int MessageBox(platform::Dialog*, std::string_view, std::string_view, unsigned) override {
+    ++messages;
+    return platform::kAnswerOk;
+  }
+  std::optional<std::string> OpenFileName(platform::Dialog*, const platform::FileDialogOptions&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> SaveFileName(platform::Dialog*, const platform::FileDialogOptions&) override {
+    return std::nullopt;
+  }
+  void RunModalLoop(platform::Dialog& dialog) override {
+    if (dialog.TemplateId() == CVideoFileDlg::kTemplateId) {
+      static_cast<CVideoFileDlg&>(dialog).m_strVideoFile = videoFile;
+      dialog.EndDialog(platform::kIdOk);
+    } else if (dialog.TemplateId() == CCaptureDlg::kTemplateId) {
+      if (body) body(static_cast<CCaptureDlg&>(dialog));
+      dialog.EndDialog(platform::kIdCancel);
+    } else {
+      dialog.EndDialog(platform::kIdOk);  // the terms: agreed
+    }
+  }
+  void Sleep(int) override {}
+
+ private:
+  platform::Ui* previous_;
+};
+
+void RunCaptureDialog(benchmark::State& state, BenchUi& ui) {
+  static const bool registered = [] {
+    imaging::RegisterImagingComponents();
+    return true;
+  }();
+  (void)registered;
+  BenchApp app;
+  app.EnableControlContainer();
+  ui.videoFile = SampleVideoFile();
+  if (ui.videoFile.empty()) {
+    state.SkipWithError("no video settings file in samples/Video_IniFiles");
+    return;
+  }
+  CCaptureDlg dialog;
+  app.SetMainDialog(&dialog);
+  const int result = dialog.RunModal();
+  app.SetMainDialog(nullptr);
+  if (result == -1) state.SkipWithError("the capture dialog could not be created");
+}
+
+std::uint64_t Sequence(components::IImageBuffer* buffer) {
+  std::uint64_t sequence = 0;
+  if (buffer) buffer->raw_GetSequence(&sequence);
+  return sequence;
+}
+
+// One tick, on instant timing, with the view fitted to the image.
+void BM_FreeRunTick(benchmark::State& state) {
+  imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
+  BenchUi ui;
+  ui.body = [&](CCaptureDlg& dialog) {
+    if (!dialog.m_bOpened) {
+      state.SkipWithError("the camera did not open");
+      return;
+    }
+    platform::DialogDriver driver(dialog);
+    driver.Click(CCaptureDlg::kIdc_ZoomFit);
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+    QWidget* view = driver.Widget(CCaptureDlg::kIdc_View);
+    const std::uint64_t before = Sequence(dialog.m_bufNormal.get());
+    for (auto _ : state) {
+      driver.FireTimer(CCaptureDlg::kFreeRunTimer);
+      view->repaint();
+    }
+    const std::uint64_t frames = Sequence(dialog.m_bufNormal.get()) - before;
+    if (frames < static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("a tick captured no frame");
+    if (ui.messages != 0) state.SkipWithError("a message box came up");
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+  };
+  RunCaptureDialog(state, ui);
+}
+BENCHMARK(BM_FreeRunTick)->Unit(benchmark::kMicrosecond);
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Free run as a user has it: the real clock, the 50 ms timer in the event
+// loop, for state.range(0) seconds. Reports the process's CPU time per second
+// of free run and the frames shown per second.
+void BM_FreeRunRealTime(benchmark::State& state) {
+  BenchUi ui;
+  ui.body = [&](CCaptureDlg& dialog) {
+    if (!dialog.m_bOpened) {
+      state.SkipWithError("the camera did not open");
+      return;
+    }
+    platform::DialogDriver driver(dialog);
+    driver.Click(CCaptureDlg::kIdc_ZoomFit);
+    double cpu = 0, wall = 0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+      const std::uint64_t before = Sequence(dialog.m_bufNormal.get());
+      const double cpuBefore = CpuSeconds();
+      const auto start = std::chrono::steady_clock::now();
+      driver.Click(CCaptureDlg::kIdc_Freerun);
+      QEventLoop loop;
+      QTimer::singleShot(static_cast<int>(state.range(0) * 1000), &loop, &QEventLoop::quit);
+      loop.exec();
+      driver.Click(CCaptureDlg::kIdc_Freerun);
+      wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      cpu += CpuSeconds() - cpuBefore;
+      frames += Sequence(dialog.m_bufNormal.get()) - before;
+    }
+    state.counters["cpu_ms_per_s"] = wall > 0 ? 1000.0 * cpu / wall : 0.0;
+    state.counters["frames_per_s"] = wall > 0 ? static_cast<double>(frames) / wall : 0.0;
+  };
+  RunCaptureDialog(state, ui);
+}
+BENCHMARK(BM_FreeRunRealTime)->Arg(5)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
