@@ -24,6 +24,8 @@ void Sleep(int milliseconds);
 // Metrics the window code needs.
 inline constexpr int kSmCxIcon = 11;
 inline constexpr int kSmCyIcon = 12;
+inline constexpr int kSmCxSmIcon = 49;
+inline constexpr int kSmCySmIcon = 50;
 int GetSystemMetric(int index);
 
 }  // namespace platform

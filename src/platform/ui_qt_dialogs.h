@@ -18,4 +18,12 @@ int QtMessageBox(QWidget* owner, std::string_view text, std::string_view title, 
 // path chosen, or nothing when the user cancels.
 std::optional<std::string> QtFileDialog(QWidget* owner, const FileDialogOptions& options, bool save);
 
+// The folder a file dialog starts in: `initialFolder` when it is an existing
+// folder, else the fallback folder when that exists, else the current folder.
+std::string FileDialogStartFolder(const std::string& initialFolder);
+
+// `path` with ".extension" added when its file name has no extension of its
+// own; unchanged when `extension` is empty.
+std::string WithDefaultExtension(const std::string& path, std::string_view extension);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "support/scripted_ui.h"
 
 #include "platform/application.h"
+#include "platform/dialog_driver.h"
 
 namespace testsupport {
 namespace {
@@ -82,7 +83,9 @@ void ScriptedUi::RunModalLoop(platform::Dialog& dialog) {
       throw;
     }
   }
-  // A user who is done with a dialog closes it with its close box.
+  // A user who is done with a dialog closes it with its close box; a dialog
+  // that refuses to close is ended all the same, or the test would hang.
+  if (!dialog.IsEnded() && dialog.HasWindow()) platform::DialogDriver(dialog).Close();
   if (!dialog.IsEnded()) dialog.EndDialog(platform::kAnswerCancel);
 }
 

@@ -1,0 +1,87 @@
+#include "platform/application.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFont>
+#include <QUrl>
+
+#include "platform/status.h"
+#include "platform/system.h"
+#include "platform/ui.h"
+
+namespace platform {
+namespace {
+
+// The application objects alive, the newest last. A program has exactly one;
+// tests make their own next to it and expect it to be the current one.
+std::vector<Application*>& Objects() {
+  static std::vector<Application*> objects;
+  return objects;
+}
+
+}  // namespace
+
+Application::Application() { Objects().push_back(this); }
+
+Application::~Application() {
+  auto& objects = Objects();
+  std::erase(objects, this);
+}
+
+Application* Application::Current() {
+  const auto& objects = Objects();
+  return objects.empty() ? nullptr : objects.back();
+}
+
+// The platform's own command map has no entries; a program adds its own.
+bool Application::RouteCommand(int) { return false; }
+
+void Application::EnableControlContainer() { controlContainer_ = true; }
+
+void Application::OnHelp() {
+  const std::string path = FolderOf(ModuleFileName()) + "/" + ApplicationName() + ".HLP";
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    return;
+  }
+  CurrentUi().MessageBox(mainDialog_, "ヘルプ ファイル \"" + path + "\" が見つかりません。",
+                         ApplicationName(), kMbOk | kMbIconExclamation);
+}
+
+void InitializeQt() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  // The templates name the Japanese dialog font of the original platform.
+  QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+  QCoreApplication::setApplicationName(QStringLiteral("VideoZC9WOI"));
+}
+
+int RunApplication(int argc, char** argv) {
+  std::unique_ptr<QApplication> app;
+  if (QCoreApplication::instance() == nullptr) app = std::make_unique<QApplication>(argc, argv);
+  InitializeQt();
+
+  Application* application = Application::Current();
+  if (application == nullptr) return 1;
+  try {
+    if (application->StartApplication() && !QApplication::topLevelWidgets().isEmpty()) {
+      // A program that keeps windows open after start-up runs until the last closes.
+      return QApplication::exec();
+    }
+  } catch (const ComponentError& error) {
+    // Nothing above the program catches: say what went wrong instead of aborting.
+    CurrentUi().MessageBox(nullptr, "エラー: " + FormatStatus(error.status()), ApplicationName(),
+                           kMbOk | kMbIconError);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,119 @@
+#include "platform/ui.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "platform/application.h"
+#include "platform/dialog.h"
+#include "platform/dialog_driver.h"
+#include "platform/ui_qt_dialogs.h"
+
+namespace platform {
+namespace {
+
+// The window a message box or file dialog is modal to: the owner's, or the
+// main dialog's when the caller names no owner.
+QWidget* OwnerWidget(Dialog* owner) {
+  if (owner == nullptr) {
+    if (Application* app = Application::Current()) owner = app->MainDialog();
+  }
+  if (owner == nullptr || !owner->HasWindow()) return nullptr;
+  return DialogDriver(*owner).Window();
+}
+
+class QtUiImpl final : public Ui {
+ public:
+  int MessageBox(Dialog* owner, std::string_view text, std::string_view title,
+                 unsigned style) override {
+    return QtMessageBox(OwnerWidget(owner), text, title, style);
+  }
+
+  std::optional<std::string> OpenFileName(Dialog* owner, const FileDialogOptions& options) override {
+    return QtFileDialog(OwnerWidget(owner), options, false);
+  }
+
+  std::optional<std::string> SaveFileName(Dialog* owner, const FileDialogOptions& options) override {
+    return QtFileDialog(OwnerWidget(owner), options, true);
+  }
+
+  void RunModalLoop(Dialog& dialog) override {
+    // EndDialog is always called from inside an event (a click, a key, a
+    // timer tick, the close box), so checking after each batch is enough.
+    while (!dialog.IsEnded()) {
+      if (QCoreApplication::instance() == nullptr || QCoreApplication::closingDown()) break;
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+  }
+
+  void Sleep(int milliseconds) override {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+};
+
+Ui* g_installed = nullptr;
+std::string g_fallbackFolder;
+
+}  // namespace
+
+Ui& QtUi() {
+  static QtUiImpl ui;
+  return ui;
+}
+
+Ui& CurrentUi() { return g_installed != nullptr ? *g_installed : QtUi(); }
+
+Ui* SetUi(Ui* ui) {
+  Ui* previous = g_installed;
+  g_installed = ui;
+  return previous;
+}
+
+void SetFallbackFolder(std::string folder) { g_fallbackFolder = std::move(folder); }
+
+const std::string& FallbackFolder() { return g_fallbackFolder; }
+
+std::string QtNameFilters(std::string_view filter) {
+  auto trim = [](std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return std::string_view();
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+  };
+  // The fields between the bars; the trailing "||" gives empty ones.
+  std::vector<std::string_view> fields;
+  for (std::size_t pos = 0; pos <= filter.size();) {
+    const std::size_t bar = std::min(filter.find('|', pos), filter.size());
+    fields.push_back(filter.substr(pos, bar - pos));
+    pos = bar + 1;
+  }
+
+  std::string result;
+  // Pairs of description and patterns; an empty description ends the list,
+  // and a description without its pattern field is dropped.
+  for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+    const std::string_view desc = trim(fields[i]);
+    if (desc.empty()) break;
+    // Qt separates the patterns of one entry with blanks, this notation with ';'.
+    std::string patterns;
+    const std::string_view list = fields[i + 1];
+    for (std::size_t p = 0; p <= list.size();) {
+      const std::size_t end = std::min(list.find(';', p), list.size());
+      const std::string_view one = trim(list.substr(p, end - p));
+      if (!one.empty()) {
+        if (!patterns.empty()) patterns += ' ';
+        patterns += one;
+      }
+      p = end + 1;
+    }
+    if (patterns.empty()) continue;  // lists nothing
+    if (!result.empty()) result += ";;";
+    result.append(desc).append(" (").append(patterns).append(")");
+  }
+  return result;
+}
+
+}  // namespace platform
