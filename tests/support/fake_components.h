@@ -155,7 +155,11 @@ class FakeComponent : public FakeObject, public platform::IRunnable, public Ifac
     if (iid == platform::IComponent::kIid || iid == platform::IRunnable::kIid) {
       *out = static_cast<platform::IRunnable*>(this);
     } else if (((iid == Ifaces::kIid) || ...)) {
-      if (auto failure = QueryFailure()) return *failure;
+      // A planned query failure concerns the component's own interface (the
+      // first), not the plumbing ones such as the view's event source.
+      if (iid == OwnInterface::kIid) {
+        if (auto failure = QueryFailure()) return *failure;
+      }
       (void)((iid == Ifaces::kIid ? (*out = static_cast<Ifaces*>(this), true) : false) || ...);
     }
     if (!*out) return platform::E_NOINTERFACE;
@@ -165,6 +169,13 @@ class FakeComponent : public FakeObject, public platform::IRunnable, public Ifac
   std::uint32_t AddRef() override { return CountUp(); }
   std::uint32_t Release() override { return CountDown(); }
   platform::Status Run() override;
+
+ private:
+  template <class F, class...>
+  struct FirstOf {
+    using type = F;
+  };
+  using OwnInterface = typename FirstOf<Ifaces...>::type;
 };
 
 class FakeImageBuffer;
