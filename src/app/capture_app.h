@@ -11,3 +11,6 @@ class CCaptureApp : public platform::Application {
   bool StartApplication() override;
   bool RouteCommand(int id) override;
 };
+
+// The program's one application object.
+extern CCaptureApp theApp;

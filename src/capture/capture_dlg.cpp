@@ -1,0 +1,197 @@
+// The capture dialog's frame: members, data exchange, initialisation, the
+// keyboard filter, the window messages it handles itself and its routing table.
+#include "capture/capture_dlg.h"
+
+#include "app/about_dlg.h"
+#include "app/terms_dlg.h"
+#include "components/class_ids.h"
+#include "platform/creation.h"
+#include "platform/data_exchange.h"
+#include "platform/messages.h"
+#include "platform/status.h"
+#include "platform/system.h"
+#include "platform/templates.h"
+#include "platform/ui.h"
+#include "resources/resource_ids.h"
+
+#include <string>
+
+CCaptureDlg::CCaptureDlg(platform::Dialog* parent) : platform::Dialog(kTemplateId, parent) {
+  m_hIcon = platform::LoadIconResource(resources::kIdApplicationIcon);
+}
+
+// The members go in the reverse order of their declaration: the components
+// from m_stopWatch back to m_view (the reverse of their creation), then the
+// WOI tables, then the control wrappers.
+CCaptureDlg::~CCaptureDlg() = default;
+
+void CCaptureDlg::ExchangeData(platform::DataExchange& dx) {
+  platform::Dialog::ExchangeData(dx);
+  dx.Control(kIdc_WoiList, m_woiList);
+  dx.Control(kIdc_ExposureSlider, m_exposureSlider);
+  dx.ComboIndex(kIdc_TriggerMode, m_nTriggerMode);
+  dx.Int(kIdc_Exposure, m_nExposureMs);
+  dx.Range(m_nExposureMs, 1, 250);
+  dx.Radio(kIdc_WoiNormal, m_nWoiMode);
+  dx.Check(kIdc_WoiEdit, m_bWoiEdit);
+  dx.Check(kIdc_AScope, m_bAScope);
+}
+
+bool CCaptureDlg::FilterMessage(const platform::Message& message) {
+  // Enter and Escape go to the focused control as plain keys: they neither
+  // press a button nor end the dialog, which only its close command ends.
+  if (message.msg == platform::Msg::KeyDown &&
+      (message.wParam == platform::kKeyReturn || message.wParam == platform::kKeyEscape)) {
+    return false;
+  }
+  return PreTranslateMessage(message);
+}
+
+bool CCaptureDlg::InitializeDialog() {
+  platform::Dialog::InitializeDialog();
+
+  if (platform::SystemMenu* menu = GetSystemMenu()) {
+    const std::string about = platform::LoadString(resources::kIdsAboutBox);
+    if (!about.empty()) {
+      menu->AppendSeparator();
+      menu->AppendItem(kIdmAbout, about);
+    }
+  }
+
+  SetIcon(m_hIcon, true);
+  SetIcon(m_hIcon, false);
+
+  {
+    CTermsDlg terms;
+    if (terms.RunModal() != platform::kIdOk) {
+      // Not agreed (or the terms could not be shown): nothing is created or opened.
+      EndDialog(platform::kIdCancel);
+      return true;
+    }
+  }
+
+  platform::InitializeComponentSystem();
+
+  if (platform::IComponent* object = HostedObject(kIdc_View)) {
+    void* view = nullptr;
+    if (platform::Succeeded(object->QueryInterface(components::IImageView::kIid, &view)) && view) {
+      m_view = platform::Ref<components::IImageView>::Adopt(static_cast<components::IImageView*>(view));
+    }
+  }
+
+  // A component that cannot be made stays empty; its first use raises E_POINTER.
+  m_imageFile = platform::CreateComponent<components::IImageFile>(components::kClsidImageFile);
+  m_bufNormal = platform::CreateComponent<components::IImageBuffer>(components::kClsidImageBuffer);
+  m_bufChunk = platform::CreateComponent<components::IImageBuffer>(components::kClsidImageBuffer);
+  m_device = platform::CreateComponent<components::IVideoDevice>(components::kClsidVideoDevice);
+  m_stopWatch = platform::CreateComponent<components::IStopWatch>(components::kClsidStopWatch);
+
+  m_bOpened = false;
+
+  EnableControl(kIdc_Grab, false);
+  EnableControl(kIdc_Freerun, false);
+  EnableControl(kIdc_WoiNormal, false);
+  EnableControl(kIdc_WoiChunk, false);
+  EnableControl(kIdc_WoiEdit, false);
+  EnableControl(kIdc_WoiList, false);
+
+  m_graphicIds.resize(kWoiWindowCount, 0);
+  m_labelIds.resize(kWoiWindowCount, 0);
+  m_edited.resize(kWoiWindowCount, 0);
+
+  m_woiList.SetExtendedStyle(m_woiList.GetExtendedStyle() | platform::kLvsExCheckBoxes |
+                             platform::kLvsExFullRowSelect);
+  m_woiList.InsertColumn(0, "No", platform::kLvcfmtLeft, 40);
+  m_woiList.InsertColumn(1, "xs", platform::kLvcfmtLeft, 35);
+  m_woiList.InsertColumn(2, "ys", platform::kLvcfmtLeft, 35);
+  m_woiList.InsertColumn(3, "xe", platform::kLvcfmtLeft, 35);
+  m_woiList.InsertColumn(4, "ye", platform::kLvcfmtLeft, 35);
+  m_woiList.InsertColumn(5, "Enable", platform::kLvcfmtLeft, 55);
+  m_woiList.DeleteAllItems();
+
+  m_exposureSlider.SetRange(1, 250, false);
+  m_exposureSlider.SetTicFreq(10);
+  m_exposureSlider.SetPos(m_nExposureMs);
+
+  // Like any handler, initialisation ends at an error nobody else catches:
+  // it is shown in the system's style and the dialog comes up as far as it got.
+  try {
+    m_view->SetDisplayOption(2, 0);
+    OpenVideoDevice();
+  } catch (const platform::ComponentError& error) {
+    platform::CurrentUi().MessageBox(this, "エラー: " + platform::FormatStatus(error.status()), "エラー",
+                                     platform::kMbOk | platform::kMbIconWarning);
+  }
+  return true;
+}
+
+void CCaptureDlg::SetBusy(bool on) { SetControlText(kIdc_Busy, on ? "カメラ通信中" : ""); }
+
+void CCaptureDlg::CenteredIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight, int& x,
+                                       int& y) {
+  x = (clientWidth - iconWidth + 1) / 2;
+  y = (clientHeight - iconHeight + 1) / 2;
+}
+
+void CCaptureDlg::OnSystemMenuCommand(unsigned id, std::intptr_t /*parameter*/) {
+  if ((id & 0xFFF0u) == kIdmAbout) {
+    CAboutDlg about;
+    about.RunModal();
+    return;
+  }
+  Default();
+}
+
+void CCaptureDlg::OnPaintWindow() {
+  if (!IsMinimized()) {
+    Default();
+    return;
+  }
+  EraseIconBackground();
+  int x = 0;
+  int y = 0;
+  CenteredIconPosition(ClientWidth(), ClientHeight(), platform::GetSystemMetric(platform::kSmCxIcon),
+                       platform::GetSystemMetric(platform::kSmCyIcon), x, y);
+  DrawIcon(x, y, m_hIcon);
+}
+
+platform::IconHandle CCaptureDlg::OnDragIconQuery() { return m_hIcon; }
+
+void CCaptureDlg::OnWindowDestroyed() {
+  Default();
+  if (m_bOpened) {
+    // Cleared first: the device is closed once, even if closing fails.
+    m_bOpened = false;
+    m_device->Close();
+  }
+}
+
+bool CCaptureDlg::RouteMessage(const platform::Message& message, std::intptr_t& result) {
+  return platform::DispatchRoute(*this, Routes(), message, result);
+}
+
+const std::vector<platform::Route<CCaptureDlg>>& CCaptureDlg::Routes() {
+  using D = CCaptureDlg;
+  static const std::vector<platform::Route<D>> routes = {
+      platform::OnSysCommandMsg(&D::OnSystemMenuCommand),
+      platform::OnPaintMsg(&D::OnPaintWindow),
+      platform::OnQueryDragIconMsg(&D::OnDragIconQuery),
+
+      platform::OnClicked(kIdc_Grab, &D::OnGrab),
+      platform::OnClicked(kIdc_Freerun, &D::OnFreerun),
+      platform::OnTimerMsg(&D::OnTimerTick),
+      platform::OnSelChange(kIdc_TriggerMode, &D::OnTriggerModeChanged),
+      platform::OnHScrollMsg(&D::OnSliderScroll),
+      platform::OnClicked(kIdc_Reselect, &D::OnReselectVideoFile),
+      platform::OnClicked(kIdc_SaveImage, &D::OnSaveImage),
+      platform::OnClicked(kIdc_AScope, &D::OnAScope),
+      platform::OnClicked(kIdc_ZoomOut, &D::OnZoomOut),
+      platform::OnClicked(kIdc_ZoomIn, &D::OnZoomIn),
+      platform::OnClicked(kIdc_ZoomActual, &D::OnZoomActual),
+      platform::OnClicked(kIdc_ZoomFit, &D::OnZoomFit),
+      platform::OnDestroyMsg(&D::OnWindowDestroyed),
+      platform::OnSizeMsg(&D::OnWindowResized),
+
+  };
+  return routes;
+}

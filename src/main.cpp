@@ -1,0 +1,13 @@
+#include "app/capture_app.h"
+#include "imaging/register.h"
+#include "platform/application.h"
+
+int main(int argc, char** argv) {
+  // The imaging components are wired in here, not in the application, so that
+  // tests can run the real start-up with fakes registered in their place.
+  imaging::RegisterImagingComponents();
+  // theApp lives in the app library; naming it here also keeps the linker from
+  // leaving it out.
+  if (platform::Application::Current() != &theApp) return 1;
+  return platform::RunApplication(argc, argv);
+}
