@@ -4,10 +4,12 @@
 
 #include "components/class_ids.h"
 #include "imaging/image_buffer.h"
+#include "imaging/image_file.h"
 #include "imaging/image_view_registration.h"
 #include "imaging/point_obj.h"
 #include "imaging/rect_obj.h"
 #include "imaging/stop_watch.h"
+#include "imaging/video_device.h"
 #include "platform/creation.h"
 
 namespace imaging {
@@ -32,6 +34,10 @@ platform::ClassFactory FactoryOf() {
 }  // namespace
 
 void RegisterImagingComponents() {
+  // The camera takes the default clock when it is made: real time, unless a
+  // test or benchmark has put a ScopedDefaultClock in place.
+  platform::RegisterClass(components::kClsidVideoDevice, FactoryOf<VideoDevice>());
+  platform::RegisterClass(components::kClsidImageFile, FactoryOf<ImageFile>());
   platform::RegisterClass(components::kClsidImageBuffer, FactoryOf<ImageBuffer>());
   platform::RegisterClass(components::kClsidStopWatch, FactoryOf<StopWatch>());
   platform::RegisterClass(components::kClsidRectObj, FactoryOf<RectObj>());

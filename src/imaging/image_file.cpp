@@ -1,0 +1,299 @@
+#include "imaging/image_file.h"
+
+#include <QBuffer>
+#include <QImage>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace imaging {
+
+using platform::E_FAIL;
+using platform::E_INVALIDARG;
+using platform::E_OUTOFMEMORY;
+using platform::E_POINTER;
+using platform::S_OK;
+using platform::Status;
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  out[at] = static_cast<std::uint8_t>(v);
+  out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
+  Put16(out, at, v & 0xFFFF);
+  Put16(out, at + 2, v >> 16);
+}
+
+std::string LowerExtension(const std::filesystem::path& name) {
+  std::string ext = name.extension().string();
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ext;
+}
+
+std::int32_t CodeForErrno(int err, std::int32_t otherwise) {
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kFileAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+    case EFBIG:
+      return kFileWriteFailed;
+    case ENAMETOOLONG:
+    case EINVAL:
+      return kFileBadName;
+    case ENOTDIR:
+      return kFileParentNotFolder;
+    case ENOENT:
+      return kFileNoFolder;
+    case EISDIR:
+      return kFileIsFolder;
+    default:
+      return otherwise;
+  }
+}
+
+}  // namespace
+
+ImageFormat FormatForName(const std::filesystem::path& name) {
+  const std::string ext = LowerExtension(name);
+  if (ext == ".png") return ImageFormat::kPng;
+  if (ext == ".tif" || ext == ".tiff") return ImageFormat::kTiff;
+  return ImageFormat::kBmp;
+}
+
+std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                                    std::int32_t stride) {
+  constexpr std::size_t kHeaders = 14 + 40;
+  constexpr std::size_t kPalette = 256 * 4;
+  const std::size_t row_bytes = (static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
+  const std::size_t image_bytes = row_bytes * static_cast<std::size_t>(height);
+  const std::size_t offset = kHeaders + kPalette;
+  std::vector<std::uint8_t> out(offset + image_bytes, 0);
+
+  // File header.
+  out[0] = 'B';
+  out[1] = 'M';
+  Put32(out, 2, static_cast<std::uint32_t>(out.size()));
+  Put32(out, 10, static_cast<std::uint32_t>(offset));
+  // Information header: 8 bits per pixel, uncompressed, bottom-up rows.
+  Put32(out, 14, 40);
+  Put32(out, 18, static_cast<std::uint32_t>(width));
+  Put32(out, 22, static_cast<std::uint32_t>(height));
+  Put16(out, 26, 1);
+  Put16(out, 28, 8);
+  Put32(out, 30, 0);
+  Put32(out, 34, static_cast<std::uint32_t>(image_bytes));
+  Put32(out, 38, 2835);  // 72 dots per inch
+  Put32(out, 42, 2835);
+  Put32(out, 46, 256);
+  Put32(out, 50, 0);
+  // Grey palette: entry i is (i, i, i).
+  for (std::size_t i = 0; i < 256; ++i) {
+    out[kHeaders + 4 * i] = out[kHeaders + 4 * i + 1] = out[kHeaders + 4 * i + 2] = static_cast<std::uint8_t>(i);
+  }
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * stride;
+    std::memcpy(out.data() + offset + static_cast<std::size_t>(y) * row_bytes, src, static_cast<std::size_t>(width));
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> EncodeTiff(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                                     std::int32_t stride) {
+  // Baseline grey TIFF, little-endian, one uncompressed strip after the directory.
+  struct Tag {
+    std::uint16_t id, type;
+    std::uint32_t count, value;
+  };
+  constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5;
+  constexpr std::size_t kTags = 11;
+  constexpr std::size_t kIfd = 8;
+  constexpr std::size_t kIfdBytes = 2 + kTags * 12 + 4;
+  const std::size_t resolution = kIfd + kIfdBytes;  // two rationals, 72/1
+  const std::size_t data = resolution + 16;
+  const std::size_t image_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const Tag tags[kTags] = {
+      {256, kLong, 1, static_cast<std::uint32_t>(width)},
+      {257, kLong, 1, static_cast<std::uint32_t>(height)},
+      {258, kShort, 1, 8},                 // bits per sample
+      {259, kShort, 1, 1},                 // no compression
+      {262, kShort, 1, 1},                 // black is zero
+      {273, kLong, 1, static_cast<std::uint32_t>(data)},
+      {277, kShort, 1, 1},                 // samples per pixel
+      {278, kLong, 1, static_cast<std::uint32_t>(height)},
+      {279, kLong, 1, static_cast<std::uint32_t>(image_bytes)},
+      {282, kRational, 1, static_cast<std::uint32_t>(resolution)},
+      {283, kRational, 1, static_cast<std::uint32_t>(resolution + 8)},
+  };
+  std::vector<std::uint8_t> out(data + image_bytes, 0);
+  out[0] = out[1] = 'I';
+  Put16(out, 2, 42);
+  Put32(out, 4, kIfd);
+  Put16(out, kIfd, kTags);
+  for (std::size_t i = 0; i < kTags; ++i) {
+    const std::size_t at = kIfd + 2 + 12 * i;
+    Put16(out, at, tags[i].id);
+    Put16(out, at + 2, tags[i].type);
+    Put32(out, at + 4, tags[i].count);
+    if (tags[i].type == kShort) {
+      Put16(out, at + 8, tags[i].value);
+    } else {
+      Put32(out, at + 8, tags[i].value);
+    }
+  }
+  Put32(out, kIfd + 2 + 12 * kTags, 0);  // no further directory
+  Put32(out, resolution, 72);
+  Put32(out, resolution + 4, 1);
+  Put32(out, resolution + 8, 72);
+  Put32(out, resolution + 12, 1);
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::memcpy(out.data() + data + static_cast<std::size_t>(y) * width, pixels + static_cast<std::size_t>(y) * stride,
+                static_cast<std::size_t>(width));
+  }
+  return out;
+}
+
+ImageFile::ImageFile(WriteFn write) : write_(std::move(write)) {
+  if (!write_) write_ = [](int fd, const void* data, std::size_t size) -> long { return ::write(fd, data, size); };
+}
+
+Status ImageFile::Fail(std::int32_t code) {
+  error_ = code;
+  switch (code) {
+    case kFileNoBuffer:
+      return E_POINTER;
+    case kFileNoName:
+    case kFileNothingToSave:
+    case kFileBadName:
+      return E_INVALIDARG;
+    default:
+      return E_FAIL;
+  }
+}
+
+Status ImageFile::raw_SetFileName(const platform::CountedString& path) {
+  try {
+    const std::string text = path.ToText();
+    path_ = std::filesystem::path(std::u8string(text.begin(), text.end()));
+  } catch (...) {
+    path_.clear();
+    error_ = kFileBadName;
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+Status ImageFile::raw_GetErrorCode(std::int32_t* code) {
+  if (!code) return E_POINTER;
+  *code = error_;
+  return S_OK;
+}
+
+Status ImageFile::WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    // Pieces of at most 1 MiB, so that a short write of the system is retried.
+    const std::size_t piece = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 20);
+    const long n = write_(fd, bytes.data() + done, piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail(n < 0 ? CodeForErrno(errno, kFileWriteFailed) : kFileWriteFailed);
+    done += static_cast<std::size_t>(n);
+  }
+  return S_OK;
+}
+
+Status ImageFile::raw_Save(components::IImageBuffer* buffer) {
+  if (path_.empty()) return Fail(kFileNoName);
+  if (!buffer) return Fail(kFileNoBuffer);
+  components::PixelSpan px;
+  if (platform::Failed(buffer->raw_GetPixels(&px)) || !px.data || px.width <= 0 || px.height <= 0) {
+    return Fail(kFileNothingToSave);
+  }
+
+  std::filesystem::path target = path_;
+  struct stat st {};
+  // A link to a file stays a link: the file it points to is replaced.
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::canonical(target, ec);
+    if (!ec) target = resolved;
+  }
+  if (!target.has_filename()) {  // "folder/"
+    return Fail(::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kFileIsFolder : kFileBadName);
+  }
+  // The folder first: what is wrong with it says more than anything about the name.
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+  struct stat folder_st {};
+  if (::stat(folder.c_str(), &folder_st) != 0) return Fail(CodeForErrno(errno, kFileNoFolder));
+  if (!S_ISDIR(folder_st.st_mode)) return Fail(kFileParentNotFolder);
+
+  bool exists = false;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Fail(kFileIsFolder);
+    if (!S_ISREG(st.st_mode)) return Fail(kFileNotRegular);
+    exists = true;
+  } else if (errno != ENOENT) {
+    return Fail(CodeForErrno(errno, kFileBadName));
+  }
+
+  std::vector<std::uint8_t> bytes;
+  try {
+    switch (FormatForName(target)) {
+      case ImageFormat::kBmp:
+        bytes = EncodeBmp(px.data, px.width, px.height, px.stride);
+        break;
+      case ImageFormat::kTiff:
+        bytes = EncodeTiff(px.data, px.width, px.height, px.stride);
+        break;
+      case ImageFormat::kPng: {
+        const QImage image(px.data, px.width, px.height, px.stride, QImage::Format_Grayscale8);
+        QByteArray encoded;
+        QBuffer sink(&encoded);
+        if (!sink.open(QIODevice::WriteOnly) || !image.save(&sink, "PNG")) return Fail(kFileEncodeFailed);
+        bytes.assign(encoded.begin(), encoded.end());
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return Fail(kFileEncodeFailed);
+  }
+
+  std::string temp = (folder / ".zc9save-XXXXXX").string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return Fail(CodeForErrno(errno, kFileWriteFailed));
+  // The new file gets the mode of the one it replaces, or what a new file would get.
+  mode_t mode = 0;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+
+  Status status = WriteAll(fd, bytes);
+  if (::close(fd) != 0 && platform::Succeeded(status)) status = Fail(CodeForErrno(errno, kFileWriteFailed));
+  if (platform::Succeeded(status) && ::rename(temp.c_str(), target.c_str()) != 0) {
+    status = Fail(errno == EISDIR ? kFileIsFolder : CodeForErrno(errno, kFileReplaceFailed));
+  }
+  if (platform::Failed(status)) {
+    ::unlink(temp.c_str());
+    return status;
+  }
+  return S_OK;
+}
+
+}  // namespace imaging

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "components/image_file.h"
+#include "platform/component.h"
+
+namespace imaging {
+
+// The image file writer's error numbers (GetErrorCode gives the latest one).
+enum ImageFileError : std::int32_t {
+  kFileOk = 0,
+  kFileNoName = 1,           // SetFileName was not called, or with an empty name
+  kFileNothingToSave = 2,    // the buffer holds no image (0 x 0)
+  kFileNoBuffer = 3,         // no buffer was passed
+  kFileNoFolder = 4,         // the folder of the name does not exist
+  kFileIsFolder = 5,         // the name is that of a folder
+  kFileParentNotFolder = 6,  // a part of the folder path is a file
+  kFileAccessDenied = 7,     // no permission to write in the folder (or it is read-only)
+  kFileWriteFailed = 8,      // writing failed: disk full or an input/output error
+  kFileReplaceFailed = 9,    // the finished file could not be put in place of the name
+  kFileEncodeFailed = 10,    // the image could not be encoded in the chosen format
+  kFileNotRegular = 11,      // the name is a device, pipe or socket, not a file
+  kFileBadName = 12,         // the name is too long or not valid here
+};
+
+// File format chosen from the name's extension (letter case does not matter):
+// .png, .tif / .tiff; .bmp and everything else (no extension included) is BMP.
+enum class ImageFormat { kBmp, kPng, kTiff };
+ImageFormat FormatForName(const std::filesystem::path& name);
+
+// The bytes of an 8-bit grey image file (rows of `width` bytes, `stride` apart).
+std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                                    std::int32_t stride);
+std::vector<std::uint8_t> EncodeTiff(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                                     std::int32_t stride);
+
+// Writes a buffer's image to a file: into a temporary file in the same folder,
+// which then replaces the name in one step, so a failed save never leaves a
+// broken file behind nor touches the file it would have replaced.
+class ImageFile final : public platform::ComponentBase<components::IImageFile> {
+ public:
+  // How the bytes reach the temporary file: like ::write, returns the number
+  // of bytes written or -1 with errno set. A seam for tests.
+  using WriteFn = std::function<long(int fd, const void* data, std::size_t size)>;
+
+  explicit ImageFile(WriteFn write = {});
+
+  platform::Status raw_SetFileName(const platform::CountedString& path) override;
+  platform::Status raw_Save(components::IImageBuffer* buffer) override;
+  platform::Status raw_GetErrorCode(std::int32_t* code) override;
+
+ private:
+  platform::Status Fail(std::int32_t code);
+  platform::Status WriteAll(int fd, const std::vector<std::uint8_t>& bytes);
+
+  WriteFn write_;
+  std::filesystem::path path_;
+  std::int32_t error_ = kFileOk;
+};
+
+}  // namespace imaging

@@ -1,0 +1,346 @@
+#include "imaging/video_settings.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <set>
+#include <sys/stat.h>
+#include <vector>
+
+namespace imaging {
+namespace {
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+std::string Upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A value may be written in double quotes; one pair is taken off.
+std::string_view Unquote(std::string_view s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+  return s;
+}
+
+// Quotes a value for a message, cut short so that a huge value gives a short message.
+std::string Shown(std::string_view v) {
+  constexpr std::size_t kMax = 40;
+  std::string out = "\"";
+  out.append(v.substr(0, kMax));
+  if (v.size() > kMax) out += "...";
+  out += "\"";
+  return out;
+}
+
+bool ParseInt(std::string_view s, std::int64_t& out) {
+  if (s.empty()) return false;
+  std::size_t start = 0;
+  if (s[0] == '+') start = 1;  // from_chars takes '-' but not '+'
+  if (start == s.size() || (start == 1 && s[start] == '-')) return false;
+  const char* first = s.data() + start;
+  const char* last = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(first, last, out);
+  return ec == std::errc() && ptr == last;
+}
+
+struct Failure {
+  std::int32_t error = kSettingsOk;
+  std::string message;
+};
+
+// One key that the camera knows: its section, name and what to do with the value.
+struct KeySpec {
+  std::string_view section;
+  std::string name;  // as written in the documentation
+  std::function<Failure(std::string_view value, VideoSettings& s)> apply;
+};
+
+Failure Bad(std::int32_t error, std::string message) { return {error, std::move(message)}; }
+
+// Integer key with limits and an optional step (value must be a multiple of it).
+KeySpec IntKey(std::string_view section, std::string name, std::int32_t VideoSettings::*field, std::int64_t min,
+               std::int64_t max, std::int32_t step = 1) {
+  return {section, name, [=](std::string_view v, VideoSettings& s) -> Failure {
+            std::int64_t n = 0;
+            if (!ParseInt(v, n)) return Bad(kSettingsBadValue, Shown(v) + " is not a whole number");
+            if (n < min || n > max) {
+              return Bad(kSettingsOutOfLimits,
+                         std::to_string(n) + " is outside " + std::to_string(min) + " to " + std::to_string(max));
+            }
+            if (n % step != 0) {
+              return Bad(kSettingsOutOfLimits, std::to_string(n) + " is not a multiple of " + std::to_string(step));
+            }
+            s.*field = static_cast<std::int32_t>(n);
+            return {};
+          }};
+}
+
+bool ParseBool(std::string_view v, bool& out) {
+  const std::string u = Upper(v);
+  if (u == "1" || u == "TRUE" || u == "ON" || u == "YES") {
+    out = true;
+    return true;
+  }
+  if (u == "0" || u == "FALSE" || u == "OFF" || u == "NO") {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+// "Xs,Ys,Xe,Ye": four whole numbers, blanks allowed around each.
+bool ParseRect(std::string_view v, WoiWindow& w) {
+  std::int64_t edges[4];
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t comma = v.find(',');
+    if ((i < 3) != (comma != std::string_view::npos)) return false;
+    std::string_view part = Trim(v.substr(0, comma));
+    if (!ParseInt(part, edges[i])) return false;
+    if (edges[i] < std::numeric_limits<std::int32_t>::min() / 2 ||
+        edges[i] > std::numeric_limits<std::int32_t>::max() / 2) {
+      return false;
+    }
+    v = i < 3 ? v.substr(comma + 1) : std::string_view{};
+  }
+  w.xs = static_cast<std::int32_t>(edges[0]);
+  w.ys = static_cast<std::int32_t>(edges[1]);
+  w.xe = static_cast<std::int32_t>(edges[2]);
+  w.ye = static_cast<std::int32_t>(edges[3]);
+  return true;
+}
+
+std::vector<KeySpec> MakeKeys() {
+  std::vector<KeySpec> keys;
+  keys.push_back({"CameraInfo", "Model", [](std::string_view v, VideoSettings& s) -> Failure {
+                    if (v.size() > 63) return Bad(kSettingsOutOfLimits, "longer than 63 characters");
+                    s.model = std::string(v);
+                    return {};
+                  }});
+  keys.push_back({"CameraInfo", "WoiUsable", [](std::string_view v, VideoSettings& s) -> Failure {
+                    s.woi_usable = WoiUsableFromText(v);
+                    return {};
+                  }});
+  keys.push_back(IntKey("CameraInfo", "TriggerSourceCount", &VideoSettings::trigger_sources, 1, 4));
+  keys.push_back(IntKey("Sensor", "Width", &VideoSettings::width, kMinSensorWidth, kMaxSensorWidth, kWoiColumnStep));
+  keys.push_back(IntKey("Sensor", "Height", &VideoSettings::height, kMinSensorHeight, kMaxSensorHeight, kWoiRowStep));
+  keys.push_back(IntKey("Sensor", "LineTimeNs", &VideoSettings::line_time_ns, 100, 1000000));
+  keys.push_back(IntKey("Exposure", "MinUs", &VideoSettings::exposure_min_us, 1, 10000000));
+  keys.push_back(IntKey("Exposure", "MaxUs", &VideoSettings::exposure_max_us, 1, 10000000));
+  keys.push_back(IntKey("Exposure", "DefaultUs", &VideoSettings::exposure_default_us, 1, 10000000));
+  keys.push_back(IntKey("Exposure", "ReferenceUs", &VideoSettings::exposure_reference_us, 1, 10000000));
+  keys.push_back(IntKey("Trigger", "DefaultMode", &VideoSettings::trigger_default_mode, 0, 2));
+  keys.push_back(IntKey("Trigger", "ExternalPeriodMs", &VideoSettings::external_period_ms, 0, 60000));
+  keys.push_back(IntKey("Trigger", "TimeoutMs", &VideoSettings::trigger_timeout_ms, 1, 60000));
+  for (int n = 0; n < kWoiWindowCount; ++n) {
+    keys.push_back({"Woi", "Window" + std::to_string(n), [n](std::string_view v, VideoSettings& s) -> Failure {
+                      WoiWindow w = s.windows[n];
+                      if (!ParseRect(v, w)) return Bad(kSettingsBadValue, Shown(v) + " is not Xs,Ys,Xe,Ye");
+                      s.windows[n].xs = w.xs;
+                      s.windows[n].ys = w.ys;
+                      s.windows[n].xe = w.xe;
+                      s.windows[n].ye = w.ye;
+                      return {};
+                    }});
+    keys.push_back({"Woi", "Enable" + std::to_string(n), [n](std::string_view v, VideoSettings& s) -> Failure {
+                      bool on = false;
+                      if (!ParseBool(v, on)) return Bad(kSettingsBadValue, Shown(v) + " is not 1 or 0");
+                      s.windows[n].enabled = on;
+                      return {};
+                    }});
+  }
+  return keys;
+}
+
+bool IsBinaryByte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F; }
+
+Failure CheckTogether(const VideoSettings& s) {
+  if (static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels) {
+    return Bad(kSettingsOutOfLimits, "[Sensor] Width x Height is above " + std::to_string(kMaxSensorPixels) + " pixels");
+  }
+  if (s.exposure_min_us > s.exposure_max_us) return Bad(kSettingsInconsistent, "[Exposure] MinUs is above MaxUs");
+  if (s.exposure_default_us < s.exposure_min_us || s.exposure_default_us > s.exposure_max_us) {
+    return Bad(kSettingsInconsistent, "[Exposure] DefaultUs lies outside MinUs to MaxUs");
+  }
+  if (s.trigger_default_mode == 2 && s.trigger_sources < 2) {
+    return Bad(kSettingsInconsistent, "[Trigger] DefaultMode 2 needs TriggerSourceCount 2 or more");
+  }
+  for (int n = 0; n < kWoiWindowCount; ++n) {
+    const WoiWindow& w = s.windows[n];
+    const WindowFault fault = CheckWoiWindow(w, s.width, s.height);
+    if (fault != WindowFault::kNone) {
+      const char* why = fault == WindowFault::kOffGrid ? "is off the sensor's grid"
+                        : fault == WindowFault::kEmpty ? "is empty"
+                                                       : "lies outside the sensor";
+      return Bad(kSettingsBadWindow, "[Woi] Window" + std::to_string(n) + " " + std::to_string(w.xs) + "," +
+                                         std::to_string(w.ys) + "," + std::to_string(w.xe) + "," +
+                                         std::to_string(w.ye) + " " + why);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool WoiUsableFromText(std::string_view value) { return Upper(value) != "FALSE"; }
+
+WindowFault CheckWoiWindow(const WoiWindow& w, std::int32_t sensor_width, std::int32_t sensor_height) {
+  const std::int64_t width = std::int64_t{w.xe} - w.xs + 1;
+  const std::int64_t height = std::int64_t{w.ye} - w.ys + 1;
+  if (width <= 0 || height <= 0) return WindowFault::kEmpty;
+  if (w.xs < 0 || w.ys < 0 || w.xe >= sensor_width || w.ye >= sensor_height) return WindowFault::kOutside;
+  if (w.xs % kWoiColumnStep != 0 || width % kWoiColumnStep != 0 || width < kWoiMinWidth) return WindowFault::kOffGrid;
+  if (w.ys % kWoiRowStep != 0 || height % kWoiRowStep != 0) return WindowFault::kOffGrid;
+  return WindowFault::kNone;
+}
+
+std::array<WoiWindow, kWoiWindowCount> VideoSettings::DefaultWindows(std::int32_t width, std::int32_t height) {
+  std::array<WoiWindow, kWoiWindowCount> out{};
+  const std::int32_t cell_w = std::max(kWoiMinWidth, width / 4 / kWoiColumnStep * kWoiColumnStep);
+  const std::int32_t cell_h = std::max(kWoiRowStep, height / 4 / kWoiRowStep * kWoiRowStep);
+  for (int n = 0; n < kWoiWindowCount; ++n) {
+    std::int32_t xs = (n % 4) * cell_w;
+    std::int32_t ys = (n / 4) * cell_h;
+    if (xs + cell_w > width) xs = width - cell_w;  // both on the grid, so xs stays on it
+    if (ys + cell_h > height) ys = height - cell_h;
+    out[n] = {xs, ys, xs + cell_w - 1, ys + cell_h - 1, n == 0};
+  }
+  return out;
+}
+
+SettingsResult ParseVideoSettings(std::string_view text) {
+  SettingsResult result;
+  auto fail = [&](std::int32_t error, std::string message) {
+    result.error = error;
+    result.message = std::move(message);
+    return result;
+  };
+  if (text.size() > kMaxSettingsBytes) {
+    return fail(kSettingsTooLarge, "the file is larger than " + std::to_string(kMaxSettingsBytes) + " bytes");
+  }
+  // A byte-order mark is not part of the first line.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsBinaryByte(static_cast<unsigned char>(text[i]))) {
+      return fail(kSettingsBinary, "byte " + std::to_string(i) + " is a control character: not a text file");
+    }
+  }
+
+  const std::vector<KeySpec> keys = MakeKeys();
+  std::set<std::size_t> seen;  // indexes into keys
+  VideoSettings& s = result.settings;
+
+  // Geometry first: the default windows depend on it, so the keys are applied
+  // in two passes (sensor keys, then the rest) over the same lines.
+  struct Entry {
+    std::size_t line;
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
+  };
+  std::vector<Entry> entries;
+  std::string_view section;
+  bool in_section = false;
+  std::size_t line_no = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = Trim(text.substr(pos, end - pos));
+    ++line_no;
+    pos = end;
+    if (pos < text.size() && text[pos] == '\r') ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+
+    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+    const std::string where = "line " + std::to_string(line_no) + ": ";
+    if (line.front() == '[') {
+      if (line.back() != ']' || line.size() < 3) return fail(kSettingsSyntax, where + "a section name must be [Name]");
+      section = Trim(line.substr(1, line.size() - 2));
+      in_section = true;
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return fail(kSettingsSyntax, where + "expected key=value");
+    const std::string_view key = Trim(line.substr(0, eq));
+    if (key.empty()) return fail(kSettingsSyntax, where + "a key name is missing before '='");
+    if (!in_section) return fail(kSettingsSyntax, where + "key " + Shown(key) + " comes before any [section]");
+    entries.push_back({line_no, section, key, Unquote(Trim(line.substr(eq + 1)))});
+  }
+
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Entry& e : entries) {
+      const bool sensor = EqualsNoCase(e.section, "Sensor");
+      if ((pass == 0) != sensor) continue;
+      for (std::size_t k = 0; k < keys.size(); ++k) {
+        if (!EqualsNoCase(keys[k].section, e.section) || !EqualsNoCase(keys[k].name, e.key)) continue;
+        const std::string where =
+            "line " + std::to_string(e.line) + ": [" + std::string(keys[k].section) + "] " + keys[k].name + ": ";
+        if (!seen.insert(k).second) return fail(kSettingsDuplicate, where + "given more than once");
+        Failure f = keys[k].apply(e.value, s);
+        if (f.error != kSettingsOk) return fail(f.error, where + f.message);
+        break;
+      }
+    }
+    if (pass == 0) {
+      if (static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels) break;  // reported below
+      s.windows = VideoSettings::DefaultWindows(s.width, s.height);
+    }
+  }
+
+  Failure f = CheckTogether(s);
+  if (f.error != kSettingsOk) return fail(f.error, f.message);
+  return result;
+}
+
+SettingsResult LoadVideoSettings(const std::filesystem::path& path) {
+  SettingsResult result;
+  auto fail = [&](std::int32_t error, std::string message) {
+    result.error = error;
+    result.message = std::move(message);
+    return result;
+  };
+  if (path.empty()) return fail(kSettingsNoFile, "no video settings file was given");
+
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return fail(kSettingsMissing, "the file does not exist");
+    return fail(kSettingsUnreadable, "the file cannot be read");
+  }
+  if (S_ISDIR(st.st_mode)) return fail(kSettingsIsFolder, "the path names a folder");
+  if (!S_ISREG(st.st_mode)) return fail(kSettingsUnreadable, "the path is not a regular file");
+  if (st.st_size > static_cast<off_t>(kMaxSettingsBytes)) {
+    return fail(kSettingsTooLarge, "the file is larger than " + std::to_string(kMaxSettingsBytes) + " bytes");
+  }
+
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return fail(kSettingsUnreadable, "the file cannot be opened");
+  // Read one byte past the limit, so a file that grew since stat is still caught.
+  std::string text(kMaxSettingsBytes + 1, '\0');
+  const std::size_t got = std::fread(text.data(), 1, text.size(), file);
+  const bool read_error = std::ferror(file) != 0;
+  std::fclose(file);
+  if (read_error) return fail(kSettingsUnreadable, "the file cannot be read");
+  text.resize(got);
+  return ParseVideoSettings(text);
+}
+
+}  // namespace imaging

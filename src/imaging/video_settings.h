@@ -1,0 +1,108 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace imaging {
+
+// The camera's own error numbers for a video settings file that cannot be
+// used (returned by GetErrorCode after a failed Open). docs/video-settings.md
+// lists every key with its limits.
+enum SettingsError : std::int32_t {
+  kSettingsOk = 0,
+  kSettingsNoFile = 100,        // no path was given (SetVideoFile never called or empty)
+  kSettingsMissing = 101,       // the file does not exist
+  kSettingsIsFolder = 102,      // the path names a folder
+  kSettingsUnreadable = 103,    // the file exists but cannot be read
+  kSettingsTooLarge = 104,      // larger than kMaxSettingsBytes
+  kSettingsBinary = 105,        // NUL or other control bytes: not a text file
+  kSettingsSyntax = 106,        // a line that is not a section, key=value or comment
+  kSettingsDuplicate = 107,     // a known key given twice in its section
+  kSettingsBadValue = 108,      // a value that is not of the key's type
+  kSettingsOutOfLimits = 109,   // a value outside the key's limits
+  kSettingsInconsistent = 110,  // values that do not fit together (minimum above maximum...)
+  kSettingsBadWindow = 111,     // a WOI window off the sensor's grid or outside the sensor
+  kSettingsNoMemory = 112,      // the sensor's image memory could not be allocated
+};
+
+inline constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20;  // 1 MiB
+inline constexpr int kWoiWindowCount = 16;
+
+// Limits of the sensor geometry (also what keeps a hostile file from making
+// the camera allocate without bound).
+inline constexpr std::int32_t kMinSensorWidth = 64;
+inline constexpr std::int32_t kMaxSensorWidth = 8192;
+inline constexpr std::int32_t kMinSensorHeight = 2;
+inline constexpr std::int32_t kMaxSensorHeight = 8192;
+inline constexpr std::int64_t kMaxSensorPixels = std::int64_t{32} * 1024 * 1024;
+
+// WOI grid of the sensor: left edge and width in steps of 32 (width at least
+// 64), top edge and height in steps of 2.
+inline constexpr std::int32_t kWoiColumnStep = 32;
+inline constexpr std::int32_t kWoiMinWidth = 64;
+inline constexpr std::int32_t kWoiRowStep = 2;
+
+// One WOI window in whole pixels; right and bottom edges inclusive.
+struct WoiWindow {
+  std::int32_t xs = 0, ys = 0, xe = 0, ye = 0;
+  bool enabled = false;
+
+  std::int32_t Width() const { return xe - xs + 1; }
+  std::int32_t Height() const { return ye - ys + 1; }
+  friend bool operator==(const WoiWindow&, const WoiWindow&) = default;
+};
+
+// Why a window is not a valid window of a sensor (0: it is).
+enum class WindowFault { kNone, kOffGrid, kEmpty, kOutside };
+WindowFault CheckWoiWindow(const WoiWindow& w, std::int32_t sensor_width, std::int32_t sensor_height);
+
+// Everything the camera takes from a video settings file.
+struct VideoSettings {
+  std::string model = "ZC9";
+  bool woi_usable = false;
+  std::int32_t trigger_sources = 1;
+
+  std::int32_t width = 2048;
+  std::int32_t height = 1088;
+  std::int32_t line_time_ns = 9000;  // read-out time of one sensor row
+
+  std::int32_t exposure_min_us = 100;
+  std::int32_t exposure_max_us = 1000000;
+  std::int32_t exposure_default_us = 10000;
+  std::int32_t exposure_reference_us = 10000;  // the chart shows its nominal levels here
+
+  std::int32_t trigger_default_mode = 0;
+  std::int32_t external_period_ms = 0;  // 0: no external trigger ever comes
+  std::int32_t trigger_timeout_ms = 1000;
+
+  std::array<WoiWindow, kWoiWindowCount> windows{};
+
+  // The window layout used when the file gives none: a 4 x 4 grid of cells
+  // over the sensor, window 0 on and the others off.
+  static std::array<WoiWindow, kWoiWindowCount> DefaultWindows(std::int32_t width, std::int32_t height);
+};
+
+struct SettingsResult {
+  std::int32_t error = kSettingsOk;
+  std::string message;  // "line 12: [Sensor] Width: 2050 is not a multiple of 32"
+  VideoSettings settings;
+
+  bool ok() const { return error == kSettingsOk; }
+};
+
+// Parses the text of a settings file. Never throws and never allocates more
+// than a small multiple of the input, whatever the bytes.
+SettingsResult ParseVideoSettings(std::string_view text);
+
+// Reads and parses a file (at most kMaxSettingsBytes).
+SettingsResult LoadVideoSettings(const std::filesystem::path& path);
+
+// How the capture program reads "WoiUsable": ASCII letters upper-cased, and
+// anything but "FALSE" allows WOI.
+bool WoiUsableFromText(std::string_view value);
+
+}  // namespace imaging
