@@ -1,0 +1,88 @@
+// The application object, the start of the program and the help command.
+#include <string>
+
+#include <QApplication>
+#include <QFont>
+#include <gtest/gtest.h>
+
+#include "platform/application.h"
+#include "platform/system.h"
+#include "support/scripted_ui.h"
+
+namespace {
+
+class TestApplication : public platform::Application {
+ public:
+  bool StartApplication() override {
+    ++starts;
+    if (fail) throw platform::ComponentError(platform::E_POINTER);
+    return false;
+  }
+  int starts = 0;
+  bool fail = false;
+};
+
+TEST(Application, TheNewestObjectIsTheCurrentOne) {
+  platform::Application* const before = platform::Application::Current();
+  {
+    TestApplication outer;
+    EXPECT_EQ(platform::Application::Current(), &outer);
+    {
+      TestApplication inner;
+      EXPECT_EQ(platform::Application::Current(), &inner);
+    }
+    EXPECT_EQ(platform::Application::Current(), &outer);
+  }
+  EXPECT_EQ(platform::Application::Current(), before);
+}
+
+TEST(Application, StartsWithoutContainerAndHandlesNoCommandItself) {
+  TestApplication app;
+  EXPECT_FALSE(app.ControlContainerEnabled());
+  app.EnableControlContainer();
+  EXPECT_TRUE(app.ControlContainerEnabled());
+  EXPECT_FALSE(app.RouteCommand(platform::kIdHelp));
+  EXPECT_EQ(app.MainDialog(), nullptr);
+}
+
+TEST(Application, HelpWithoutAHelpFileTellsTheUser) {
+  testsupport::ScriptedUi ui;
+  TestApplication app;
+  app.OnHelp();
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  const testsupport::ShownMessage& shown = ui.Messages().front();
+  EXPECT_EQ(shown.title, platform::ApplicationName());
+  // The message names the file it looked for, beside the program.
+  const std::string expected =
+      platform::FolderOf(platform::ModuleFileName()) + "/" + platform::ApplicationName() + ".HLP";
+  EXPECT_NE(shown.text.find(expected), std::string::npos) << shown.text;
+  EXPECT_EQ(shown.style & platform::kMbButtonMask, platform::kMbOk);
+}
+
+TEST(RunApplication, RunsTheStartOfTheCurrentObjectOnTheExistingQt) {
+  QApplication* const existing = qApp;
+  testsupport::ScriptedUi ui;
+  TestApplication app;
+  char name[] = "VideoZC9WOI";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(platform::RunApplication(1, argv), 0);
+  EXPECT_EQ(app.starts, 1);
+  EXPECT_EQ(qApp, existing);
+  EXPECT_TRUE(ui.Messages().empty());
+
+  // An error nothing caught ends the program with a message, not an abort.
+  app.fail = true;
+  EXPECT_EQ(platform::RunApplication(1, argv), 1);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages().front().text.find("0x80004003"), std::string::npos);
+}
+
+TEST(InitializeQt, MapsTheDialogFontAndNamesTheProgram) {
+  platform::InitializeQt();  // again: the test main has called it already
+  // Qt keeps substitutes in lower case.
+  EXPECT_EQ(QFont::substitutes(QStringLiteral("ＭＳ Ｐゴシック")),
+            QStringList{QStringLiteral("ipapgothic")});
+  EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("VideoZC9WOI"));
+}
+
+}  // namespace

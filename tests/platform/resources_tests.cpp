@@ -1,0 +1,209 @@
+// The resources the program carries: dialog templates, string, icon, version
+// record, and the dialog units of the template font.
+#include <string>
+#include <vector>
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+#include "components/class_ids.h"
+#include "platform/dialog.h"
+#include "platform/icons.h"
+#include "platform/qt_resources.h"
+#include "platform/templates.h"
+#include "resources/app_icon.h"
+#include "resources/resource_ids.h"
+#include "resources/version_info.h"
+
+namespace {
+
+using platform::ControlKind;
+
+struct Expected {
+  int id;
+  ControlKind kind;
+  std::string text;
+  int x, y, cx, cy;
+  std::uint32_t style;
+};
+
+// Compares a template's controls with the expected list, in order.
+void ExpectControls(int templateId, const std::vector<Expected>& expected) {
+  const platform::DialogTemplate* t = platform::FindDialogTemplate(templateId);
+  ASSERT_NE(t, nullptr) << templateId;
+  ASSERT_EQ(t->controls.size(), expected.size()) << templateId;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const platform::ControlTemplate& c = t->controls[i];
+    const Expected& e = expected[i];
+    SCOPED_TRACE(testing::Message() << "template " << templateId << ", control " << i << " ("
+                                    << e.id << " " << e.text << ")");
+    EXPECT_EQ(c.id, e.id);
+    EXPECT_EQ(c.kind, e.kind);
+    if (e.kind != ControlKind::Edit && e.kind != ControlKind::ComboBox) {
+      EXPECT_EQ(c.text, e.text);
+    }
+    EXPECT_EQ((std::vector<int>{c.x, c.y, c.cx, c.cy}), (std::vector<int>{e.x, e.y, e.cx, e.cy}));
+    // Only the styles named for the control are checked; others may be added.
+    EXPECT_EQ(c.style & e.style, e.style) << std::hex << c.style;
+  }
+}
+
+void ExpectDialog(int id, const char* caption, int cx, int cy, std::uint32_t style) {
+  const platform::DialogTemplate* t = platform::FindDialogTemplate(id);
+  ASSERT_NE(t, nullptr) << id;
+  EXPECT_EQ(t->caption, caption);
+  EXPECT_EQ(t->cx, cx);
+  EXPECT_EQ(t->cy, cy);
+  EXPECT_EQ(t->fontName, "ＭＳ Ｐゴシック");
+  EXPECT_EQ(t->pointSize, 9);
+  EXPECT_EQ(t->style, style) << id;
+}
+
+using namespace platform;  // the style names
+
+TEST(DialogTemplates, VersionDialog) {
+  ExpectDialog(100, "VideoZC9WOIのﾊﾞｰｼﾞｮﾝ情報", 235, 55, kDlgModalFrame | kDlgCaption | kDlgSysMenu);
+  ExpectControls(100, {
+      {-1, ControlKind::Icon, "128", 11, 17, 20, 20, 0},
+      {-1, ControlKind::Static, "VideoZC9WOI Version 1.0", 40, 10, 119, 8, kNoPrefix | kGroup},
+      {1, ControlKind::PushButton, "OK", 178, 7, 50, 14, kDefault | kTabStop | kGroup},
+  });
+}
+
+TEST(DialogTemplates, TermsDialog) {
+  ExpectDialog(136, "ZEB Sample Program.", 213, 232, kDlgModalFrame | kDlgCaption | kDlgSysMenu);
+  ExpectControls(136, {
+      {1, ControlKind::PushButton, "同意します", 25, 197, 76, 28, kTabStop},
+      {2, ControlKind::PushButton, "同意しません", 112, 197, 76, 28, kTabStop},
+      {-1, ControlKind::Static, "以下の利用許諾事項をよくお読みください。", 14, 14, 150, 14, kGroup},
+      {1020, ControlKind::Edit, "", 15, 31, 181, 132,
+       kBorder | kMultiline | kReadOnly | kWantReturn | kTabStop},
+      {-1, ControlKind::Static,
+       "上記の利用許諾事項の内容に同意しますか？[同意しない] をクリックするとプログラムを終了します｡",
+       17, 171, 166, 23, kGroup},
+  });
+  const auto& controls = platform::FindDialogTemplate(136)->controls;
+  EXPECT_FALSE(controls[0].style & kDefault);  // Enter presses it only because it has the focus
+  EXPECT_FALSE(controls[3].style & (kVScroll | kAutoHScroll));
+}
+
+TEST(DialogTemplates, VideoFileDialog) {
+  ExpectDialog(137, "ビデオ設定ファイルの選択", 342, 110,
+               kDlgPopup | kDlgCaption | kDlgSysMenu | kDlgModalFrame);
+  ExpectControls(137, {
+      {-1, ControlKind::Static, "ZC9用ビデオ設定ファイルを選択してください。", 16, 14, 266, 18, 0},
+      {-1, ControlKind::Static, "（アバールデータ製キャプチャカードは利用できません)", 18, 33, 163,
+       15, 0},
+      {1022, ControlKind::Edit, "", 20, 53, 186, 15, kBorder | kAutoHScroll},
+      {1023, ControlKind::PushButton, "Browse...", 212, 51, 34, 18, 0},
+      {1, ControlKind::PushButton, "OK", 285, 7, 50, 14, kDefault},
+  });
+  for (const auto& c : platform::FindDialogTemplate(137)->controls) EXPECT_NE(c.id, 2);
+  EXPECT_FALSE(platform::FindDialogTemplate(137)->controls[2].style & kMultiline);
+}
+
+TEST(DialogTemplates, CaptureDialog) {
+  ExpectDialog(102, "ZEBSample - ZC9カメラ取込", 526, 461,
+               kDlgVisible | kDlgCaption | kDlgSysMenu | kDlgSizingBorder | kDlgMinimizeBox |
+                   kDlgMaximizeBox | kDlgAppWindow);
+  ExpectControls(102, {
+      {1002, ControlKind::PushButton, "Grab", 63, 4, 47, 18, kTabStop | kDisabled},
+      {1001, ControlKind::PushButton, "Freerun", 115, 4, 47, 18, kTabStop},
+      {1013, ControlKind::ComboBox, "", 70, 29, 69, 98, kVScroll | kTabStop},
+      {1036, ControlKind::Edit, "", 7, 69, 28, 14,
+       kBorder | kReadOnly | kAutoHScroll | kRightText | kTabStop},
+      {1005, ControlKind::Trackbar, "Slider1", 51, 69, 99, 14, kAutoTicks | kBothTicks | kTabStop},
+      {1030, ControlKind::PushButton, "ビデオ設定ファイル再選択", 42, 362, 116, 19, kTabStop},
+      {1003, ControlKind::PushButton, "画像ファイル保存", 98, 384, 60, 17, kTabStop},
+      {1007, ControlKind::PushButton, "－", 10, 415, 29, 17, kTabStop},
+      {1008, ControlKind::PushButton, "＋", 42, 415, 29, 17, kTabStop},
+      {1009, ControlKind::PushButton, "x1", 90, 415, 29, 17, kTabStop},
+      {1010, ControlKind::PushButton, "Full", 122, 415, 29, 17, kTabStop},
+      {1011, ControlKind::CheckBox, "AScope", 3, 445, 53, 11, kTabStop},
+      {1000, ControlKind::Hosted, "", 163, 3, 353, 440, kTabStop},
+      {1017, ControlKind::Static, "トリガモード", 20, 31, 41, 12, kGroup | kRightText},
+      {1032, ControlKind::Edit, "", 5, 6, 53, 14,
+       kBorder | kAutoHScroll | kRightText | kTabStop | kDisabled},
+      {-1, ControlKind::GroupBox, "WOI モード／ウィンドウ", 2, 95, 157, 262, 0},
+      {1019, ControlKind::Static, "ms", 37, 71, 14, 12, kGroup},
+      {-1, ControlKind::Static, "1", 47, 59, 21, 8, kGroup | kCenterText},
+      {-1, ControlKind::Static, "250", 141, 59, 16, 8, kGroup | kCenterText},
+      {-1, ControlKind::GroupBox, "表示サイズ", 2, 404, 157, 40, 0},
+      {-1, ControlKind::GroupBox, "露光時間(トリガモードのみ有効)", 2, 51, 157, 40, 0},
+      {1004, ControlKind::RadioButton, "ノーマル（WOIを使用しない）", 18, 108, 116, 13, kGroup},
+      {1006, ControlKind::RadioButton, "WOI\u3000CHUNKモード", 19, 126, 116, 13, 0},
+      {1060, ControlKind::ListView, "List1", 9, 171, 142, 178, kReport | kSingleSel | kTabStop},
+      {1061, ControlKind::CheckBox, "WOIウィンドウ設定", 11, 141, 98, 24, kPushLike | kTabStop},
+      {1062, ControlKind::Static, "", 114, 149, 42, 16, kGroup},
+  });
+  const auto& controls = platform::FindDialogTemplate(102)->controls;
+  EXPECT_FALSE(controls[21].style & kTabStop);  // 1004: the group is reached by its arrow keys
+  EXPECT_FALSE(controls[22].style & kGroup);    // 1006 continues the group of 1004
+  EXPECT_FALSE(controls[23].style & kGroup);    // so do the list
+  EXPECT_FALSE(controls[24].style & kGroup);    // and 1061, up to 1062
+  EXPECT_EQ(controls[12].className, components::kImageViewControlKind);
+  EXPECT_FALSE(controls[12].initData.empty());
+  EXPECT_FALSE(platform::FindDialogTemplate(102)->style & kDlgModalFrame);
+}
+
+TEST(Resources, StringIconAndVersionRecord) {
+  EXPECT_EQ(platform::LoadString(resources::kIdsAboutBox), "VideoZC9WOI のﾊﾞｰｼﾞｮﾝ情報(&A)...");
+  EXPECT_EQ(platform::LoadString(9999), "");
+
+  const std::vector<QImage> images = resources::ApplicationIconImages();
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[0].size(), QSize(32, 32));
+  EXPECT_EQ(images[1].size(), QSize(16, 16));
+  for (const QImage& image : images) {
+    EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+    EXPECT_LE(image.colorCount(), 256);
+  }
+  const platform::IconHandle icon = platform::LoadIconResource(resources::kIdApplicationIcon);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(platform::LoadIconResource(resources::kIdApplicationIcon), icon);
+  EXPECT_EQ(platform::LoadIconResource(1), nullptr);
+  const QIcon* qicon = platform::IconFromHandle(icon);
+  ASSERT_NE(qicon, nullptr);
+  EXPECT_TRUE(qicon->availableSizes().contains(QSize(32, 32)));
+  EXPECT_TRUE(qicon->availableSizes().contains(QSize(16, 16)));
+
+  const resources::VersionInfo& v = resources::ProgramVersion();
+  EXPECT_EQ(v.fileVersion, (std::array<int, 4>{1, 0, 0, 1}));
+  EXPECT_EQ(v.productVersion, (std::array<int, 4>{1, 0, 0, 1}));
+  EXPECT_EQ(v.language, 0x0411);
+  EXPECT_EQ(v.codePage, 1200);
+  EXPECT_EQ(v.internalName, "VideoZC9WOI");
+  EXPECT_EQ(v.originalFilename, "VideoZC9WOI.EXE");
+  EXPECT_EQ(v.productName, "VideoZC9WOI ｱﾌﾟﾘｹｰｼｮﾝ");
+  EXPECT_EQ(v.companyName, "");
+  EXPECT_EQ(v.legalTrademarks, "");
+}
+
+TEST(DialogUnits, ComeFromTheJapaneseDialogFont) {
+  const QFont font = platform::DialogFont("ＭＳ Ｐゴシック", 9);
+  EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("IPAPGothic"));
+  EXPECT_EQ(font.pixelSize(), 12);  // 9 points at 96 dots per inch
+
+  const QFontMetrics metrics(font);
+  const int letters =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const platform::BaseUnits units = platform::MeasureBaseUnits("ＭＳ Ｐゴシック", 9);
+  EXPECT_EQ(units.x, (letters / 26 + 1) / 2);
+  EXPECT_EQ(units.y, metrics.height());
+  EXPECT_GE(units.x, 4);
+  EXPECT_LE(units.x, 10);
+
+  struct Case {
+    int dlu;
+    platform::BaseUnits base;
+    int x, y;
+  };
+  for (const Case& c : {Case{4, {6, 12}, 6, 6}, Case{8, {6, 12}, 12, 12}, Case{526, {6, 12}, 789, 789},
+                        Case{461, {7, 15}, 806, 864}, Case{1, {6, 13}, 1, 1}, Case{0, {6, 12}, 0, 0}}) {
+    EXPECT_EQ(platform::DluToPixelX(c.dlu, c.base), c.x) << c.dlu;
+    EXPECT_EQ(platform::DluToPixelY(c.dlu, c.base), c.y) << c.dlu;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,258 @@
+// The Qt side of the user-interface seam: filters, folders and extensions of
+// the file dialogs, and the message box and file dialogs as a user answers them.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "platform/ui.h"
+#include "platform/ui_qt_dialogs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(QtNameFilters, TurnsBarNotationIntoQtFilters) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ini file(*.ini)|*.ini||", "ini file(*.ini) (*.ini)"},
+      {"bitmap file(*.bmp)|*.bmp||", "bitmap file(*.bmp) (*.bmp)"},
+      {"Images|*.bmp;*.png|All|*.*||", "Images (*.bmp *.png);;All (*.*)"},
+      {"Images| *.bmp ; *.png |", "Images (*.bmp *.png)"},
+      {"ini file|*.ini", "ini file (*.ini)"},           // without the closing bars
+      {"a|*.a|b", "a (*.a)"},                         // a description without its pattern
+      {"a|*.a||b|*.b||", "a (*.a)"},                  // the list ends at the empty entry
+      {"a||b|*.b||", "b (*.b)"},                      // an entry listing nothing is dropped
+      {"|*.a||", ""},                                 // no description: the list is over
+      {"", ""},
+      {"||", ""},
+      {"設定ファイル|*.ini||", "設定ファイル (*.ini)"},
+  };
+  for (const auto& [filter, expected] : cases) {
+    EXPECT_EQ(platform::QtNameFilters(filter), expected) << filter;
+  }
+}
+
+TEST(WithDefaultExtension, AddsItOnlyToANameWithoutOne) {
+  struct Case {
+    const char* path;
+    const char* extension;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/tmp/image", "bmp", "/tmp/image.bmp"},
+      {"/tmp/image.bmp", "bmp", "/tmp/image.bmp"},
+      {"/tmp/image.png", "bmp", "/tmp/image.png"},  // another extension is kept as typed
+      {"/tmp/image.", "bmp", "/tmp/image.bmp"},
+      {"/tmp/.hidden", "ini", "/tmp/.hidden.ini"},
+      {"/tmp/v1.2/image", "bmp", "/tmp/v1.2/image.bmp"},  // a dot in the folder is not one
+      {"C:\\data\\image", "bmp", "C:\\data\\image.bmp"},
+      {"/tmp/image", ".bmp", "/tmp/image.bmp"},
+      {"/tmp/image", "", "/tmp/image"},
+      {"", "bmp", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::WithDefaultExtension(c.path, c.extension), c.expected) << c.path;
+  }
+}
+
+class FileDialogFolders : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = platform::FallbackFolder();
+    root_ = fs::temp_directory_path() / ("zc9-ui-" + std::to_string(::getpid()));
+    fs::create_directories(root_ / "initial");
+    fs::create_directories(root_ / "fallback");
+    std::ofstream(root_ / "file.txt") << "x";
+  }
+  void TearDown() override {
+    platform::SetFallbackFolder(saved_);
+    fs::remove_all(root_);
+  }
+  std::string At(const char* name) const { return (root_ / name).string(); }
+
+  std::string saved_;
+  fs::path root_;
+};
+
+TEST_F(FileDialogFolders, StartsInTheFirstFolderThatExists) {
+  const std::string current = fs::current_path().string();
+  struct Case {
+    std::string initial;
+    std::string fallback;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {At("initial"), At("fallback"), At("initial")},
+      {"C:\\QUARN_ZEB\\Video_IniFiles", At("fallback"), At("fallback")},
+      {At("missing"), At("fallback"), At("fallback")},
+      {At("file.txt"), At("fallback"), At("fallback")},  // a file is not a folder
+      {"", At("fallback"), At("fallback")},
+      {At("missing"), At("missing-too"), current},
+      {At("missing"), "", current},
+  };
+  for (const Case& c : cases) {
+    platform::SetFallbackFolder(c.fallback);
+    EXPECT_EQ(platform::FileDialogStartFolder(c.initial), c.expected) << c.initial;
+  }
+}
+
+TEST(CurrentUi, IsQtUnlessAnotherIsInstalled) {
+  struct Silent : platform::Ui {
+    int MessageBox(platform::Dialog*, std::string_view, std::string_view, unsigned) override {
+      return 42;
+    }
+    std::optional<std::string> OpenFileName(platform::Dialog*, const platform::FileDialogOptions&) override {
+      return {};
+    }
+    std::optional<std::string> SaveFileName(platform::Dialog*, const platform::FileDialogOptions&) override {
+      return {};
+    }
+    void RunModalLoop(platform::Dialog&) override {}
+    void Sleep(int) override {}
+  };
+  Silent first, second;
+  platform::Ui* const before = platform::SetUi(&first);
+  EXPECT_EQ(&platform::CurrentUi(), &first);
+  EXPECT_EQ(platform::SetUi(&second), &first);
+  EXPECT_EQ(platform::CurrentUi().MessageBox(nullptr, "", "", 0), 42);
+  EXPECT_EQ(platform::SetUi(nullptr), &second);
+  EXPECT_EQ(&platform::CurrentUi(), &platform::QtUi());
+  platform::SetUi(before);
+}
+
+// Runs `user` once the next modal window is up, as a user would answer it.
+void WhenModalShows(std::function<void(QWidget*)> user) {
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, [timer, user] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      timer->stop();
+      timer->deleteLater();
+      user(modal);
+    }
+  });
+  timer->start(10);
+}
+
+TEST(QtMessageBox, ShowsTheTextAndAnswersWithTheButtonPressed) {
+  struct Case {
+    unsigned style;
+    QMessageBox::StandardButton press;  // NoButton: Escape
+    int expected;
+    QMessageBox::Icon icon;
+  };
+  const Case cases[] = {
+      {platform::kMbOk | platform::kMbIconWarning, QMessageBox::Ok, platform::kAnswerOk,
+       QMessageBox::Warning},
+      {platform::kMbOk | platform::kMbIconExclamation, QMessageBox::NoButton, platform::kAnswerOk,
+       QMessageBox::Warning},
+      {platform::kMbOkCancel | platform::kMbIconQuestion, QMessageBox::Cancel,
+       platform::kAnswerCancel, QMessageBox::Question},
+      {platform::kMbOkCancel | platform::kMbIconInformation, QMessageBox::NoButton,
+       platform::kAnswerCancel, QMessageBox::Information},
+      {platform::kMbYesNo | platform::kMbIconQuestion, QMessageBox::Yes, platform::kAnswerYes,
+       QMessageBox::Question},
+      {platform::kMbYesNo | platform::kMbIconError, QMessageBox::No, platform::kAnswerNo,
+       QMessageBox::Critical},
+      {platform::kMbYesNo, QMessageBox::NoButton, platform::kAnswerNo, QMessageBox::NoIcon},
+  };
+  for (const Case& c : cases) {
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    WhenModalShows([&](QWidget* window) {
+      auto* box = qobject_cast<QMessageBox*>(window);
+      ASSERT_NE(box, nullptr);
+      title = box->windowTitle();
+      text = box->text();
+      icon = box->icon();
+      if (c.press == QMessageBox::NoButton) {
+        box->reject();  // Escape and the close box
+      } else {
+        box->button(c.press)->click();
+      }
+    });
+    const int answer = platform::QtMessageBox(nullptr, "保存に失敗しました。err_no = 3", "エラー", c.style);
+    EXPECT_EQ(answer, c.expected) << c.style;
+    EXPECT_EQ(title.toStdString(), "エラー");
+    EXPECT_EQ(text.toStdString(), "保存に失敗しました。err_no = 3");
+    EXPECT_EQ(icon, c.icon) << c.style;
+  }
+}
+
+class QtFileDialogs : public FileDialogFolders {
+ protected:
+  // Types `name` into the file dialog and presses its accept button.
+  static void Type(const QString& name) {
+    WhenModalShows([name](QWidget* window) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      ASSERT_NE(dialog, nullptr);
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      edit->setText(name);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+  }
+  static void Cancel() {
+    WhenModalShows([](QWidget* window) { qobject_cast<QDialog*>(window)->reject(); });
+  }
+};
+
+TEST_F(QtFileDialogs, SaveAddsTheExtensionAndNeverAsksAboutOverwriting) {
+  std::ofstream(root_ / "initial" / "exists.bmp") << "old";
+  platform::FileDialogOptions options;
+  options.filter = "bitmap file(*.bmp)|*.bmp||";
+  options.defaultExtension = "bmp";
+  options.initialFolder = At("initial");
+
+  Type(QStringLiteral("new"));
+  EXPECT_EQ(platform::QtFileDialog(nullptr, options, true), (root_ / "initial" / "new.bmp").string());
+
+  Type(QStringLiteral("other.png"));
+  EXPECT_EQ(platform::QtFileDialog(nullptr, options, true),
+            (root_ / "initial" / "other.png").string());
+
+  // An existing file is taken as it is: a question would leave this test waiting.
+  Type(QStringLiteral("exists"));
+  EXPECT_EQ(platform::QtFileDialog(nullptr, options, true),
+            (root_ / "initial" / "exists.bmp").string());
+
+  Cancel();
+  EXPECT_EQ(platform::QtFileDialog(nullptr, options, true), std::nullopt);
+}
+
+TEST_F(QtFileDialogs, OpenStartsInTheFallbackAndGivesTheFullPath) {
+  std::ofstream(root_ / "fallback" / "camera.ini") << "[CameraInfo]\n";
+  platform::SetFallbackFolder(At("fallback"));
+  platform::FileDialogOptions options;
+  options.filter = "ini file(*.ini)|*.ini||";
+  options.defaultExtension = "ini";
+  options.initialFolder = "C:\\QUARN_ZEB\\Video_IniFiles";
+  options.fileMustExist = true;
+
+  QString folder;
+  QStringList filters;
+  WhenModalShows([&](QWidget* window) {
+    auto* dialog = qobject_cast<QFileDialog*>(window);
+    ASSERT_NE(dialog, nullptr);
+    folder = dialog->directory().absolutePath();
+    filters = dialog->nameFilters();
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("camera"));
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  EXPECT_EQ(platform::QtFileDialog(nullptr, options, false),
+            (root_ / "fallback" / "camera.ini").string());
+  EXPECT_EQ(folder.toStdString(), At("fallback"));
+  EXPECT_EQ(filters, QStringList{QStringLiteral("ini file(*.ini) (*.ini)")});
+}
+
+}  // namespace
