@@ -139,6 +139,7 @@ class Dialog {
   friend class DialogDriver;
   friend class DataExchange;
   std::intptr_t DefaultHandling(const Message& message);
+  void ApplyIcon();
 
   int templateId_;
   Dialog* parent_;
@@ -148,6 +149,8 @@ class Dialog {
   bool defaultDone_ = false;
   bool ended_ = false;
   int result_ = 0;
+  IconHandle bigIcon_ = nullptr;
+  IconHandle smallIcon_ = nullptr;
 };
 
 }  // namespace platform

@@ -36,7 +36,14 @@ inline constexpr int kKeyEscape = 0x1B;
 inline constexpr int kKeyTab = 0x09;
 inline constexpr int kKeySpace = 0x20;
 inline constexpr int kKeyLeft = 0x25;
+inline constexpr int kKeyUp = 0x26;
 inline constexpr int kKeyRight = 0x27;
+inline constexpr int kKeyDown = 0x28;
+inline constexpr int kKeyPageUp = 0x21;
+inline constexpr int kKeyPageDown = 0x22;
+inline constexpr int kKeyEnd = 0x23;
+inline constexpr int kKeyHome = 0x24;
+inline constexpr int kKeyF4 = 0x73;
 
 // System commands (the window menu).
 inline constexpr unsigned kScSize = 0xF000;
@@ -63,6 +70,7 @@ inline constexpr int kTbBottom = 7;
 inline constexpr int kTbEndTrack = 8;
 
 // List view.
+inline constexpr unsigned kLvifText = 0x0001;
 inline constexpr unsigned kLvifState = 0x0008;
 inline constexpr unsigned kLvisFocused = 0x0001;
 inline constexpr unsigned kLvisSelected = 0x0002;

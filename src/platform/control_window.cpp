@@ -1,0 +1,740 @@
+#include "platform/control_window.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTreeWidget>
+
+#include "platform/controls.h"
+#include "platform/dialog_window.h"
+#include "platform/hosted_control.h"
+#include "platform/icons.h"
+
+namespace platform {
+namespace {
+
+QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
+
+// Statics take "&" as an access-key mark unless told not to; "&&" is one "&".
+QString StaticText(std::string_view text, bool noPrefix) {
+  QString q = ToQ(text);
+  if (noPrefix) return q;
+  QString out;
+  for (qsizetype i = 0; i < q.size(); ++i) {
+    if (q[i] == u'&') {
+      if (i + 1 < q.size() && q[i + 1] == u'&') {
+        out += u'&';
+        ++i;
+      }
+      continue;
+    }
+    out += q[i];
+  }
+  return out;
+}
+
+// Multi-line edits keep CR LF line breaks as their text, Qt keeps LF.
+QString ToEditText(std::string_view text) {
+  QString q = ToQ(text);
+  q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return q;
+}
+std::string FromEditText(const QString& text) {
+  QString q = text;
+  q.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  return FromQ(q);
+}
+
+Qt::Alignment TextAlignment(std::uint32_t style) {
+  if (style & kRightText) return Qt::AlignRight | Qt::AlignVCenter;
+  if (style & kCenterText) return Qt::AlignHCenter | Qt::AlignVCenter;
+  return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+Qt::Alignment ColumnAlignment(int format) {
+  switch (format & 3) {
+    case kLvcfmtRight:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case kLvcfmtCenter:
+      return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+// An automatic radio button: a click checks it and clears the other radio
+// buttons of its group, and a click on a checked one leaves it checked.
+class RadioButton : public QRadioButton {
+ public:
+  RadioButton(const QString& text, QWidget* parent, ControlWindow* control)
+      : QRadioButton(text, parent), control_(control) {
+    setAutoExclusive(false);
+  }
+
+ protected:
+  void nextCheckState() override {
+    setChecked(true);
+    for (ControlWindow* other : control_->Owner().GroupOf(control_)) {
+      if (other != control_ && other->Kind() == ControlKind::RadioButton) other->SetCheckState(0);
+    }
+  }
+
+ private:
+  ControlWindow* control_;
+};
+
+constexpr int kStateImageRole = Qt::UserRole + 1;
+
+}  // namespace
+
+// Turns a hosted control's events into the dialog's ControlEvent messages.
+class ControlWindow::Sink : public IEventSink {
+ public:
+  explicit Sink(ControlWindow& control) : control_(control) {}
+  void OnControlEvent(std::int32_t eventId, std::span<const std::int32_t> args) override {
+    std::span<const std::int32_t> copy = args;
+    Message m{Msg::ControlEvent, control_.Id(), eventId, 0, 0, &copy};
+    control_.dialog().SendMessage(m);
+  }
+
+ private:
+  ControlWindow& control_;
+};
+
+ControlWindow::ControlWindow(DialogWindow& owner, const ControlTemplate& t)
+    : owner_(owner),
+      id_(t.id),
+      kind_(t.kind),
+      style_(t.style),
+      className_(t.className),
+      initData_(t.initData),
+      text_(t.text) {}
+
+ControlWindow::~ControlWindow() {
+  // The widget outlives this object for a moment (its parent deletes it).
+  for (const QMetaObject::Connection& c : connections_) QObject::disconnect(c);
+  Unadvise();
+  for (ControlWrapper* w : wrappers_) w->Detach();
+  hostedObject_.Reset();
+}
+
+Dialog& ControlWindow::dialog() const { return owner_.dialog(); }
+
+std::unique_ptr<ControlWindow> ControlWindow::Create(DialogWindow& owner, const ControlTemplate& t,
+                                                     BaseUnits units, Status* status) {
+  std::unique_ptr<ControlWindow> control(new ControlWindow(owner, t));
+  Status s = S_OK;
+  control->MakeWidget(t, units, &s);
+  if (Failed(s) || control->widget_ == nullptr) {
+    if (status) *status = Failed(s) ? s : E_FAIL;
+    return nullptr;
+  }
+  return control;
+}
+
+void ControlWindow::MakeWidget(const ControlTemplate& t, BaseUnits units, Status* status) {
+  QWidget* parent = &owner_;
+  const QString text = ToQ(text_);
+  const Qt::FocusPolicy interactive = (style_ & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus;
+  switch (kind_) {
+    case ControlKind::PushButton: {
+      auto* b = new QPushButton(text, parent);
+      b->setAutoDefault(false);
+      b->setDefault((style_ & kDefault) != 0);
+      b->setFocusPolicy(interactive);
+      connections_.push_back(QObject::connect(b, &QAbstractButton::clicked, b, [this] {
+        dialog().SendMessage(Message{Msg::Command, id_, kClicked});
+      }));
+      widget_ = b;
+      break;
+    }
+    case ControlKind::CheckBox: {
+      QAbstractButton* b;
+      if (style_ & kPushLike) {
+        auto* p = new QPushButton(text, parent);
+        p->setCheckable(true);
+        p->setAutoDefault(false);
+        b = p;
+      } else {
+        b = new QCheckBox(text, parent);
+      }
+      b->setFocusPolicy(interactive);
+      connections_.push_back(QObject::connect(b, &QAbstractButton::clicked, b, [this] {
+        dialog().SendMessage(Message{Msg::Command, id_, kClicked});
+      }));
+      widget_ = b;
+      break;
+    }
+    case ControlKind::RadioButton: {
+      auto* b = new RadioButton(text, parent, this);
+      b->setFocusPolicy(interactive);
+      connections_.push_back(QObject::connect(b, &QAbstractButton::clicked, b, [this] {
+        dialog().SendMessage(Message{Msg::Command, id_, kClicked});
+      }));
+      widget_ = b;
+      break;
+    }
+    case ControlKind::ComboBox: {
+      auto* c = new QComboBox(parent);
+      c->setEditable(false);
+      c->setFocusPolicy(interactive);
+      c->setCurrentIndex(-1);
+      // Only a choice of the user is a selection change.
+      connections_.push_back(QObject::connect(c, &QComboBox::activated, c, [this](int) {
+        dialog().SendMessage(Message{Msg::Command, id_, kSelChange});
+      }));
+      widget_ = c;
+      break;
+    }
+    case ControlKind::Edit: {
+      if (style_ & kMultiline) {
+        auto* e = new QPlainTextEdit(parent);
+        e->setPlainText(ToEditText(text_));
+        e->setReadOnly((style_ & kReadOnly) != 0);
+        e->setVerticalScrollBarPolicy((style_ & kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        e->setLineWrapMode((style_ & kAutoHScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+        e->setTabChangesFocus(true);
+        e->setFocusPolicy(interactive);
+        widget_ = e;
+      } else {
+        auto* e = new QLineEdit(text, parent);
+        e->setReadOnly((style_ & kReadOnly) != 0);
+        e->setAlignment(TextAlignment(style_));
+        e->setFrame((style_ & kBorder) != 0);
+        e->setFocusPolicy(interactive);
+        widget_ = e;
+      }
+      break;
+    }
+    case ControlKind::Trackbar: {
+      auto* s = new QSlider(Qt::Horizontal, parent);
+      s->setRange(0, 100);
+      s->setSingleStep(1);
+      s->setPageStep(20);
+      s->setTracking(true);
+      if (style_ & kAutoTicks) s->setTickInterval(1);
+      s->setTickPosition((style_ & kBothTicks) ? QSlider::TicksBothSides : QSlider::TicksBelow);
+      s->setFocusPolicy(interactive);
+      widget_ = s;
+      ConnectSlider();
+      break;
+    }
+    case ControlKind::ListView: {
+      auto* l = new QTreeWidget(parent);
+      l->setRootIsDecorated(false);
+      l->setItemsExpandable(false);
+      l->setUniformRowHeights(true);
+      l->setSelectionMode(QAbstractItemView::SingleSelection);
+      l->setSelectionBehavior(QAbstractItemView::SelectRows);
+      l->setAllColumnsShowFocus(true);
+      l->header()->setStretchLastSection(false);
+      l->header()->setSectionsMovable(false);
+      l->setColumnCount(1);
+      l->setHeaderLabels({QString()});
+      l->setFocusPolicy(interactive);
+      widget_ = l;
+      ConnectList();
+      break;
+    }
+    case ControlKind::Static: {
+      auto* l = new QLabel(StaticText(text_, (style_ & kNoPrefix) != 0), parent);
+      l->setTextFormat(Qt::PlainText);
+      l->setWordWrap(true);
+      l->setAlignment(((style_ & kRightText) ? Qt::AlignRight
+                       : (style_ & kCenterText) ? Qt::AlignHCenter
+                                                : Qt::AlignLeft) |
+                      Qt::AlignTop);
+      l->setFocusPolicy(Qt::NoFocus);
+      widget_ = l;
+      break;
+    }
+    case ControlKind::GroupBox: {
+      auto* g = new QGroupBox(StaticText(text_, false), parent);
+      g->setFocusPolicy(Qt::NoFocus);
+      // A frame around other controls: it must not take their clicks.
+      g->setAttribute(Qt::WA_TransparentForMouseEvents);
+      widget_ = g;
+      break;
+    }
+    case ControlKind::Icon: {
+      auto* l = new QLabel(parent);
+      int number = 0;
+      std::from_chars(text_.data(), text_.data() + text_.size(), number);
+      if (const QIcon* icon = IconFromHandle(LoadIconResource(number))) l->setPixmap(icon->pixmap(32, 32));
+      l->setFocusPolicy(Qt::NoFocus);
+      widget_ = l;
+      break;
+    }
+    case ControlKind::Hosted: {
+      HostedControl hosted;
+      const Status s = CreateHostedControl(className_, parent, initData_, &hosted);
+      if (Failed(s) || hosted.widget == nullptr) {
+        if (hosted.widget) delete hosted.widget;
+        *status = Failed(s) ? s : E_FAIL;
+        return;
+      }
+      widget_ = hosted.widget;
+      if (widget_->parentWidget() != parent) widget_->setParent(parent);
+      widget_->setFocusPolicy(interactive);
+      hostedObject_ = std::move(hosted.object);
+      if (hostedObject_ && Succeeded(hostedObject_.QueryInto(eventSource_)) && eventSource_) {
+        sink_ = std::make_unique<Sink>(*this);
+        if (Failed(eventSource_->raw_Advise(sink_.get()))) {
+          eventSource_.Reset();
+          sink_.reset();
+        }
+      }
+      break;
+    }
+  }
+  const QRect r(DluToPixelX(t.x, units), DluToPixelY(t.y, units), DluToPixelX(t.cx, units),
+                DluToPixelY(t.cy, units));
+  if (kind_ == ControlKind::ComboBox) {
+    // The template's height includes the open list; the closed box is one line.
+    widget_->setGeometry(r.x(), r.y(), r.width(), std::min(r.height(), widget_->sizeHint().height()));
+  } else if (kind_ == ControlKind::Icon) {
+    widget_->setGeometry(r.x(), r.y(), 32, 32);
+  } else {
+    widget_->setGeometry(r);
+  }
+  if (style_ & kDisabled) widget_->setEnabled(false);
+  if (style_ & kHidden) widget_->hide();
+}
+
+void ControlWindow::Unadvise() {
+  if (eventSource_ && sink_) eventSource_->raw_Unadvise(sink_.get());
+  eventSource_.Reset();
+  sink_.reset();
+}
+
+QAbstractButton* ControlWindow::Button() const { return qobject_cast<QAbstractButton*>(widget_); }
+QComboBox* ControlWindow::Combo() const {
+  return kind_ == ControlKind::ComboBox ? static_cast<QComboBox*>(widget_) : nullptr;
+}
+QLineEdit* ControlWindow::LineEdit() const {
+  return kind_ == ControlKind::Edit ? qobject_cast<QLineEdit*>(widget_) : nullptr;
+}
+QPlainTextEdit* ControlWindow::TextEdit() const {
+  return kind_ == ControlKind::Edit ? qobject_cast<QPlainTextEdit*>(widget_) : nullptr;
+}
+QSlider* ControlWindow::Slider() const {
+  return kind_ == ControlKind::Trackbar ? static_cast<QSlider*>(widget_) : nullptr;
+}
+QTreeWidget* ControlWindow::List() const {
+  return kind_ == ControlKind::ListView ? static_cast<QTreeWidget*>(widget_) : nullptr;
+}
+bool ControlWindow::IsPushButton() const { return kind_ == ControlKind::PushButton; }
+
+std::string ControlWindow::Text() const {
+  switch (kind_) {
+    case ControlKind::PushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+      return FromQ(Button()->text());
+    case ControlKind::ComboBox:
+      return FromQ(Combo()->currentText());
+    case ControlKind::Edit:
+      if (auto* e = LineEdit()) return FromQ(e->text());
+      return FromEditText(TextEdit()->toPlainText());
+    default:
+      return text_;
+  }
+}
+
+void ControlWindow::SetText(std::string_view text) {
+  text_ = std::string(text);
+  switch (kind_) {
+    case ControlKind::PushButton:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+      Button()->setText(ToQ(text));
+      break;
+    case ControlKind::Edit:
+      if (auto* e = LineEdit()) {
+        e->setText(ToQ(text));
+        e->setCursorPosition(0);
+      } else {
+        TextEdit()->setPlainText(ToEditText(text));
+      }
+      break;
+    case ControlKind::Static:
+      static_cast<QLabel*>(widget_)->setText(StaticText(text, (style_ & kNoPrefix) != 0));
+      break;
+    case ControlKind::GroupBox:
+      static_cast<QGroupBox*>(widget_)->setTitle(StaticText(text, false));
+      break;
+    default:
+      break;  // the window text of the other kinds is not shown
+  }
+}
+
+int ControlWindow::CheckState() const {
+  if (auto* c = qobject_cast<QCheckBox*>(widget_)) {
+    switch (c->checkState()) {
+      case Qt::Checked:
+        return 1;
+      case Qt::PartiallyChecked:
+        return 2;
+      default:
+        return 0;
+    }
+  }
+  if (auto* b = Button(); b && b->isCheckable()) return b->isChecked() ? 1 : 0;
+  return 0;
+}
+
+void ControlWindow::SetCheckState(int state) {
+  if (auto* c = qobject_cast<QCheckBox*>(widget_)) {
+    c->setCheckState(state == 2 ? Qt::PartiallyChecked : state == 1 ? Qt::Checked : Qt::Unchecked);
+    // An automatic check box goes back to two states at the user's next click.
+    if (state != 2) c->setTristate(false);
+    return;
+  }
+  if (auto* b = Button(); b && b->isCheckable()) b->setChecked(state != 0);
+}
+
+void ControlWindow::SelectAllText() {
+  if (auto* e = LineEdit()) e->selectAll();
+  if (auto* e = TextEdit()) e->selectAll();
+}
+
+void ControlWindow::AddWrapper(ControlWrapper* wrapper) {
+  if (std::find(wrappers_.begin(), wrappers_.end(), wrapper) == wrappers_.end()) wrappers_.push_back(wrapper);
+}
+void ControlWindow::RemoveWrapper(ControlWrapper* wrapper) {
+  wrappers_.erase(std::remove(wrappers_.begin(), wrappers_.end(), wrapper), wrappers_.end());
+}
+
+// --- Trackbar ---------------------------------------------------------------
+
+void ControlWindow::ConnectSlider() {
+  QSlider* s = Slider();
+  connections_.push_back(QObject::connect(s, &QAbstractSlider::actionTriggered, s, [this](int action) {
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepAdd:
+        sliderCode_ = kTbLineDown;
+        break;
+      case QAbstractSlider::SliderSingleStepSub:
+        sliderCode_ = kTbLineUp;
+        break;
+      case QAbstractSlider::SliderPageStepAdd:
+        sliderCode_ = kTbPageDown;
+        break;
+      case QAbstractSlider::SliderPageStepSub:
+        sliderCode_ = kTbPageUp;
+        break;
+      case QAbstractSlider::SliderToMinimum:
+        sliderCode_ = kTbTop;
+        break;
+      case QAbstractSlider::SliderToMaximum:
+        sliderCode_ = kTbBottom;
+        break;
+      default:
+        sliderCode_ = kTbThumbTrack;
+        break;
+    }
+  }));
+  // One notification per position reached, sent once the position is the
+  // slider's value, so that a handler reading it sees the new one.
+  connections_.push_back(QObject::connect(s, &QAbstractSlider::valueChanged, s, [this](int) {
+    if (sliderQuiet_) return;
+    const int code = sliderCode_ >= 0 ? sliderCode_ : kTbThumbTrack;
+    sliderCode_ = -1;
+    SendScroll(code);
+  }));
+  connections_.push_back(QObject::connect(s, &QAbstractSlider::sliderReleased, s, [this] { SliderEndTrack(); }));
+}
+
+void ControlWindow::SendScroll(int code) {
+  QSlider* s = Slider();
+  Message m{Msg::HScroll, id_, code, s->value(), 0, static_cast<WindowHandle>(this)};
+  dialog().SendMessage(m);
+}
+
+void ControlWindow::SliderEndTrack() {
+  sliderCode_ = -1;
+  SendScroll(kTbEndTrack);
+}
+
+void ControlWindow::SetSliderRange(int minimum, int maximum) {
+  QSlider* s = Slider();
+  sliderQuiet_ = true;
+  s->setRange(minimum, std::max(minimum, maximum));
+  s->setPageStep(std::max(1, (s->maximum() - s->minimum()) / 5));
+  sliderQuiet_ = false;
+}
+
+void ControlWindow::SetSliderPos(int position) {
+  QSlider* s = Slider();
+  sliderQuiet_ = true;
+  s->setValue(std::clamp(position, s->minimum(), s->maximum()));
+  sliderQuiet_ = false;
+}
+
+bool ControlWindow::SliderKey(int key) {
+  QAbstractSlider::SliderAction action;
+  switch (key) {
+    case kKeyLeft:
+    case kKeyUp:
+      action = QAbstractSlider::SliderSingleStepSub;
+      break;
+    case kKeyRight:
+    case kKeyDown:
+      action = QAbstractSlider::SliderSingleStepAdd;
+      break;
+    case kKeyPageUp:
+      action = QAbstractSlider::SliderPageStepSub;
+      break;
+    case kKeyPageDown:
+      action = QAbstractSlider::SliderPageStepAdd;
+      break;
+    case kKeyHome:
+      action = QAbstractSlider::SliderToMinimum;
+      break;
+    case kKeyEnd:
+      action = QAbstractSlider::SliderToMaximum;
+      break;
+    default:
+      return false;
+  }
+  QSlider* s = Slider();
+  if (!s->isEnabled()) return true;
+  s->triggerAction(action);
+  sliderCode_ = -1;
+  return true;
+}
+
+// --- List view --------------------------------------------------------------
+
+void ControlWindow::ConnectList() {
+  QTreeWidget* l = List();
+  auto sync = [this] {
+    if (listQuiet_ == 0) ListSync();
+  };
+  connections_.push_back(QObject::connect(l, &QTreeWidget::itemChanged, l, [this, sync](QTreeWidgetItem* item, int column) {
+    // A click on a row's check box: its state image follows.
+    if (column == 0 && (listExStyle_ & kLvsExCheckBoxes) && listQuiet_ == 0) {
+      item->setData(0, kStateImageRole, item->checkState(0) == Qt::Checked ? 2u : 1u);
+    }
+    sync();
+  }));
+  connections_.push_back(QObject::connect(l->selectionModel(), &QItemSelectionModel::selectionChanged, l, sync));
+  connections_.push_back(QObject::connect(l->selectionModel(), &QItemSelectionModel::currentChanged, l, sync));
+}
+
+unsigned ControlWindow::ListItemState(int item) const {
+  QTreeWidget* l = List();
+  if (item < 0 || item >= l->topLevelItemCount()) return 0;
+  QTreeWidgetItem* it = l->topLevelItem(item);
+  unsigned state = 0;
+  if (it->isSelected()) state |= kLvisSelected;
+  if (l->currentItem() == it) state |= kLvisFocused;
+  state |= StateImage(it->data(0, kStateImageRole).toUInt() & 0xF);
+  return state;
+}
+
+void ControlWindow::SendListNotify(int row, unsigned oldState, unsigned newState, unsigned changed) {
+  ListViewNotify n;
+  n.idFrom = id_;
+  n.code = kItemChanged;
+  n.item = row;
+  n.subItem = 0;
+  n.oldState = oldState;
+  n.newState = newState;
+  n.changed = changed;
+  Message m{Msg::Notify, id_, kItemChanged, 0, 0, &n};
+  dialog().SendMessage(m);
+}
+
+void ControlWindow::ListSync() {
+  QTreeWidget* l = List();
+  // A handler may change the list again; each change is reported once, so
+  // the scan starts over after every notification.
+  for (;;) {
+    bool sent = false;
+    const int count = std::min<int>(l->topLevelItemCount(), static_cast<int>(reported_.size()));
+    for (int row = 0; row < count; ++row) {
+      const unsigned now = ListItemState(row);
+      if (now != reported_[static_cast<std::size_t>(row)]) {
+        const unsigned before = reported_[static_cast<std::size_t>(row)];
+        reported_[static_cast<std::size_t>(row)] = now;
+        SendListNotify(row, before, now, kLvifState);
+        sent = true;
+        break;
+      }
+    }
+    if (!sent) return;
+  }
+}
+
+void ControlWindow::ApplyStateImage(int row, unsigned index) {
+  QTreeWidgetItem* it = List()->topLevelItem(row);
+  it->setData(0, kStateImageRole, index);
+  if (listExStyle_ & kLvsExCheckBoxes) it->setCheckState(0, index == 2 ? Qt::Checked : Qt::Unchecked);
+}
+
+void ControlWindow::SetListExtendedStyle(unsigned styles) {
+  QTreeWidget* l = List();
+  const bool had = (listExStyle_ & kLvsExCheckBoxes) != 0;
+  listExStyle_ = styles;
+  const bool has = (styles & kLvsExCheckBoxes) != 0;
+  if (had != has) {
+    ++listQuiet_;
+    for (int row = 0; row < l->topLevelItemCount(); ++row) {
+      QTreeWidgetItem* it = l->topLevelItem(row);
+      if (has) {
+        it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
+        const unsigned index = it->data(0, kStateImageRole).toUInt();
+        ApplyStateImage(row, index == 2 ? 2 : 1);
+      } else {
+        it->setFlags(it->flags() & ~Qt::ItemIsUserCheckable);
+        it->setData(0, Qt::CheckStateRole, QVariant());
+        it->setData(0, kStateImageRole, 0u);
+      }
+    }
+    --listQuiet_;
+    ListSync();
+  }
+}
+
+void ControlWindow::ApplyColumns() {
+  QTreeWidget* l = List();
+  l->setColumnCount(std::max<int>(1, static_cast<int>(columns_.size())));
+  QTreeWidgetItem* header = l->headerItem();
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    header->setText(static_cast<int>(i), ToQ(columns_[i].title));
+    header->setTextAlignment(static_cast<int>(i), ColumnAlignment(columns_[i].format));
+  }
+}
+
+int ControlWindow::ListInsertColumn(int index, std::string_view title, int format, int width) {
+  if (index < 0) return -1;
+  QTreeWidget* l = List();
+  const int at = std::min(index, static_cast<int>(columns_.size()));
+  // Widths of the columns that move right go with them.
+  std::vector<int> widths;
+  for (int i = 0; i < static_cast<int>(columns_.size()); ++i) widths.push_back(l->header()->sectionSize(i));
+  columns_.insert(columns_.begin() + at, Column{std::string(title), format});
+  widths.insert(widths.begin() + at, width);
+  ++listQuiet_;
+  ApplyColumns();
+  const int count = static_cast<int>(columns_.size());
+  if (at < count - 1) {
+    for (int row = 0; row < l->topLevelItemCount(); ++row) {
+      QTreeWidgetItem* it = l->topLevelItem(row);
+      for (int c = count - 1; c > at; --c) it->setText(c, it->text(c - 1));
+      it->setText(at, QString());
+    }
+  }
+  for (int i = 0; i < count; ++i) l->header()->resizeSection(i, widths[static_cast<std::size_t>(i)]);
+  --listQuiet_;
+  return at;
+}
+
+std::string ControlWindow::ListColumnTitle(int index) const {
+  if (index < 0 || index >= static_cast<int>(columns_.size())) return {};
+  return columns_[static_cast<std::size_t>(index)].title;
+}
+
+int ControlWindow::ListColumnWidth(int index) const {
+  if (index < 0 || index >= static_cast<int>(columns_.size())) return 0;
+  return List()->header()->sectionSize(index);
+}
+
+int ControlWindow::ListItemCount() const { return List()->topLevelItemCount(); }
+
+int ControlWindow::ListInsertItem(int index, std::string_view text) {
+  if (index < 0) return -1;
+  QTreeWidget* l = List();
+  const int at = std::min(index, l->topLevelItemCount());
+  ++listQuiet_;
+  auto* it = new QTreeWidgetItem;
+  it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+               ((listExStyle_ & kLvsExCheckBoxes) ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
+  it->setText(0, ToQ(text));
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    it->setTextAlignment(static_cast<int>(c), c == 0 ? ColumnAlignment(kLvcfmtLeft) : ColumnAlignment(columns_[c].format));
+  }
+  it->setData(0, kStateImageRole, 0u);
+  l->insertTopLevelItem(at, it);
+  reported_.insert(reported_.begin() + at, 0u);
+  // A list with check boxes gives every new row a cleared box, which it reports.
+  if (listExStyle_ & kLvsExCheckBoxes) ApplyStateImage(at, 1);
+  --listQuiet_;
+  ListSync();
+  return at;
+}
+
+bool ControlWindow::ListDeleteItem(int index) {
+  QTreeWidget* l = List();
+  if (index < 0 || index >= l->topLevelItemCount()) return false;
+  ++listQuiet_;
+  delete l->takeTopLevelItem(index);
+  reported_.erase(reported_.begin() + index);
+  --listQuiet_;
+  ListSync();
+  return true;
+}
+
+bool ControlWindow::ListDeleteAllItems() {
+  ++listQuiet_;
+  List()->clear();
+  reported_.clear();
+  --listQuiet_;
+  return true;
+}
+
+bool ControlWindow::ListSetItemText(int item, int subItem, std::string_view text) {
+  QTreeWidget* l = List();
+  if (item < 0 || item >= l->topLevelItemCount() || subItem < 0) return false;
+  if (subItem > 0 && subItem >= static_cast<int>(columns_.size())) return false;
+  ++listQuiet_;
+  l->topLevelItem(item)->setText(subItem, ToQ(text));
+  --listQuiet_;
+  SendListNotify(item, 0, 0, kLvifText);
+  return true;
+}
+
+std::string ControlWindow::ListItemText(int item, int subItem) const {
+  QTreeWidget* l = List();
+  if (item < 0 || item >= l->topLevelItemCount() || subItem < 0) return {};
+  return FromQ(l->topLevelItem(item)->text(subItem));
+}
+
+bool ControlWindow::ListSetItemState(int item, unsigned state, unsigned mask) {
+  QTreeWidget* l = List();
+  const int count = l->topLevelItemCount();
+  if (item >= count || item < -1) return false;
+  const int first = item == -1 ? 0 : item;
+  const int last = item == -1 ? count - 1 : item;
+  ++listQuiet_;
+  for (int row = first; row <= last; ++row) {
+    QTreeWidgetItem* it = l->topLevelItem(row);
+    if (mask & kLvisStateImageMask) ApplyStateImage(row, (state & kLvisStateImageMask) >> 12);
+    if (mask & kLvisSelected) it->setSelected((state & kLvisSelected) != 0);
+    if (mask & kLvisFocused) {
+      if (state & kLvisFocused) {
+        l->selectionModel()->setCurrentIndex(l->indexFromItem(it), QItemSelectionModel::NoUpdate);
+      } else if (l->currentItem() == it) {
+        l->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+      }
+    }
+  }
+  --listQuiet_;
+  ListSync();
+  return true;
+}
+
+}  // namespace platform

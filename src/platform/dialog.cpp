@@ -1,0 +1,405 @@
+#include "platform/dialog.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include "platform/data_exchange.h"
+#include "platform/dialog_window.h"
+#include "platform/icons.h"
+#include "platform/system.h"
+#include "platform/templates.h"
+#include "platform/ui.h"
+
+namespace platform {
+namespace {
+
+QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Errors that no handler catches end at the dispatch: the user is told, with
+// the status, in the style of the handled ones, and the dialog goes on. Its
+// state is whatever the handler had done up to the error; nothing is undone.
+void ShowUncaughtError(Dialog* dialog, Status status, std::string_view description) {
+  std::string text = "エラーが発生しました。(" + FormatStatus(status) + ")";
+  if (!description.empty()) {
+    text += "\n";
+    text += description;
+  }
+  CurrentUi().MessageBox(dialog, text, "エラー", kMbOk | kMbIconWarning);
+}
+
+}  // namespace
+
+Dialog::Dialog(int templateId, Dialog* parent) : templateId_(templateId), parent_(parent) {}
+
+Dialog::~Dialog() {
+  if (window_) window_->Teardown();
+}
+
+int Dialog::RunModal() {
+  const DialogTemplate* t = FindDialogTemplate(templateId_);
+  if (t == nullptr) return -1;
+  ended_ = false;
+  result_ = 0;
+  window_ = std::make_unique<DialogWindow>(*this, *t);
+  Status status = S_OK;
+  if (!window_->CreateControls(&status)) {
+    window_->Teardown();
+    window_.reset();
+    return -1;
+  }
+  if (bigIcon_ || smallIcon_) ApplyIcon();
+
+  // The window goes even when the modal loop is left by an exception (a test
+  // script's failure), after the dialog has seen its destruction.
+  struct Finish {
+    Dialog& d;
+    ~Finish() {
+      d.SendMessage(Message{Msg::Destroy});
+      d.window_->Teardown();
+      d.window_.reset();
+    }
+  } finish{*this};
+
+  bool focusFirst = true;
+  try {
+    focusFirst = InitializeDialog();
+  } catch (const ComponentError& e) {
+    ShowUncaughtError(this, e.status(), e.description());
+  } catch (const std::exception& e) {
+    ShowUncaughtError(this, E_FAIL, e.what());
+  }
+  // A dialog that ended while it initialised is never shown.
+  if (!ended_) {
+    if (parent_ != nullptr && parent_->window_) {
+      const QRect p = parent_->window_->geometry();
+      window_->move(p.center() - window_->rect().center());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      window_->move(screen->availableGeometry().center() - window_->rect().center());
+    }
+    window_->show();
+    window_->activateWindow();
+    if (focusFirst) {
+      if (ControlWindow* first = window_->FirstTabStop()) first->Widget()->setFocus(Qt::TabFocusReason);
+    }
+    if (!ended_) CurrentUi().RunModalLoop(*this);
+  }
+  return result_;
+}
+
+void Dialog::EndDialog(int result) {
+  ended_ = true;
+  result_ = result;
+  if (window_) window_->hide();
+}
+
+bool Dialog::ReadControls() {
+  if (!window_) return false;
+  DataExchange dx(*this, true);
+  try {
+    ExchangeData(dx);
+  } catch (const DataExchange::Failure&) {
+    return false;
+  }
+  return true;
+}
+
+void Dialog::WriteControls() {
+  if (!window_) return;
+  DataExchange dx(*this, false);
+  ExchangeData(dx);
+}
+
+void Dialog::ExchangeData(DataExchange&) {}
+
+bool Dialog::InitializeDialog() {
+  WriteControls();
+  return true;
+}
+
+bool Dialog::FilterMessage(const Message& message) { return PreTranslateMessage(message); }
+
+bool Dialog::PreTranslateMessage(const Message& message) {
+  if (message.msg != Msg::KeyDown || !window_) return false;
+  ControlWindow* focused = window_->Control(message.id);
+  if (message.wParam == kKeyEscape) {
+    SendMessage(Message{Msg::Command, kIdCancel, kClicked});
+    return true;
+  }
+  if (message.wParam == kKeyReturn) {
+    // A multi-line edit that keeps Enter gets it as a line break.
+    if (focused && focused->Kind() == ControlKind::Edit && (focused->Style() & kMultiline) &&
+        (focused->Style() & kWantReturn)) {
+      return false;
+    }
+    // Enter presses the focused push button, else the default one, else OK.
+    ControlWindow* button = focused && focused->IsPushButton() ? focused : window_->DefaultButton();
+    if (button != nullptr) {
+      if (button->Widget()->isEnabled()) button->Button()->click();
+    } else {
+      SendMessage(Message{Msg::Command, kIdOk, kClicked});
+    }
+    return true;
+  }
+  return false;
+}
+
+void Dialog::OnOK() {
+  if (ReadControls()) EndDialog(kIdOk);
+}
+
+void Dialog::OnCancel() { EndDialog(kIdCancel); }
+
+bool Dialog::RouteMessage(const Message&, std::intptr_t&) { return false; }
+
+void Dialog::Default() {
+  if (current_ == nullptr || defaultDone_) return;
+  defaultDone_ = true;
+  DefaultHandling(*current_);
+}
+
+std::intptr_t Dialog::DefaultHandling(const Message& message) {
+  switch (message.msg) {
+    case Msg::Command:
+      if (message.id == kIdOk) {
+        OnOK();
+      } else if (message.id == kIdCancel) {
+        OnCancel();
+      }
+      return 0;
+    case Msg::SysCommand: {
+      if (!window_) return 0;
+      switch (static_cast<unsigned>(message.wParam) & 0xFFF0u) {
+        case kScClose:
+          // As the platform does: closing is the cancel command, which a
+          // dialog's table may take like any other.
+          SendMessage(Message{Msg::Command, kIdCancel, kClicked});
+          break;
+        case kScMinimize:
+          window_->showMinimized();
+          break;
+        case kScMaximize:
+          window_->showMaximized();
+          break;
+        case kScRestore:
+          window_->showNormal();
+          break;
+        case kScMove:
+          if (QWindow* w = window_->windowHandle()) w->startSystemMove();
+          break;
+        case kScSize:
+          if (QWindow* w = window_->windowHandle()) w->startSystemResize(Qt::BottomEdge | Qt::RightEdge);
+          break;
+        default:
+          break;
+      }
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+std::intptr_t Dialog::SendMessage(const Message& message) {
+  const Message* outer = current_;
+  const bool outerDefault = defaultDone_;
+  current_ = &message;
+  defaultDone_ = false;
+  std::intptr_t result = 0;
+  try {
+    if (message.msg == Msg::KeyDown) {
+      result = FilterMessage(message) ? 1 : 0;
+    } else if (!RouteMessage(message, result)) {
+      result = DefaultHandling(message);
+    }
+  } catch (const ComponentError& e) {
+    ShowUncaughtError(this, e.status(), e.description());
+  } catch (const std::exception& e) {
+    ShowUncaughtError(this, E_FAIL, e.what());
+  } catch (...) {
+    ShowUncaughtError(this, E_UNEXPECTED, {});
+  }
+  current_ = outer;
+  defaultDone_ = outerDefault;
+  return result;
+}
+
+// --- Controls by id ---------------------------------------------------------
+
+namespace {
+ControlWindow* Find(const std::unique_ptr<DialogWindow>& w, int id) { return w ? w->Control(id) : nullptr; }
+}  // namespace
+
+bool Dialog::HasControl(int id) const { return Find(window_, id) != nullptr; }
+
+void Dialog::EnableControl(int id, bool enable) {
+  if (ControlWindow* c = Find(window_, id)) c->Widget()->setEnabled(enable);
+}
+
+bool Dialog::IsControlEnabled(int id) const {
+  ControlWindow* c = Find(window_, id);
+  return c != nullptr && c->Widget()->isEnabled();
+}
+
+void Dialog::SetControlText(int id, std::string_view text) {
+  if (ControlWindow* c = Find(window_, id)) c->SetText(text);
+}
+
+std::string Dialog::GetControlText(int id) const {
+  ControlWindow* c = Find(window_, id);
+  return c ? c->Text() : std::string();
+}
+
+void Dialog::FocusControl(int id) {
+  if (ControlWindow* c = Find(window_, id)) c->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+int Dialog::FocusedControl() const {
+  if (!window_) return 0;
+  ControlWindow* c = window_->ControlOf(window_->focusWidget());
+  return c != nullptr && c->Id() > 0 ? c->Id() : 0;
+}
+
+void Dialog::SelectAllText(int id) {
+  if (ControlWindow* c = Find(window_, id)) c->SelectAllText();
+}
+
+bool Dialog::IsButtonChecked(int id) const {
+  ControlWindow* c = Find(window_, id);
+  return c != nullptr && c->CheckState() != 0;
+}
+
+void Dialog::CheckButton(int id, bool check) {
+  if (ControlWindow* c = Find(window_, id)) c->SetCheckState(check ? 1 : 0);
+}
+
+Rect Dialog::GetControlRect(int id) const {
+  ControlWindow* c = Find(window_, id);
+  if (c == nullptr) return {};
+  const QRect g = c->Widget()->geometry();
+  return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+void Dialog::MoveControl(int id, const Rect& rect, bool repaint) {
+  ControlWindow* c = Find(window_, id);
+  if (c == nullptr) return;
+  c->Widget()->setGeometry(rect.left, rect.top, std::max(0, rect.Width()), std::max(0, rect.Height()));
+  if (repaint) c->Widget()->update();
+}
+
+WindowHandle Dialog::ControlHandle(int id) const { return Find(window_, id); }
+
+IComponent* Dialog::HostedObject(int id) const {
+  ControlWindow* c = Find(window_, id);
+  return c ? c->HostedObject() : nullptr;
+}
+
+// --- Combo box --------------------------------------------------------------
+
+void Dialog::ComboResetContent(int id) {
+  if (ControlWindow* c = Find(window_, id); c && c->Combo()) c->Combo()->clear();
+}
+
+int Dialog::ComboAddString(int id, std::string_view text) {
+  ControlWindow* c = Find(window_, id);
+  if (!c || !c->Combo()) return -1;
+  QComboBox* combo = c->Combo();
+  const int selected = combo->currentIndex();
+  combo->addItem(ToQ(text));
+  // Adding the first item must not select it: a drop-down list starts empty.
+  if (combo->currentIndex() != selected) combo->setCurrentIndex(selected);
+  return combo->count() - 1;
+}
+
+int Dialog::ComboGetCount(int id) const {
+  ControlWindow* c = Find(window_, id);
+  return c && c->Combo() ? c->Combo()->count() : 0;
+}
+
+std::string Dialog::ComboGetItemText(int id, int index) const {
+  ControlWindow* c = Find(window_, id);
+  if (!c || !c->Combo() || index < 0 || index >= c->Combo()->count()) return {};
+  return c->Combo()->itemText(index).toStdString();
+}
+
+int Dialog::ComboGetCurSel(int id) const {
+  ControlWindow* c = Find(window_, id);
+  return c && c->Combo() ? c->Combo()->currentIndex() : -1;
+}
+
+void Dialog::ComboSetCurSel(int id, int index) {
+  ControlWindow* c = Find(window_, id);
+  if (!c || !c->Combo()) return;
+  c->Combo()->setCurrentIndex(index >= 0 && index < c->Combo()->count() ? index : -1);
+}
+
+// --- Window -----------------------------------------------------------------
+
+void Dialog::SetTimer(std::uintptr_t id, unsigned milliseconds) {
+  if (window_) window_->SetTimer(id, milliseconds);
+}
+
+void Dialog::KillTimer(std::uintptr_t id) {
+  if (window_) window_->KillTimer(id);
+}
+
+bool Dialog::HasTimer(std::uintptr_t id) const { return window_ && window_->HasTimer(id); }
+
+bool Dialog::IsMinimized() const { return window_ && window_->isMinimized(); }
+
+int Dialog::ClientWidth() const { return window_ ? window_->width() : 0; }
+
+int Dialog::ClientHeight() const { return window_ ? window_->height() : 0; }
+
+std::string Dialog::Caption() const {
+  if (window_) return window_->windowTitle().toStdString();
+  const DialogTemplate* t = FindDialogTemplate(templateId_);
+  return t ? t->caption : std::string();
+}
+
+SystemMenu* Dialog::GetSystemMenu() {
+  if (!systemMenu_) {
+    const DialogTemplate* t = FindDialogTemplate(templateId_);
+    if (t == nullptr || (t->style & kDlgSysMenu) == 0) return nullptr;
+    systemMenu_ = std::make_unique<SystemMenu>();
+  }
+  return systemMenu_.get();
+}
+
+void Dialog::SetIcon(IconHandle icon, bool big) {
+  (big ? bigIcon_ : smallIcon_) = icon;
+  ApplyIcon();
+}
+
+IconHandle Dialog::GetIcon(bool big) const { return big ? bigIcon_ : smallIcon_; }
+
+void Dialog::ApplyIcon() {
+  if (!window_) return;
+  QIcon icon;
+  for (IconHandle h : {bigIcon_, smallIcon_}) {
+    if (const QIcon* q = IconFromHandle(h)) {
+      for (const QSize& size : q->availableSizes()) icon.addPixmap(q->pixmap(size));
+    }
+  }
+  window_->setWindowIcon(icon);
+}
+
+void Dialog::EraseIconBackground() {
+  if (!window_ || window_->Painter() == nullptr) return;
+  window_->Painter()->fillRect(window_->rect(), window_->palette().window());
+}
+
+void Dialog::DrawIcon(int x, int y, IconHandle icon) {
+  if (!window_ || window_->Painter() == nullptr) return;
+  const QIcon* q = IconFromHandle(icon);
+  if (q == nullptr) return;
+  const int w = GetSystemMetric(kSmCxIcon);
+  const int h = GetSystemMetric(kSmCyIcon);
+  window_->Painter()->drawPixmap(x, y, q->pixmap(w, h));
+}
+
+}  // namespace platform

@@ -1,0 +1,156 @@
+#include "platform/dialog_driver.h"
+
+#include <algorithm>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTreeWidget>
+
+#include "platform/dialog_window.h"
+
+namespace platform {
+namespace {
+
+QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+}  // namespace
+
+QWidget* DialogDriver::Window() const { return dialog_.window_.get(); }
+
+QWidget* DialogDriver::Widget(int id) const {
+  ControlWindow* c = dialog_.window_ ? dialog_.window_->Control(id) : nullptr;
+  return c ? c->Widget() : nullptr;
+}
+
+void DialogDriver::Click(int id) {
+  auto* button = qobject_cast<QAbstractButton*>(Widget(id));
+  if (button == nullptr || !button->isEnabled()) return;
+  button->click();
+}
+
+void DialogDriver::PressKey(int key, int id) {
+  DialogWindow* window = dialog_.window_.get();
+  if (window == nullptr) return;
+  QWidget* target = id != 0 ? Widget(id) : window->focusWidget();
+  if (target == nullptr) target = window;
+  if (id != 0 && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
+  const int qtKey = DialogWindow::QtKey(key);
+  if (qtKey == 0) return;
+  const QString text = key == kKeyReturn ? QStringLiteral("\r")
+                       : key == kKeyEscape ? QString(QChar(0x1B))
+                       : key == kKeySpace  ? QStringLiteral(" ")
+                                           : QString();
+  QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
+  // The press may have ended the dialog and taken its window with it.
+  if (dialog_.window_.get() != window) return;
+  QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &release);
+}
+
+void DialogDriver::SelectComboItem(int id, int index) {
+  auto* combo = qobject_cast<QComboBox*>(Widget(id));
+  if (combo == nullptr || !combo->isEnabled() || index < 0 || index >= combo->count()) return;
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+void DialogDriver::SetEditText(int id, std::string_view text) {
+  QWidget* w = Widget(id);
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    e->setText(ToQ(text));
+  } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+    QString q = ToQ(text);
+    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    e->setPlainText(q);
+  }
+}
+
+void DialogDriver::DragSlider(int id, int position) {
+  auto* slider = qobject_cast<QSlider*>(Widget(id));
+  if (slider == nullptr || !slider->isEnabled()) return;
+  const int target = std::clamp(position, slider->minimum(), slider->maximum());
+  slider->setSliderDown(true);
+  // The thumb passes every position on its way, as a slow drag does.
+  for (int p = slider->sliderPosition(); p != target;) {
+    p += target > p ? 1 : -1;
+    slider->setSliderPosition(p);
+  }
+  slider->setSliderDown(false);
+}
+
+void DialogDriver::ClickListCheckBox(int id, int row) {
+  auto* list = qobject_cast<QTreeWidget*>(Widget(id));
+  if (list == nullptr || !list->isEnabled() || row < 0 || row >= list->topLevelItemCount()) return;
+  QTreeWidgetItem* item = list->topLevelItem(row);
+  if (!(item->flags() & Qt::ItemIsUserCheckable)) return;
+  // What the view's delegate does for a click on the box.
+  const QModelIndex index = list->model()->index(row, 0);
+  const Qt::CheckState next = item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+  list->model()->setData(index, static_cast<int>(next), Qt::CheckStateRole);
+}
+
+void DialogDriver::ClickListRow(int id, int row) {
+  auto* list = qobject_cast<QTreeWidget*>(Widget(id));
+  if (list == nullptr || !list->isEnabled() || row < 0 || row >= list->topLevelItemCount()) return;
+  list->setFocus(Qt::MouseFocusReason);
+  list->selectionModel()->setCurrentIndex(list->model()->index(row, 0),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+bool DialogDriver::FireTimer(std::uintptr_t id) {
+  if (!dialog_.HasTimer(id)) return false;
+  dialog_.SendMessage(Message{Msg::Timer, 0, 0, static_cast<std::intptr_t>(id)});
+  return true;
+}
+
+void DialogDriver::Close() {
+  if (QWidget* w = Window()) w->close();
+}
+
+void DialogDriver::SystemCommand(unsigned id) {
+  DialogWindow* window = dialog_.window_.get();
+  if (window == nullptr) return;
+  // Through the menu when the command is one of its items.
+  std::unique_ptr<QMenu> menu = window->BuildSystemMenu();
+  for (QAction* a : menu->actions()) {
+    if (!a->isSeparator() && a->data().toUInt() == id) {
+      if (a->isEnabled()) a->trigger();
+      return;
+    }
+  }
+  dialog_.SendMessage(Message{Msg::SysCommand, 0, 0, static_cast<std::intptr_t>(id)});
+}
+
+void DialogDriver::ResizeClient(int width, int height) {
+  if (QWidget* w = Window()) {
+    w->resize(width, height);
+    QApplication::sendPostedEvents(w);
+  }
+}
+
+void DialogDriver::Minimize() {
+  if (QWidget* w = Window()) w->showMinimized();
+}
+
+void DialogDriver::Maximize() {
+  if (QWidget* w = Window()) {
+    w->showMaximized();
+    QApplication::sendPostedEvents(w);
+  }
+}
+
+void DialogDriver::Restore() {
+  if (QWidget* w = Window()) {
+    w->showNormal();
+    QApplication::sendPostedEvents(w);
+  }
+}
+
+}  // namespace platform
