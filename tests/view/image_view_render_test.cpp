@@ -1,0 +1,259 @@
+// What the view draws: rectangles on exactly the pixels they name, labels where
+// they were put, the AScope profile of the right row, the empty view.
+#include <cmath>
+
+#include <QTest>
+
+#include "view/view_fixture.h"
+
+namespace viewtest {
+namespace {
+
+using imaging::ImageViewOptions;
+using imaging::ViewRect;
+
+const QRgb kGreen = Rgb(ImageViewOptions{}.rectColor);
+const QRgb kSelected = Rgb(ImageViewOptions{}.selectedColor);
+const QRgb kCyan = Rgb(ImageViewOptions{}.aScopeColor);
+const QRgb kBackground = Rgb(ImageViewOptions{}.background);
+
+struct EdgeCase {
+  double zoom;
+  ViewRect rect;
+  // Screen columns and rows of the outline, inclusive.
+  int left, top, right, bottom;
+};
+
+class InclusiveEdges : public ViewTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(InclusiveEdges, OutlineCoversExactlyTheNamedPixels) {
+  const EdgeCase c = GetParam();
+  ImageViewOptions options;
+  options.zoom = c.zoom;
+  Make(options);
+  AddRect(c.rect.xs, c.rect.ys, c.rect.xe, c.rect.ye);
+  const QImage image = Render();
+
+  using Runs = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(RunsInRow(image, c.top, kGreen), (Runs{{c.left, c.right}}));
+  EXPECT_EQ(RunsInRow(image, c.bottom, kGreen), (Runs{{c.left, c.right}}));
+  EXPECT_EQ(RunsInColumn(image, c.left, kGreen), (Runs{{c.top, c.bottom}}));
+  EXPECT_EQ(RunsInColumn(image, c.right, kGreen), (Runs{{c.top, c.bottom}}));
+  // Nothing spills one pixel outside.
+  EXPECT_TRUE(RunsInRow(image, c.top - 1, kGreen).empty());
+  EXPECT_TRUE(RunsInRow(image, c.bottom + 1, kGreen).empty());
+  EXPECT_TRUE(RunsInColumn(image, c.left - 1, kGreen).empty());
+  EXPECT_TRUE(RunsInColumn(image, c.right + 1, kGreen).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zooms, InclusiveEdges,
+    ::testing::Values(
+        // 0..63 is 64 columns: 64, 32 and 256 screen columns.
+        EdgeCase{1.0, {10, 20, 73, 40}, 10, 20, 73, 40},
+        EdgeCase{0.5, {10, 20, 73, 40}, 5, 10, 36, 20},
+        EdgeCase{4.0, {10, 20, 73, 40}, 40, 80, 295, 163},
+        // Odd edges at half zoom still cover the half-covered screen pixel.
+        EdgeCase{0.5, {3, 5, 8, 9}, 1, 2, 4, 4},
+        // Edges given the wrong way round name the same pixels.
+        EdgeCase{1.0, {73, 40, 10, 20}, 10, 20, 73, 40},
+        // The fitting zoom of a 530-pixel view to a 2048-pixel image.
+        EdgeCase{530.0 / 2048, {0, 0, 63, 63}, 0, 0, 16, 16}));
+
+TEST_F(ViewTest, SelectedRectangleIsDrawnInItsColourOnePixelWider) {
+  const std::int32_t id = AddRect(10, 10, 49, 49);
+  ASSERT_EQ(view->Select(id, true), platform::S_OK);
+  const QImage image = Render();
+  using Runs = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(RunsInColumn(image, 30, kSelected), (Runs{{10, 11}, {48, 49}}));
+  EXPECT_TRUE(RunsInColumn(image, 30, kGreen).empty());
+}
+
+TEST_F(ViewTest, WiderLinesStayInsideTheRectangle) {
+  ASSERT_EQ(view->SetLineWidth(3), platform::S_OK);
+  AddRect(10, 10, 49, 49);
+  const QImage image = Render();
+  using Runs = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(RunsInColumn(image, 30, kGreen), (Runs{{10, 12}, {47, 49}}));
+  EXPECT_EQ(RunsInRow(image, 30, kGreen), (Runs{{10, 12}, {47, 49}}));
+}
+
+TEST_F(ViewTest, DashedOutlineLeavesGapsOnTheEdge) {
+  ASSERT_EQ(view->SetLineStyle(1), platform::S_OK);
+  AddRect(10, 10, 109, 60);
+  const auto runs = RunsInRow(Render(), 10, kGreen);
+  ASSERT_GT(runs.size(), 3u);
+  EXPECT_EQ(runs.front().first, 10);
+}
+
+TEST_F(ViewTest, RectangleWithAnEdgeThatIsNotANumberIsKeptButNotDrawn) {
+  const std::int32_t id = AddRect(10, 10, std::nan(""), 40);
+  const QImage image = Render();
+  for (int y = 0; y < 150; y += 5) EXPECT_TRUE(RunsInRow(image, y, kGreen).empty()) << y;
+  EXPECT_TRUE(std::isnan(RectOf(id).xe));
+}
+
+TEST_F(ViewTest, HugeRectangleDrawsOnlyItsVisibleEdges) {
+  AddRect(-1e300, 20, 60, 1e300);
+  const QImage image = Render();
+  using Runs = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(RunsInRow(image, 20, kGreen), (Runs{{0, 60}}));
+  EXPECT_EQ(RunsInColumn(image, 60, kGreen), (Runs{{20, 299}}));
+}
+
+TEST_F(ViewTest, LabelBoxStartsAtTheTopLeftCornerOfItsPixel) {
+  ImageViewOptions options;
+  options.zoom = 2;
+  Make(options);
+  Pixels grey(200, 150, 128);
+  ASSERT_EQ(view->ShowPixels(grey.Span()), platform::S_OK);
+  std::int32_t id = 0;
+  ASSERT_EQ(view->AddText(1, 30, 40, "7", &id), platform::S_OK);
+  QImage image = Render();
+  const QRgb box = Rgb(options.labelBackground);
+  EXPECT_EQ(image.pixel(60, 80) & 0xFFFFFF, box & 0xFFFFFF);
+  EXPECT_EQ(image.pixel(59, 80) & 0xFFFFFF, 0x808080u);
+  EXPECT_EQ(image.pixel(60, 79) & 0xFFFFFF, 0x808080u);
+  // The smallest box width holds for a one-digit label.
+  EXPECT_EQ(image.pixel(60 + 15, 81) & 0xFFFFFF, box & 0xFFFFFF);
+
+  // Moved: the box follows, the old place shows the image again.
+  ASSERT_EQ(view->SetText(id, 5.0, 5.0, "12"), platform::S_OK);
+  image = Render();
+  EXPECT_EQ(image.pixel(10, 10) & 0xFFFFFF, box & 0xFFFFFF);
+  EXPECT_EQ(image.pixel(60, 80) & 0xFFFFFF, 0x808080u);
+}
+
+TEST_F(ViewTest, OverlayOpacityZeroHidesGraphics) {
+  ASSERT_EQ(view->SetOverlayOpacity(0), platform::S_OK);
+  AddRect(10, 10, 49, 49);
+  EXPECT_TRUE(RunsInRow(Render(), 10, kGreen).empty());
+}
+
+TEST_F(ViewTest, EmptyImageShowsOnlyTheBackground) {
+  AddRect(10, 10, 49, 49);
+  Pixels none(0, 0, 0);
+  ASSERT_EQ(view->ShowPixels(none.Span()), platform::S_OK);
+  ASSERT_EQ(view->SetRect(1, ViewRect{1000, 1000, 1001, 1001}), platform::S_OK);
+  const QImage image = Render();
+  for (int y = 0; y < image.height(); y += 7)
+    for (int x = 0; x < image.width(); x += 7) ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, kBackground & 0xFFFFFF);
+}
+
+TEST_F(ViewTest, ImageAppearsAtTheZoomAndTheRestIsBackground) {
+  Pixels image(200, 150, 0);
+  image.At(10, 20) = 255;
+  ImageViewOptions options;
+  options.zoom = 2;
+  Make(options);
+  ASSERT_EQ(view->ShowPixels(image.Span()), platform::S_OK);
+  const QImage shown = Render();
+  EXPECT_EQ(shown.pixel(20, 40) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(shown.pixel(21, 41) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(shown.pixel(22, 40) & 0xFFFFFF, 0u);
+  EXPECT_EQ(shown.pixel(19, 40) & 0xFFFFFF, 0u);
+}
+
+// ---- AScope ----
+
+class AScopeTest : public ViewTest {
+ protected:
+  // Row 75 (the centre row of 150) is a ramp 0..199, row 10 is all 200, the rest 50.
+  void SetUp() override {
+    ViewTest::SetUp();
+    Pixels image(200, 150, 50);
+    for (int x = 0; x < 200; ++x) {
+      image.At(x, 75) = static_cast<std::uint8_t>(x);
+      image.At(x, 10) = 200;
+    }
+    ASSERT_EQ(view->ShowPixels(image.Span()), platform::S_OK);
+    view->SetAScope(true);
+  }
+  // Grey v at the bottom (0) to top (255) of the 150 rows the image covers.
+  static int YOf(int v) { return 149 - (v * 149 + 127) / 255; }
+};
+
+TEST_F(AScopeTest, ProfilesTheCentreRowWhenTheMouseIsAway) {
+  const QImage image = Render();
+  for (int x : {0, 60, 130, 199}) {
+    EXPECT_EQ(image.pixel(x, YOf(x)) & 0xFFFFFF, kCyan & 0xFFFFFF) << x;
+    // Nowhere near the level of the other rows.
+    EXPECT_NE(image.pixel(x, YOf(50)) & 0xFFFFFF, kCyan & 0xFFFFFF) << x;
+  }
+  // No waveform beyond the image.
+  EXPECT_TRUE(RunsInColumn(image, 250, kCyan).empty());
+}
+
+TEST_F(AScopeTest, FollowsTheRowUnderTheMouseAndReturnsWhenItLeaves) {
+  view->show();
+  QTest::mouseMove(view.get(), QPoint(120, 10));
+  EXPECT_EQ(view->ProfiledRow(), 10);
+  QImage image = Render();
+  using Runs = std::vector<std::pair<int, int>>;
+  for (int x : {0, 77, 199}) EXPECT_EQ(RunsInColumn(image, x, kCyan), (Runs{{YOf(200), YOf(200)}})) << x;
+
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view.get(), &leave);
+  EXPECT_EQ(view->ProfiledRow(), 75);
+  image = Render();
+  EXPECT_EQ(image.pixel(130, YOf(130)) & 0xFFFFFF, kCyan & 0xFFFFFF);
+}
+
+TEST_F(AScopeTest, OffDrawsNoWaveform) {
+  view->SetAScope(false);
+  const QImage image = Render();
+  for (int x : {0, 60, 130, 199}) EXPECT_TRUE(RunsInColumn(image, x, kCyan).empty()) << x;
+}
+
+// ---- Scroll bars ----
+
+TEST_F(ViewTest, ScrollBarsOnlyWhenTheZoomedImageIsLargerThanTheView) {
+  Make(ImageViewOptions{}, 530, 660);
+  Pixels frame(2048, 1088, 0);
+  ASSERT_EQ(view->ShowPixels(frame.Span()), platform::S_OK);
+  EXPECT_TRUE(view->HorizontalBarShown());
+  EXPECT_TRUE(view->VerticalBarShown());
+  // The fitting zoom (the smaller ratio) leaves none, not even for a rounding error.
+  view->SetZoom(530.0 / 2048);
+  EXPECT_FALSE(view->HorizontalBarShown());
+  EXPECT_FALSE(view->VerticalBarShown());
+  EXPECT_EQ(view->Viewport().size(), QSize(530, 660));
+}
+
+TEST_F(ViewTest, WheelScrollsAndNeverZooms) {
+  ImageViewOptions options;
+  options.zoom = 4;
+  Make(options);
+  view->show();
+  const QPoint at(100, 100);
+  QWheelEvent down(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view.get(), &down);
+  EXPECT_GT(view->ScrollOffset().y(), 0);
+  EXPECT_EQ(view->ScrollOffset().x(), 0);
+  QWheelEvent right(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view.get(), &right);
+  EXPECT_GT(view->ScrollOffset().x(), 0);
+  EXPECT_EQ(view->Zoom(), 4.0);
+}
+
+TEST_F(ViewTest, ZoomKeepsTheImagePointAtTheCentre) {
+  ImageViewOptions options;
+  options.zoom = 4;
+  Make(options);
+  Pixels big(400, 300, 0);
+  ASSERT_EQ(view->ShowPixels(big.Span()), platform::S_OK);
+  view->SetZoom(2);  // the view shows the image from its top-left corner
+  const QRect vp = view->Viewport();
+  const QPoint centre(vp.width() / 2, vp.height() / 2);
+  const double imageX = (centre.x() + view->ScrollOffset().x()) / 2.0;
+  const double imageY = (centre.y() + view->ScrollOffset().y()) / 2.0;
+  view->SetZoom(4);
+  const QPoint after = view->ImageToWidget(imageX, imageY);
+  EXPECT_NEAR(after.x(), centre.x(), 2);
+  EXPECT_NEAR(after.y(), centre.y(), 2);
+}
+
+}  // namespace
+}  // namespace viewtest
