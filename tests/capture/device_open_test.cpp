@@ -1,0 +1,292 @@
+// Opening the camera from a settings file: the order of the device calls, what
+// each outcome leaves in the controls, the WoiUsable rule, the trigger list and
+// the exposure read from the device, and choosing the file again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "capture/capture_dlg.h"
+#include "capture_fixture.h"
+#include "platform/status.h"
+#include "platform/ui.h"
+
+namespace captest {
+namespace {
+
+using C = CCaptureDlg;
+
+const std::vector<std::string> kOpenedCalls = {"SetVideoFile", "Open",  "SetupBuffer", "Grab",
+                                               "GetTriggerSourceCount", "GetExposureTime"};
+constexpr const char* kOpenFailed = "ビデオデバイスのオープンに失敗しました｡";
+constexpr const char* kFirstGrabFailed = "ビデオの取込に失敗しました｡";
+
+struct OpeningCase {
+  const char* name;
+  enum { WoiTrue, WoiFalse, EmptyPath } file;
+  const char* failing;  // the device operation that fails, or null
+  std::vector<std::string> deviceCalls;
+  std::vector<std::string> messages;
+  bool opened;
+  bool imageShown;
+  bool captureEnabled;  // Grab and Freerun
+  bool woiEnabled;      // 1004, 1006 and 1061
+};
+
+class OpeningOutcome : public CaptureTest, public ::testing::WithParamInterface<OpeningCase> {};
+
+TEST_P(OpeningOutcome, CallsAndControls) {
+  const OpeningCase& c = GetParam();
+  world.device.exposureUs = 12000;
+  if (c.failing) world.device.failures.FailOnce(c.failing, platform::E_FAIL, 5);
+  std::string path;
+  if (c.file != OpeningCase::EmptyPath) path = SettingsFile(c.file == OpeningCase::WoiTrue ? "WoiUsable=TRUE" : "WoiUsable=FALSE");
+  Choose(path);
+
+  Run([&] {
+    EXPECT_EQ(Names(DeviceCalls()), c.deviceCalls);
+    if (c.file != OpeningCase::EmptyPath) EXPECT_EQ(world.device.videoFile, path);
+    if (std::count(c.deviceCalls.begin(), c.deviceCalls.end(), "Grab")) {
+      EXPECT_TRUE(world.log.Contains("Grab(normal)")) << "the first image goes to the normal buffer";
+    }
+    EXPECT_EQ(ui.MessageTexts(), c.messages);
+    for (const auto& m : ui.Messages()) {
+      EXPECT_EQ(m.title, kErrorTitle);
+      EXPECT_EQ(m.style, platform::kMbOk | platform::kMbIconWarning);
+    }
+    EXPECT_EQ(dlg().m_bOpened, c.opened);
+    EXPECT_EQ(world.log.Contains("ShowImage(normal)"), c.imageShown);
+    EXPECT_EQ(Enabled(C::kIdc_Grab), c.captureEnabled);
+    EXPECT_EQ(Enabled(C::kIdc_Freerun), c.captureEnabled);
+    for (int id : {C::kIdc_WoiNormal, C::kIdc_WoiChunk, C::kIdc_WoiEdit}) {
+      EXPECT_EQ(Enabled(id), c.woiEnabled) << id;
+    }
+    EXPECT_FALSE(Enabled(C::kIdc_WoiList));
+    if (c.opened) {
+      EXPECT_EQ(ui.Sleeps(), std::vector<int>{350});
+      EXPECT_EQ(TriggerEntries(), (std::vector<std::string>{"ノーマル", "内部トリガ(SW)"}));
+      EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 0);
+      EXPECT_EQ(Text(C::kIdc_Exposure), "12");
+      EXPECT_EQ(dlg().m_exposureSlider.GetPos(), 12);
+    } else {
+      // Nothing opened: the trigger list stays as start-up left it, and so
+      // does the exposure.
+      EXPECT_TRUE(TriggerEntries().empty());
+      EXPECT_EQ(Text(C::kIdc_Exposure), "5");
+      EXPECT_EQ(dlg().m_nExposureMs, 5);
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OpeningOutcome,
+    ::testing::Values(
+        OpeningCase{"OpenedWithWoi", OpeningCase::WoiTrue, nullptr, kOpenedCalls, {}, true, true, true, true},
+        OpeningCase{"OpenedWithoutWoi", OpeningCase::WoiFalse, nullptr, kOpenedCalls, {}, true, true, true, false},
+        OpeningCase{"EmptyPath", OpeningCase::EmptyPath, nullptr, {}, {}, false, true, false, false},
+        OpeningCase{"OpenFailed", OpeningCase::WoiTrue, "Open", {"SetVideoFile", "Open", "GetErrorCode"},
+                    {kOpenFailed}, false, false, false, false},
+        OpeningCase{"FirstCaptureFailed", OpeningCase::WoiTrue, "Grab",
+                    {"SetVideoFile", "Open", "SetupBuffer", "Grab", "GetErrorCode"}, {kFirstGrabFailed}, false,
+                    false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, ClosingTheSettingsDialogWithoutAPathOpensNothing) {
+  CloseFileDialog();
+  Run([&] {
+    EXPECT_TRUE(DeviceCalls().empty());
+    EXPECT_TRUE(ui.Messages().empty());
+    EXPECT_FALSE(dlg().m_bOpened);
+    EXPECT_FALSE(Enabled(C::kIdc_Grab));
+    EXPECT_TRUE(Enabled(C::kIdc_Reselect)) << "the choice is offered again";
+  });
+}
+
+struct WoiCase {
+  const char* name;
+  std::string content;  // the whole settings file; empty: no file at all
+  bool usable;
+};
+
+class WoiUsableRule : public CaptureTest, public ::testing::WithParamInterface<WoiCase> {};
+
+TEST_P(WoiUsableRule, EnablesTheWoiControls) {
+  const WoiCase& c = GetParam();
+  Choose(c.content.empty() ? files.Path("missing.ini") : files.Write("woi.ini", c.content));
+  Run([&] {
+    ASSERT_TRUE(dlg().m_bOpened);
+    for (int id : {C::kIdc_WoiNormal, C::kIdc_WoiChunk, C::kIdc_WoiEdit}) {
+      EXPECT_EQ(Enabled(id), c.usable) << id;
+    }
+    EXPECT_FALSE(Enabled(C::kIdc_WoiList));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , WoiUsableRule,
+    ::testing::Values(WoiCase{"FALSE", "[CameraInfo]\nWoiUsable=FALSE\n", false},
+                      WoiCase{"false", "[CameraInfo]\nWoiUsable=false\n", false},
+                      WoiCase{"False", "[CameraInfo]\nWoiUsable=False\n", false},
+                      WoiCase{"MixedCase", "[CameraInfo]\nWoiUsable=fAlSe\n", false},
+                      WoiCase{"TRUE", "[CameraInfo]\nWoiUsable=TRUE\n", true},
+                      WoiCase{"Zero", "[CameraInfo]\nWoiUsable=0\n", true},
+                      WoiCase{"EmptyValue", "[CameraInfo]\nWoiUsable=\n", true},
+                      // Only ASCII letters change case: full-width letters are not FALSE.
+                      WoiCase{"FullWidthFalse", "[CameraInfo]\nWoiUsable=ＦＡＬＳＥ\n", true},
+                      WoiCase{"NamesInOtherCase", "[camerainfo]\nwoiusable=TRUE\n", true},
+                      WoiCase{"NoKey", "[CameraInfo]\nName=ZC9\n", false},
+                      WoiCase{"KeyInAnotherSection", "[Sensor]\nWoiUsable=TRUE\n", false},
+                      WoiCase{"NoFile", "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TriggerCase {
+  int sources;
+  std::vector<std::string> entries;
+};
+
+class TriggerSources : public CaptureTest, public ::testing::WithParamInterface<TriggerCase> {};
+
+TEST_P(TriggerSources, FillTheTriggerList) {
+  world.device.triggerSourceCount = GetParam().sources;
+  Choose(SettingsFile());
+  Run([&] {
+    EXPECT_EQ(TriggerEntries(), GetParam().entries);
+    EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 0);
+    EXPECT_FALSE(world.log.Contains("SetTriggerMode(0)")) << "the device keeps its own mode";
+  });
+}
+
+const std::vector<std::string> kTwoModes = {"ノーマル", "内部トリガ(SW)"};
+const std::vector<std::string> kThreeModes = {"ノーマル", "内部トリガ(SW)", "外部トリガ(Ext)"};
+
+INSTANTIATE_TEST_SUITE_P(, TriggerSources,
+                         ::testing::Values(TriggerCase{0, kTwoModes}, TriggerCase{1, kTwoModes},
+                                           TriggerCase{2, kThreeModes}, TriggerCase{5, kThreeModes}));
+
+TEST_F(CaptureTest, EachOpeningRebuildsTheTriggerList) {
+  world.device.triggerSourceCount = 1;
+  Choose(SettingsFile());
+  Choose(SettingsFile());
+  Run([&] {
+    EXPECT_EQ(TriggerEntries(), kTwoModes);
+    driver().SelectComboItem(C::kIdc_TriggerMode, 1);
+    world.device.triggerSourceCount = 3;
+    driver().Click(C::kIdc_Reselect);
+    EXPECT_EQ(TriggerEntries(), kThreeModes);
+    EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 0);
+    EXPECT_EQ(dlg().m_nTriggerMode, 0);
+  });
+}
+
+struct ExposureCase {
+  int deviceUs;
+  int slider;
+  const char* field;
+  bool valid;  // whether the next data exchange from the controls passes
+};
+
+class ExposureAtOpening : public CaptureTest, public ::testing::WithParamInterface<ExposureCase> {};
+
+TEST_P(ExposureAtOpening, ConvertsMicroseconds) {
+  const ExposureCase& c = GetParam();
+  world.device.exposureUs = c.deviceUs;
+  Choose(SettingsFile());
+  Run([&] {
+    EXPECT_EQ(dlg().m_exposureSlider.GetPos(), c.slider);
+    EXPECT_EQ(Text(C::kIdc_Exposure), c.field);
+    EXPECT_EQ(dlg().m_nExposureMs, std::stoi(c.field));
+    EXPECT_TRUE(Enabled(C::kIdc_ExposureSlider));
+    EXPECT_TRUE(Enabled(C::kIdc_Exposure));
+    EXPECT_TRUE(ui.Messages().empty()) << "writing to the controls reports nothing";
+    EXPECT_EQ(dlg().ReadControls(), c.valid);
+    if (c.valid) {
+      EXPECT_TRUE(ui.Messages().empty());
+    } else {
+      EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{kRangeMessage});
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(, ExposureAtOpening,
+                         ::testing::Values(ExposureCase{999, 1, "0", false}, ExposureCase{5500, 5, "5", true},
+                                           ExposureCase{250999, 250, "250", true},
+                                           ExposureCase{251000, 250, "251", false},
+                                           ExposureCase{300000, 250, "300", false}));
+
+TEST_F(CaptureTest, ReselectStopsFreeRunBeforeTheSettingsDialog) {
+  Choose(SettingsFile());
+  Run([&] {
+    driver().Click(C::kIdc_Freerun);
+    ASSERT_EQ(dlg().m_bFreeRun, 1);
+    int freeRun = -1;
+    bool timer = true, grabEnabled = false;
+    std::string caption;
+    ui.OnModal(CVideoFileDlg::kTemplateId, [&](platform::Dialog& d) {
+      freeRun = dlg().m_bFreeRun;
+      timer = dlg().HasTimer(C::kFreeRunTimer);
+      caption = Text(C::kIdc_Freerun);
+      grabEnabled = Enabled(C::kIdc_Grab);
+      d.EndDialog(platform::kAnswerCancel);
+    });
+    driver().Click(C::kIdc_Reselect);
+    EXPECT_EQ(freeRun, 0);
+    EXPECT_FALSE(timer);
+    EXPECT_EQ(caption, "Freerun");
+    EXPECT_TRUE(grabEnabled);
+  });
+}
+
+TEST_F(CaptureTest, ReselectWithAnEmptyPathClosesTheDeviceAndKeepsTheButtons) {
+  Choose(SettingsFile());
+  Choose("");
+  Run([&] {
+    const std::size_t mark = world.log.Mark();
+    driver().Click(C::kIdc_Reselect);
+    EXPECT_EQ(world.log.Since(mark), (std::vector<std::string>{"Close()", "ShowImage(normal)"}));
+    EXPECT_FALSE(dlg().m_bOpened);
+    EXPECT_TRUE(Enabled(C::kIdc_Grab));
+    EXPECT_TRUE(Enabled(C::kIdc_Freerun));
+    EXPECT_TRUE(ui.Messages().empty());
+  });
+}
+
+TEST_F(CaptureTest, DeviceNotProvenIsNotClosedBeforeTheNextOpen) {
+  world.device.failures.FailOnce("Grab", platform::E_FAIL, 3);
+  Choose(SettingsFile());
+  Choose(SettingsFile());
+  Run([&] {
+    ASSERT_FALSE(dlg().m_bOpened);
+    driver().Click(C::kIdc_Reselect);
+    EXPECT_FALSE(world.log.Contains("Close()"));
+    EXPECT_EQ(world.log.Count("Open()"), 2);
+    EXPECT_TRUE(dlg().m_bOpened);
+  });
+}
+
+TEST_F(CaptureTest, ReselectInChunkModeLeavesTheWoiModeAlone) {
+  Choose(SettingsFile("WoiUsable=TRUE"));
+  Choose(SettingsFile("WoiUsable=TRUE"));
+  Run([&] {
+    // The radio choice as the user left it, exchanged by a capture.
+    dlg().CheckButton(C::kIdc_WoiNormal, false);
+    dlg().CheckButton(C::kIdc_WoiChunk, true);
+    ASSERT_TRUE(dlg().ReadControls());
+    ASSERT_EQ(dlg().m_nWoiMode, 1);
+    const std::size_t mark = world.log.Mark();
+    driver().Click(C::kIdc_Reselect);
+    const auto since = world.log.Since(mark);
+    EXPECT_EQ(world.log.Count("Grab(normal)"), 2);
+    EXPECT_EQ(std::count(since.begin(), since.end(), "ShowImage(normal)"), 1);
+    for (const std::string& e : since) {
+      EXPECT_NE(e.rfind("SetWoiMode", 0), 0u) << e;
+      EXPECT_EQ(e.find("chunk"), std::string::npos) << e;
+    }
+    EXPECT_EQ(dlg().m_nWoiMode, 1);
+    EXPECT_TRUE(dlg().IsButtonChecked(C::kIdc_WoiChunk));
+    EXPECT_FALSE(dlg().IsButtonChecked(C::kIdc_WoiNormal));
+  });
+}
+
+}  // namespace
+}  // namespace captest

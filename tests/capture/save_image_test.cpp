@@ -1,0 +1,107 @@
+// Saving the image: the save dialog's options, the buffer of the exchanged
+// WOI mode, cancelling, and the failure message with the file's own number.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "capture/capture_dlg.h"
+#include "capture_fixture.h"
+#include "platform/status.h"
+#include "platform/system.h"
+#include "platform/ui.h"
+
+namespace captest {
+namespace {
+
+using C = CCaptureDlg;
+
+class SaveTest : public CaptureTest {
+ protected:
+  void RunOpened(const std::function<void()>& body) {
+    Choose(SettingsFile("WoiUsable=TRUE"));
+    Run([&] {
+      ASSERT_TRUE(dlg().m_bOpened);
+      world.log.Clear();
+      body();
+    });
+  }
+};
+
+TEST_F(SaveTest, OffersBitmapFilesInTheProgramsFolder) {
+  RunOpened([&] {
+    driver().Click(C::kIdc_SaveImage);
+    ASSERT_EQ(ui.FileDialogs().size(), 1u);
+    const testsupport::FileDialogCall& call = ui.FileDialogs()[0];
+    EXPECT_TRUE(call.save);
+    EXPECT_EQ(call.ownerTemplate, C::kTemplateId);
+    EXPECT_EQ(call.options.filter, "bitmap file(*.bmp)|*.bmp||");
+    EXPECT_EQ(call.options.defaultExtension, "bmp");
+    EXPECT_EQ(call.options.initialFolder, platform::FolderOf(platform::ModuleFileName()));
+    EXPECT_EQ(call.options.initialName, "");
+    EXPECT_FALSE(call.options.promptOverwrite);
+    EXPECT_TRUE(call.options.hideReadOnly);
+    // Cancelled: no component is called.
+    EXPECT_TRUE(world.log.empty());
+    EXPECT_TRUE(ui.Messages().empty());
+  });
+}
+
+struct ModeCase {
+  int exchangedMode;  // m_nWoiMode as the last exchange left it
+  bool radioChunk;    // the radio buttons now, not yet exchanged
+  const char* buffer;
+};
+
+class SaveMode : public SaveTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SaveMode, SavesTheBufferOfTheExchangedMode) {
+  RunOpened([&] {
+    dlg().m_nWoiMode = GetParam().exchangedMode;
+    dlg().CheckButton(C::kIdc_WoiNormal, !GetParam().radioChunk);
+    dlg().CheckButton(C::kIdc_WoiChunk, GetParam().radioChunk);
+    ui.QueueSaveFile("/images/frame.bmp");
+    driver().Click(C::kIdc_SaveImage);
+    EXPECT_EQ(world.log.Entries(), (std::vector<std::string>{"SetFileName(/images/frame.bmp)",
+                                                             std::string("Save(") + GetParam().buffer + ")"}));
+    EXPECT_EQ(dlg().m_nWoiMode, GetParam().exchangedMode) << "saving runs no exchange";
+    EXPECT_TRUE(ui.Messages().empty());
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(, SaveMode,
+                         ::testing::Values(ModeCase{0, false, "normal"}, ModeCase{1, true, "chunk"},
+                                           ModeCase{0, true, "normal"}, ModeCase{1, false, "chunk"},
+                                           ModeCase{-1, false, "chunk"}));
+
+class SaveFailure : public SaveTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SaveFailure, ShowsTheFilesOwnNumber) {
+  RunOpened([&] {
+    world.file.failures.FailOnce("Save", platform::E_FAIL, GetParam());
+    ui.QueueSaveFile("/no/such/folder/frame.bmp");
+    driver().Click(C::kIdc_SaveImage);
+    EXPECT_EQ(world.log.Entries(), (std::vector<std::string>{"SetFileName(/no/such/folder/frame.bmp)",
+                                                             "Save(normal)", "GetErrorCode(file)"}));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "保存に失敗しました。err_no = " + std::to_string(GetParam()));
+    EXPECT_EQ(ui.Messages()[0].title, kErrorTitle);
+    EXPECT_EQ(ui.Messages()[0].style, platform::kMbOk | platform::kMbIconWarning);
+    EXPECT_EQ(ui.Messages()[0].ownerTemplate, C::kTemplateId);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(, SaveFailure, ::testing::Values(0, 3, -2));
+
+TEST_F(CaptureTest, SavingBeforeAnyImageStillCallsSave) {
+  Choose("");
+  Run([&] {
+    world.log.Clear();
+    ui.QueueSaveFile("/images/empty.bmp");
+    driver().Click(C::kIdc_SaveImage);
+    EXPECT_TRUE(world.log.Contains("Save(normal)"));
+  });
+}
+
+}  // namespace
+}  // namespace captest

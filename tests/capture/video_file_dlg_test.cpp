@@ -1,0 +1,131 @@
+// The settings-file dialog on its own: which path it leaves for each way the
+// user ends it, and the file-open dialog that Browse shows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/video_file_dlg.h"
+#include "capture_fixture.h"
+#include "platform/dialog_driver.h"
+#include "platform/messages.h"
+#include "platform/ui.h"
+#include "support/harness.h"
+
+namespace captest {
+namespace {
+
+using D = CVideoFileDlg;
+
+class VideoFileDlgTest : public ::testing::Test {
+ protected:
+  VideoFileDlgTest() : savedFallback_(platform::FallbackFolder()) {}
+  ~VideoFileDlgTest() override { platform::SetFallbackFolder(savedFallback_); }
+
+  // Runs dialog 137 with what the user does in it; returns the path it leaves.
+  std::string RunWith(const std::function<void(platform::DialogDriver&, D&)>& user) {
+    D dlg;
+    ui.OnModal(D::kTemplateId, [&](platform::Dialog& d) {
+      platform::DialogDriver driver(d);
+      user(driver, dlg);
+    });
+    dlg.RunModal();
+    return dlg.m_strVideoFile;
+  }
+
+  testsupport::Harness h;  // the application object and the scripted ui
+  testsupport::ScriptedUi& ui = h.ui;
+
+ private:
+  std::string savedFallback_;
+};
+
+struct EndingCase {
+  const char* name;
+  std::optional<std::string> browsed;  // the file-open dialog's answer, when Browse is clicked
+  bool clickBrowse;
+  enum { Ok, CloseBox, EscapeKey } ending;
+  std::string expected;
+};
+
+class VideoFileDlgEnding : public VideoFileDlgTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(VideoFileDlgEnding, LeavesThePath) {
+  const EndingCase& c = GetParam();
+  if (c.clickBrowse) ui.QueueOpenFile(c.browsed);
+  const std::string path = RunWith([&](platform::DialogDriver& driver, D&) {
+    driver.SetEditText(D::kIdc_Path, "/typed/camera.ini");
+    if (c.clickBrowse) driver.Click(D::kIdc_Browse);
+    switch (c.ending) {
+      case EndingCase::Ok: driver.Click(platform::kIdOk); break;
+      case EndingCase::CloseBox: driver.Close(); break;
+      case EndingCase::EscapeKey: driver.PressKey(platform::kKeyEscape, D::kIdc_Path); break;
+    }
+  });
+  EXPECT_EQ(path, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , VideoFileDlgEnding,
+    ::testing::Values(
+        // A typed path counts only with OK.
+        EndingCase{"TypedThenOk", std::nullopt, false, EndingCase::Ok, "/typed/camera.ini"},
+        EndingCase{"TypedThenCloseBox", std::nullopt, false, EndingCase::CloseBox, ""},
+        EndingCase{"TypedThenEscape", std::nullopt, false, EndingCase::EscapeKey, ""},
+        // A browsed path is stored at once, whatever ends the dialog.
+        EndingCase{"BrowsedThenCloseBox", "/browsed/zc9.ini", true, EndingCase::CloseBox, "/browsed/zc9.ini"},
+        EndingCase{"BrowsedThenEscape", "/browsed/zc9.ini", true, EndingCase::EscapeKey, "/browsed/zc9.ini"},
+        EndingCase{"BrowsedThenOk", "/browsed/zc9.ini", true, EndingCase::Ok, "/browsed/zc9.ini"},
+        // A cancelled browse puts the stored (empty) path back over the typed text.
+        EndingCase{"TypedThenBrowseCancelledThenOk", std::nullopt, true, EndingCase::Ok, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VideoFileDlgTest, CancelledBrowseShowsTheStoredPathAgain) {
+  ui.QueueOpenFile("/browsed/first.ini");
+  ui.QueueOpenFile(std::nullopt);
+  std::vector<std::string> shown;
+  const std::string path = RunWith([&](platform::DialogDriver& driver, D& dlg) {
+    driver.Click(D::kIdc_Browse);
+    shown.push_back(dlg.GetControlText(D::kIdc_Path));
+    driver.SetEditText(D::kIdc_Path, "/typed/other.ini");
+    driver.Click(D::kIdc_Browse);
+    shown.push_back(dlg.GetControlText(D::kIdc_Path));
+    driver.Click(platform::kIdOk);
+  });
+  EXPECT_EQ(shown, (std::vector<std::string>{"/browsed/first.ini", "/browsed/first.ini"}));
+  EXPECT_EQ(path, "/browsed/first.ini");
+}
+
+TEST_F(VideoFileDlgTest, BrowseOffersIniFilesThatExist) {
+  RunWith([](platform::DialogDriver& driver, D&) { driver.Click(D::kIdc_Browse); });
+  ASSERT_EQ(ui.FileDialogs().size(), 1u);
+  const testsupport::FileDialogCall& call = ui.FileDialogs()[0];
+  EXPECT_FALSE(call.save);
+  EXPECT_EQ(call.ownerTemplate, D::kTemplateId);
+  EXPECT_EQ(call.options.filter, "ini file(*.ini)|*.ini||");
+  EXPECT_EQ(call.options.defaultExtension, "ini");
+  EXPECT_EQ(call.options.initialFolder, "C:\\QUARN_ZEB\\Video_IniFiles");
+  EXPECT_EQ(call.options.initialName, "");
+  EXPECT_TRUE(call.options.fileMustExist);
+  EXPECT_TRUE(call.options.hideReadOnly);
+}
+
+TEST_F(VideoFileDlgTest, MissingSettingsFolderFallsBackToTheShippedSamples) {
+  platform::SetFallbackFolder("");
+  RunWith([](platform::DialogDriver& driver, D&) { driver.Click(D::kIdc_Browse); });
+  // Run from the build folder, the shipped files are the source tree's samples.
+  EXPECT_EQ(platform::FallbackFolder(), std::filesystem::weakly_canonical(ZC9_SAMPLES_DIR).string());
+  EXPECT_EQ(D::ShippedVideoFileFolder(), platform::FallbackFolder());
+}
+
+TEST_F(VideoFileDlgTest, AFallbackChosenElsewhereIsKept) {
+  platform::SetFallbackFolder("/opt/site/video-settings");
+  RunWith([](platform::DialogDriver& driver, D&) { driver.Click(D::kIdc_Browse); });
+  EXPECT_EQ(platform::FallbackFolder(), "/opt/site/video-settings");
+}
+
+}  // namespace
+}  // namespace captest
