@@ -11,7 +11,6 @@
 #include "platform/status.h"
 #include "platform/system.h"
 #include "platform/templates.h"
-#include "platform/ui.h"
 #include "resources/resource_ids.h"
 
 #include <string>
@@ -113,15 +112,10 @@ bool CCaptureDlg::InitializeDialog() {
   m_exposureSlider.SetTicFreq(10);
   m_exposureSlider.SetPos(m_nExposureMs);
 
-  // Like any handler, initialisation ends at an error nobody else catches:
-  // it is shown in the system's style and the dialog comes up as far as it got.
-  try {
-    m_view->SetDisplayOption(2, 0);
-    OpenVideoDevice();
-  } catch (const platform::ComponentError& error) {
-    platform::CurrentUi().MessageBox(this, "エラー: " + platform::FormatStatus(error.status()), "エラー",
-                                     platform::kMbOk | platform::kMbIconWarning);
-  }
+  // An error raised from here on ends the initialisation like any handler's:
+  // the platform shows it and the dialog comes up as far as it got.
+  m_view->SetDisplayOption(2, 0);
+  OpenVideoDevice();
   return true;
 }
 

@@ -1,0 +1,213 @@
+// The capture dialog's frame: its state when no device could be opened, the
+// keyboard filter, the system menu, the busy text and the minimised icon.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/about_dlg.h"
+#include "capture/capture_dlg.h"
+#include "platform/dialog_driver.h"
+#include "platform/messages.h"
+#include "platform/ui.h"
+#include "support/harness.h"
+
+namespace {
+
+using testsupport::Harness;
+
+TEST(CaptureDialogWithoutDevice, StartsInTheStateOfNoDeviceOpened) {
+  Harness h;
+  h.OpenWithoutDevice([&](CCaptureDlg& dlg, platform::DialogDriver&) {
+    EXPECT_EQ(dlg.Caption(), "ZEBSample - ZC9カメラ取込");
+    EXPECT_FALSE(dlg.m_bOpened);
+    EXPECT_EQ(dlg.m_bFreeRun, 0);
+
+    const std::vector<std::int32_t> zeros(16, 0);
+    EXPECT_EQ(dlg.m_graphicIds, zeros);
+    EXPECT_EQ(dlg.m_labelIds, zeros);
+    EXPECT_EQ(dlg.m_edited, zeros);
+
+    ASSERT_TRUE(dlg.m_woiList.IsAttached());
+    EXPECT_EQ(dlg.m_woiList.GetItemCount(), 0);
+    const std::vector<std::pair<std::string, int>> columns = {{"No", 40}, {"xs", 35}, {"ys", 35},
+                                                              {"xe", 35}, {"ye", 35}, {"Enable", 55}};
+    ASSERT_EQ(dlg.m_woiList.GetColumnCount(), 6);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(dlg.m_woiList.GetColumnTitle(i), columns[i].first);
+      EXPECT_EQ(dlg.m_woiList.GetColumnWidth(i), columns[i].second);
+    }
+    const unsigned listStyles = platform::kLvsExCheckBoxes | platform::kLvsExFullRowSelect;
+    EXPECT_EQ(dlg.m_woiList.GetExtendedStyle() & listStyles, listStyles);
+
+    ASSERT_TRUE(dlg.m_exposureSlider.IsAttached());
+    EXPECT_EQ(dlg.m_exposureSlider.GetRangeMin(), 1);
+    EXPECT_EQ(dlg.m_exposureSlider.GetRangeMax(), 250);
+    EXPECT_EQ(dlg.m_exposureSlider.GetTicFreq(), 10);
+    EXPECT_EQ(dlg.m_exposureSlider.GetPos(), 5);
+
+    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Exposure), "5");
+    EXPECT_EQ(dlg.ComboGetCount(CCaptureDlg::kIdc_TriggerMode), 0);
+    EXPECT_EQ(dlg.ComboGetCurSel(CCaptureDlg::kIdc_TriggerMode), -1);
+    EXPECT_TRUE(dlg.IsButtonChecked(CCaptureDlg::kIdc_WoiNormal));
+    EXPECT_FALSE(dlg.IsButtonChecked(CCaptureDlg::kIdc_WoiChunk));
+    EXPECT_FALSE(dlg.IsButtonChecked(CCaptureDlg::kIdc_WoiEdit));
+    EXPECT_FALSE(dlg.IsButtonChecked(CCaptureDlg::kIdc_AScope));
+    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Busy), "");
+
+    for (int id : {CCaptureDlg::kIdc_Grab, CCaptureDlg::kIdc_Freerun, CCaptureDlg::kIdc_WoiNormal,
+                   CCaptureDlg::kIdc_WoiChunk, CCaptureDlg::kIdc_WoiEdit, CCaptureDlg::kIdc_WoiList,
+                   CCaptureDlg::kIdc_Time}) {
+      EXPECT_FALSE(dlg.IsControlEnabled(id)) << id;
+    }
+
+    ASSERT_NE(dlg.m_hIcon, nullptr);
+    EXPECT_EQ(dlg.GetIcon(true), dlg.m_hIcon);
+    EXPECT_EQ(dlg.GetIcon(false), dlg.m_hIcon);
+  });
+  ASSERT_TRUE(h.BodyRan());
+  // The view was set up; the device was never called.
+  EXPECT_EQ(h.world.log.Of("view"),
+            (std::vector<std::string>{"Create(view)", "SetDisplayOption(2,0)", "ShowImage(normal)",
+                                      "Release(view)"}));
+  EXPECT_EQ(h.world.log.Of("device"), (std::vector<std::string>{"Create(device)", "Run(device)", "Release(device)"}));
+  EXPECT_TRUE(h.ui.Messages().empty());
+}
+
+TEST(CaptureDialog, AppendsTheVersionItemToItsSystemMenu) {
+  Harness h;
+  h.OpenWithoutDevice([&](CCaptureDlg& dlg, platform::DialogDriver&) {
+    platform::SystemMenu* menu = dlg.GetSystemMenu();
+    ASSERT_NE(menu, nullptr);
+    const auto& items = menu->Items();
+    ASSERT_GE(items.size(), 2u);
+    EXPECT_EQ(items[items.size() - 2].id, 0u) << "a separator first";
+    EXPECT_EQ(items.back().id, 16u);
+    EXPECT_EQ(items.back().text, "VideoZC9WOI のﾊﾞｰｼﾞｮﾝ情報(&A)...");
+  });
+}
+
+struct SysCommandCase {
+  unsigned id;
+  bool opensVersionDialog;
+};
+
+class SystemMenuCommand : public testing::TestWithParam<SysCommandCase> {};
+
+TEST_P(SystemMenuCommand, OpensTheVersionDialogOnlyForItsOwnIds) {
+  Harness h;
+  h.OpenWithoutDevice([&](CCaptureDlg& dlg, platform::DialogDriver& user) {
+    user.SystemCommand(GetParam().id);
+    EXPECT_FALSE(dlg.IsEnded());
+  });
+  int versionRuns = 0;
+  for (int run : h.ui.ModalRuns()) versionRuns += run == CAboutDlg::kTemplateId ? 1 : 0;
+  EXPECT_EQ(versionRuns, GetParam().opensVersionDialog ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, SystemMenuCommand,
+                         testing::Values(SysCommandCase{16, true}, SysCommandCase{31, true},
+                                         SysCommandCase{32, false}, SysCommandCase{15, false},
+                                         SysCommandCase{0xF000, false}, SysCommandCase{0xF010, false}));
+
+class VersionDialogClose : public testing::TestWithParam<int> {};
+
+// Each way of closing the version dialog leaves the capture dialog as it was.
+TEST_P(VersionDialogClose, LeavesTheCaptureDialogGoingOn) {
+  Harness h;
+  std::string caption;
+  h.ui.OnModal(CAboutDlg::kTemplateId, [&](platform::Dialog& about) {
+    caption = about.Caption();
+    platform::DialogDriver user(about);
+    switch (GetParam()) {
+      case 0: user.Click(platform::kIdOk); break;
+      case 1: user.PressKey(platform::kKeyReturn); break;
+      case 2: user.PressKey(platform::kKeyEscape); break;
+      default: user.Close(); break;
+    }
+    EXPECT_TRUE(about.IsEnded());
+  });
+  h.OpenWithoutDevice([&](CCaptureDlg& dlg, platform::DialogDriver& user) {
+    const std::size_t mark = h.world.log.Mark();
+    user.SystemCommand(CCaptureDlg::kIdmAbout);
+    EXPECT_FALSE(dlg.IsEnded());
+    EXPECT_TRUE(h.world.log.Since(mark).empty());
+    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Exposure), "5");
+  });
+  EXPECT_EQ(caption, "VideoZC9WOIのﾊﾞｰｼﾞｮﾝ情報");
+}
+
+INSTANTIATE_TEST_SUITE_P(OkEnterEscapeCloseBox, VersionDialogClose, testing::Values(0, 1, 2, 3));
+
+// Enter and Escape, wherever the focus is, neither press a button nor end the dialog.
+TEST(CaptureDialogKeys, EnterAndEscapeLeaveTheDialogOpenAndPressNothing) {
+  Harness h;
+  const std::string file = h.VideoFile(testsupport::kWoiVideoFile);
+  h.OpenWith(file, [&](CCaptureDlg& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    const std::size_t runs = h.ui.ModalRuns().size();
+    for (int id : {CCaptureDlg::kIdc_Grab, CCaptureDlg::kIdc_Freerun, CCaptureDlg::kIdc_TriggerMode,
+                   CCaptureDlg::kIdc_Exposure, CCaptureDlg::kIdc_ExposureSlider, CCaptureDlg::kIdc_Reselect,
+                   CCaptureDlg::kIdc_SaveImage, CCaptureDlg::kIdc_ZoomIn, CCaptureDlg::kIdc_AScope,
+                   CCaptureDlg::kIdc_WoiNormal, CCaptureDlg::kIdc_WoiEdit, CCaptureDlg::kIdc_View}) {
+      for (int key : {platform::kKeyReturn, platform::kKeyEscape}) {
+        const std::size_t mark = h.world.log.Mark();
+        dlg.FocusControl(id);
+        user.PressKey(key);
+        EXPECT_FALSE(dlg.IsEnded()) << "control " << id << " key " << key;
+        EXPECT_TRUE(h.world.log.Since(mark).empty()) << "control " << id << " key " << key;
+      }
+    }
+    EXPECT_EQ(h.ui.ModalRuns().size(), runs);
+    EXPECT_TRUE(h.ui.Messages().empty());
+    EXPECT_FALSE(dlg.HasTimer(CCaptureDlg::kFreeRunTimer));
+  });
+  EXPECT_TRUE(h.BodyRan());
+}
+
+TEST(CaptureDialog, SetBusyShowsAndClearsTheBusyText) {
+  Harness h;
+  h.OpenWithoutDevice([&](CCaptureDlg& dlg, platform::DialogDriver&) {
+    dlg.SetBusy(true);
+    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Busy), "カメラ通信中");
+    dlg.SetBusy(true);
+    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Busy), "カメラ通信中");
+    dlg.SetBusy(false);
+    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Busy), "");
+  });
+}
+
+TEST(CaptureDialog, AMinimisedWindowIsDraggedByItsIcon) {
+  Harness h;
+  h.OpenWithoutDevice([&](CCaptureDlg& dlg, platform::DialogDriver& user) {
+    user.Minimize();
+    const std::intptr_t icon = dlg.SendMessage(platform::Message{platform::Msg::QueryDragIcon});
+    EXPECT_EQ(reinterpret_cast<platform::IconHandle>(icon), dlg.m_hIcon);
+    user.Restore();
+  });
+}
+
+struct IconCase {
+  int clientWidth, clientHeight, iconWidth, iconHeight;
+  int x, y;
+};
+
+class CenteredIcon : public testing::TestWithParam<IconCase> {};
+
+TEST_P(CenteredIcon, RoundsHalfUpAndTruncatesTowardZero) {
+  const IconCase& c = GetParam();
+  int x = 12345, y = 12345;
+  CCaptureDlg::CenteredIconPosition(c.clientWidth, c.clientHeight, c.iconWidth, c.iconHeight, x, y);
+  EXPECT_EQ(x, c.x);
+  EXPECT_EQ(y, c.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CenteredIcon,
+                         testing::Values(IconCase{100, 50, 32, 32, 34, 9},   // (68 + 1) / 2, (18 + 1) / 2
+                                         IconCase{32, 32, 32, 32, 0, 0},
+                                         IconCase{33, 34, 32, 32, 1, 1},     // odd slack rounds up
+                                         IconCase{30, 31, 32, 32, 0, 0},     // -1 / 2 and 0 / 2 are 0
+                                         IconCase{0, 0, 32, 32, -15, -15},   // -31 / 2 truncates to -15
+                                         IconCase{160, 120, 16, 16, 72, 52}));
+
+}  // namespace
