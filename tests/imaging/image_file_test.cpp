@@ -1,0 +1,260 @@
+#include "imaging/image_file.h"
+
+#include <QImage>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "imaging/image_buffer.h"
+#include "imaging_test_util.h"
+#include "platform/counted_string.h"
+
+namespace imaging {
+namespace {
+
+using imaging_test::ReadAll;
+using imaging_test::TempFolder;
+using platform::CountedString;
+using platform::Failed;
+using platform::MakeComponent;
+using platform::Ref;
+
+std::uint32_t Le32(const std::string& s, std::size_t at) {
+  return static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1]) << 8 |
+         static_cast<std::uint8_t>(s[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[at + 3])) << 24;
+}
+std::uint16_t Le16(const std::string& s, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1]) << 8);
+}
+
+// A buffer whose pixel (x, y) is x * 16 + y, so that every row differs.
+Ref<ImageBuffer> Pattern(std::int32_t w, std::int32_t h) {
+  Ref<ImageBuffer> buf = MakeComponent<ImageBuffer>();
+  buf->SetFormat(w, h);
+  components::PixelSpan px = buf->GetPixels();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) px.data[y * px.stride + x] = static_cast<std::uint8_t>(x * 16 + y);
+  return buf;
+}
+
+std::uint8_t At(ImageBuffer* buf, int x, int y) {
+  components::PixelSpan px = buf->GetPixels();
+  return px.data[y * px.stride + x];
+}
+
+class ImageFileTest : public ::testing::Test {
+ protected:
+  platform::Status Save(ImageFile* file, const std::filesystem::path& name, components::IImageBuffer* buf) {
+    EXPECT_EQ(file->raw_SetFileName(CountedString::FromText(name.string())), platform::S_OK);
+    return file->raw_Save(buf);
+  }
+  static std::int32_t Code(ImageFile* file) {
+    std::int32_t code = -1;
+    EXPECT_EQ(file->raw_GetErrorCode(&code), platform::S_OK);
+    return code;
+  }
+  // Nothing but the files the test itself made.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempFolder dir_;
+};
+
+TEST_F(ImageFileTest, BmpIsEightBitGreyBottomUpWithPaddedRows) {
+  // Widths 5 and 6 need padding to 8, width 8 none.
+  for (const std::int32_t width : {5, 6, 8}) {
+    SCOPED_TRACE(width);
+    Ref<ImageFile> file = MakeComponent<ImageFile>();
+    Ref<ImageBuffer> buf = Pattern(width, 3);
+    const auto name = dir_ / "pattern.bmp";
+    ASSERT_EQ(Save(file.get(), name, buf.get()), platform::S_OK);
+    const std::string bytes = ReadAll(name);
+    const std::size_t stride = (width + 3) / 4 * 4;
+    ASSERT_EQ(bytes.size(), 14 + 40 + 1024 + stride * 3);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    EXPECT_EQ(Le32(bytes, 2), bytes.size());
+    EXPECT_EQ(Le32(bytes, 10), 1078u);
+    EXPECT_EQ(Le32(bytes, 14), 40u);
+    EXPECT_EQ(static_cast<std::int32_t>(Le32(bytes, 18)), width);
+    EXPECT_EQ(static_cast<std::int32_t>(Le32(bytes, 22)), 3) << "positive height: bottom-up";
+    EXPECT_EQ(Le16(bytes, 26), 1);
+    EXPECT_EQ(Le16(bytes, 28), 8);
+    EXPECT_EQ(Le32(bytes, 30), 0u) << "uncompressed";
+    EXPECT_EQ(Le32(bytes, 34), stride * 3);
+    EXPECT_EQ(Le32(bytes, 46), 256u);
+    for (int i = 0; i < 256; ++i) {
+      ASSERT_EQ(Le32(bytes, 54 + 4 * i), static_cast<std::uint32_t>(i * 0x010101)) << "palette entry " << i;
+    }
+    for (int row = 0; row < 3; ++row) {
+      const int y = 2 - row;  // the first row in the file is the image's bottom row
+      for (std::size_t x = 0; x < stride; ++x) {
+        const std::uint8_t expect = x < static_cast<std::size_t>(width) ? At(buf.get(), x, y) : 0;
+        ASSERT_EQ(static_cast<std::uint8_t>(bytes[1078 + row * stride + x]), expect) << "row " << row << " x " << x;
+      }
+    }
+    // And a common reader sees the same image.
+    QImage back(QString::fromStdString(name.string()));
+    ASSERT_FALSE(back.isNull());
+    ASSERT_EQ(back.width(), width);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < width; ++x) ASSERT_EQ(qGray(back.pixel(x, y)), At(buf.get(), x, y));
+  }
+}
+
+TEST_F(ImageFileTest, FormatFollowsTheExtension) {
+  struct Case {
+    const char* name;
+    ImageFormat format;
+  };
+  for (const Case c : {Case{"a.bmp", ImageFormat::kBmp}, Case{"a.BMP", ImageFormat::kBmp}, Case{"a.Bmp", ImageFormat::kBmp},
+                       Case{"a", ImageFormat::kBmp}, Case{"a.jpg", ImageFormat::kBmp}, Case{"a.png.txt", ImageFormat::kBmp},
+                       Case{"a.png", ImageFormat::kPng}, Case{"a.PNG", ImageFormat::kPng}, Case{"a.tif", ImageFormat::kTiff},
+                       Case{"a.TIFF", ImageFormat::kTiff}, Case{".png", ImageFormat::kBmp}}) {
+    EXPECT_EQ(FormatForName(c.name), c.format) << c.name;
+  }
+}
+
+TEST_F(ImageFileTest, PngAndTiffHoldTheSamePixels) {
+  Ref<ImageFile> file = MakeComponent<ImageFile>();
+  Ref<ImageBuffer> buf = Pattern(7, 4);
+
+  ASSERT_EQ(Save(file.get(), dir_ / "p.PNG", buf.get()), platform::S_OK);
+  QImage png(QString::fromStdString((dir_ / "p.PNG").string()), "PNG");
+  ASSERT_FALSE(png.isNull());
+  EXPECT_TRUE(png.isGrayscale());
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 7; ++x) ASSERT_EQ(qGray(png.pixel(x, y)), At(buf.get(), x, y));
+
+  // TIFF: little-endian header, then one strip of top-down rows.
+  ASSERT_EQ(Save(file.get(), dir_ / "p.tif", buf.get()), platform::S_OK);
+  const std::string tif = ReadAll(dir_ / "p.tif");
+  ASSERT_EQ(tif.substr(0, 4), std::string("II*\0", 4));
+  const std::uint32_t ifd = Le32(tif, 4);
+  const std::uint16_t entries = Le16(tif, ifd);
+  std::uint32_t strip = 0, width = 0, height = 0, bits = 0;
+  for (std::uint16_t i = 0; i < entries; ++i) {
+    const std::size_t at = ifd + 2 + 12 * i;
+    const std::uint16_t tag = Le16(tif, at);
+    const std::uint32_t value = Le16(tif, at + 2) == 3 ? Le16(tif, at + 8) : Le32(tif, at + 8);
+    if (tag == 256) width = value;
+    if (tag == 257) height = value;
+    if (tag == 258) bits = value;
+    if (tag == 273) strip = value;
+  }
+  EXPECT_EQ(width, 7u);
+  EXPECT_EQ(height, 4u);
+  EXPECT_EQ(bits, 8u);
+  ASSERT_EQ(tif.size(), strip + 28);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 7; ++x) ASSERT_EQ(static_cast<std::uint8_t>(tif[strip + y * 7 + x]), At(buf.get(), x, y));
+}
+
+TEST_F(ImageFileTest, FailuresHaveTheirOwnNumbersAndLeaveNothingBehind) {
+  const auto plain = dir_.Write("plain.txt", "not a folder");
+  std::filesystem::create_directory(dir_ / "folder");
+  Ref<ImageBuffer> image = Pattern(4, 4);
+  Ref<ImageBuffer> empty = MakeComponent<ImageBuffer>();
+  struct Case {
+    const char* what;
+    std::filesystem::path name;
+    components::IImageBuffer* buffer;
+    std::int32_t error;
+  };
+  const Case cases[] = {
+      {"nothing to save", dir_ / "a.bmp", empty.get(), kFileNothingToSave},
+      {"no buffer", dir_ / "a.bmp", nullptr, kFileNoBuffer},
+      {"missing folder", dir_ / "missing" / "a.bmp", image.get(), kFileNoFolder},
+      {"name is a folder", dir_ / "folder", image.get(), kFileIsFolder},
+      {"name is a folder with a slash", (dir_ / "folder").string() + "/", image.get(), kFileIsFolder},
+      {"parent is a file", plain / "a.bmp", image.get(), kFileParentNotFolder},
+      {"grandparent is a file", plain / "sub" / "a.bmp", image.get(), kFileParentNotFolder},
+      {"a device", "/dev/null", image.get(), kFileNotRegular},
+      {"name too long", dir_ / (std::string(300, 'n') + ".bmp"), image.get(), kFileBadName},
+  };
+  for (const Case& c : cases) {
+    Ref<ImageFile> file = MakeComponent<ImageFile>();
+    EXPECT_TRUE(Failed(Save(file.get(), c.name, c.buffer))) << c.what;
+    EXPECT_EQ(Code(file.get()), c.error) << c.what;
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"folder", "plain.txt"}));
+  EXPECT_EQ(ReadAll(plain), "not a folder");
+
+  Ref<ImageFile> unnamed = MakeComponent<ImageFile>();
+  EXPECT_TRUE(Failed(unnamed->raw_Save(image.get())));
+  EXPECT_EQ(Code(unnamed.get()), kFileNoName);
+  EXPECT_EQ(unnamed->raw_GetErrorCode(nullptr), platform::E_POINTER);
+}
+
+TEST_F(ImageFileTest, ErrorCodeIsTheLatestFailure) {
+  Ref<ImageFile> file = MakeComponent<ImageFile>();
+  Ref<ImageBuffer> image = Pattern(4, 4);
+  EXPECT_EQ(Code(file.get()), kFileOk);
+  EXPECT_TRUE(Failed(Save(file.get(), dir_ / "no" / "a.bmp", image.get())));
+  EXPECT_EQ(Code(file.get()), kFileNoFolder);
+  EXPECT_TRUE(Failed(Save(file.get(), dir_.path(), image.get())));
+  EXPECT_EQ(Code(file.get()), kFileIsFolder);
+}
+
+TEST_F(ImageFileTest, FailedWriteKeepsTheOldFileIntact) {
+  const auto name = dir_.Write("keep.bmp", "the old picture");
+  Ref<ImageBuffer> image = Pattern(64, 64);
+  struct Case {
+    const char* what;
+    int err;
+    std::size_t fail_after;  // bytes accepted before the failure
+  };
+  for (const Case c : {Case{"disk full at once", ENOSPC, 0}, Case{"disk full halfway", ENOSPC, 2000},
+                       Case{"input/output error", EIO, 100}, Case{"no progress", 0, 1078}}) {
+    std::size_t written = 0;
+    Ref<ImageFile> file = MakeComponent<ImageFile>([&](int fd, const void* data, std::size_t size) -> long {
+      if (written >= c.fail_after) {
+        errno = c.err;
+        return c.err ? -1 : 0;
+      }
+      const std::size_t n = std::min(size, c.fail_after - written);
+      written += n;
+      return ::write(fd, data, n);
+    });
+    EXPECT_TRUE(Failed(Save(file.get(), name, image.get()))) << c.what;
+    EXPECT_EQ(Code(file.get()), kFileWriteFailed) << c.what;
+    EXPECT_EQ(ReadAll(name), "the old picture") << c.what;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"keep.bmp"}) << c.what << ": no temporary file is left";
+  }
+}
+
+TEST_F(ImageFileTest, ShortWritesAreCompletedAndReplaceTheOldFile) {
+  const auto name = dir_.Write("new.bmp", "old");
+  std::filesystem::permissions(name, std::filesystem::perms(0640));
+  Ref<ImageBuffer> image = Pattern(33, 9);
+  // The system may take fewer bytes than asked; the rest follows.
+  Ref<ImageFile> file = MakeComponent<ImageFile>(
+      [](int fd, const void* data, std::size_t size) -> long { return ::write(fd, data, std::min<std::size_t>(size, 7)); });
+  ASSERT_EQ(Save(file.get(), name, image.get()), platform::S_OK);
+  const std::string bytes = ReadAll(name);
+  const auto encoded = EncodeBmp(image->GetPixels().data, 33, 9, 33);
+  EXPECT_EQ(bytes, std::string(encoded.begin(), encoded.end()));
+  EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::all, std::filesystem::perms(0640))
+      << "the replaced file's permissions are kept";
+  EXPECT_EQ(Listing(), std::vector<std::string>{"new.bmp"});
+}
+
+TEST_F(ImageFileTest, SavingThroughALinkReplacesTheFileItPointsTo) {
+  const auto target = dir_.Write("target.bmp", "old");
+  std::filesystem::create_symlink(target, dir_ / "link.bmp");
+  Ref<ImageFile> file = MakeComponent<ImageFile>();
+  Ref<ImageBuffer> image = Pattern(4, 2);
+  ASSERT_EQ(Save(file.get(), dir_ / "link.bmp", image.get()), platform::S_OK);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.bmp"));
+  EXPECT_EQ(ReadAll(target).substr(0, 2), "BM");
+}
+
+}  // namespace
+}  // namespace imaging
