@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <span>
 #include <vector>
 
@@ -16,6 +17,12 @@
 
 #include "imaging/image_view_widget.h"
 #include "platform/event_source.h"
+
+namespace imaging {
+inline void PrintTo(const ViewRect& r, std::ostream* os) {
+  *os << "{" << r.xs << "," << r.ys << "," << r.xe << "," << r.ye << "}";
+}
+}  // namespace imaging
 
 namespace viewtest {
 
