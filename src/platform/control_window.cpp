@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -94,6 +95,22 @@ class RadioButton : public QRadioButton {
   ControlWindow* control_;
 };
 
+// Enter is the dialog's key (its default button); the button itself only
+// takes the space bar, as the platform's buttons do.
+class PushButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->ignore();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
 constexpr int kStateImageRole = Qt::UserRole + 1;
 
 }  // namespace
@@ -149,7 +166,7 @@ void ControlWindow::MakeWidget(const ControlTemplate& t, BaseUnits units, Status
   const Qt::FocusPolicy interactive = (style_ & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus;
   switch (kind_) {
     case ControlKind::PushButton: {
-      auto* b = new QPushButton(text, parent);
+      auto* b = new PushButton(text, parent);
       b->setAutoDefault(false);
       b->setDefault((style_ & kDefault) != 0);
       b->setFocusPolicy(interactive);
@@ -162,7 +179,7 @@ void ControlWindow::MakeWidget(const ControlTemplate& t, BaseUnits units, Status
     case ControlKind::CheckBox: {
       QAbstractButton* b;
       if (style_ & kPushLike) {
-        auto* p = new QPushButton(text, parent);
+        auto* p = new PushButton(text, parent);
         p->setCheckable(true);
         p->setAutoDefault(false);
         b = p;

@@ -90,6 +90,7 @@ class TestDialog : public platform::Dialog {
     return out;
   }
 
+  using Dialog::Default;
   using Dialog::PreTranslateMessage;
 
  protected:

@@ -8,6 +8,7 @@
 
 #include "platform/dialog_fixture.h"
 #include "platform/icons.h"
+#include "platform/routing.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 
@@ -47,6 +48,356 @@ TEST(DluConversion, UsesTheBaseUnitsOverFourAndEight) {
     EXPECT_EQ(platform::DluToPixelX(c.dlu, b), c.x) << c.dlu << " at " << c.base;
     EXPECT_EQ(platform::DluToPixelY(c.dlu, b), c.y) << c.dlu << " at " << c.base;
   }
+}
+
+
+TEST_F(DialogTest, TabOrderIsTemplateOrderOfTheTabStopsAndFocusStartsOnTheFirst) {
+  TestDialog dlg;
+  Run(dlg, [](TestDialog& d, DialogDriver& user) {
+    EXPECT_EQ(d.FocusedControl(), platform::kIdOk);
+    std::vector<int> order;
+    QWidget* start = user.Widget(platform::kIdOk);
+    QWidget* w = start;
+    do {
+      const platform::Dialog& dialog = d;
+      (void)dialog;
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->window() == user.Window()) {
+        for (int id : {1, 2, 10, 11, 12, 20, 21, 22, 23, 30, 31, 40, 50, 60, 70, 80}) {
+          if (user.Widget(id) == w) order.push_back(id);
+        }
+      }
+      w = w->nextInFocusChain();
+    } while (w != start);
+    // Radio buttons without a tab stop and the disabled button are skipped.
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 10, 11, 12, 22, 30, 31, 40, 50, 60, 70}));
+  });
+}
+
+TEST_F(DialogTest, RunEndsWithTheResultOfTheWayTheUserLeaves) {
+  struct Case {
+    const char* name;
+    std::function<void(TestDialog&, DialogDriver&)> act;
+    int result;
+  } cases[] = {
+      {"OK button", [](TestDialog&, DialogDriver& u) { u.Click(platform::kIdOk); }, 1},
+      {"cancel button", [](TestDialog&, DialogDriver& u) { u.Click(platform::kIdCancel); }, 2},
+      {"close box", [](TestDialog&, DialogDriver& u) { u.Close(); }, 2},
+      {"Alt+F4 / system menu close", [](TestDialog&, DialogDriver& u) { u.SystemCommand(platform::kScClose); }, 2},
+      {"Escape in an edit", [](TestDialog&, DialogDriver& u) { u.PressKey(platform::kKeyEscape, kIdNumber); }, 2},
+      {"Enter in an edit presses the default button",
+       [](TestDialog&, DialogDriver& u) { u.PressKey(platform::kKeyReturn, kIdNumber); }, 1},
+      {"Enter on the cancel button presses it",
+       [](TestDialog&, DialogDriver& u) { u.PressKey(platform::kKeyReturn, platform::kIdCancel); }, 2},
+      {"EndDialog", [](TestDialog& d, DialogDriver&) { d.EndDialog(7); }, 7},
+  };
+  for (const Case& c : cases) {
+    TestDialog dlg;
+    dlg.number = 9;
+    EXPECT_EQ(Run(dlg, c.act), c.result) << c.name;
+    EXPECT_TRUE(dlg.IsEnded()) << c.name;
+    EXPECT_FALSE(dlg.HasWindow()) << c.name;
+  }
+}
+
+TEST_F(DialogTest, OkReadsTheControlsAndStaysOpenWhenTheyAreInvalid) {
+  TestDialog dlg;
+  const int result = Run(dlg, [](TestDialog& d, DialogDriver& user) {
+    user.SetEditText(kIdNumber, "300");
+    user.Click(platform::kIdOk);
+    EXPECT_FALSE(d.IsEnded());
+    user.SetEditText(kIdNumber, " 42 ");
+    user.Click(platform::kIdOk);
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(dlg.number, 42);
+  EXPECT_EQ(ui.MessageTexts(), (std::vector<std::string>{"1 から 250 までの整数を入力してください。"}));
+}
+
+TEST_F(DialogTest, EnterInAMultiLineEditThatKeepsItDoesNotEndTheDialog) {
+  TestDialog dlg;
+  Run(dlg, [](TestDialog& d, DialogDriver& user) {
+    user.PressKey(platform::kKeyReturn, kIdTerms);
+    EXPECT_FALSE(d.IsEnded());
+  });
+}
+
+TEST_F(DialogTest, AFilterThatDeclinesEnterAndEscapeKeepsTheDialogOpen) {
+  TestDialog dlg;
+  dlg.filter = [&dlg](const platform::Message& m) {
+    if (m.msg == Msg::KeyDown && (m.wParam == platform::kKeyReturn || m.wParam == platform::kKeyEscape)) return false;
+    return dlg.PreTranslateMessage(m);
+  };
+  std::vector<std::intptr_t> keys;
+  const int result = Run(dlg, [&](TestDialog& d, DialogDriver& user) {
+    for (int id : {int{kIdNumber}, platform::kIdOk, int{kIdList}, int{kIdSlider}, int{kIdCombo}}) {
+      user.PressKey(platform::kKeyReturn, id);
+      user.PressKey(platform::kKeyEscape, id);
+    }
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_TRUE(d.Of(Msg::Command).empty());
+    user.Close();
+  });
+  EXPECT_EQ(result, 2);
+}
+
+TEST_F(DialogTest, KeyMessagesNameTheFocusedControl) {
+  TestDialog dlg;
+  std::vector<std::pair<int, std::intptr_t>> keys;
+  dlg.filter = [&](const platform::Message& m) {
+    keys.emplace_back(m.id, m.wParam);
+    return false;
+  };
+  Run(dlg, [](TestDialog&, DialogDriver& user) {
+    user.PressKey(platform::kKeyTab, kIdNumber);
+    user.PressKey('A', kIdCheck);
+  });
+  EXPECT_EQ(keys, (std::vector<std::pair<int, std::intptr_t>>{{kIdNumber, platform::kKeyTab}, {kIdCheck, 'A'}}));
+}
+
+TEST_F(DialogTest, CloseGoesThroughTheSystemCommandAndTheCancelCommand) {
+  // A dialog that takes the system command and passes the rest on still closes.
+  TestDialog dlg;
+  dlg.onMessage = [&dlg](const platform::Message& m, std::intptr_t&) {
+    if (m.msg != Msg::SysCommand) return false;
+    if (m.wParam != 16) dlg.Default();
+    return true;
+  };
+  EXPECT_EQ(Run(dlg, [](TestDialog&, DialogDriver& user) { user.Close(); }), 2);
+  const auto commands = dlg.Of(Msg::Command);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].id, platform::kIdCancel);
+  ASSERT_EQ(dlg.Of(Msg::SysCommand).size(), 1u);
+  EXPECT_EQ(dlg.Of(Msg::SysCommand)[0].wParam, static_cast<std::intptr_t>(platform::kScClose));
+
+  // One that swallows it stays open.
+  TestDialog stubborn;
+  stubborn.onMessage = [](const platform::Message& m, std::intptr_t&) { return m.msg == Msg::SysCommand; };
+  Run(stubborn, [](TestDialog& d, DialogDriver& user) {
+    user.Close();
+    EXPECT_FALSE(d.IsEnded());
+  });
+}
+
+TEST_F(DialogTest, AHostedControlThatFailsEndsTheRunBeforeInitialisation) {
+  hostedFails = true;
+  TestDialog dlg;
+  EXPECT_EQ(dlg.RunModal(), -1);
+  EXPECT_FALSE(dlg.initialized);
+  EXPECT_FALSE(dlg.HasWindow());
+  EXPECT_TRUE(ui.ModalRuns().empty());
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_TRUE(dlg.seen.empty());
+}
+
+TEST_F(DialogTest, ATemplateThatDoesNotExistEndsTheRunWithMinusOne) {
+  TestDialog dlg(4242);
+  EXPECT_EQ(dlg.RunModal(), -1);
+  EXPECT_FALSE(dlg.initialized);
+}
+
+TEST_F(DialogTest, ADialogEndedWhileInitialisingIsNeverShown) {
+  TestDialog dlg;
+  dlg.onMessage = nullptr;
+  struct Ending : TestDialog {
+    bool InitializeDialog() override {
+      TestDialog::InitializeDialog();
+      EndDialog(platform::kIdCancel);
+      return true;
+    }
+  } ending;
+  EXPECT_EQ(ending.RunModal(), platform::kIdCancel);
+  EXPECT_TRUE(ui.ModalRuns().empty());
+  ASSERT_FALSE(ending.Of(Msg::Destroy).empty());
+}
+
+TEST_F(DialogTest, DestroyArrivesWhileTheControlsStillExist) {
+  TestDialog dlg;
+  bool hadControls = false;
+  dlg.onMessage = [&](const platform::Message& m, std::intptr_t&) {
+    if (m.msg == Msg::Destroy) hadControls = dlg.HasWindow() && dlg.HasControl(kIdNumber) && dlg.GetControlText(kIdNumber) == "5";
+    return false;
+  };
+  Run(dlg, nullptr);
+  EXPECT_TRUE(hadControls);
+  EXPECT_EQ(dlg.Of(Msg::Destroy).size(), 1u);
+  EXPECT_EQ(dlg.seen.back().msg, Msg::Destroy);
+}
+
+TEST_F(DialogTest, AnErrorThatNoHandlerCatchesIsShownAndTheDialogGoesOn) {
+  struct Case {
+    std::function<void()> raise;
+    std::string text;
+  } cases[] = {
+      {[] { throw platform::ComponentError(platform::E_POINTER); }, "0x80004003"},
+      {[] { throw platform::ComponentError(static_cast<platform::Status>(0x80070057u)); }, "0x80070057"},
+      {[] { throw std::runtime_error("broken"); }, "0x80004005"},
+  };
+  for (const Case& c : cases) {
+    ui.ClearMessages();
+    TestDialog dlg;
+    dlg.onMessage = [&](const platform::Message& m, std::intptr_t&) {
+      if (m.msg == Msg::Command && m.id == kIdCheck) c.raise();
+      return false;
+    };
+    const int result = Run(dlg, [](TestDialog& d, DialogDriver& user) {
+      user.Click(kIdCheck);
+      EXPECT_FALSE(d.IsEnded());
+      user.Click(platform::kIdOk);
+    });
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(ui.Messages().size(), 1u) << c.text;
+    EXPECT_EQ(ui.Messages()[0].title, "エラー");
+    EXPECT_NE(ui.Messages()[0].text.find(c.text), std::string::npos) << ui.Messages()[0].text;
+    EXPECT_EQ(ui.Messages()[0].style, platform::kMbOk | platform::kMbIconWarning);
+    EXPECT_EQ(ui.Messages()[0].ownerTemplate, kTestTemplate);
+  }
+}
+
+TEST_F(DialogTest, SystemMenuHasTheStandardCommandsAndTheAppendedItems) {
+  TestDialog plain(kPlainTemplate);
+  EXPECT_EQ(plain.GetSystemMenu(), nullptr);
+
+  TestDialog dlg;
+  ASSERT_NE(dlg.GetSystemMenu(), nullptr);
+  dlg.GetSystemMenu()->AppendSeparator();
+  dlg.GetSystemMenu()->AppendItem(16, "バージョン情報(&A)...");
+  dlg.onMessage = [](const platform::Message& m, std::intptr_t&) { return m.msg == Msg::SysCommand && m.wParam == 16; };
+  Run(dlg, [](TestDialog& d, DialogDriver& user) {
+    user.SystemCommand(16);
+    EXPECT_FALSE(d.IsEnded());
+    user.SystemCommand(platform::kScMinimize);
+    EXPECT_TRUE(d.IsMinimized());
+    user.SystemCommand(platform::kScRestore);
+    EXPECT_FALSE(d.IsMinimized());
+  });
+  std::vector<std::intptr_t> commands;
+  for (const Seen& s : dlg.Of(Msg::SysCommand)) commands.push_back(s.wParam);
+  EXPECT_EQ(commands, (std::vector<std::intptr_t>{16, platform::kScMinimize, platform::kScRestore, platform::kScClose}));
+}
+
+TEST_F(DialogTest, TimersTickAsTimerMessagesWithTheirNumber) {
+  TestDialog dlg;
+  Run(dlg, [](TestDialog& d, DialogDriver& user) {
+    EXPECT_FALSE(user.FireTimer(1));
+    d.SetTimer(1, 50);
+    d.SetTimer(7, 1000);
+    EXPECT_TRUE(d.HasTimer(1));
+    EXPECT_TRUE(user.FireTimer(1));
+    EXPECT_TRUE(user.FireTimer(7));
+    d.KillTimer(1);
+    EXPECT_FALSE(d.HasTimer(1));
+    EXPECT_FALSE(user.FireTimer(1));
+  });
+  std::vector<std::intptr_t> ticks;
+  for (const Seen& s : dlg.Of(Msg::Timer)) ticks.push_back(s.wParam);
+  EXPECT_EQ(ticks, (std::vector<std::intptr_t>{1, 7}));
+  EXPECT_FALSE(dlg.HasTimer(7));  // timers end with the window
+}
+
+TEST_F(DialogTest, ARunningTimerDeliversItsTicksFromTheEventLoop) {
+  TestDialog dlg;
+  Run(dlg, [](TestDialog& d, DialogDriver&) {
+    d.SetTimer(3, 1);
+    for (int i = 0; i < 200 && d.Of(Msg::Timer).empty(); ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    d.KillTimer(3);
+  });
+  ASSERT_FALSE(dlg.Of(Msg::Timer).empty());
+  EXPECT_EQ(dlg.Of(Msg::Timer)[0].wParam, 3);
+}
+
+TEST_F(DialogTest, SizeMessagesCarryTheTypeAndTheClientSize) {
+  TestDialog dlg;
+  Run(dlg, [](TestDialog& d, DialogDriver& user) {
+    d.seen.clear();
+    user.ResizeClient(500, 400);
+    EXPECT_EQ(d.ClientWidth(), 500);
+    EXPECT_EQ(d.ClientHeight(), 400);
+    user.Minimize();
+    user.Restore();
+  });
+  std::vector<std::tuple<std::intptr_t, std::intptr_t, int>> sizes;
+  for (const Seen& s : dlg.Of(Msg::Size)) sizes.emplace_back(s.wParam, s.lParam, s.code);
+  ASSERT_GE(sizes.size(), 2u);
+  EXPECT_EQ(sizes[0], std::make_tuple(std::intptr_t{platform::kSizeRestored}, std::intptr_t{500}, 400));
+  EXPECT_EQ(sizes[1], std::make_tuple(std::intptr_t{platform::kSizeMinimized}, std::intptr_t{0}, 0));
+  EXPECT_EQ(std::get<0>(sizes.back()), std::intptr_t{platform::kSizeRestored});
+}
+
+TEST_F(DialogTest, PaintHandlersDrawTheIconIntoTheWindow) {
+  platform::RegisterIcon(9900, {[] {
+                           QImage image(32, 32, QImage::Format_ARGB32);
+                           image.fill(Qt::red);
+                           return image;
+                         }()});
+  TestDialog dlg;
+  dlg.onMessage = [&dlg](const platform::Message& m, std::intptr_t& result) {
+    if (m.msg == Msg::Paint) {
+      dlg.EraseIconBackground();
+      // Bottom left, where the template leaves the client area free.
+      dlg.DrawIcon(10, dlg.ClientHeight() - 20, platform::LoadIconResource(9900));
+      return true;
+    }
+    if (m.msg == Msg::QueryDragIcon) {
+      result = reinterpret_cast<std::intptr_t>(platform::LoadIconResource(9900));
+      return true;
+    }
+    return false;
+  };
+  Run(dlg, [](TestDialog& d, DialogDriver& user) {
+    const QImage shot = user.Window()->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(12, d.ClientHeight() - 5)), QColor(Qt::red));
+    EXPECT_NE(QColor(shot.pixel(5, 5)), QColor(Qt::red));
+    d.SetIcon(platform::LoadIconResource(9900), true);
+    EXPECT_EQ(d.GetIcon(true), platform::LoadIconResource(9900));
+    EXPECT_EQ(d.GetIcon(false), nullptr);
+    EXPECT_FALSE(user.Window()->windowIcon().isNull());
+    EXPECT_EQ(d.SendMessage(platform::Message{Msg::QueryDragIcon}),
+              reinterpret_cast<std::intptr_t>(platform::LoadIconResource(9900)));
+  });
+}
+
+TEST_F(DialogTest, HostedControlGetsItsDataAndItsEventsReachTheDialog) {
+  TestDialog dlg;
+  TestHostedObject* object = nullptr;
+  Run(dlg, [&](TestDialog& d, DialogDriver&) {
+    object = hosted;
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(d.HostedObject(kIdHosted), static_cast<platform::IComponent*>(object));
+    ASSERT_EQ(object->sinks.size(), 1u);
+    object->Raise(5, {1, 2, 3, 4, 5});
+    object->Raise(6, {9});
+    object->AddRef();  // kept to look at after the run
+  });
+  EXPECT_EQ(hostedInitData, (std::vector<std::uint8_t>{1, 2, 3}));
+  const auto events = dlg.Of(Msg::ControlEvent);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].id, kIdHosted);
+  EXPECT_EQ(events[0].code, 5);
+  EXPECT_EQ(events[0].args, (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(events[1].code, 6);
+  EXPECT_EQ(events[1].args, (std::vector<std::int32_t>{9}));
+  // The dialog stops listening when its window goes.
+  EXPECT_TRUE(object->sinks.empty());
+  EXPECT_EQ(object->unadvised, 1);
+  object->Release();
+}
+
+TEST_F(DialogTest, ControlEventRoutesCallTheirHandlerWithFiveArguments) {
+  struct Routed : platform::Dialog {
+    Routed() : Dialog(kTestTemplate) {}
+    std::vector<std::int32_t> got;
+    void OnChanged(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e) { got = {a, b, c, d, e}; }
+    bool RouteMessage(const platform::Message& m, std::intptr_t& r) override {
+      static const std::vector<platform::Route<Routed>> table = {platform::OnControlEvent(kIdHosted, 2, &Routed::OnChanged)};
+      return platform::DispatchRoute(*this, table, m, r);
+    }
+  } dlg;
+  ui.OnModal(kTestTemplate, [&](platform::Dialog&) {
+    hosted->Raise(1, {7, 7});
+    hosted->Raise(2, {1, 2});
+  });
+  dlg.RunModal();
+  EXPECT_EQ(dlg.got, (std::vector<std::int32_t>{1, 2, 0, 0, 0}));
 }
 
 }  // namespace
