@@ -90,6 +90,17 @@ class TestDialog : public platform::Dialog {
     return out;
   }
 
+  // The messages of a kind that came before the user closed the dialog (test
+  // scripts end with the close box).
+  std::vector<Seen> BeforeClose(platform::Msg msg) const {
+    std::vector<Seen> out;
+    for (const Seen& s : seen) {
+      if (s.msg == platform::Msg::SysCommand && s.wParam == platform::kScClose) break;
+      if (s.msg == msg) out.push_back(s);
+    }
+    return out;
+  }
+
   using Dialog::Default;
   using Dialog::PreTranslateMessage;
 
