@@ -1,0 +1,275 @@
+// The capture dialog with the real components: the simulated camera on an
+// instant clock, the real image view, image buffers and image file. From the
+// start-up to live images, exposure and saving.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "capture/capture_dlg.h"
+#include "capture_fixture.h"
+#include "imaging/clock.h"
+#include "imaging/image_file.h"
+#include "imaging/image_view_widget.h"
+#include "imaging/instant_clock.h"
+#include "imaging/register.h"
+#include "imaging/video_device.h"
+#include "platform/system.h"
+#include "platform/ui.h"
+#include "support/harness.h"
+
+namespace captest {
+namespace {
+
+using C = CCaptureDlg;
+
+// Mean grey level of a buffer's image.
+double Mean(components::IImageBuffer* buffer) {
+  const components::PixelSpan p = buffer->GetPixels();
+  double sum = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) sum += p.data[static_cast<std::size_t>(y) * p.stride + x];
+  }
+  return p.width && p.height ? sum / (static_cast<double>(p.width) * p.height) : 0.0;
+}
+
+double Mean(const QImage& image) {
+  const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+  double sum = 0;
+  for (int y = 0; y < grey.height(); ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = 0; x < grey.width(); ++x) sum += row[x];
+  }
+  return sum / (static_cast<double>(grey.width()) * grey.height());
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  EndToEnd() { imaging::RegisterImagingComponents(); }  // over the harness's fakes, restored with them
+
+  // Starts the program as a user would: terms agreed, a shipped settings file
+  // typed into the settings-file dialog.
+  void Start(const std::string& sample, const std::function<void(C&, platform::DialogDriver&)>& body) {
+    h.AgreeToTerms();
+    h.AnswerVideoFile(testsupport::SampleFile(sample));
+    h.Start([&](C& dlg, platform::DialogDriver& user) { body(dlg, user); });
+    ASSERT_TRUE(h.BodyRan());
+  }
+
+  static imaging::ImageViewWidget* View(platform::DialogDriver& user) {
+    return dynamic_cast<imaging::ImageViewWidget*>(user.Widget(C::kIdc_View));
+  }
+  static imaging::VideoDevice* Camera(C& dlg) { return dynamic_cast<imaging::VideoDevice*>(dlg.m_device.get()); }
+  static QImage Screen(platform::DialogDriver& user) { return user.Widget(C::kIdc_View)->grab().toImage(); }
+
+  imaging::ScopedDefaultClock clock_{std::make_shared<imaging::InstantClock>()};
+  testsupport::Harness h;
+  TempDir files;
+};
+
+TEST_F(EndToEnd, FromStartUpToLiveImages) {
+  Start("ZC9_Standard.ini", [&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    EXPECT_TRUE(h.ui.Messages().empty());
+    imaging::ImageViewWidget* view = View(user);
+    ASSERT_NE(view, nullptr);
+    imaging::VideoDevice* camera = Camera(dlg);
+    ASSERT_NE(camera, nullptr);
+    // The first image is on screen.
+    EXPECT_EQ(view->ImageWidth(), 2048);
+    EXPECT_EQ(view->ImageHeight(), 1088);
+    EXPECT_EQ(user.dialog().GetControlText(C::kIdc_Exposure), "10");
+    EXPECT_EQ(dlg.ComboGetCount(C::kIdc_TriggerMode), 3);
+
+    user.Click(C::kIdc_ZoomFit);
+    QImage shown = Screen(user);
+    std::uint64_t frame = camera->last_frame();
+
+    user.Click(C::kIdc_Grab);
+    EXPECT_GT(camera->last_frame(), frame);
+    EXPECT_NE(Screen(user), shown) << "the grab shows a new frame";
+    // Exposure plus the read-out of 1088 rows: a time that means something.
+    const std::string time = dlg.GetControlText(C::kIdc_Time);
+    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d+\.\d\dms)"))) << time;
+    EXPECT_GE(std::stod(time), 10.0);
+
+    user.Click(C::kIdc_Freerun);
+    for (int tick = 0; tick < 10; ++tick) {
+      shown = Screen(user);
+      frame = camera->last_frame();
+      ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
+      EXPECT_GT(camera->last_frame(), frame) << "tick " << tick;
+      EXPECT_NE(Screen(user), shown) << "tick " << tick;
+    }
+    user.Click(C::kIdc_Freerun);
+    EXPECT_FALSE(dlg.HasTimer(C::kFreeRunTimer));
+    EXPECT_TRUE(h.ui.Messages().empty());
+  });
+}
+
+TEST_F(EndToEnd, TheSliderChangesTheCamerasExposureAndTheImage) {
+  Start("ZC9_Standard.ini", [&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    user.Click(C::kIdc_ZoomFit);
+    std::vector<double> bufferMeans, screenMeans;
+    for (int ms : {10, 5, 20}) {
+      user.DragSlider(C::kIdc_ExposureSlider, ms);
+      EXPECT_EQ(dlg.m_device->GetExposureTime(), ms * 1000);
+      user.Click(C::kIdc_Grab);
+      bufferMeans.push_back(Mean(dlg.m_bufNormal.get()));
+      screenMeans.push_back(Mean(Screen(user)));
+    }
+    // Half the exposure is darker, twice brighter, in the buffer and on screen.
+    EXPECT_LT(bufferMeans[1], bufferMeans[0] * 0.7);
+    EXPECT_GT(bufferMeans[2], bufferMeans[0] * 1.3);
+    EXPECT_LT(screenMeans[1], screenMeans[0]);
+    EXPECT_GT(screenMeans[2], screenMeans[0]);
+    EXPECT_TRUE(h.ui.Messages().empty());
+  });
+}
+
+TEST_F(EndToEnd, AnExposureOutsideTheSliderShowsOneMessageAndStopsFreeRun) {
+  Start("ZC9_LongExposure.ini", [&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "400");
+    user.Click(C::kIdc_Freerun);
+    h.ui.onMessage = [&](const testsupport::ShownMessage&) {
+      for (int i = 0; i < 3; ++i) user.FireTimer(C::kFreeRunTimer);
+    };
+    user.FireTimer(C::kFreeRunTimer);
+    h.ui.onMessage = nullptr;
+    EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{kRangeMessage});
+    EXPECT_EQ(dlg.m_bFreeRun, 0);
+    user.DragSlider(C::kIdc_ExposureSlider, 200);
+    EXPECT_EQ(dlg.m_device->GetExposureTime(), 200000);
+    user.Click(C::kIdc_Freerun);
+    EXPECT_TRUE(user.FireTimer(C::kFreeRunTimer));
+    EXPECT_EQ(h.ui.Messages().size(), 1u);
+    EXPECT_EQ(dlg.m_bFreeRun, 1);
+  });
+}
+
+// Answers the save dialog through Qt's own file dialog, giving it a name the
+// way a user would; everything else goes to the harness's scripted ui.
+class RealSaveDialog final : public platform::Ui {
+ public:
+  explicit RealSaveDialog(platform::Ui& scripted) : scripted_(scripted), previous_(platform::SetUi(this)) {}
+  ~RealSaveDialog() override { platform::SetUi(previous_); }
+
+  std::string typed;  // what the user types into the file name field
+  std::string startFolder;
+
+  int MessageBox(platform::Dialog* o, std::string_view t, std::string_view ti, unsigned s) override {
+    return scripted_.MessageBox(o, t, ti, s);
+  }
+  std::optional<std::string> OpenFileName(platform::Dialog* o, const platform::FileDialogOptions& opt) override {
+    return scripted_.OpenFileName(o, opt);
+  }
+  std::optional<std::string> SaveFileName(platform::Dialog* owner, const platform::FileDialogOptions& options) override {
+    QTimer::singleShot(0, [this] {
+      QFileDialog* dialog = nullptr;
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+      }
+      if (!dialog) return;
+      startFolder = dialog->directory().absolutePath().toStdString();
+      // The name as the user types it, then the dialog's Save (offscreen, a
+      // synthetic click on the button does not reach it).
+      dialog->selectFile(QString::fromStdString(typed));
+      QMetaObject::invokeMethod(dialog, "accept");
+      if (dialog->isVisible()) dialog->reject();  // not taken: nothing chosen
+    });
+    return platform::QtUi().SaveFileName(owner, options);
+  }
+  void RunModalLoop(platform::Dialog& dialog) override { scripted_.RunModalLoop(dialog); }
+  void Sleep(int ms) override { scripted_.Sleep(ms); }
+
+ private:
+  platform::Ui& scripted_;
+  platform::Ui* previous_;
+};
+
+// Reads a saved file back with Qt's image reader and compares it with the buffer.
+void ExpectFileHoldsBuffer(const std::string& path, components::IImageBuffer* buffer) {
+  QImage image(QString::fromStdString(path));
+  ASSERT_FALSE(image.isNull()) << path;
+  const components::PixelSpan p = buffer->GetPixels();
+  ASSERT_EQ(image.width(), p.width);
+  ASSERT_EQ(image.height(), p.height);
+  const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+  int differing = 0;
+  for (int y = 0; y < p.height; ++y) {
+    const uchar* row = grey.constScanLine(y);
+    for (int x = 0; x < p.width; ++x) differing += row[x] != p.data[static_cast<std::size_t>(y) * p.stride + x];
+  }
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(EndToEnd, AGrabbedFrameIsSavedThroughTheSaveDialogAndReadBack) {
+  Start("ZC9_NoWoi.ini", [&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    user.Click(C::kIdc_Grab);
+    RealSaveDialog save(h.ui);
+    struct Case {
+      std::string typed, written;
+    };
+    for (const Case& c : {Case{files.Path("frame.bmp"), files.Path("frame.bmp")},
+                          Case{files.Path("typed"), files.Path("typed.bmp")}}) {
+      save.typed = c.typed;
+      user.Click(C::kIdc_SaveImage);
+      EXPECT_TRUE(std::filesystem::is_regular_file(c.written)) << c.written;
+      ExpectFileHoldsBuffer(c.written, dlg.m_bufNormal.get());
+    }
+    // The dialog opened in the program's own folder.
+    EXPECT_EQ(std::filesystem::path(save.startFolder),
+              std::filesystem::path(platform::FolderOf(platform::ModuleFileName())));
+    // An existing name is replaced without a question.
+    user.Click(C::kIdc_Grab);
+    save.typed = files.Path("frame.bmp");
+    user.Click(C::kIdc_SaveImage);
+    ExpectFileHoldsBuffer(files.Path("frame.bmp"), dlg.m_bufNormal.get());
+    EXPECT_TRUE(h.ui.Messages().empty());
+  });
+}
+
+TEST_F(EndToEnd, AFailedSaveShowsTheFilesNumberAndTheDialogGoesOn) {
+  Start("ZC9_NoWoi.ini", [&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    user.Click(C::kIdc_Grab);
+    std::filesystem::create_directories(files.Path("folder.bmp"));
+    struct Case {
+      std::string path;
+      int number;
+    };
+    for (const Case& c : {Case{files.Path("missing/frame.bmp"), imaging::kFileNoFolder},
+                          Case{files.Path("folder.bmp"), imaging::kFileIsFolder}}) {
+      h.ui.ClearMessages();
+      h.ui.QueueSaveFile(c.path);
+      user.Click(C::kIdc_SaveImage);
+      EXPECT_EQ(h.ui.MessageTexts(),
+                std::vector<std::string>{"保存に失敗しました。err_no = " + std::to_string(c.number)});
+    }
+    EXPECT_FALSE(std::filesystem::exists(files.Path("missing")));
+    // And on it goes: a capture and a save work as before.
+    h.ui.ClearMessages();
+    user.Click(C::kIdc_Grab);
+    h.ui.QueueSaveFile(files.Path("after.bmp"));
+    user.Click(C::kIdc_SaveImage);
+    EXPECT_TRUE(h.ui.Messages().empty());
+    ExpectFileHoldsBuffer(files.Path("after.bmp"), dlg.m_bufNormal.get());
+  });
+}
+
+}  // namespace
+}  // namespace captest
