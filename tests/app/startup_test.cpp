@@ -11,7 +11,9 @@
 #include "platform/dialog_driver.h"
 #include "platform/messages.h"
 #include "platform/system.h"
+#include "platform/templates.h"
 #include "platform/ui.h"
+#include "resources/resources.h"
 #include "support/harness.h"
 
 namespace {
@@ -144,6 +146,31 @@ TEST(Startup, AViewThatCannotBeCreatedEndsTheRunWithMinusOneAndShowsNothing) {
   EXPECT_TRUE(h.ui.ModalRuns().empty()) << "not even the terms dialog";
   EXPECT_TRUE(h.ui.Messages().empty());
   for (const std::string& name : kCameraSide) EXPECT_FALSE(h.world.Created(name)) << name;
+}
+
+// Puts the program's own templates back however the test ends.
+struct ResourcesBack {
+  ~ResourcesBack() { resources::RegisterAllResources(); }
+};
+
+TEST(Startup, ATermsDialogThatCannotBeCreatedCountsAsARefusal) {
+  ResourcesBack restore;
+  platform::DialogTemplate broken = *platform::FindDialogTemplate(CTermsDlg::kTemplateId);
+  platform::ControlTemplate unknown;
+  unknown.id = 1099;
+  unknown.kind = platform::ControlKind::Hosted;
+  unknown.className = "NoSuchControlKind";
+  broken.controls.push_back(unknown);
+  platform::RegisterDialogTemplate(broken);
+
+  Harness h;
+  h.AnswerVideoFile("never asked.ini");
+  EXPECT_EQ(h.RunDialog(), platform::kIdCancel);
+
+  EXPECT_FALSE(h.BodyRan());
+  for (const std::string& name : kCameraSide) EXPECT_FALSE(h.world.Created(name)) << name;
+  EXPECT_TRUE(h.ui.ModalRuns().empty());
+  EXPECT_TRUE(h.ui.Messages().empty());
 }
 
 TEST(Startup, TheMainWindowIsTheCaptureDialogWhileItRunsAndNoneAfterwards) {
