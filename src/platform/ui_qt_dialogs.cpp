@@ -97,7 +97,7 @@ std::string WithDefaultExtension(const std::string& path, std::string_view exten
 std::optional<std::string> QtFileDialog(QWidget* owner, const FileDialogOptions& options, bool save) {
   // Qt's own dialog, not the desktop's: only it keeps the default extension,
   // the existing-file rule and the overwrite choice the same everywhere.
-  QFileDialog dialog(owner);
+  QFileDialog dialog(owner, save ? QStringLiteral("名前を付けて保存") : QStringLiteral("開く"));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(!save && options.fileMustExist ? QFileDialog::ExistingFile
