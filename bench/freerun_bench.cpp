@@ -3,7 +3,6 @@
 // view at the fitting zoom), and the CPU time of real free run per second.
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -37,20 +36,12 @@ class BenchApp final : public platform::Application {
   bool StartApplication() override { return true; }
 };
 
-// A settings file shipped with the program (the default sensor).
+// The standard settings file shipped with the program (the default sensor).
 std::string SampleVideoFile() {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::path(__FILE__).parent_path().parent_path() / "samples" / "Video_IniFiles";
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (entry.path().extension() == ".ini") files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const fs::path& preferred : {folder / "ZC9_Default.ini", folder / "zc9_default.ini"}) {
-    if (fs::exists(preferred)) return preferred.string();
-  }
-  return files.empty() ? std::string() : files.front().string();
+  const fs::path file =
+      fs::path(__FILE__).parent_path().parent_path() / "samples" / "Video_IniFiles" / "ZC9_Standard.ini";
+  return fs::exists(file) ? file.string() : std::string();
 }
 
 // Agrees to the terms, chooses the settings file, and runs `body` while the
