@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include <QImage>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "app/about_dlg.h"
 #include "capture/capture_dlg.h"
 #include "platform/dialog_driver.h"
 #include "platform/messages.h"
+#include "platform/system.h"
 #include "platform/ui.h"
 #include "support/harness.h"
 
@@ -185,6 +188,49 @@ TEST(CaptureDialog, AMinimisedWindowIsDraggedByItsIcon) {
     EXPECT_EQ(reinterpret_cast<platform::IconHandle>(icon), dlg.m_hIcon);
     user.Restore();
   });
+}
+
+// The window alone, without its controls, as it paints itself now.
+QImage PaintWindowOnly(QWidget* window) {
+  QImage image(window->size(), QImage::Format_ARGB32);
+  image.fill(Qt::magenta);
+  window->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+  return image;
+}
+
+int PixelsUnlike(const QImage& image, const QRect& area, QRgb background) {
+  int unlike = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) unlike += image.pixel(x, y) != background ? 1 : 0;
+  }
+  return unlike;
+}
+
+TEST(CaptureDialog, DrawsItsIconCentredOnlyWhileMinimised) {
+  Harness h;
+  h.OpenWithoutDevice([&](CCaptureDlg& dlg, platform::DialogDriver& user) {
+    QWidget* window = user.Window();
+    ASSERT_NE(window, nullptr);
+    const int iw = platform::GetSystemMetric(platform::kSmCxIcon);
+    const int ih = platform::GetSystemMetric(platform::kSmCyIcon);
+
+    const QImage normal = PaintWindowOnly(window);
+    int x = 0, y = 0;
+    CCaptureDlg::CenteredIconPosition(dlg.ClientWidth(), dlg.ClientHeight(), iw, ih, x, y);
+    const QRect iconArea(x, y, iw, ih);
+    const QRgb background = normal.pixel(x, y);
+    EXPECT_EQ(PixelsUnlike(normal, iconArea, background), 0) << "no icon while the window is restored";
+
+    user.Minimize();
+    ASSERT_TRUE(dlg.IsMinimized());
+    const QImage minimised = PaintWindowOnly(window);
+    CCaptureDlg::CenteredIconPosition(dlg.ClientWidth(), dlg.ClientHeight(), iw, ih, x, y);
+    EXPECT_GT(PixelsUnlike(minimised, QRect(x, y, iw, ih), minimised.pixel(0, 0)), iw * ih / 8);
+    // Nothing of it outside its place.
+    EXPECT_EQ(PixelsUnlike(minimised, QRect(0, 0, x, minimised.height()), minimised.pixel(0, 0)), 0);
+    user.Restore();
+  });
+  ASSERT_TRUE(h.BodyRan());
 }
 
 struct IconCase {
