@@ -69,9 +69,9 @@ int Dialog::RunModal() {
   try {
     focusFirst = InitializeDialog();
   } catch (const ComponentError& e) {
-    ShowUncaughtError(this, e.status(), e.description());
+    ReportUncaught(e.status(), e.description());
   } catch (const std::exception& e) {
-    ShowUncaughtError(this, E_FAIL, e.what());
+    ReportUncaught(E_FAIL, e.what());
   }
   // A dialog that ended while it initialised is never shown.
   if (!ended_) {
@@ -204,7 +204,17 @@ std::intptr_t Dialog::DefaultHandling(const Message& message) {
   }
 }
 
+void Dialog::ReportUncaught(Status status, std::string_view description) {
+  const bool outer = reportingError_;
+  reportingError_ = true;
+  ShowUncaughtError(this, status, description);
+  reportingError_ = outer;
+}
+
 std::intptr_t Dialog::SendMessage(const Message& message) {
+  // A timer keeps ticking while the message box of an uncaught error waits for
+  // the user; a tick that failed once would open box upon box.
+  if (reportingError_ && message.msg == Msg::Timer) return 0;
   const Message* outer = current_;
   const bool outerDefault = defaultDone_;
   current_ = &message;
@@ -217,11 +227,11 @@ std::intptr_t Dialog::SendMessage(const Message& message) {
       result = DefaultHandling(message);
     }
   } catch (const ComponentError& e) {
-    ShowUncaughtError(this, e.status(), e.description());
+    ReportUncaught(e.status(), e.description());
   } catch (const std::exception& e) {
-    ShowUncaughtError(this, E_FAIL, e.what());
+    ReportUncaught(E_FAIL, e.what());
   } catch (...) {
-    ShowUncaughtError(this, E_UNEXPECTED, {});
+    ReportUncaught(E_UNEXPECTED, {});
   }
   current_ = outer;
   defaultDone_ = outerDefault;

@@ -140,6 +140,7 @@ class Dialog {
   friend class DataExchange;
   std::intptr_t DefaultHandling(const Message& message);
   void ApplyIcon();
+  void ReportUncaught(Status status, std::string_view description);
 
   int templateId_;
   Dialog* parent_;
@@ -149,6 +150,7 @@ class Dialog {
   bool defaultDone_ = false;
   bool ended_ = false;
   int result_ = 0;
+  bool reportingError_ = false;  // an uncaught error's message box is open
   IconHandle bigIcon_ = nullptr;
   IconHandle smallIcon_ = nullptr;
 };

@@ -1,12 +1,15 @@
 // The dialog window: layout from the template, the modal run and its results,
 // keys, the close box, errors at dispatch, the system menu, timers, sizes,
 // painting and hosted controls.
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QImage>
 #include <QWidget>
 #include <gtest/gtest.h>
 
 #include "platform/dialog_fixture.h"
+#include "platform/dialog_window.h"
 #include "platform/icons.h"
 #include "platform/routing.h"
 #include "platform/system.h"
@@ -70,6 +73,8 @@ TEST_F(DialogTest, TabOrderIsTemplateOrderOfTheTabStopsAndFocusStartsOnTheFirst)
     } while (w != start);
     // Radio buttons without a tab stop and the disabled button are skipped.
     EXPECT_EQ(order, (std::vector<int>{1, 2, 10, 11, 12, 22, 30, 31, 40, 50, 60, 70}));
+    user.PressKey(platform::kKeyTab, kIdNumber);
+    EXPECT_EQ(d.FocusedControl(), kIdReadOnly);
   });
 }
 
@@ -253,6 +258,25 @@ TEST_F(DialogTest, AnErrorThatNoHandlerCatchesIsShownAndTheDialogGoesOn) {
   }
 }
 
+TEST_F(DialogTest, ATimerWhoseTickFailsDoesNotStackErrorMessages) {
+  TestDialog dlg;
+  dlg.onMessage = [](const platform::Message& m, std::intptr_t&) -> bool {
+    if (m.msg == Msg::Timer) throw platform::ComponentError(platform::E_POINTER);
+    return false;
+  };
+  Run(dlg, [&](TestDialog& d, DialogDriver& user) {
+    d.SetTimer(1, 50);
+    // Ticks that come while the message waits for the user are dropped.
+    ui.onMessage = [&](const testsupport::ShownMessage&) { user.FireTimer(1); };
+    user.FireTimer(1);
+    ui.onMessage = nullptr;
+    EXPECT_EQ(ui.Messages().size(), 1u);
+    user.FireTimer(1);  // after the box the next tick runs (and fails) again
+    EXPECT_EQ(ui.Messages().size(), 2u);
+    d.KillTimer(1);
+  });
+}
+
 TEST_F(DialogTest, SystemMenuHasTheStandardCommandsAndTheAppendedItems) {
   TestDialog plain(kPlainTemplate);
   EXPECT_EQ(plain.GetSystemMenu(), nullptr);
@@ -273,6 +297,32 @@ TEST_F(DialogTest, SystemMenuHasTheStandardCommandsAndTheAppendedItems) {
   std::vector<std::intptr_t> commands;
   for (const Seen& s : dlg.Of(Msg::SysCommand)) commands.push_back(s.wParam);
   EXPECT_EQ(commands, (std::vector<std::intptr_t>{16, platform::kScMinimize, platform::kScRestore, platform::kScClose}));
+}
+
+TEST_F(DialogTest, SystemMenuStandInOffersTheCommandsTheWindowHas) {
+  TestDialog dlg;
+  dlg.GetSystemMenu()->AppendSeparator();
+  dlg.GetSystemMenu()->AppendItem(16, "バージョン情報(&A)...");
+  Run(dlg, [](TestDialog& d, DialogDriver& user) {
+    auto menu = static_cast<platform::DialogWindow*>(user.Window())->BuildSystemMenu();
+    std::vector<std::pair<unsigned, bool>> items;
+    QString last;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) continue;
+      items.emplace_back(a->data().toUInt(), a->isEnabled());
+      last = a->text();
+    }
+    using P = std::pair<unsigned, bool>;
+    EXPECT_EQ(items, (std::vector<P>{{platform::kScRestore, false}, {platform::kScMove, true}, {platform::kScSize, true},
+                                     {platform::kScMinimize, true}, {platform::kScMaximize, true},
+                                     {platform::kScClose, true}, {16, true}}));
+    EXPECT_EQ(last, QStringLiteral("バージョン情報(&A)..."));
+    user.Maximize();
+    menu = static_cast<platform::DialogWindow*>(user.Window())->BuildSystemMenu();
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());   // restore
+    EXPECT_FALSE(menu->actions()[4]->isEnabled());  // maximise
+    (void)d;
+  });
 }
 
 TEST_F(DialogTest, TimersTickAsTimerMessagesWithTheirNumber) {
