@@ -39,10 +39,14 @@ std::optional<std::string> ReadSmallFile(std::string_view path) {
   if (path.empty() || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string data(kMaxProfileBytes, '\0');
-  in.read(data.data(), static_cast<std::streamsize>(data.size()));
-  data.resize(static_cast<std::size_t>(in.gcount()));
-  if (data.size() == kMaxProfileBytes) {
+  // In pieces: the size a file claims is not always what it holds (/proc).
+  std::string data;
+  char piece[64 * 1024];
+  while (data.size() < kMaxProfileBytes && in) {
+    in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, kMaxProfileBytes - data.size())));
+    data.append(piece, static_cast<std::size_t>(in.gcount()));
+  }
+  if (data.size() == kMaxProfileBytes && in.peek() != std::char_traits<char>::eof()) {
     // The last line was cut at the limit: it is not there at all.
     const auto lastBreak = data.find_last_of('\n');
     data.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);

@@ -1,0 +1,38 @@
+// Any bytes as a settings file: the reader must answer without crashing, and
+// within its limits.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/system.h"
+
+namespace {
+
+const std::string& FuzzFile() {
+  static const std::string path = "/tmp/zc9-ini-fuzz-" + std::to_string(::getpid()) + ".ini";
+  return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  {
+    std::ofstream out(FuzzFile(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  // The first bytes also choose what is asked for, so that the fuzzer can
+  // find the sections and keys it wrote.
+  const std::size_t split = size > 0 ? data[0] % 8 : 0;
+  const std::string asked(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
+                          size > split ? split : 0);
+  for (const auto& [section, key] : {std::pair<std::string, std::string>{"CameraInfo", "WoiUsable"},
+                                     {asked, asked}, {"a", asked}}) {
+    const std::string value = platform::ReadProfileString(section, key, "FALSE", FuzzFile());
+    if (value.size() > 255) std::abort();
+  }
+  return 0;
+}
