@@ -57,7 +57,7 @@ class DialogWindow : public QWidget {
   // A key for the dialog: Alt combinations, then the dialog's filter, then the
   // control's own handling of navigation keys. True when it was taken.
   bool HandleKey(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat, ControlWindow* control);
-  // Windows virtual-key code of a Qt key; 0 when there is none.
+  // The virtual-key code (kKey* and the like) of a Qt key; 0 when there is none.
   static int VirtualKey(int qtKey);
   static int QtKey(int virtualKey);
 
