@@ -14,6 +14,11 @@
 
 #include "components/image_view.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZC9_VIEW_AVX2 1
+#endif
+
 namespace imaging {
 namespace {
 
@@ -59,6 +64,36 @@ QRect ToQRect(const LRect& r) {
                QPoint(static_cast<int>(r.r), static_cast<int>(r.b)));
 }
 
+// One screen row from one image row: grey to opaque RGB32, pixel by pixel.
+void GatherRow(const uchar* in, const int* column, quint32* out, int from, int to) {
+  for (int x = from; x < to; ++x) out[x] = 0xFF000000u | (in[column[x]] * 0x010101u);
+}
+
+#ifdef ZC9_VIEW_AVX2
+// The same, eight pixels at a time: the eight greys are packed into one word,
+// which one shuffle spreads into eight opaque pixels.
+__attribute__((target("avx2"))) void GatherRowAvx2(const uchar* in, const int* column, quint32* out, int width) {
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1,  //
+                                          4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const int* c = column + x;
+    const std::uint64_t lo = in[c[0]] | (in[c[1]] << 8) | (in[c[2]] << 16) | (static_cast<std::uint32_t>(in[c[3]]) << 24);
+    const std::uint64_t hi = in[c[4]] | (in[c[5]] << 8) | (in[c[6]] << 16) | (static_cast<std::uint32_t>(in[c[7]]) << 24);
+    const __m256i words = _mm256_set1_epi64x(static_cast<long long>(lo | (hi << 32)));
+    const __m256i grey = _mm256_or_si256(_mm256_shuffle_epi8(words, spread), alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), grey);
+  }
+  GatherRow(in, column, out, x, width);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 }  // namespace
 
 ImageViewWidget::ImageViewWidget(const ImageViewOptions& options, QWidget* parent)
@@ -83,7 +118,6 @@ ImageViewWidget::~ImageViewWidget() = default;
 
 Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
   if (px.width < 0 || px.height < 0 || (px.width == 0) != (px.height == 0)) return E_INVALIDARG;
-  const bool sizeChanged = px.width != imageWidth_ || px.height != imageHeight_;
   if (px.width > 0) {
     if (!px.data) return E_POINTER;
     if (px.stride < px.width) return E_INVALIDARG;
@@ -92,19 +126,26 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
       if (fresh.isNull()) return E_OUTOFMEMORY;
       frame_ = std::move(fresh);
     }
-    uchar* dst = frame_.bits();
-    const qsizetype dstStride = frame_.bytesPerLine();
-    const std::size_t width = static_cast<std::size_t>(px.width);
-    if (dstStride == px.stride) {
-      std::memcpy(dst, px.data, static_cast<std::size_t>(px.stride) * (px.height - 1) + width);
-    } else {
-      for (int y = 0; y < px.height; ++y)
-        std::memcpy(dst + y * dstStride, px.data + static_cast<std::size_t>(y) * px.stride, width);
-    }
   }
+  const bool sizeChanged = px.width != imageWidth_ || px.height != imageHeight_;
   imageWidth_ = px.width;
   imageHeight_ = px.height;
+  ++frameVersion_;
   if (sizeChanged) LayoutScrollBars();
+  if (px.width > 0) {
+    // The screen image is made while each row is still in the cache from its
+    // copy; the next paint then only has to put it on the screen.
+    const QRect area = smooth_ ? QRect() : ImageArea();
+    const bool scaling = !area.isEmpty() && PrepareScaled(area);
+    const std::size_t width = static_cast<std::size_t>(px.width);
+    int next = 0;  // the next screen row to make
+    for (int y = 0; y < px.height; ++y) {
+      std::memcpy(frame_.scanLine(y), px.data + static_cast<std::size_t>(y) * px.stride, width);
+      if (!scaling) continue;
+      for (; next < area.height() && rows_[next] == y; ++next) ScaleRow(next);
+    }
+    if (scaling) scaledKey_ = ScaledKey{frameVersion_, zoom_, ScrollOffset(), area};
+  }
   update();
   return S_OK;
 }
@@ -375,13 +416,25 @@ int ImageViewWidget::ProfiledRow() const {
 void ImageViewWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const QRect view = Viewport();
-  p.fillRect(view, ToColor(options_.background));
+  const QRect area = ImageArea();
+  // The background only where the image does not cover it (the image sits
+  // at the top-left corner): right of it and below it.
+  const QColor background = ToColor(options_.background);
+  if (area.isEmpty()) {
+    p.fillRect(view, background);
+  } else {
+    p.fillRect(QRect(QPoint(area.right() + 1, 0), QPoint(view.right(), view.bottom())), background);
+    p.fillRect(QRect(QPoint(0, area.bottom() + 1), QPoint(area.right(), view.bottom())), background);
+  }
   if (!hbar_->isHidden() && !vbar_->isHidden())
     p.fillRect(QRect(view.width(), view.height(), width() - view.width(), height() - view.height()),
                palette().window());
 
-  const QRect area = ImageArea();
-  if (!area.isEmpty()) {
+  if (!area.isEmpty() && !smooth_) {
+    UpdateScaled(area);
+    if (scaledKey_.area == area) p.drawImage(area.topLeft(), scaled_, QRect(QPoint(0, 0), area.size()));
+    else p.fillRect(area, background);  // no memory for the screen image
+  } else if (!area.isEmpty()) {
     // Only the visible part is scaled.
     const QPoint s = ScrollOffset();
     const QRectF source((area.x() + s.x()) / zoom_, (area.y() + s.y()) / zoom_, area.width() / zoom_,
@@ -408,6 +461,52 @@ void ImageViewWidget::paintEvent(QPaintEvent*) {
   for (const auto& [id, g] : graphics_)
     if (g.text) DrawLabel(p, g, id == selected_);
   if (aScope_ && !area.isEmpty()) DrawAScope(p, area);
+}
+
+bool ImageViewWidget::PrepareScaled(const QRect& area) {
+  if (scaled_.width() < area.width() || scaled_.height() < area.height()) {
+    QImage fresh(std::max(scaled_.width(), area.width()), std::max(scaled_.height(), area.height()),
+                 QImage::Format_RGB32);
+    if (fresh.isNull()) return false;
+    scaled_ = std::move(fresh);
+  }
+  scaledKey_ = ScaledKey{};
+  // Each screen pixel shows the image pixel under its centre.
+  const QPoint s = ScrollOffset();
+  rows_.resize(static_cast<std::size_t>(area.height()));
+  for (int y = 0; y < area.height(); ++y)
+    rows_[y] = std::clamp(static_cast<int>(std::floor((area.y() + y + 0.5 + s.y()) / zoom_)), 0, imageHeight_ - 1);
+  const double sx = s.x();
+  columns_.resize(static_cast<std::size_t>(area.width()));
+  for (int x = 0; x < area.width(); ++x)
+    columns_[x] = std::clamp(static_cast<int>(std::floor((area.x() + x + 0.5 + sx) / zoom_)), 0, imageWidth_ - 1);
+  return true;
+}
+
+void ImageViewWidget::ScaleRow(int y) {
+  auto* out = reinterpret_cast<quint32*>(scaled_.scanLine(y));
+  const int width = static_cast<int>(columns_.size());
+  const int sourceRow = rows_[y];
+  if (y > 0 && rows_[y - 1] == sourceRow) {
+    std::memcpy(out, scaled_.constScanLine(y - 1), static_cast<std::size_t>(width) * 4);
+    return;
+  }
+  const uchar* in = frame_.constScanLine(sourceRow);
+#ifdef ZC9_VIEW_AVX2
+  if (HasAvx2()) {
+    GatherRowAvx2(in, columns_.data(), out, width);
+    return;
+  }
+#endif
+  GatherRow(in, columns_.data(), out, 0, width);
+}
+
+void ImageViewWidget::UpdateScaled(const QRect& area) {
+  const ScaledKey key{frameVersion_, zoom_, ScrollOffset(), area};
+  if (key == scaledKey_) return;
+  if (!PrepareScaled(area)) return;
+  for (int y = 0; y < area.height(); ++y) ScaleRow(y);
+  scaledKey_ = key;
 }
 
 void ImageViewWidget::DrawBand(QPainter& p, const QRect& band, bool horizontal, const QColor& color,

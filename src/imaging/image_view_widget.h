@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <QImage>
 #include <QPoint>
@@ -147,6 +148,9 @@ class ImageViewWidget final : public QWidget {
   void DrawLabel(QPainter& p, const Graphic& g, bool selected) const;
   void DrawAScope(QPainter& p, const QRect& imageArea) const;
   QRect ImageArea() const;
+  void UpdateScaled(const QRect& area);
+  bool PrepareScaled(const QRect& area);
+  void ScaleRow(int y);
 
   ImageViewOptions options_;
   EventHandler onEvent_;
@@ -157,6 +161,21 @@ class ImageViewWidget final : public QWidget {
   QImage frame_;
   int imageWidth_ = 0;
   int imageHeight_ = 0;
+  std::uint64_t frameVersion_ = 0;
+
+  // The visible part of the frame at the zoom, nearest neighbour, made again
+  // only when the frame, the zoom or the scrolling changed. It only grows.
+  struct ScaledKey {
+    std::uint64_t frame = 0;
+    double zoom = 0;
+    QPoint scroll;
+    QRect area;
+    bool operator==(const ScaledKey&) const = default;
+  };
+  QImage scaled_;
+  ScaledKey scaledKey_;
+  std::vector<int> columns_;  // image column of each screen column
+  std::vector<int> rows_;     // image row of each screen row
 
   double zoom_ = 1.0;
   bool aScope_ = false;

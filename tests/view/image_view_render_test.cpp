@@ -2,7 +2,9 @@
 // they were put, the AScope profile of the right row, the empty view.
 #include <cmath>
 
+#include <QApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "view/view_fixture.h"
 
@@ -152,6 +154,58 @@ TEST_F(ViewTest, ImageAppearsAtTheZoomAndTheRestIsBackground) {
   EXPECT_EQ(shown.pixel(21, 41) & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(shown.pixel(22, 40) & 0xFFFFFF, 0u);
   EXPECT_EQ(shown.pixel(19, 40) & 0xFFFFFF, 0u);
+}
+
+TEST_F(ViewTest, ShownPixelsFollowZoomScrollingAndSize) {
+  Pixels image(200, 150, 0);
+  image.At(100, 75) = 255;
+  ASSERT_EQ(view->ShowPixels(image.Span()), platform::S_OK);
+  const auto whiteAt = [&](const QImage& shown, QPoint p) { return (shown.pixel(p) & 0xFFFFFF) == 0xFFFFFFu; };
+  EXPECT_TRUE(whiteAt(Render(), QPoint(100, 75)));
+
+  view->SetZoom(3);  // scrolled to the bottom right, the pixel still on screen
+  QPoint corner = view->ImageToWidget(100, 75);
+  QImage shown = Render();
+  EXPECT_TRUE(whiteAt(shown, corner));
+  EXPECT_TRUE(whiteAt(shown, corner + QPoint(2, 2)));
+  EXPECT_FALSE(whiteAt(shown, corner + QPoint(3, 0)));
+  EXPECT_FALSE(whiteAt(shown, corner + QPoint(0, -1)));
+
+  view->show();
+  QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(view.get(), &wheel);
+  const QPoint scrolled = view->ImageToWidget(100, 75);
+  ASSERT_NE(scrolled, corner);
+  EXPECT_TRUE(whiteAt(Render(), scrolled + QPoint(1, 1)));
+
+  view->resize(500, 420);
+  EXPECT_TRUE(whiteAt(Render(), view->ImageToWidget(100, 75) + QPoint(1, 1)));
+}
+
+TEST_F(ViewTest, RowsWithPaddingAreCopiedRowByRow) {
+  std::vector<std::uint8_t> padded(8 * 3, 99);  // 5 pixels per row, 8 bytes apart
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) padded[y * 8 + x] = static_cast<std::uint8_t>(y * 5 + x);
+  ImageViewOptions options;
+  options.zoom = 10;
+  Make(options);
+  ASSERT_EQ(view->ShowPixels(components::PixelSpan{padded.data(), 5, 3, 8}), platform::S_OK);
+  const QImage shown = Render();
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(qRed(shown.pixel(x * 10 + 5, y * 10 + 5)), y * 5 + x) << x << "," << y;
+  EXPECT_EQ(view->ShowPixels(components::PixelSpan{padded.data(), 5, 3, 4}), platform::E_INVALIDARG);
+  EXPECT_EQ(view->ShowPixels(components::PixelSpan{nullptr, 5, 3, 8}), platform::E_POINTER);
+  EXPECT_EQ(view->ShowPixels(components::PixelSpan{padded.data(), 5, 0, 8}), platform::E_INVALIDARG);
+}
+
+TEST_F(ViewTest, SmoothScalingStillShowsTheImage) {
+  Pixels white(200, 150, 255);
+  ASSERT_EQ(view->ShowPixels(white.Span()), platform::S_OK);
+  ASSERT_EQ(view->SetDisplayOption(2, 1), platform::S_OK);
+  view->SetZoom(1.7);
+  const QImage shown = Render();
+  EXPECT_EQ(shown.pixel(150, 120) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 // ---- AScope ----

@@ -1,0 +1,108 @@
+// What showing a frame costs in the image view: the copy of a full default
+// sensor frame and one repaint at the fitting zoom, next to a plain copy of
+// the same bytes.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include <QImage>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include "imaging/image_buffer.h"
+#include "imaging/image_view.h"
+#include "imaging/image_view_widget.h"
+#include "imaging/rect_obj.h"
+#include "platform/templates.h"
+#include "resources/dialog_templates.h"
+#include "resources/resource_ids.h"
+
+namespace {
+
+constexpr int kFrameWidth = 2048;
+constexpr int kFrameHeight = 1088;
+
+// Control 1000's size in pixels, as the capture dialog's template gives it.
+QSize ViewTemplateSize() {
+  const platform::DialogTemplate* t = platform::FindDialogTemplate(resources::kIdCaptureDialog);
+  if (t) {
+    const platform::BaseUnits units = platform::MeasureBaseUnits(t->fontName, t->pointSize);
+    for (const platform::ControlTemplate& c : t->controls)
+      if (c.id == 1000) return QSize(platform::DluToPixelX(c.cx, units), platform::DluToPixelY(c.cy, units));
+  }
+  return QSize(530, 660);
+}
+
+platform::Ref<components::IImageBuffer> Frame() {
+  auto buffer = platform::MakeComponent<imaging::ImageBuffer, components::IImageBuffer>();
+  buffer->SetFormat(kFrameWidth, kFrameHeight);
+  const components::PixelSpan px = buffer->GetPixels();
+  for (int y = 0; y < px.height; ++y)
+    for (int x = 0; x < px.width; ++x) px.data[y * px.stride + x] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
+  return buffer;
+}
+
+void BM_ViewShowAndPaint(benchmark::State& state) {
+  QWidget parent;
+  platform::HostedControl made;
+  const std::vector<std::uint8_t> init = resources::ImageViewInitData();
+  if (imaging::CreateImageViewControl(&parent, init, &made) != platform::S_OK) {
+    state.SkipWithError("the view could not be made");
+    return;
+  }
+  platform::Ref<components::IImageView> view;
+  made.object.QueryInto(view);
+  const QSize size = ViewTemplateSize();
+  made.widget->resize(size);
+  auto frame = Frame();
+  view->SetZoom(std::min(static_cast<double>(size.width()) / kFrameWidth,
+                         static_cast<double>(size.height()) / kFrameHeight));
+  // A few rectangles and labels over it, as in WOI mode.
+  for (int n = 0; n < 16; ++n) {
+    auto rect = platform::MakeComponent<imaging::RectObj, components::IRectObj>();
+    rect->PutXs(n * 128);
+    rect->PutYs(n * 64);
+    rect->PutXe(n * 128 + 127);
+    rect->PutYe(n * 64 + 63);
+    view->AddRectGraphic(rect.get(), 1);
+  }
+  QImage target(size, QImage::Format_RGB32);
+  for (auto _ : state) {
+    view->ShowImage(frame.get());
+    made.widget->render(&target);
+    benchmark::DoNotOptimize(target.constBits());
+  }
+  state.SetBytesProcessed(state.iterations() * kFrameWidth * kFrameHeight);
+  state.counters["view_w"] = size.width();
+  state.counters["view_h"] = size.height();
+}
+BENCHMARK(BM_ViewShowAndPaint)->Unit(benchmark::kMicrosecond);
+
+// ShowImage alone: the copy into the view's own image.
+void BM_ViewShowImage(benchmark::State& state) {
+  QWidget parent;
+  platform::HostedControl made;
+  if (imaging::CreateImageViewControl(&parent, {}, &made) != platform::S_OK) return;
+  platform::Ref<components::IImageView> view;
+  made.object.QueryInto(view);
+  auto frame = Frame();
+  for (auto _ : state) view->ShowImage(frame.get());
+  state.SetBytesProcessed(state.iterations() * kFrameWidth * kFrameHeight);
+}
+BENCHMARK(BM_ViewShowImage)->Unit(benchmark::kMicrosecond);
+
+// The same bytes copied plainly, for comparison when the camera's own
+// memcpy benchmark is not at hand.
+void BM_ViewFrameCopy(benchmark::State& state) {
+  std::vector<std::uint8_t> from(kFrameWidth * kFrameHeight, 7), to(kFrameWidth * kFrameHeight);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kFrameWidth * kFrameHeight);
+}
+BENCHMARK(BM_ViewFrameCopy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
