@@ -42,6 +42,19 @@ TEST_F(DialogTest, WindowAndControlsFollowTheTemplateInDialogUnits) {
   });
 }
 
+TEST_F(DialogTest, OnlyATemplateWithASizingBorderCanBeResized) {
+  TestDialog sizable;
+  Run(sizable, [](TestDialog&, DialogDriver& user) {
+    EXPECT_NE(user.Window()->minimumSize(), user.Window()->maximumSize());
+  });
+  TestDialog fixed(kPlainTemplate);
+  Run(fixed, [](TestDialog& d, DialogDriver& user) {
+    EXPECT_EQ(user.Window()->minimumSize(), user.Window()->maximumSize());
+    EXPECT_EQ(user.Window()->minimumSize(), QSize(d.ClientWidth(), d.ClientHeight()));
+    EXPECT_FALSE(user.Window()->windowFlags() & Qt::WindowMaximizeButtonHint);
+  });
+}
+
 TEST(DluConversion, UsesTheBaseUnitsOverFourAndEight) {
   struct Case {
     int dlu, base, x, y;
