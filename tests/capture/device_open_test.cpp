@@ -162,7 +162,8 @@ const std::vector<std::string> kThreeModes = {"ノーマル", "内部トリガ(S
 
 INSTANTIATE_TEST_SUITE_P(, TriggerSources,
                          ::testing::Values(TriggerCase{0, kTwoModes}, TriggerCase{1, kTwoModes},
-                                           TriggerCase{2, kThreeModes}, TriggerCase{5, kThreeModes}));
+                                           TriggerCase{2, kThreeModes}, TriggerCase{5, kThreeModes}),
+                         [](const auto& info) { return "Sources" + std::to_string(info.param.sources); });
 
 TEST_F(CaptureTest, EachOpeningRebuildsTheTriggerList) {
   world.device.triggerSourceCount = 1;
@@ -212,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(, ExposureAtOpening,
                          ::testing::Values(ExposureCase{999, 1, "0", false}, ExposureCase{5500, 5, "5", true},
                                            ExposureCase{250999, 250, "250", true},
                                            ExposureCase{251000, 250, "251", false},
-                                           ExposureCase{300000, 250, "300", false}));
+                                           ExposureCase{300000, 250, "300", false}),
+                         [](const auto& info) { return std::to_string(info.param.deviceUs) + "us"; });
 
 TEST_F(CaptureTest, ReselectStopsFreeRunBeforeTheSettingsDialog) {
   Choose(SettingsFile());

@@ -91,7 +91,9 @@ TEST_P(SaveFailure, ShowsTheFilesOwnNumber) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(, SaveFailure, ::testing::Values(0, 3, -2));
+INSTANTIATE_TEST_SUITE_P(, SaveFailure, ::testing::Values(0, 3, -2), [](const auto& info) {
+  return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param);
+});
 
 TEST_F(CaptureTest, SavingBeforeAnyImageStillCallsSave) {
   Choose("");

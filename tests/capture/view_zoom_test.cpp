@@ -111,7 +111,12 @@ TEST_P(FitZoom, FitsTheNormalBufferIntoTheView) {
 INSTANTIATE_TEST_SUITE_P(, FitZoom,
                          ::testing::Values(FitCase{640, 480, 700, 500, 500.0 / 480.0},
                                            FitCase{2048, 1088, 700, 500, 700.0 / 2048.0},
-                                           FitCase{100, 50, 700, 350, 7.0}, FitCase{64, 64, 1280, 1280, 20.0}));
+                                           FitCase{100, 50, 700, 350, 7.0}, FitCase{64, 64, 1280, 1280, 20.0}),
+                         [](const auto& info) {
+                           const FitCase& c = info.param;
+                           return std::to_string(c.bufferWidth) + "x" + std::to_string(c.bufferHeight) + "In" +
+                                  std::to_string(c.viewWidth) + "x" + std::to_string(c.viewHeight);
+                         });
 
 TEST_F(CaptureTest, FitWithoutAnImageFormatLeavesTheZoom) {
   Choose("");  // no camera: the normal buffer was never set up (0 x 0)
