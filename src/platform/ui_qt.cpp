@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -41,12 +42,20 @@ class QtUiImpl final : public Ui {
   }
 
   void RunModalLoop(Dialog& dialog) override {
-    // EndDialog is always called from inside an event (a click, a key, a
-    // timer tick, the close box), so checking after each batch is enough.
-    while (!dialog.IsEnded()) {
-      if (QCoreApplication::instance() == nullptr || QCoreApplication::closingDown()) break;
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    if (dialog.IsEnded() || QCoreApplication::instance() == nullptr) return;
+    // A real event loop, not processEvents in a loop: objects deleted later
+    // (menus, Qt's own dialogs) are only freed by a running loop, and this
+    // one may be the only loop the program ever runs. EndDialog is always
+    // called from inside some event, so looking each time the loop is about
+    // to wait for the next one is soon enough.
+    QEventLoop loop;
+    auto quitWhenEnded = [&] {
+      if (dialog.IsEnded()) loop.quit();
+    };
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, quitWhenEnded);
+    // Returns early only when the whole application is told to quit.
+    loop.exec();
   }
 
   void Sleep(int milliseconds) override {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -36,6 +37,26 @@ TEST(QtUiModalLoop, RunsUntilTheDialogEnds) {
   });
   EXPECT_EQ(dialog.RunModal(), 7);
   EXPECT_NE(shownWindow, nullptr);
+  platform::SetUi(before);
+}
+
+TEST(QtUiModalLoop, NestedRunsEndInnerFirstAndFreeWhatWasDeletedLater) {
+  platform::Ui* const before = platform::SetUi(nullptr);
+  platform::Dialog outer(kVersion);
+  platform::Dialog inner(kTerms);
+  QPointer<QObject> doomed = new QObject;
+  std::vector<std::string> order;
+  QTimer::singleShot(0, [&] {
+    doomed->deleteLater();
+    QTimer::singleShot(0, [&] { inner.EndDialog(2); });
+    order.push_back("inner " + std::to_string(inner.RunModal()));
+    // Ended before the outer loop looks again: it must still notice.
+    outer.EndDialog(1);
+  });
+  order.push_back("outer " + std::to_string(outer.RunModal()));
+  EXPECT_EQ(order, (std::vector<std::string>{"inner 2", "outer 1"}));
+  // The program runs no loop but the dialogs': theirs must free such objects.
+  EXPECT_TRUE(doomed.isNull());
   platform::SetUi(before);
 }
 
