@@ -217,7 +217,9 @@ TEST_F(EditTest, SinkMayMoveALabelAndReadTheRectangle) {
   sink.during = [&](const RaisedEvent& e) {
     const ViewRect r = RectOf(e.GraphicId());
     EXPECT_EQ(view->SetText(label, r.xs + 5, r.ys + 5, "0"), platform::S_OK);
-    if (e.id == kEventGraphicChanged) EXPECT_EQ(view->SetRect(e.GraphicId(), ViewRect{32, 20, 95, 59}), platform::S_OK);
+    if (e.id == kEventGraphicChanged) {
+      EXPECT_EQ(view->SetRect(e.GraphicId(), ViewRect{32, 20, 95, 59}), platform::S_OK);
+    }
   };
   Drag({50, 40}, {{60, 40}});
   EXPECT_EQ(RectOf(id), (ViewRect{32, 20, 95, 59}));
