@@ -73,14 +73,16 @@ ImageFormat FormatForName(const std::filesystem::path& name) {
   return ImageFormat::kBmp;
 }
 
-std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                                    std::int32_t stride) {
+void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
+               std::vector<std::uint8_t>& out) {
   constexpr std::size_t kHeaders = 14 + 40;
   constexpr std::size_t kPalette = 256 * 4;
   const std::size_t row_bytes = (static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
   const std::size_t image_bytes = row_bytes * static_cast<std::size_t>(height);
   const std::size_t offset = kHeaders + kPalette;
-  std::vector<std::uint8_t> out(offset + image_bytes, 0);
+  // Every byte is written below, so a reused vector needs no clearing.
+  out.resize(offset + image_bytes);
+  std::memset(out.data(), 0, offset);
 
   // File header.
   out[0] = 'B';
@@ -103,10 +105,19 @@ std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t wid
   for (std::size_t i = 0; i < 256; ++i) {
     out[kHeaders + 4 * i] = out[kHeaders + 4 * i + 1] = out[kHeaders + 4 * i + 2] = static_cast<std::uint8_t>(i);
   }
+  const std::size_t w = static_cast<std::size_t>(width);
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * stride;
-    std::memcpy(out.data() + offset + static_cast<std::size_t>(y) * row_bytes, src, static_cast<std::size_t>(width));
+    std::uint8_t* row = out.data() + offset + static_cast<std::size_t>(y) * row_bytes;
+    std::memcpy(row, src, w);
+    if (row_bytes > w) std::memset(row + w, 0, row_bytes - w);
   }
+}
+
+std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
+                                    std::int32_t stride) {
+  std::vector<std::uint8_t> out;
+  EncodeBmp(pixels, width, height, stride, out);
   return out;
 }
 
@@ -248,11 +259,11 @@ Status ImageFile::raw_Save(components::IImageBuffer* buffer) {
     return Fail(CodeForErrno(errno, kFileBadName));
   }
 
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t>& bytes = scratch_;
   try {
     switch (FormatForName(target)) {
       case ImageFormat::kBmp:
-        bytes = EncodeBmp(px.data, px.width, px.height, px.stride);
+        EncodeBmp(px.data, px.width, px.height, px.stride, bytes);
         break;
       case ImageFormat::kTiff:
         bytes = EncodeTiff(px.data, px.width, px.height, px.stride);

@@ -37,6 +37,9 @@ ImageFormat FormatForName(const std::filesystem::path& name);
 // The bytes of an 8-bit grey image file (rows of `width` bytes, `stride` apart).
 std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                                     std::int32_t stride);
+// The same into `out`, reusing its memory.
+void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
+               std::vector<std::uint8_t>& out);
 std::vector<std::uint8_t> EncodeTiff(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                                      std::int32_t stride);
 
@@ -62,6 +65,8 @@ class ImageFile final : public platform::ComponentBase<components::IImageFile> {
   WriteFn write_;
   std::filesystem::path path_;
   std::int32_t error_ = kFileOk;
+  // The encoded file, kept between saves so that saving again allocates nothing.
+  std::vector<std::uint8_t> scratch_;
 };
 
 }  // namespace imaging

@@ -152,9 +152,13 @@ void Scene::PartPosition(std::uint64_t n, std::int32_t* x, std::int32_t* y) cons
 void Scene::Render(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                    std::uint8_t* dst, std::int32_t stride) {
   if (dirty_) Rebuild();
-  for (int row = 0; row < h; ++row) {
-    std::memcpy(dst + static_cast<std::size_t>(row) * stride,
-                exposed_.data() + static_cast<std::size_t>(y + row) * width_ + x, static_cast<std::size_t>(w));
+  if (x == 0 && w == width_ && stride == width_) {  // whole rows: one block
+    std::memcpy(dst, exposed_.data() + static_cast<std::size_t>(y) * width_, static_cast<std::size_t>(w) * h);
+  } else {
+    for (int row = 0; row < h; ++row) {
+      std::memcpy(dst + static_cast<std::size_t>(row) * stride,
+                  exposed_.data() + static_cast<std::size_t>(y + row) * width_ + x, static_cast<std::size_t>(w));
+    }
   }
   DrawPart(n, x, y, w, h, dst, stride);
   DrawCounter(n, x, y, w, h, dst, stride);
