@@ -352,6 +352,44 @@ TEST_F(CameraTest, WindowArgumentsOutsideTheirRangesFail) {
   EXPECT_EQ(d->woi_mode(), 0);
 }
 
+// A rectangle whose every get and put fails, and a buffer that takes no format.
+class BrokenRect final : public platform::ComponentBase<components::IRectObj> {
+ public:
+  platform::Status raw_GetXs(double*) override { return platform::E_FAIL; }
+  platform::Status raw_GetYs(double*) override { return platform::E_FAIL; }
+  platform::Status raw_GetXe(double*) override { return platform::E_FAIL; }
+  platform::Status raw_GetYe(double*) override { return platform::E_FAIL; }
+  platform::Status raw_PutXs(double) override { return platform::E_FAIL; }
+  platform::Status raw_PutYs(double) override { return platform::E_FAIL; }
+  platform::Status raw_PutXe(double) override { return platform::E_FAIL; }
+  platform::Status raw_PutYe(double) override { return platform::E_FAIL; }
+};
+
+class FullBuffer final : public platform::ComponentBase<components::IImageBuffer> {
+ public:
+  platform::Status raw_GetWidth(std::int32_t* w) override { *w = 0; return platform::S_OK; }
+  platform::Status raw_GetHeight(std::int32_t* h) override { *h = 0; return platform::S_OK; }
+  platform::Status raw_SetFormat(std::int32_t, std::int32_t) override { return platform::E_OUTOFMEMORY; }
+  platform::Status raw_GetPixels(components::PixelSpan* p) override { *p = {}; return platform::S_OK; }
+  platform::Status raw_GetSequence(std::uint64_t* s) override { *s = 0; return platform::S_OK; }
+  platform::Status raw_MarkChanged() override { return platform::S_OK; }
+};
+
+TEST_F(CameraTest, FailingRectanglesAndBuffersAreReported) {
+  Ref<VideoDevice> cam = OpenCamera();
+  Ref<BrokenRect> rect = MakeComponent<BrokenRect>();
+  EXPECT_TRUE(Failed(cam->raw_SetWoiWindow(0, rect.get(), 17)));
+  EXPECT_EQ(Code(cam.get()), kDeviceRectAccess);
+  EXPECT_TRUE(Failed(cam->raw_GetWoiWindow(0, rect.get())));
+  EXPECT_EQ(Code(cam.get()), kDeviceRectAccess);
+
+  Ref<FullBuffer> buf = MakeComponent<FullBuffer>();
+  EXPECT_EQ(cam->raw_SetupBuffer(buf.get()), platform::E_OUTOFMEMORY);
+  EXPECT_EQ(Code(cam.get()), kDeviceSetupFailed);
+  EXPECT_TRUE(Failed(cam->raw_Grab(buf.get())));
+  EXPECT_EQ(Code(cam.get()), kDeviceBufferMismatch);
+}
+
 TEST_F(CameraTest, WindowEnableStatesComeFromTheFile) {
   Ref<VideoDevice> cam = OpenCamera();
   EXPECT_EQ(cam->GetWoiWindowEnable(0), 1);
