@@ -79,13 +79,15 @@ void BM_ViewShowAndPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewShowAndPaint)->Unit(benchmark::kMicrosecond);
 
-// ShowImage alone: the copy into the view's own image.
+// ShowImage alone: the copy into the view's own image (a view of no size has
+// no screen image to make).
 void BM_ViewShowImage(benchmark::State& state) {
   QWidget parent;
   platform::HostedControl made;
   if (imaging::CreateImageViewControl(&parent, {}, &made) != platform::S_OK) return;
   platform::Ref<components::IImageView> view;
   made.object.QueryInto(view);
+  made.widget->resize(0, 0);
   auto frame = Frame();
   for (auto _ : state) view->ShowImage(frame.get());
   state.SetBytesProcessed(state.iterations() * kFrameWidth * kFrameHeight);
