@@ -189,6 +189,7 @@ TEST_F(ViewTest, MinimisingLeavesTheViewAndRestoringAppliesTheMargin) {
     driver().ResizeClient(900, 700);
     const platform::Rect before = dlg().GetControlRect(C::kIdc_View);
     driver().Minimize();
+    ASSERT_TRUE(dlg().IsMinimized());
     EXPECT_EQ(dlg().GetControlRect(C::kIdc_View), before);
     PlaceView(before.left, before.top, 100, 100);
     driver().Restore();
