@@ -170,6 +170,21 @@ TEST_F(EditTest, FractionalRectangleMovesInWholePixelsAndKeepsItsSize) {
   EXPECT_EQ(RectOf(id), (ViewRect{23, 21, 86, 60}));
 }
 
+TEST_F(EditTest, RectangleGivenTheWrongWayRoundComesOutTheRightWayRound) {
+  ASSERT_EQ(view->SetRect(id, ViewRect{83, 59, 20, 20}), platform::S_OK);
+  Drag({20, 40}, {{12, 40}});  // its left edge on screen
+  EXPECT_EQ(RectOf(id), (ViewRect{12, 20, 83, 59}));
+}
+
+TEST_F(EditTest, SelectedEditableRectangleShowsHandles) {
+  ASSERT_EQ(view->Select(id, true), platform::S_OK);
+  const QRgb selected = Rgb(ImageViewOptions{}.selectedColor);
+  // A handle of 8 pixels centred on the top-left corner reaches 4 pixels out.
+  EXPECT_EQ(Render().pixel(17, 17) & 0xFFFFFF, selected & 0xFFFFFF);
+  view->SetLayerEditable(1, false);
+  EXPECT_NE(Render().pixel(17, 17) & 0xFFFFFF, selected & 0xFFFFFF);
+}
+
 struct CursorCase {
   const char* name;
   QPoint at;
