@@ -9,6 +9,7 @@
 
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
+#include "platform/dialog_driver.h"
 #include "platform/status.h"
 #include "platform/ui.h"
 
@@ -100,6 +101,20 @@ TEST_F(CaptureTest, ClosingTheSettingsDialogWithoutAPathOpensNothing) {
     EXPECT_FALSE(dlg().m_bOpened);
     EXPECT_FALSE(Enabled(C::kIdc_Grab));
     EXPECT_TRUE(Enabled(C::kIdc_Reselect)) << "the choice is offered again";
+  });
+}
+
+TEST_F(CaptureTest, ABrowsedFileOpensTheDeviceAlsoWhenTheDialogIsClosed) {
+  const std::string path = SettingsFile();
+  ui.QueueOpenFile(path);
+  ui.OnModal(CVideoFileDlg::kTemplateId, [](platform::Dialog& d) {
+    platform::DialogDriver user(d);
+    user.Click(CVideoFileDlg::kIdc_Browse);
+    user.Close();
+  });
+  Run([&] {
+    EXPECT_TRUE(dlg().m_bOpened);
+    EXPECT_EQ(world.device.videoFile, path);
   });
 }
 
