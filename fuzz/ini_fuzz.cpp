@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,7 +14,9 @@
 namespace {
 
 const std::string& FuzzFile() {
-  static const std::string path = "/tmp/zc9-ini-fuzz-" + std::to_string(::getpid()) + ".ini";
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("zc9-ini-fuzz-" + std::to_string(::getpid()) + ".ini"))
+          .string();
   return path;
 }
 
