@@ -50,15 +50,15 @@ TEST(WithDefaultExtension, AddsItOnlyToANameWithoutOne) {
     const char* expected;
   };
   const Case cases[] = {
-      {"/tmp/image", "bmp", "/tmp/image.bmp"},
-      {"/tmp/image.bmp", "bmp", "/tmp/image.bmp"},
-      {"/tmp/image.png", "bmp", "/tmp/image.png"},  // another extension is kept as typed
-      {"/tmp/image.", "bmp", "/tmp/image.bmp"},
-      {"/tmp/.hidden", "ini", "/tmp/.hidden.ini"},
-      {"/tmp/v1.2/image", "bmp", "/tmp/v1.2/image.bmp"},  // a dot in the folder is not one
+      {"/data/image", "bmp", "/data/image.bmp"},
+      {"/data/image.bmp", "bmp", "/data/image.bmp"},
+      {"/data/image.png", "bmp", "/data/image.png"},  // another extension is kept as typed
+      {"/data/image.", "bmp", "/data/image.bmp"},
+      {"/data/.hidden", "ini", "/data/.hidden.ini"},
+      {"/data/v1.2/image", "bmp", "/data/v1.2/image.bmp"},  // a dot in the folder is not one
       {"C:\\data\\image", "bmp", "C:\\data\\image.bmp"},
-      {"/tmp/image", ".bmp", "/tmp/image.bmp"},
-      {"/tmp/image", "", "/tmp/image"},
+      {"/data/image", ".bmp", "/data/image.bmp"},
+      {"/data/image", "", "/data/image"},
       {"", "bmp", ""},
   };
   for (const Case& c : cases) {
