@@ -47,7 +47,9 @@ TEST_P(OpeningOutcome, CallsAndControls) {
 
   Run([&] {
     EXPECT_EQ(Names(DeviceCalls()), c.deviceCalls);
-    if (c.file != OpeningCase::EmptyPath) EXPECT_EQ(world.device.videoFile, path);
+    if (c.file != OpeningCase::EmptyPath) {
+      EXPECT_EQ(world.device.videoFile, path);
+    }
     if (std::count(c.deviceCalls.begin(), c.deviceCalls.end(), "Grab")) {
       EXPECT_TRUE(world.log.Contains("Grab(normal)")) << "the first image goes to the normal buffer";
     }

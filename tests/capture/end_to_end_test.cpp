@@ -1,6 +1,7 @@
 // The capture dialog with the real components: the simulated camera on an
 // instant clock, the real image view, image buffers and image file. From the
 // start-up to live images, exposure and saving.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -101,7 +101,7 @@ TEST_F(EndToEnd, FromStartUpToLiveImages) {
     EXPECT_NE(Screen(user), shown) << "the grab shows a new frame";
     // Exposure plus the read-out of 1088 rows: a time that means something.
     const std::string time = dlg.GetControlText(C::kIdc_Time);
-    EXPECT_TRUE(std::regex_match(time, std::regex(R"(\d+\.\d\dms)"))) << time;
+    EXPECT_THAT(time, testing::MatchesRegex("[0-9]+\\.[0-9][0-9]ms"));
     EXPECT_GE(std::stod(time), 10.0);
 
     user.Click(C::kIdc_Freerun);
