@@ -75,6 +75,17 @@ class CCaptureDlg : public platform::Dialog {
   void OpenVideoDevice();
   // The buffer of the current WOI mode as last exchanged.
   components::IImageBuffer* ModeBuffer() const;
+  // WOI windows: the list rows and view graphics, alignment, editing, modes.
+  bool LoadWoiList();
+  // The window whose rectangle has this graphic id; 16 when none has.
+  int FindWoiNumber(std::int32_t graphicId) const;
+  // Snaps an edited rectangle to the camera's WOI grid, in place.
+  void AlignWoiRect(const platform::Ref<components::IRectObj>& rect);
+  void EnableCaptureControls(bool on);
+  // Writes window n to the camera; a failure is reported here and not raised.
+  void WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect);
+  void ApplyWoiMode(int mode);
+  void ApplyWoiEnable(int n, int on);
   // Where a minimised window draws its icon (client size, icon size).
   static void CenteredIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight,
                                    int& x, int& y);
@@ -83,6 +94,10 @@ class CCaptureDlg : public platform::Dialog {
   void OnSystemMenuCommand(unsigned id, std::intptr_t parameter);
   void OnPaintWindow();
   platform::IconHandle OnDragIconQuery();
+  void OnWoiEdit();
+  void OnWoiModeNormal();
+  void OnWoiModeChunk();
+  void OnWoiListItemChanged(const platform::ListViewNotify* notification, std::intptr_t* result);
   void OnGrab();
   void OnFreerun();
   void OnTimerTick(std::uintptr_t id);
@@ -97,6 +112,10 @@ class CCaptureDlg : public platform::Dialog {
   void OnZoomFit();
   void OnWindowDestroyed();
   void OnWindowResized(unsigned type, int cx, int cy);
+  void OnGraphicChanging(std::int32_t layer, std::int32_t what, std::int32_t step, std::int32_t id,
+                         std::int32_t drag);
+  void OnGraphicChanged(std::int32_t layer, std::int32_t what, std::int32_t steps, std::int32_t id,
+                        std::int32_t drag);
 
  protected:
   void ExchangeData(platform::DataExchange& dx) override;
@@ -115,4 +134,10 @@ class CCaptureDlg : public platform::Dialog {
   bool GuardedReadControls();
   // Free run's validation messages: at most one at a time (see capture.cpp).
   bool m_bValidationShown = false;
+  // Label and list row n from the rectangle's edges.
+  void ShowWoiWindow(int n, const platform::Ref<components::IRectObj>& rect,
+                     const platform::Ref<components::IPointObj>& point);
+  // Rows inserted while the list is loaded report their new check boxes;
+  // those notifications are not the user's and are let pass (see woi_list.cpp).
+  bool m_bLoadingWoi = false;
 };

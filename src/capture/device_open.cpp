@@ -76,6 +76,7 @@ void CCaptureDlg::OpenVideoDevice() {
     EnableControl(kIdc_Exposure, true);
 
     const bool woi = WoiUsable(path);
+    if (woi) LoadWoiList();
     EnableControl(kIdc_WoiNormal, woi);
     EnableControl(kIdc_WoiChunk, woi);
     EnableControl(kIdc_WoiEdit, woi);

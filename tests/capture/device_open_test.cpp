@@ -20,6 +20,15 @@ using C = CCaptureDlg;
 
 const std::vector<std::string> kOpenedCalls = {"SetVideoFile", "Open",  "SetupBuffer", "Grab",
                                                "GetTriggerSourceCount", "GetExposureTime"};
+// An opening whose file allows WOI also reads the sixteen windows for the list.
+std::vector<std::string> OpenedWithWoiCalls() {
+  std::vector<std::string> calls = kOpenedCalls;
+  for (int n = 0; n < CCaptureDlg::kWoiWindowCount; ++n) {
+    calls.push_back("GetWoiWindow");
+    calls.push_back("GetWoiWindowEnable");
+  }
+  return calls;
+}
 constexpr const char* kOpenFailed = "ビデオデバイスのオープンに失敗しました｡";
 constexpr const char* kFirstGrabFailed = "ビデオの取込に失敗しました｡";
 
@@ -85,7 +94,7 @@ TEST_P(OpeningOutcome, CallsAndControls) {
 INSTANTIATE_TEST_SUITE_P(
     , OpeningOutcome,
     ::testing::Values(
-        OpeningCase{"OpenedWithWoi", OpeningCase::WoiTrue, nullptr, kOpenedCalls, {}, true, true, true, true},
+        OpeningCase{"OpenedWithWoi", OpeningCase::WoiTrue, nullptr, OpenedWithWoiCalls(), {}, true, true, true, true},
         OpeningCase{"OpenedWithoutWoi", OpeningCase::WoiFalse, nullptr, kOpenedCalls, {}, true, true, true, false},
         OpeningCase{"EmptyPath", OpeningCase::EmptyPath, nullptr, {}, {}, false, true, false, false},
         OpeningCase{"OpenFailed", OpeningCase::WoiTrue, "Open", {"SetVideoFile", "Open", "GetErrorCode"},
