@@ -170,7 +170,7 @@ const std::vector<platform::Route<CCaptureDlg>>& CCaptureDlg::Routes() {
       platform::OnSysCommandMsg(&D::OnSystemMenuCommand),
       platform::OnPaintMsg(&D::OnPaintWindow),
       platform::OnQueryDragIconMsg(&D::OnDragIconQuery),
-
+      platform::OnClicked(kIdc_WoiEdit, &D::OnWoiEdit),
       platform::OnClicked(kIdc_Grab, &D::OnGrab),
       platform::OnClicked(kIdc_Freerun, &D::OnFreerun),
       platform::OnTimerMsg(&D::OnTimerTick),
@@ -185,7 +185,8 @@ const std::vector<platform::Route<CCaptureDlg>>& CCaptureDlg::Routes() {
       platform::OnClicked(kIdc_ZoomFit, &D::OnZoomFit),
       platform::OnDestroyMsg(&D::OnWindowDestroyed),
       platform::OnSizeMsg(&D::OnWindowResized),
-
+      platform::OnControlEvent(kIdc_View, components::kEventGraphicChanging, &D::OnGraphicChanging),
+      platform::OnControlEvent(kIdc_View, components::kEventGraphicChanged, &D::OnGraphicChanged),
   };
   return routes;
 }

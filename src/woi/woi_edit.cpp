@@ -1,0 +1,92 @@
+// WOI edit mode: the rectangles are dragged in the view, their labels and list
+// rows follow, each finished drag is snapped to the grid, and leaving edit mode
+// writes the edited windows to the camera.
+#include "capture/capture_dlg.h"
+
+#include "components/class_ids.h"
+#include "platform/creation.h"
+#include "platform/status.h"
+#include "woi/woi_busy.h"
+#include "woi/woi_format.h"
+
+#include <cstdio>
+#include <string>
+
+void CCaptureDlg::EnableCaptureControls(bool on) {
+  for (int id : {kIdc_Grab, kIdc_Freerun, kIdc_TriggerMode, kIdc_ExposureSlider, kIdc_Exposure, kIdc_WoiNormal,
+                 kIdc_WoiChunk, kIdc_Reselect, kIdc_SaveImage}) {
+    EnableControl(id, on);
+  }
+  EnableControl(kIdc_WoiList, !on);
+}
+
+void CCaptureDlg::WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect) {
+  std::int32_t code = 0;
+  {
+    woi::BusyScope busy(*this);
+    try {
+      m_device->SetWoiWindow(n, rect.get(), 17);
+      return;
+    } catch (const platform::ComponentError&) {
+      code = m_device->GetErrorCode();
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "SetWoiWindow Error : %d  WndNo = %d", static_cast<int>(code), n);
+    ShowErrorBox(text);
+  }
+}
+
+void CCaptureDlg::OnWoiEdit() {
+  // A failed read keeps the previous state, and the steps of that state run
+  // again; the closing write puts the check box back.
+  GuardedReadControls();
+
+  if (m_bWoiEdit != 0) {
+    EnableCaptureControls(false);
+    m_view->ShowImage(m_bufNormal.get());
+    m_view->SetEditMode(1);
+    m_view->SetLayerEditable(woi::kWoiLayer, 1);
+  } else {
+    m_view->SetEditMode(0);
+    m_view->SetLayerEditable(woi::kWoiLayer, 0);
+    auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
+    // Marks stay: an edited window is written again at every exit.
+    for (int n = 0; n < kWoiWindowCount; ++n) {
+      if (m_edited[n] != 1) continue;
+      m_view->GetGraphicRect(m_graphicIds[n], rect.get());
+      WriteWoiWindow(n, rect);
+    }
+    // The windows may have changed the chunk image's size.
+    m_device->SetupBuffer(m_bufChunk.get());
+    EnableCaptureControls(true);
+  }
+  WriteControls();
+}
+
+void CCaptureDlg::OnGraphicChanging(std::int32_t, std::int32_t, std::int32_t, std::int32_t id, std::int32_t) {
+  auto point = platform::CreateValueObject<components::IPointObj>(components::kClsidPointObj);
+  auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
+  GuardedReadControls();
+  const int n = FindWoiNumber(id);
+  // Only the sixteen rectangles have a label and a row to follow them.
+  if (n < kWoiWindowCount) {
+    m_view->GetGraphicRect(id, rect.get());
+    ShowWoiWindow(n, rect, point);
+  }
+  WriteControls();
+}
+
+void CCaptureDlg::OnGraphicChanged(std::int32_t, std::int32_t, std::int32_t, std::int32_t id, std::int32_t) {
+  auto point = platform::CreateValueObject<components::IPointObj>(components::kClsidPointObj);
+  auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
+  GuardedReadControls();
+  const int n = FindWoiNumber(id);
+  if (n < kWoiWindowCount) {
+    m_view->GetGraphicRect(id, rect.get());
+    AlignWoiRect(rect);
+    m_view->SetGraphicRect(id, rect.get());
+    ShowWoiWindow(n, rect, point);
+    m_edited[n] = 1;
+  }
+  WriteControls();
+}

@@ -1,0 +1,202 @@
+// WOI edit mode: entering and leaving it, dragging rectangles (labels and rows
+// follow, the end of a drag snaps), and writing the edited windows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+#include "platform/ui.h"
+#include "woi_fixture.h"
+
+namespace woitest {
+namespace {
+
+using testsupport::CallLog;
+
+// The capture control group, which edit mode disables.
+const int kGroup[] = {C::kIdc_Grab,    C::kIdc_Freerun, C::kIdc_TriggerMode, C::kIdc_ExposureSlider, C::kIdc_Exposure,
+                      C::kIdc_WoiNormal, C::kIdc_WoiChunk, C::kIdc_Reselect, C::kIdc_SaveImage};
+// Controls edit mode leaves alone.
+const int kOutside[] = {C::kIdc_WoiEdit, C::kIdc_AScope, C::kIdc_ZoomOut, C::kIdc_ZoomIn,
+                        C::kIdc_ZoomActual, C::kIdc_ZoomFit, C::kIdc_Time};
+
+const std::initializer_list<std::string_view> kEditOps = {"ShowImage",   "SetEditMode",    "SetLayerEditable",
+                                                          "GetGraphicRect", "SetWoiWindow", "SetupBuffer",
+                                                          "GetErrorCode"};
+
+TEST_F(WoiTest, EnteringAndLeavingEditModeWithoutADrag) {
+  RunWithWoi([&] {
+    std::vector<bool> outside;
+    for (int id : kOutside) outside.push_back(Enabled(id));
+
+    std::size_t mark = world.log.Mark();
+    EnterEditMode();
+    EXPECT_EQ(Since(mark, kEditOps),
+              (std::vector<std::string>{"ShowImage(normal)", "SetEditMode(1)", "SetLayerEditable(1,1)"}));
+    for (int id : kGroup) EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_TRUE(Enabled(C::kIdc_WoiList));
+    EXPECT_TRUE(dlg().IsButtonChecked(C::kIdc_WoiEdit));
+
+    mark = world.log.Mark();
+    LeaveEditMode();
+    EXPECT_EQ(Since(mark, kEditOps),
+              (std::vector<std::string>{"SetEditMode(0)", "SetLayerEditable(1,0)", "SetupBuffer(chunk)"}));
+    for (int id : kGroup) EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(C::kIdc_WoiList));
+    EXPECT_FALSE(dlg().IsButtonChecked(C::kIdc_WoiEdit));
+    EXPECT_EQ(dlg().m_bWoiEdit, 0);
+
+    std::vector<bool> after;
+    for (int id : kOutside) after.push_back(Enabled(id));
+    EXPECT_EQ(after, outside);
+    EXPECT_TRUE(ui.Messages().empty());
+  });
+}
+
+TEST_F(WoiTest, EditModeInChunkModeShowsTheNormalBuffer) {
+  RunWithWoi([&] {
+    driver().Click(C::kIdc_WoiChunk);
+    driver().Click(C::kIdc_Grab);
+    ASSERT_EQ(world.view.shown, "chunk");
+    EnterEditMode();
+    EXPECT_EQ(world.view.shown, "normal");
+  });
+}
+
+TEST_F(WoiTest, ADragMovesLabelAndRowUnalignedAndItsEndSnaps) {
+  RunWithWoi([&] {
+    EnterEditMode();
+    const std::int32_t id = dlg().m_graphicIds[3];
+    const std::size_t mark = world.log.Mark();
+
+    DragStep(3, 10.4, 5.5, 40.6, 50);
+    EXPECT_EQ(Edges(3), (std::vector<std::string>{"10", "6", "41", "50"}));
+    EXPECT_DOUBLE_EQ(LabelOf(3).x, 15.4);
+    EXPECT_DOUBLE_EQ(LabelOf(3).y, 10.5);
+    EXPECT_EQ(LabelOf(3).label, "3");
+    EXPECT_FALSE(world.log.Contains("SetGraphicRect(" + std::to_string(id) + ",{10.4,5.5,40.6,50})"));
+    EXPECT_EQ(dlg().m_edited[3], 0) << "a step does not mark the window";
+
+    world.view.RaiseEvent(components::kEventGraphicChanged, id);
+    EXPECT_EQ(Since(mark, {"GetGraphicRect", "SetGraphicRect", "SetTextGraphic"}),
+              (std::vector<std::string>{
+                  "GetGraphicRect(" + std::to_string(id) + ")",
+                  "SetTextGraphic(" + std::to_string(dlg().m_labelIds[3]) + ",{15.4,10.5},3)",
+                  "GetGraphicRect(" + std::to_string(id) + ")",
+                  "SetGraphicRect(" + std::to_string(id) + "," + CallLog::RectText(0, 6, 63, 49) + ")",
+                  "SetTextGraphic(" + std::to_string(dlg().m_labelIds[3]) + ",{5,11},3)",
+              }));
+    EXPECT_EQ(RectOf(3).rect, (std::array<double, 4>{0, 6, 63, 49}));
+    EXPECT_EQ(Edges(3), (std::vector<std::string>{"0", "6", "63", "49"}));
+    EXPECT_DOUBLE_EQ(LabelOf(3).x, 5.0);
+    EXPECT_EQ(dlg().m_edited[3], 1);
+    for (int n = 0; n < 16; ++n) {
+      if (n != 3) {
+        EXPECT_EQ(dlg().m_edited[n], 0) << n;
+      }
+    }
+  });
+}
+
+TEST_F(WoiTest, EventsOfOtherGraphicsTouchNoWindow) {
+  RunWithWoi([&] {
+    EnterEditMode();
+    const std::vector<std::string> row15 = Row(15);
+    const std::size_t mark = world.log.Mark();
+    // A label, and an id that the view never gave out.
+    for (std::int32_t id : {dlg().m_labelIds[15], std::int32_t{9999}}) {
+      world.view.RaiseEvent(components::kEventGraphicChanging, id);
+      world.view.RaiseEvent(components::kEventGraphicChanged, id);
+    }
+    EXPECT_TRUE(Since(mark, {"GetGraphicRect", "SetGraphicRect", "SetTextGraphic"}).empty());
+    EXPECT_EQ(dlg().m_woiList.GetItemCount(), 16);
+    EXPECT_EQ(Row(15), row15);
+    EXPECT_EQ(dlg().m_edited, std::vector<std::int32_t>(16, 0));
+    EXPECT_TRUE(ui.Messages().empty());
+  });
+}
+
+TEST_F(WoiTest, LeavingWritesEveryEditedWindowAtEachExit) {
+  RunWithWoi([&] {
+    EnterEditMode();
+    Drag(7, 200, 100, 300, 160);  // snaps to {192,100,287,159}
+    Drag(3, 10, 5, 100, 50);      // snaps to {0,6,95,49}
+    std::size_t mark = world.log.Mark();
+    LeaveEditMode();
+    const std::vector<std::string> written = {"SetWoiWindow(3,{0,6,95,49},17)", "SetWoiWindow(7,{192,100,287,159},17)",
+                                              "SetupBuffer(chunk)"};
+    EXPECT_EQ(Since(mark, {"SetWoiWindow", "SetupBuffer"}), written);
+    EXPECT_EQ(world.device.windows[3], (std::array<double, 4>{0, 6, 95, 49}));
+
+    // Marks stay: untouched, both are written again with what the view has.
+    EnterEditMode();
+    mark = world.log.Mark();
+    LeaveEditMode();
+    EXPECT_EQ(Since(mark, {"SetWoiWindow", "SetupBuffer"}), written);
+  });
+}
+
+TEST_F(WoiTest, AFailedWriteIsReportedAndTheOthersAreStillWritten) {
+  RunWithWoi([&] {
+    EnterEditMode();
+    Drag(3, 10, 5, 100, 50);
+    Drag(7, 200, 100, 300, 160);
+    world.device.failures.FailOnce("SetWoiWindow", platform::E_FAIL, 5);
+    std::vector<std::string> busyDuringMessage;
+    ui.onMessage = [&](const testsupport::ShownMessage&) { busyDuringMessage.push_back(Text(C::kIdc_Busy)); };
+    const std::size_t mark = world.log.Mark();
+    LeaveEditMode();
+
+    EXPECT_EQ(Since(mark, {"SetWoiWindow", "GetErrorCode", "SetupBuffer"}),
+              (std::vector<std::string>{"SetWoiWindow(3,{0,6,95,49},17)", "GetErrorCode(device)",
+                                        "SetWoiWindow(7,{192,100,287,159},17)", "SetupBuffer(chunk)"}));
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].text, "SetWoiWindow Error : 5  WndNo = 3");
+    EXPECT_EQ(ui.Messages()[0].title, captest::kErrorTitle);
+    EXPECT_EQ(ui.Messages()[0].style, platform::kMbOk | platform::kMbIconWarning);
+    EXPECT_EQ(busyDuringMessage, std::vector<std::string>{kBusy});
+    EXPECT_EQ(Text(C::kIdc_Busy), "");
+    EXPECT_EQ(dlg().m_edited[3], 1) << "tried again at the next exit";
+    EXPECT_EQ(RectOf(3).rect, (std::array<double, 4>{0, 6, 95, 49}));
+    for (int id : kGroup) EXPECT_TRUE(Enabled(id)) << id;
+  });
+}
+
+// A click meant to enter edit mode while the exposure field holds a value the
+// exchange rejects: the range message, then the steps of the state before.
+TEST_F(WoiTest, ClickWithAnInvalidExposureStaysOutOfEditMode) {
+  world.device.exposureUs = 999;
+  RunWithWoi([&] {
+    ASSERT_EQ(Text(C::kIdc_Exposure), "0");
+    const std::size_t mark = world.log.Mark();
+    driver().Click(C::kIdc_WoiEdit);
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{captest::kRangeMessage});
+    EXPECT_EQ(dlg().m_bWoiEdit, 0);
+    EXPECT_FALSE(dlg().IsButtonChecked(C::kIdc_WoiEdit));
+    EXPECT_EQ(Since(mark, kEditOps),
+              (std::vector<std::string>{"SetEditMode(0)", "SetLayerEditable(1,0)", "SetupBuffer(chunk)"}));
+    for (int id : kGroup) EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(C::kIdc_WoiList));
+  });
+}
+
+TEST_F(WoiTest, AnErrorWhileLeavingStopsThereAndIsReported) {
+  RunWithWoi([&] {
+    EnterEditMode();
+    Drag(3, 10, 5, 100, 50);
+    Drag(7, 200, 100, 300, 160);
+    world.view.failures.FailOnce("GetGraphicRect", platform::E_UNEXPECTED);
+    const std::size_t mark = world.log.Mark();
+    LeaveEditMode();
+    EXPECT_TRUE(Since(mark, {"SetWoiWindow", "SetupBuffer"}).empty());
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].title, captest::kErrorTitle);
+    EXPECT_NE(ui.Messages()[0].text.find("0x8000FFFF"), std::string::npos) << ui.Messages()[0].text;
+    EXPECT_FALSE(Enabled(C::kIdc_Grab)) << "the group stays as the error left it";
+    EXPECT_EQ(Text(C::kIdc_Busy), "");
+  });
+}
+
+}  // namespace
+}  // namespace woitest
