@@ -1,0 +1,55 @@
+// Normal and WOI CHUNK read-out, and switching single windows from the list's
+// check boxes in edit mode.
+#include "capture/capture_dlg.h"
+
+#include "platform/messages.h"
+#include "woi/woi_busy.h"
+#include "woi/woi_format.h"
+
+void CCaptureDlg::OnWoiModeNormal() { ApplyWoiMode(0); }
+
+void CCaptureDlg::OnWoiModeChunk() { ApplyWoiMode(1); }
+
+// The camera switches at the click; m_nWoiMode follows the radio buttons at
+// the next data exchange, and the next capture fills and shows that buffer.
+void CCaptureDlg::ApplyWoiMode(int mode) {
+  woi::BusyScope busy(*this);
+  if (mode != 0) {
+    m_device->SetWoiMode(1, 0);
+    m_device->SetupBuffer(m_bufChunk.get());
+  } else {
+    m_device->SetWoiMode(0, 0);
+    m_device->SetupBuffer(m_bufNormal.get());
+  }
+}
+
+void CCaptureDlg::ApplyWoiEnable(int n, int on) {
+  woi::BusyScope busy(*this);
+  m_device->EnableWoiWindow(n, on, 1);
+}
+
+void CCaptureDlg::OnWoiListItemChanged(const platform::ListViewNotify* notification, std::intptr_t* result) {
+  if (result) *result = 0;
+  if (!notification || m_bLoadingWoi) return;
+
+  const int row = notification->item;
+  // Rows are window numbers; the list never holds more than the sixteen.
+  const bool window = row >= 0 && row < kWoiWindowCount;
+
+  const bool checkChanged = (notification->changed & platform::kLvifState) != 0 &&
+                            ((notification->oldState ^ notification->newState) & platform::kLvisStateImageMask) != 0;
+  if (checkChanged) {
+    GuardedReadControls();
+    if (m_bWoiEdit == 1 && window) {
+      if (m_woiList.GetCheck(row)) {
+        m_woiList.SetItemText(row, woi::kColumnEnable, woi::EnableText(true));
+        ApplyWoiEnable(row, 1);
+      } else {
+        m_woiList.SetItemText(row, woi::kColumnEnable, woi::EnableText(false));
+        ApplyWoiEnable(row, 0);
+      }
+    }
+  }
+  if (m_bWoiEdit == 1 && window) m_view->SelectGraphic(m_graphicIds[row], 1);
+  WriteControls();
+}
