@@ -97,6 +97,20 @@ TEST_F(SettingsTest, KeysOnTheSliderSendTheNewPosition) {
   });
 }
 
+// The position a scroll message carries is not always the slider's (the end of
+// a drag carries 0): the handler reads the slider itself.
+TEST_F(SettingsTest, ScrollMessagesSendTheSlidersOwnPosition) {
+  RunOpened([&] {
+    driver().DragSlider(C::kIdc_ExposureSlider, 37);
+    world.log.Clear();
+    for (int code : {platform::kTbEndTrack, platform::kTbThumbPosition}) {
+      dlg().SendMessage(platform::Message{platform::Msg::HScroll, 0, code, 0, 0, dlg().m_exposureSlider.Handle()});
+    }
+    EXPECT_EQ(Text(C::kIdc_Exposure), "37");
+    EXPECT_EQ(world.log.Entries(), (std::vector<std::string>{"SetExposureTime(37000)", "SetExposureTime(37000)"}));
+  });
+}
+
 TEST_F(SettingsTest, ScrollMessagesOfOtherControlsAreIgnored) {
   RunOpened([&] {
     const std::string before = Text(C::kIdc_Exposure);
@@ -135,6 +149,24 @@ TEST_F(CaptureTest, AnEmptyReselectWritesTheOlderExposureBack) {
     driver().Click(C::kIdc_Reselect);
     EXPECT_EQ(Text(C::kIdc_Exposure), "5");
     EXPECT_EQ(dlg().m_exposureSlider.GetPos(), 60);
+  });
+}
+
+// Without a new opening the list keeps its entries, but the choice goes back to
+// "ノーマル" like after every run of the opening, and the device is not told.
+TEST_F(CaptureTest, AnEmptyReselectSelectsNormalInTheOldList) {
+  world.device.triggerSourceCount = 2;
+  Choose(SettingsFile());
+  Choose("");
+  Run([&] {
+    driver().SelectComboItem(C::kIdc_TriggerMode, 2);
+    ASSERT_EQ(dlg().m_nTriggerMode, 2);
+    world.log.Clear();
+    driver().Click(C::kIdc_Reselect);
+    EXPECT_EQ(TriggerEntries(), (std::vector<std::string>{"ノーマル", "内部トリガ(SW)", "外部トリガ(Ext)"}));
+    EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 0);
+    EXPECT_EQ(dlg().m_nTriggerMode, 0);
+    EXPECT_TRUE(world.log.Only({"SetTriggerMode"}).empty());
   });
 }
 

@@ -137,7 +137,12 @@ TEST_F(CaptureOpened, FreeRunCapturesOnEveryTickAndStops) {
     EXPECT_TRUE(dlg().HasTimer(C::kFreeRunTimer));
     EXPECT_EQ(Text(C::kIdc_Freerun), "Stop");
     EXPECT_FALSE(Enabled(C::kIdc_Grab));
-    for (int i = 0; i < 3; ++i) driver().FireTimer(C::kFreeRunTimer);
+    world.log.Clear();
+    driver().FireTimer(C::kFreeRunTimer);
+    // The time covers the capture alone, not the display.
+    EXPECT_EQ(world.log.Entries(),
+              (std::vector<std::string>{"Start()", "Grab(normal)", "GetElapsed()", "ShowImage(normal)"}));
+    for (int i = 0; i < 2; ++i) driver().FireTimer(C::kFreeRunTimer);
     EXPECT_EQ(world.log.Count("Grab(normal)"), 3);
     EXPECT_EQ(world.log.Count("ShowImage(normal)"), 3);
     EXPECT_EQ(Text(C::kIdc_Time), "20.00ms");

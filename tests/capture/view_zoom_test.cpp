@@ -2,6 +2,7 @@
 // following the window's size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -84,6 +85,22 @@ TEST_F(ViewTest, TheButtonsUseTheZoomTheViewKept) {
     EXPECT_TRUE(Enabled(C::kIdc_ZoomIn));
     driver().Click(C::kIdc_ZoomOut);
     EXPECT_DOUBLE_EQ(ZoomsSent().back(), 1.75) << "one step below the kept 2.25";
+  });
+}
+
+// The enabling follows the zoom the view reports, not the one asked for: a view
+// that keeps to 0.75 .. 10.0 never reaches a bound, so neither button goes off.
+TEST_F(ViewTest, TheEnablingFollowsTheZoomReadBack) {
+  world.view.zoomRule = [](double requested) { return std::clamp(requested, 0.75, 10.0); };
+  RunOpened([&] {
+    driver().Click(C::kIdc_ZoomOut);
+    EXPECT_EQ(ZoomsSent(), std::vector<double>{0.5});
+    EXPECT_TRUE(Enabled(C::kIdc_ZoomOut)) << "the view kept 0.75";
+    driver().Click(C::kIdc_ZoomActual);
+    for (int i = 0; i < 19; ++i) driver().Click(C::kIdc_ZoomIn);
+    EXPECT_DOUBLE_EQ(ZoomsSent().back(), 10.5);
+    EXPECT_DOUBLE_EQ(world.view.zoom, 10.0);
+    EXPECT_TRUE(Enabled(C::kIdc_ZoomIn)) << "the view kept 10.0";
   });
 }
 
