@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/capture_dlg.h"
@@ -146,6 +147,19 @@ TEST_F(CaptureTest, FitWithoutAnImageFormatLeavesTheZoom) {
     EXPECT_DOUBLE_EQ(world.view.zoom, 0.5);
     EXPECT_FALSE(Enabled(C::kIdc_ZoomOut)) << "nothing changed, the buttons neither";
     EXPECT_TRUE(ui.Messages().empty());
+  });
+}
+
+// A window shrunk to the view's corner leaves the view without room: a fit
+// would ask for a zoom of 0.
+TEST_F(ViewTest, FitIntoAViewWithoutRoomLeavesTheZoom) {
+  RunOpened([&] {
+    for (const auto& [width, height] : {std::pair{0, 300}, std::pair{300, 0}}) {
+      PlaceView(245, 5, width, height);
+      driver().Click(C::kIdc_ZoomFit);
+    }
+    EXPECT_TRUE(ZoomsSent().empty());
+    EXPECT_DOUBLE_EQ(world.view.zoom, 1.0);
   });
 }
 
