@@ -8,6 +8,8 @@
 #include "platform/status.h"
 #include "woi/woi_format.h"
 
+#include <algorithm>
+
 namespace {
 
 // Removes a graphic of an earlier load. One the view no longer knows is
@@ -71,7 +73,9 @@ bool CCaptureDlg::LoadWoiList() {
 }
 
 int CCaptureDlg::FindWoiNumber(std::int32_t graphicId) const {
-  for (int n = 0; n < kWoiWindowCount; ++n) {
+  // The tables have their sixteen entries once the dialog is initialised.
+  const int count = std::min<int>(kWoiWindowCount, static_cast<int>(m_graphicIds.size()));
+  for (int n = 0; n < count; ++n) {
     if (m_graphicIds[n] == graphicId) return n;
   }
   return kWoiWindowCount;

@@ -34,7 +34,7 @@ void CCaptureDlg::OnWoiListItemChanged(const platform::ListViewNotify* notificat
 
   const int row = notification->item;
   // Rows are window numbers; the list never holds more than the sixteen.
-  const bool window = row >= 0 && row < kWoiWindowCount;
+  const bool window = row >= 0 && row < kWoiWindowCount && row < static_cast<int>(m_graphicIds.size());
 
   const bool checkChanged = (notification->changed & platform::kLvifState) != 0 &&
                             ((notification->oldState ^ notification->newState) & platform::kLvisStateImageMask) != 0;

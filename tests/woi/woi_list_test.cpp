@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FindCase{"First", Ids({{0, 7}}), 7, 0}, FindCase{"Last", Ids({{15, 9}}), 9, 15},
                       FindCase{"HeldTwiceGivesTheSmaller", Ids({{4, 3}, {11, 3}}), 3, 4},
                       FindCase{"Unknown", Ids({{0, 1}}), 2, 16},
-                      FindCase{"ZeroBeforeAnyLoad", Ids({}), 0, 0}),
+                      FindCase{"ZeroBeforeAnyLoad", Ids({}), 0, 0},
+                      FindCase{"TablesNotYetMade", {}, 0, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
