@@ -1,6 +1,8 @@
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,26 @@ TEST(ImageBufferFormat, SizesAndLimits) {
   }
   buf->SetFormat(0, 0);
   EXPECT_EQ(buf->GetPixels().data, nullptr);
+}
+
+// Whatever the buffer held before, a format that was just set up shows black,
+// the same size again included: nothing of an earlier image, and no memory
+// that was never written, reaches the view or a file.
+TEST(ImageBufferFormat, ANewFormatStartsBlack) {
+  auto buf = MakeComponent<ImageBuffer>();
+  const auto allBlack = [&] {
+    const components::PixelSpan px = buf->GetPixels();
+    for (int y = 0; y < px.height; ++y)
+      for (int x = 0; x < px.width; ++x)
+        if (px.data[y * px.stride + x] != 0) return false;
+    return true;
+  };
+  for (const auto [w, h] : {std::pair{33, 7}, std::pair{33, 7}, std::pair{40, 3}}) {
+    buf->SetFormat(w, h);
+    EXPECT_TRUE(allBlack()) << w << " x " << h;
+    const components::PixelSpan px = buf->GetPixels();
+    std::memset(px.data, 0xAB, static_cast<std::size_t>(px.stride) * px.height);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -437,6 +438,8 @@ TEST_F(CameraTest, ChunkPixelsAreThoseOfTheFullFrame) {
   chunk_cam->SetWoiMode(1, 0);
   chunk_cam->EnableWoiWindow(2, 1, 1);
   chunk_cam->SetupBuffer(chunk.get());
+  // Left over from an earlier image: the grab itself must black out the padding.
+  std::memset(chunk->GetPixels().data, 0xEE, 128 * 18);
   chunk_cam->Grab(chunk.get());
   ASSERT_EQ(full_cam->last_frame(), chunk_cam->last_frame());
 
