@@ -152,11 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Past the opposite edge: one pixel is left.
         ResizeCase{"LeftPastRight", 1, {20, 40}, {150, 40}, imaging::kEdgeLeft, {83, 20, 83, 59}},
         ResizeCase{"BottomPastTop", 1, {50, 60}, {50, 2}, imaging::kEdgeBottom, {20, 20, 83, 20}},
+        ResizeCase{"RightPastLeft", 1, {84, 40}, {5, 40}, imaging::kEdgeRight, {20, 20, 20, 59}},
+        ResizeCase{"TopPastBottom", 1, {50, 20}, {50, 100}, imaging::kEdgeTop, {20, 59, 83, 59}},
         // At zoom 2 the mouse at 51 is image 25.5, nearest boundary 26.
         ResizeCase{"LeftAtZoom2", 2, {40, 80}, {51, 80}, imaging::kEdgeLeft, {26, 20, 83, 59}},
         // Far beyond the image: the edge stops one image size (200) outside.
         ResizeCase{"LeftFarOut", 1, {20, 40}, {-5000, 40}, imaging::kEdgeLeft, {-200, 20, 83, 59}},
-        ResizeCase{"BottomFarOut", 1, {50, 60}, {50, 9000}, imaging::kEdgeBottom, {20, 20, 83, 299}}),
+        ResizeCase{"BottomFarOut", 1, {50, 60}, {50, 9000}, imaging::kEdgeBottom, {20, 20, 83, 299}},
+        ResizeCase{"RightFarOut", 1, {84, 40}, {9000, 40}, imaging::kEdgeRight, {20, 20, 399, 59}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EditTest, MoveFarOutStopsAtTheBoundAndKeepsTheSize) {
