@@ -125,12 +125,21 @@ TEST_F(CameraTest, OpenCloseAndReopen) {
   EXPECT_EQ(cam->GetExposureTime(), 10000);
   cam->SetExposureTime(20000);
   cam->SetTriggerMode(1);
+  cam->SetWoiMode(1, 0);
+  cam->SetWoiWindow(0, Rect(64, 2, 127, 3).get(), 17);
+  cam->EnableWoiWindow(2, 1, 1);
 
   // Open while open closes first and starts again from the file.
   cam->Open();
   EXPECT_TRUE(cam->is_open());
   EXPECT_EQ(cam->GetExposureTime(), 10000);
   EXPECT_EQ(cam->trigger_mode(), 0);
+  EXPECT_EQ(cam->woi_mode(), 0);
+  Ref<RectObj> window0 = Rect(-1, -1, -1, -1);
+  cam->GetWoiWindow(0, window0.get());
+  EXPECT_EQ(window0->GetXs(), 0);
+  EXPECT_EQ(window0->GetYe(), 9);
+  EXPECT_EQ(cam->GetWoiWindowEnable(2), 0);
 
   cam->Close();
   EXPECT_FALSE(cam->is_open());
@@ -398,6 +407,12 @@ TEST_F(CameraTest, WindowEnableStatesComeFromTheFile) {
   EXPECT_EQ(cam->GetWoiWindowEnable(2), 0);
   cam->EnableWoiWindow(2, 1, 1);
   cam->EnableWoiWindow(0, 0, 1);
+  EXPECT_EQ(cam->GetWoiWindowEnable(2), 1);
+  EXPECT_EQ(cam->GetWoiWindowEnable(0), 0);
+
+  // Moving a window leaves it switched as it was.
+  cam->SetWoiWindow(2, Rect(64, 40, 127, 41).get(), 17);
+  cam->SetWoiWindow(0, Rect(0, 2, 63, 11).get(), 17);
   EXPECT_EQ(cam->GetWoiWindowEnable(2), 1);
   EXPECT_EQ(cam->GetWoiWindowEnable(0), 0);
 }
