@@ -230,13 +230,20 @@ TEST_F(ImageFileTest, FailedWriteKeepsTheOldFileIntact) {
   }
 }
 
-TEST_F(ImageFileTest, ShortWritesAreCompletedAndReplaceTheOldFile) {
+TEST_F(ImageFileTest, ShortAndInterruptedWritesAreCompletedAndReplaceTheOldFile) {
   const auto name = dir_.Write("new.bmp", "old");
   std::filesystem::permissions(name, std::filesystem::perms(0640));
   Ref<ImageBuffer> image = Pattern(33, 9);
-  // The system may take fewer bytes than asked; the rest follows.
-  Ref<ImageFile> file = MakeComponent<ImageFile>(
-      [](int fd, const void* data, std::size_t size) -> long { return ::write(fd, data, std::min<std::size_t>(size, 7)); });
+  // The system may take fewer bytes than asked, or be interrupted before it
+  // takes any; the rest follows.
+  int calls = 0;
+  Ref<ImageFile> file = MakeComponent<ImageFile>([&calls](int fd, const void* data, std::size_t size) -> long {
+    if (++calls % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return ::write(fd, data, std::min<std::size_t>(size, 7));
+  });
   ASSERT_EQ(Save(file.get(), name, image.get()), platform::S_OK);
   const std::string bytes = ReadAll(name);
   const auto encoded = EncodeBmp(image->GetPixels().data, 33, 9, 33);
