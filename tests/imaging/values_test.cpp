@@ -92,7 +92,7 @@ TEST(ImageBufferFormat, ANewFormatStartsBlack) {
         if (px.data[y * px.stride + x] != 0) return false;
     return true;
   };
-  for (const auto [w, h] : {std::pair{33, 7}, std::pair{33, 7}, std::pair{40, 3}}) {
+  for (const auto& [w, h] : {std::pair{33, 7}, std::pair{33, 7}, std::pair{40, 3}}) {
     buf->SetFormat(w, h);
     EXPECT_TRUE(allBlack()) << w << " x " << h;
     const components::PixelSpan px = buf->GetPixels();
