@@ -24,6 +24,7 @@ TEST_F(DialogTest, ClickingARadioButtonClearsTheOthersOfItsGroupOnly) {
   TestDialog dlg;
   Run(dlg, [](TestDialog& d, DialogDriver& user) {
     d.CheckButton(kIdInGroupCheck, true);
+    d.CheckButton(kIdOtherRadio, true);
     user.Click(kIdRadioC);
     EXPECT_FALSE(d.IsButtonChecked(kIdRadioA));
     EXPECT_TRUE(d.IsButtonChecked(kIdRadioC));
@@ -33,6 +34,7 @@ TEST_F(DialogTest, ClickingARadioButtonClearsTheOthersOfItsGroupOnly) {
     user.Click(kIdRadioB);
     EXPECT_FALSE(d.IsButtonChecked(kIdRadioC));
     EXPECT_TRUE(d.IsButtonChecked(kIdRadioB));
+    EXPECT_TRUE(d.IsButtonChecked(kIdOtherRadio)) << "a radio button of another group";
     // The program's own check leaves the others alone.
     d.CheckButton(kIdRadioA, true);
     EXPECT_TRUE(d.IsButtonChecked(kIdRadioB));

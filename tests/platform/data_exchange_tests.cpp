@@ -118,6 +118,7 @@ TEST_F(DialogTest, RadioIndexCountsOnlyTheRadioButtonsOfTheGroup) {
   TestDialog dlg;
   Run(dlg, [&](TestDialog& d, DialogDriver&) {
     d.CheckButton(kIdInGroupCheck, true);
+    d.CheckButton(kIdOtherRadio, true);  // after the group's end: not counted, not written
     for (const Case& c : cases) {
       d.CheckButton(kIdRadioA, c.a);
       d.CheckButton(kIdRadioB, c.b);
@@ -133,6 +134,7 @@ TEST_F(DialogTest, RadioIndexCountsOnlyTheRadioButtonsOfTheGroup) {
       EXPECT_EQ(d.IsButtonChecked(kIdRadioB), false) << index;
       EXPECT_EQ(d.IsButtonChecked(kIdRadioC), index == 2) << index;
       EXPECT_TRUE(d.IsButtonChecked(kIdInGroupCheck));
+      EXPECT_TRUE(d.IsButtonChecked(kIdOtherRadio)) << index;
     }
   });
 }

@@ -53,6 +53,7 @@ void RegisterTemplates() {
       C(kIdInGroupCheck, ControlKind::CheckBox, "check in group", 120, 29, 60, 10, kTabStop),
       C(kIdRadioC, ControlKind::RadioButton, "C", 120, 41, 40, 10, 0),
       C(kIdGroupEnd, ControlKind::Static, "A&&B &C", 120, 53, 60, 10, kGroup),
+      C(kIdOtherRadio, ControlKind::RadioButton, "D", 120, 65, 40, 10, 0),
       C(kIdCheck, ControlKind::CheckBox, "Check", 5, 70, 50, 10, kTabStop),
       C(kIdPushLike, ControlKind::CheckBox, "Push", 60, 70, 50, 14, kTabStop | kPushLike),
       C(kIdCombo, ControlKind::ComboBox, "", 5, 90, 60, 80, kTabStop | kVScroll),

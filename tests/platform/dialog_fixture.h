@@ -37,6 +37,7 @@ enum : int {
   kIdInGroupCheck = 22,
   kIdRadioC = 23,
   kIdGroupEnd = 24,
+  kIdOtherRadio = 25,  // a radio button of the next group
   kIdCheck = 30,
   kIdPushLike = 31,
   kIdCombo = 40,
