@@ -28,16 +28,21 @@ struct TermsAnswer {
   std::function<void(platform::DialogDriver&)> answer;
 };
 
+// The terms dialog answered as the case says; its result lands in `result`.
+void AnswerTerms(Harness& h, const TermsAnswer& how, int& result) {
+  h.ui.OnModal(CTermsDlg::kTemplateId, [&result, answer = how.answer](platform::Dialog& terms) {
+    platform::DialogDriver user(terms);
+    answer(user);
+    result = terms.Result();
+  });
+}
+
 class DeclinedTerms : public testing::TestWithParam<TermsAnswer> {};
 
 TEST_P(DeclinedTerms, EndTheProgramBeforeTheCaptureDialogShowsAndTouchNoComponent) {
   Harness h;
   int termsResult = 0;
-  h.ui.OnModal(CTermsDlg::kTemplateId, [&](platform::Dialog& terms) {
-    platform::DialogDriver user(terms);
-    GetParam().answer(user);
-    termsResult = terms.Result();
-  });
+  AnswerTerms(h, GetParam(), termsResult);
   h.AnswerVideoFile("never asked.ini");
 
   EXPECT_FALSE(h.Start());
@@ -64,11 +69,7 @@ class AgreedTerms : public testing::TestWithParam<TermsAnswer> {};
 TEST_P(AgreedTerms, GoOnToCreateTheComponentsInOrderAndShowTheCaptureDialog) {
   Harness h;
   int termsResult = 0;
-  h.ui.OnModal(CTermsDlg::kTemplateId, [&](platform::Dialog& terms) {
-    platform::DialogDriver user(terms);
-    GetParam().answer(user);
-    termsResult = terms.Result();
-  });
+  AnswerTerms(h, GetParam(), termsResult);
   h.AnswerVideoFile(std::nullopt);
 
   EXPECT_FALSE(h.Start());
