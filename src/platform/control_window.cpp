@@ -596,6 +596,17 @@ void ControlWindow::ListSync() {
   }
 }
 
+bool ControlWindow::ListKey(int key, bool autoRepeat) {
+  if (key != kKeySpace || !(listExStyle_ & kLvsExCheckBoxes)) return false;
+  QTreeWidget* l = List();
+  QTreeWidgetItem* it = l->currentItem();
+  // Qt's own handling toggles the box only while the focus is in column 0.
+  if (!l->isEnabled() || it == nullptr || !(it->flags() & Qt::ItemIsUserCheckable)) return false;
+  if (autoRepeat) return true;
+  it->setCheckState(0, it->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+  return true;
+}
+
 void ControlWindow::ApplyStateImage(int row, unsigned index) {
   QTreeWidgetItem* it = List()->topLevelItem(row);
   it->setData(0, kStateImageRole, index);

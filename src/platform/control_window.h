@@ -99,6 +99,10 @@ class ControlWindow {
   // Sends an item-changed notification for each row whose state differs from
   // what was last reported.
   void ListSync();
+  // The space bar toggles the check box of the row that has the focus,
+  // whichever column the focus is in, once per press (a held key's repeats
+  // are taken without toggling again); false when it is not that key.
+  bool ListKey(int key, bool autoRepeat);
 
  private:
   ControlWindow(DialogWindow& owner, const ControlTemplate& t);

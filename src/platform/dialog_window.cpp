@@ -232,7 +232,6 @@ int DialogWindow::QtKey(int virtualKey) {
 
 bool DialogWindow::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat,
                              ControlWindow* control) {
-  (void)autoRepeat;
   if (modifiers & Qt::AltModifier) {
     if (qtKey == Qt::Key_Space) {
       ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
@@ -250,6 +249,7 @@ bool DialogWindow::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers, bool au
   if (dialog_.SendMessage(m) != 0) return true;
   // The trackbar moves the way the platform's does (left and up decrease).
   if (control != nullptr && control->Kind() == ControlKind::Trackbar && control->SliderKey(vk)) return true;
+  if (control != nullptr && control->Kind() == ControlKind::ListView && control->ListKey(vk, autoRepeat)) return true;
   return false;
 }
 

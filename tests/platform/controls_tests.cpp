@@ -385,6 +385,29 @@ TEST_F(ListViewTest, AHandlerMayChangeTheListInsideANotification) {
   EXPECT_EQ(Notes().size(), 5u);
 }
 
+TEST_F(ListViewTest, TheSpaceBarTogglesTheFocusedRowsBoxFromAnyColumn) {
+  WithList([](TestDialog& d, DialogDriver& user) {
+    auto* tree = qobject_cast<QTreeWidget*>(user.Widget(kIdList));
+    // A click on a row leaves the focus in the column clicked: row n in column 2n + 1.
+    for (int row = 0; row < 3; ++row) d.list.InsertItem(row, std::to_string(row));
+    for (int row = 0; row < 3; ++row) {
+      tree->setFocus(Qt::MouseFocusReason);
+      tree->selectionModel()->setCurrentIndex(tree->model()->index(row, 2 * row + 1),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      user.PressKey(platform::kKeySpace, kIdList);
+      EXPECT_TRUE(d.list.GetCheck(row)) << row;
+      EXPECT_EQ(d.list.GetItemState(row, kImage), StateImage(2)) << row;
+      user.PressKey(platform::kKeySpace, kIdList);
+      EXPECT_FALSE(d.list.GetCheck(row)) << row;
+    }
+    // In column 0 as well, and only the focused row.
+    tree->selectionModel()->setCurrentIndex(tree->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    user.PressKey(platform::kKeySpace, kIdList);
+    EXPECT_EQ(std::vector<bool>({d.list.GetCheck(0), d.list.GetCheck(1), d.list.GetCheck(2)}),
+              std::vector<bool>({false, true, false}));
+  });
+}
+
 TEST_F(ListViewTest, ADisabledListIgnoresTheUser) {
   WithList([](TestDialog& d, DialogDriver& user) {
     d.list.InsertItem(0, "0");
