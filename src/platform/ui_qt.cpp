@@ -120,7 +120,13 @@ std::string QtNameFilters(std::string_view filter) {
     }
     if (patterns.empty()) continue;  // lists nothing
     if (!result.empty()) result += ";;";
-    result.append(desc).append(" (").append(patterns).append(")");
+    result.append(desc);
+    // Qt shows the entry as given and reads the patterns from its closing
+    // parentheses; a description that ends with them already is shown as it is.
+    const std::string shown = "(" + patterns + ")";
+    if (desc.size() < shown.size() || desc.substr(desc.size() - shown.size()) != shown) {
+      result.append(" ").append(shown);
+    }
   }
   return result;
 }

@@ -25,8 +25,11 @@ namespace fs = std::filesystem;
 
 TEST(QtNameFilters, TurnsBarNotationIntoQtFilters) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ini file(*.ini)|*.ini||", "ini file(*.ini) (*.ini)"},
-      {"bitmap file(*.bmp)|*.bmp||", "bitmap file(*.bmp) (*.bmp)"},
+      {"ini file(*.ini)|*.ini||", "ini file(*.ini)"},          // shown as written
+      {"bitmap file(*.bmp)|*.bmp||", "bitmap file(*.bmp)"},
+      {"Images (*.bmp *.png)|*.bmp;*.png||", "Images (*.bmp *.png)"},
+      {"Images (*.bmp)|*.bmp;*.png||", "Images (*.bmp) (*.bmp *.png)"},  // says less than it lists
+      {"(*.ini)|*.ini||", "(*.ini)"},
       {"Images|*.bmp;*.png|All|*.*||", "Images (*.bmp *.png);;All (*.*)"},
       {"Images| *.bmp ; *.png |", "Images (*.bmp *.png)"},
       {"ini file|*.ini", "ini file (*.ini)"},           // without the closing bars
@@ -252,7 +255,7 @@ TEST_F(QtFileDialogs, OpenStartsInTheFallbackAndGivesTheFullPath) {
   EXPECT_EQ(platform::QtFileDialog(nullptr, options, false),
             (root_ / "fallback" / "camera.ini").string());
   EXPECT_EQ(folder.toStdString(), At("fallback"));
-  EXPECT_EQ(filters, QStringList{QStringLiteral("ini file(*.ini) (*.ini)")});
+  EXPECT_EQ(filters, QStringList{QStringLiteral("ini file(*.ini)")});
 }
 
 }  // namespace
