@@ -691,7 +691,9 @@ void ImageViewWidget::UpdateCursor(QPoint pos) {
 ViewRect ImageViewWidget::Dragged(double mouseX, double mouseY) const {
   const ViewRect& s = drag_.start;
   ViewRect r = s;
-  // Edges stay within one image size beyond each side (an image of at least 64 x 64).
+  // Edges stay within one image size beyond each side (an image of at least 64 x 64),
+  // and the rectangle keeps at least one pixel on the image: one dropped wholly
+  // outside could not be seen or grabbed again.
   const double w = std::max(64, imageWidth_);
   const double h = std::max(64, imageHeight_);
   const auto clampX = [w](double v) { return std::clamp(v, -w, 2 * w - 1); };
@@ -701,8 +703,8 @@ ViewRect ImageViewWidget::Dragged(double mouseX, double mouseY) const {
     const double sizeY = std::round(s.ye - s.ys);
     const double xs = std::round(s.xs) + std::round(mouseX - drag_.startX);
     const double ys = std::round(s.ys) + std::round(mouseY - drag_.startY);
-    r.xs = std::max(-w, std::min(xs, 2 * w - 1 - sizeX));
-    r.ys = std::max(-h, std::min(ys, 2 * h - 1 - sizeY));
+    r.xs = std::max({-w, -sizeX, std::min({xs, w - 1, 2 * w - 1 - sizeX})});
+    r.ys = std::max({-h, -sizeY, std::min({ys, h - 1, 2 * h - 1 - sizeY})});
     r.xe = clampX(r.xs + sizeX);
     r.ye = clampY(r.ys + sizeY);
     return r;
@@ -710,10 +712,10 @@ ViewRect ImageViewWidget::Dragged(double mouseX, double mouseY) const {
   // The grabbed edge lands on the pixel boundary nearest the mouse; at least one pixel stays.
   const double bx = std::round(mouseX);
   const double by = std::round(mouseY);
-  if (drag_.edges & kEdgeLeft) r.xs = std::min(clampX(bx), std::floor(s.xe));
-  if (drag_.edges & kEdgeRight) r.xe = std::max(clampX(bx - 1), std::ceil(s.xs));
-  if (drag_.edges & kEdgeTop) r.ys = std::min(clampY(by), std::floor(s.ye));
-  if (drag_.edges & kEdgeBottom) r.ye = std::max(clampY(by - 1), std::ceil(s.ys));
+  if (drag_.edges & kEdgeLeft) r.xs = std::min({clampX(bx), w - 1, std::floor(s.xe)});
+  if (drag_.edges & kEdgeRight) r.xe = std::max({clampX(bx - 1), 0.0, std::ceil(s.xs)});
+  if (drag_.edges & kEdgeTop) r.ys = std::min({clampY(by), h - 1, std::floor(s.ye)});
+  if (drag_.edges & kEdgeBottom) r.ye = std::max({clampY(by - 1), 0.0, std::ceil(s.ys)});
   return r;
 }
 

@@ -162,9 +162,25 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"RightFarOut", 1, {84, 40}, {9000, 40}, imaging::kEdgeRight, {20, 20, 399, 59}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EditTest, MoveFarOutStopsAtTheBoundAndKeepsTheSize) {
-  Drag({50, 40}, {{-5000, -5000}});
-  EXPECT_EQ(RectOf(id), (ViewRect{-200, -150, -137, -111}));
+TEST_F(EditTest, DragsFarOutKeepOnePixelOnTheImage) {
+  // The image is 200 x 150; a rectangle wholly outside it could not be grabbed again.
+  struct Case {
+    const char* name;
+    ViewRect before;
+    QPoint from, to;
+    ViewRect after;
+  } cases[] = {
+      {"MoveUpLeft", {20, 20, 83, 59}, {50, 40}, {-5000, -5000}, {-63, -39, 0, 0}},
+      {"MoveDownRight", {20, 20, 83, 59}, {50, 40}, {9000, 9000}, {199, 149, 262, 188}},
+      {"RightEdgeFarLeft", {-40, 20, 23, 59}, {24, 40}, {-5000, 40}, {-40, 20, 0, 59}},
+      {"LeftEdgeFarRight", {150, 20, 250, 59}, {150, 40}, {9000, 40}, {199, 20, 250, 59}},
+      {"BottomEdgeFarUp", {20, -30, 83, 9}, {50, 10}, {50, -5000}, {20, -30, 83, 0}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(view->SetRect(id, c.before), platform::S_OK) << c.name;
+    Drag(c.from, {c.to});
+    EXPECT_EQ(RectOf(id), c.after) << c.name;
+  }
 }
 
 TEST_F(EditTest, FractionalRectangleMovesInWholePixelsAndKeepsItsSize) {
