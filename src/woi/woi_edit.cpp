@@ -47,17 +47,25 @@ void CCaptureDlg::OnWoiEdit() {
     m_view->SetEditMode(1);
     m_view->SetLayerEditable(woi::kWoiLayer, 1);
   } else {
-    m_view->SetEditMode(0);
-    m_view->SetLayerEditable(woi::kWoiLayer, 0);
-    auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
-    // Marks stay: an edited window is written again at every exit.
-    for (int n = 0; n < kWoiWindowCount; ++n) {
-      if (m_edited[n] != 1) continue;
-      m_view->GetGraphicRect(m_graphicIds[n], rect.get());
-      WriteWoiWindow(n, rect);
+    try {
+      m_view->SetEditMode(0);
+      m_view->SetLayerEditable(woi::kWoiLayer, 0);
+      auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
+      // Marks stay: an edited window is written again at every exit.
+      for (int n = 0; n < kWoiWindowCount; ++n) {
+        if (m_edited[n] != 1) continue;
+        m_view->GetGraphicRect(m_graphicIds[n], rect.get());
+        WriteWoiWindow(n, rect);
+      }
+      // The windows may have changed the chunk image's size.
+      m_device->SetupBuffer(m_bufChunk.get());
+    } catch (...) {
+      // The error is reported where the click was dispatched. Without the
+      // capture controls (the re-select button among them) the dialog could
+      // only be closed, for instance when the device was not open.
+      EnableCaptureControls(true);
+      throw;
     }
-    // The windows may have changed the chunk image's size.
-    m_device->SetupBuffer(m_bufChunk.get());
     EnableCaptureControls(true);
   }
   WriteControls();

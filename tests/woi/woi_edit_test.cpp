@@ -54,6 +54,24 @@ TEST_F(WoiTest, EnteringAndLeavingEditModeWithoutADrag) {
   });
 }
 
+// A device that a failed re-opening left closed fails the chunk buffer's set-up
+// at the end of the leaving steps: the error is reported and the capture
+// controls come back, the re-select button among them.
+TEST_F(WoiTest, AFailedChunkBufferSetUpOnLeavingIsReportedAndGivesTheControlsBack) {
+  RunWithWoi([&] {
+    EnterEditMode();
+    world.device.failures.FailOnce("SetupBuffer", platform::E_FAIL);
+    LeaveEditMode();
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_EQ(ui.Messages()[0].title, captest::kErrorTitle);
+    EXPECT_NE(ui.Messages()[0].text.find("0x80004005"), std::string::npos) << ui.Messages()[0].text;
+    for (int id : kGroup) EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(C::kIdc_WoiList));
+    EXPECT_FALSE(dlg().IsButtonChecked(C::kIdc_WoiEdit));
+    EXPECT_EQ(dlg().m_bWoiEdit, 0);
+  });
+}
+
 TEST_F(WoiTest, EditModeInChunkModeShowsTheNormalBuffer) {
   RunWithWoi([&] {
     driver().Click(C::kIdc_WoiChunk);
@@ -193,7 +211,7 @@ TEST_F(WoiTest, AnErrorWhileLeavingStopsThereAndIsReported) {
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].title, captest::kErrorTitle);
     EXPECT_NE(ui.Messages()[0].text.find("0x8000FFFF"), std::string::npos) << ui.Messages()[0].text;
-    EXPECT_FALSE(Enabled(C::kIdc_Grab)) << "the group stays as the error left it";
+    for (int id : kGroup) EXPECT_TRUE(Enabled(id)) << id;  // given back, not left disabled
     EXPECT_EQ(Text(C::kIdc_Busy), "");
   });
 }
