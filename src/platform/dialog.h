@@ -30,7 +30,7 @@ struct Rect {
 
 // The stand-in for a window's system menu: the standard window commands plus
 // the items the dialog appends. Users open it with a right click on the dialog's
-// free area or Alt+Space; a choice reaches the dialog as Msg::SysCommand.
+// free area, Alt+Space, Shift+F10 or the menu key; a choice reaches the dialog as Msg::SysCommand.
 class SystemMenu {
  public:
   struct Item {

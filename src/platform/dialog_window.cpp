@@ -232,6 +232,12 @@ int DialogWindow::QtKey(int virtualKey) {
 
 bool DialogWindow::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers, bool autoRepeat,
                              ControlWindow* control) {
+  // Shift+F10, the keyboard's context-menu key, for desktops that keep
+  // Alt+Space for their own window menu.
+  if ((modifiers & Qt::ShiftModifier) && !(modifiers & Qt::AltModifier) && qtKey == Qt::Key_F10) {
+    ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+    return dialog_.GetSystemMenu() != nullptr;
+  }
   if (modifiers & Qt::AltModifier) {
     if (qtKey == Qt::Key_Space) {
       ShowSystemMenu(mapToGlobal(QPoint(0, 0)));

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QImage>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -335,6 +337,33 @@ TEST_F(DialogTest, SystemMenuStandInOffersTheCommandsTheWindowHas) {
     EXPECT_TRUE(menu->actions()[0]->isEnabled());   // restore
     EXPECT_FALSE(menu->actions()[4]->isEnabled());  // maximise
     (void)d;
+  });
+}
+
+TEST_F(DialogTest, AltSpaceAndShiftF10OpenTheSystemMenuStandIn) {
+  TestDialog dlg;
+  dlg.GetSystemMenu()->AppendSeparator();
+  dlg.GetSystemMenu()->AppendItem(16, "バージョン情報(&A)...");
+  Run(dlg, [](TestDialog&, DialogDriver& user) {
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Space, Qt::AltModifier},
+                                         std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+      QString lastItem;
+      // Closes the menu from inside its own loop; stopped with the test's step if none opens.
+      QTimer closer;
+      closer.setSingleShot(true);
+      QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+          lastItem = menu->actions().back()->text();
+          menu->close();
+        }
+      });
+      closer.start(0);
+      QWidget* focus = user.Widget(kIdCheck);
+      focus->setFocus(Qt::OtherFocusReason);
+      QKeyEvent press(QEvent::KeyPress, key, modifiers);
+      QApplication::sendEvent(focus, &press);
+      EXPECT_EQ(lastItem, QStringLiteral("バージョン情報(&A)...")) << key;
+    }
   });
 }
 
