@@ -8,8 +8,12 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QUrl>
 
+#include "platform/qt_resources.h"
 #include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -67,6 +71,14 @@ int RunApplication(int argc, char** argv) {
   std::unique_ptr<QApplication> app;
   if (QCoreApplication::instance() == nullptr) app = std::make_unique<QApplication>(argc, argv);
   InitializeQt();
+  // The program speaks Japanese: Qt's own dialogs (file dialogs, message box
+  // buttons) follow when its translations are installed, and they use the
+  // dialogs' font rather than whatever the system falls back to.
+  QTranslator qtTranslator;
+  if (qtTranslator.load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(&qtTranslator);
+  QApplication::setFont(DialogFont("ＭＳ Ｐゴシック", 9));
 
   Application* application = Application::Current();
   if (application == nullptr) return 1;
