@@ -238,12 +238,9 @@ void ImageViewWidget::SetLayerEditable(std::int32_t layer, bool on) {
   update();
 }
 
-Status ImageViewWidget::AddRect(const ViewRect& rect, std::int32_t layer, std::int32_t* id) {
+Status ImageViewWidget::Insert(Graphic g, std::int32_t* id) {
   if (!id) return E_POINTER;
   if (nextId_ <= 0) return E_OUTOFMEMORY;  // every id has been given out once
-  Graphic g;
-  g.layer = layer;
-  g.rect = rect;
   *id = nextId_;
   graphics_.emplace(nextId_, std::move(g));
   nextId_ = nextId_ == std::numeric_limits<std::int32_t>::max() ? 0 : nextId_ + 1;
@@ -251,20 +248,21 @@ Status ImageViewWidget::AddRect(const ViewRect& rect, std::int32_t layer, std::i
   return S_OK;
 }
 
+Status ImageViewWidget::AddRect(const ViewRect& rect, std::int32_t layer, std::int32_t* id) {
+  Graphic g;
+  g.layer = layer;
+  g.rect = rect;
+  return Insert(std::move(g), id);
+}
+
 Status ImageViewWidget::AddText(std::int32_t layer, double x, double y, const QString& text, std::int32_t* id) {
-  if (!id) return E_POINTER;
-  if (nextId_ <= 0) return E_OUTOFMEMORY;
   Graphic g;
   g.text = true;
   g.layer = layer;
   g.x = x;
   g.y = y;
   g.label = text;
-  *id = nextId_;
-  graphics_.emplace(nextId_, std::move(g));
-  nextId_ = nextId_ == std::numeric_limits<std::int32_t>::max() ? 0 : nextId_ + 1;
-  update();
-  return S_OK;
+  return Insert(std::move(g), id);
 }
 
 Status ImageViewWidget::SetText(std::int32_t id, double x, double y, const QString& text) {

@@ -138,6 +138,8 @@ class ImageViewWidget final : public QWidget {
   double WidgetToImageY(int y) const;
   void UpdateCursor(QPoint pos);
   void CancelDragIfGone();
+  // Gives the graphic the next id and keeps it.
+  platform::Status Insert(Graphic g, std::int32_t* id);
   void Raise(std::int32_t eventId, const Drag& drag, std::int32_t layer);
   void LayoutScrollBars();
   void ScrollTo(double x, double y);
