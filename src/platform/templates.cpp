@@ -23,6 +23,20 @@ std::map<int, std::string>& Strings() {
 
 }  // namespace
 
+ControlTemplate MakeControl(int id, ControlKind kind, std::string text, int x, int y, int cx, int cy,
+                            std::uint32_t style) {
+  ControlTemplate c;
+  c.id = id;
+  c.kind = kind;
+  c.text = std::move(text);
+  c.x = x;
+  c.y = y;
+  c.cx = cx;
+  c.cy = cy;
+  c.style = style;
+  return c;
+}
+
 void RegisterDialogTemplate(DialogTemplate t) {
   const int id = t.id;
   Templates()[id] = std::move(t);

@@ -66,6 +66,10 @@ struct ControlTemplate {
   std::vector<std::uint8_t> initData;   // Hosted only: the control's initial property data
 };
 
+// A control of a template; className and initData stay empty.
+ControlTemplate MakeControl(int id, ControlKind kind, std::string text, int x, int y, int cx, int cy,
+                            std::uint32_t style = 0);
+
 struct DialogTemplate {
   int id = 0;
   std::string caption;

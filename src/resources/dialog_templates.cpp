@@ -9,25 +9,12 @@ namespace resources {
 namespace {
 
 using platform::ControlKind;
+using platform::MakeControl;
 using platform::ControlTemplate;
 using platform::DialogTemplate;
 
 constexpr const char* kDialogFont = "ＭＳ Ｐゴシック";
 constexpr int kNone = -1;
-
-ControlTemplate Control(int id, ControlKind kind, std::string text, int x, int y, int cx, int cy,
-                        std::uint32_t style = 0) {
-  ControlTemplate c;
-  c.id = id;
-  c.kind = kind;
-  c.text = std::move(text);
-  c.x = x;
-  c.y = y;
-  c.cx = cx;
-  c.cy = cy;
-  c.style = style;
-  return c;
-}
 
 DialogTemplate Dialog(int id, std::string caption, int cx, int cy, std::uint32_t style) {
   DialogTemplate t;
@@ -53,10 +40,10 @@ DialogTemplate AboutDialogTemplate() {
   DialogTemplate t = Dialog(kIdAboutDialog, "VideoZC9WOIのﾊﾞｰｼﾞｮﾝ情報", 235, 55,
                             kDlgModalFrame | kDlgCaption | kDlgSysMenu);
   t.controls = {
-      Control(kNone, ControlKind::Icon, "128", 11, 17, 20, 20),
-      Control(kNone, ControlKind::Static, "VideoZC9WOI Version 1.0", 40, 10, 119, 8,
+      MakeControl(kNone, ControlKind::Icon, "128", 11, 17, 20, 20),
+      MakeControl(kNone, ControlKind::Static, "VideoZC9WOI Version 1.0", 40, 10, 119, 8,
               kNoPrefix | kGroup),
-      Control(1, ControlKind::PushButton, "OK", 178, 7, 50, 14, kDefault | kTabStop | kGroup),
+      MakeControl(1, ControlKind::PushButton, "OK", 178, 7, 50, 14, kDefault | kTabStop | kGroup),
   };
   return t;
 }
@@ -66,13 +53,13 @@ DialogTemplate TermsDialogTemplate() {
   DialogTemplate t = Dialog(kIdTermsDialog, "ZEB Sample Program.", 213, 232,
                             kDlgModalFrame | kDlgCaption | kDlgSysMenu);
   t.controls = {
-      Control(1, ControlKind::PushButton, "同意します", 25, 197, 76, 28, kTabStop),
-      Control(2, ControlKind::PushButton, "同意しません", 112, 197, 76, 28, kTabStop),
-      Control(kNone, ControlKind::Static, "以下の利用許諾事項をよくお読みください。", 14, 14, 150,
+      MakeControl(1, ControlKind::PushButton, "同意します", 25, 197, 76, 28, kTabStop),
+      MakeControl(2, ControlKind::PushButton, "同意しません", 112, 197, 76, 28, kTabStop),
+      MakeControl(kNone, ControlKind::Static, "以下の利用許諾事項をよくお読みください。", 14, 14, 150,
               14, kGroup),
-      Control(1020, ControlKind::Edit, "", 15, 31, 181, 132,
+      MakeControl(1020, ControlKind::Edit, "", 15, 31, 181, 132,
               kBorder | kMultiline | kReadOnly | kWantReturn | kTabStop),
-      Control(kNone, ControlKind::Static,
+      MakeControl(kNone, ControlKind::Static,
               "上記の利用許諾事項の内容に同意しますか？[同意しない] "
               "をクリックするとプログラムを終了します｡",
               17, 171, 166, 23, kGroup),
@@ -87,13 +74,13 @@ DialogTemplate VideoFileDialogTemplate() {
   // The edit and both buttons are tab stops so the dialog can be used from
   // the keyboard alone.
   t.controls = {
-      Control(kNone, ControlKind::Static, "ZC9用ビデオ設定ファイルを選択してください。", 16, 14,
+      MakeControl(kNone, ControlKind::Static, "ZC9用ビデオ設定ファイルを選択してください。", 16, 14,
               266, 18),
-      Control(kNone, ControlKind::Static, "（アバールデータ製キャプチャカードは利用できません)",
+      MakeControl(kNone, ControlKind::Static, "（アバールデータ製キャプチャカードは利用できません)",
               18, 33, 163, 15),
-      Control(1022, ControlKind::Edit, "", 20, 53, 186, 15, kBorder | kAutoHScroll | kTabStop),
-      Control(1023, ControlKind::PushButton, "Browse...", 212, 51, 34, 18, kTabStop),
-      Control(1, ControlKind::PushButton, "OK", 285, 7, 50, 14, kDefault | kTabStop),
+      MakeControl(1022, ControlKind::Edit, "", 20, 53, 186, 15, kBorder | kAutoHScroll | kTabStop),
+      MakeControl(1023, ControlKind::PushButton, "Browse...", 212, 51, 34, 18, kTabStop),
+      MakeControl(1, ControlKind::PushButton, "OK", 285, 7, 50, 14, kDefault | kTabStop),
   };
   return t;
 }
@@ -105,44 +92,44 @@ DialogTemplate CaptureDialogTemplate() {
              kDlgVisible | kDlgCaption | kDlgSysMenu | kDlgSizingBorder | kDlgMinimizeBox |
                  kDlgMaximizeBox | kDlgAppWindow);
 
-  ControlTemplate view = Control(1000, ControlKind::Hosted, "", 163, 3, 353, 440, kTabStop);
+  ControlTemplate view = MakeControl(1000, ControlKind::Hosted, "", 163, 3, 353, 440, kTabStop);
   view.className = components::kImageViewControlKind;
   view.initData = ImageViewInitData();
 
   t.controls = {
-      Control(1002, ControlKind::PushButton, "Grab", 63, 4, 47, 18, kTabStop | kDisabled),
-      Control(1001, ControlKind::PushButton, "Freerun", 115, 4, 47, 18, kTabStop),
+      MakeControl(1002, ControlKind::PushButton, "Grab", 63, 4, 47, 18, kTabStop | kDisabled),
+      MakeControl(1001, ControlKind::PushButton, "Freerun", 115, 4, 47, 18, kTabStop),
       // 98 is the height with the list open.
-      Control(1013, ControlKind::ComboBox, "", 70, 29, 69, 98, kVScroll | kTabStop),
-      Control(1036, ControlKind::Edit, "", 7, 69, 28, 14,
+      MakeControl(1013, ControlKind::ComboBox, "", 70, 29, 69, 98, kVScroll | kTabStop),
+      MakeControl(1036, ControlKind::Edit, "", 7, 69, 28, 14,
               kBorder | kReadOnly | kAutoHScroll | kRightText | kTabStop),
-      Control(1005, ControlKind::Trackbar, "Slider1", 51, 69, 99, 14,
+      MakeControl(1005, ControlKind::Trackbar, "Slider1", 51, 69, 99, 14,
               kAutoTicks | kBothTicks | kTabStop),
-      Control(1030, ControlKind::PushButton, "ビデオ設定ファイル再選択", 42, 362, 116, 19, kTabStop),
-      Control(1003, ControlKind::PushButton, "画像ファイル保存", 98, 384, 60, 17, kTabStop),
-      Control(1007, ControlKind::PushButton, "－", 10, 415, 29, 17, kTabStop),
-      Control(1008, ControlKind::PushButton, "＋", 42, 415, 29, 17, kTabStop),
-      Control(1009, ControlKind::PushButton, "x1", 90, 415, 29, 17, kTabStop),
-      Control(1010, ControlKind::PushButton, "Full", 122, 415, 29, 17, kTabStop),
-      Control(1011, ControlKind::CheckBox, "AScope", 3, 445, 53, 11, kTabStop),
+      MakeControl(1030, ControlKind::PushButton, "ビデオ設定ファイル再選択", 42, 362, 116, 19, kTabStop),
+      MakeControl(1003, ControlKind::PushButton, "画像ファイル保存", 98, 384, 60, 17, kTabStop),
+      MakeControl(1007, ControlKind::PushButton, "－", 10, 415, 29, 17, kTabStop),
+      MakeControl(1008, ControlKind::PushButton, "＋", 42, 415, 29, 17, kTabStop),
+      MakeControl(1009, ControlKind::PushButton, "x1", 90, 415, 29, 17, kTabStop),
+      MakeControl(1010, ControlKind::PushButton, "Full", 122, 415, 29, 17, kTabStop),
+      MakeControl(1011, ControlKind::CheckBox, "AScope", 3, 445, 53, 11, kTabStop),
       view,
-      Control(1017, ControlKind::Static, "トリガモード", 20, 31, 41, 12, kGroup | kRightText),
-      Control(1032, ControlKind::Edit, "", 5, 6, 53, 14,
+      MakeControl(1017, ControlKind::Static, "トリガモード", 20, 31, 41, 12, kGroup | kRightText),
+      MakeControl(1032, ControlKind::Edit, "", 5, 6, 53, 14,
               kBorder | kAutoHScroll | kRightText | kTabStop | kDisabled),
-      Control(kNone, ControlKind::GroupBox, "WOI モード／ウィンドウ", 2, 95, 157, 262),
-      Control(1019, ControlKind::Static, "ms", 37, 71, 14, 12, kGroup),
-      Control(kNone, ControlKind::Static, "1", 47, 59, 21, 8, kGroup | kCenterText),
-      Control(kNone, ControlKind::Static, "250", 141, 59, 16, 8, kGroup | kCenterText),
-      Control(kNone, ControlKind::GroupBox, "表示サイズ", 2, 404, 157, 40),
-      Control(kNone, ControlKind::GroupBox, "露光時間(トリガモードのみ有効)", 2, 51, 157, 40),
-      Control(1004, ControlKind::RadioButton, "ノーマル（WOIを使用しない）", 18, 108, 116, 13,
+      MakeControl(kNone, ControlKind::GroupBox, "WOI モード／ウィンドウ", 2, 95, 157, 262),
+      MakeControl(1019, ControlKind::Static, "ms", 37, 71, 14, 12, kGroup),
+      MakeControl(kNone, ControlKind::Static, "1", 47, 59, 21, 8, kGroup | kCenterText),
+      MakeControl(kNone, ControlKind::Static, "250", 141, 59, 16, 8, kGroup | kCenterText),
+      MakeControl(kNone, ControlKind::GroupBox, "表示サイズ", 2, 404, 157, 40),
+      MakeControl(kNone, ControlKind::GroupBox, "露光時間(トリガモードのみ有効)", 2, 51, 157, 40),
+      MakeControl(1004, ControlKind::RadioButton, "ノーマル（WOIを使用しない）", 18, 108, 116, 13,
               kGroup),
-      Control(1006, ControlKind::RadioButton, "WOI　CHUNKモード", 19, 126, 116, 13),
-      Control(1060, ControlKind::ListView, "List1", 9, 171, 142, 178,
+      MakeControl(1006, ControlKind::RadioButton, "WOI　CHUNKモード", 19, 126, 116, 13),
+      MakeControl(1060, ControlKind::ListView, "List1", 9, 171, 142, 178,
               kReport | kSingleSel | kTabStop),
-      Control(1061, ControlKind::CheckBox, "WOIウィンドウ設定", 11, 141, 98, 24,
+      MakeControl(1061, ControlKind::CheckBox, "WOIウィンドウ設定", 11, 141, 98, 24,
               kPushLike | kTabStop),
-      Control(1062, ControlKind::Static, "", 114, 149, 42, 16, kGroup),
+      MakeControl(1062, ControlKind::Static, "", 114, 149, 42, 16, kGroup),
   };
   return t;
 }
