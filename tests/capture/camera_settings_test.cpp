@@ -19,12 +19,7 @@ class SettingsTest : public CaptureTest {
   void RunOpened(const std::function<void()>& body, int exposureUs = 5000) {
     world.device.triggerSourceCount = 2;
     world.device.exposureUs = exposureUs;
-    Choose(SettingsFile());
-    Run([&] {
-      ASSERT_TRUE(dlg().m_bOpened);
-      world.log.Clear();
-      body();
-    });
+    RunWhenOpened("WoiUsable=FALSE", body);
   }
 };
 

@@ -82,6 +82,17 @@ class CaptureTest : public ::testing::Test {
     ASSERT_TRUE(h.BodyRan()) << "the capture dialog never came up";
   }
 
+  // Run on a settings file with `woiLine`; body runs once the camera has
+  // opened, with the call log cleared.
+  void RunWhenOpened(const std::string& woiLine, const std::function<void()>& body) {
+    Choose(SettingsFile(woiLine));
+    Run([&] {
+      ASSERT_TRUE(dlg().m_bOpened);
+      world.log.Clear();
+      body();
+    });
+  }
+
   CCaptureDlg& dlg() const { return *dlg_; }
   platform::DialogDriver& driver() const { return *driver_; }
 

@@ -22,12 +22,7 @@ class CaptureOpened : public CaptureTest {
   void RunOpened(const std::function<void()>& body, int exposureUs = 5000,
                  const std::string& woiLine = "WoiUsable=TRUE") {
     world.device.exposureUs = exposureUs;
-    Choose(SettingsFile(woiLine));
-    Run([&] {
-      ASSERT_TRUE(dlg().m_bOpened);
-      world.log.Clear();
-      body();
-    });
+    RunWhenOpened(woiLine, body);
   }
   void SetChunkMode(bool chunk) {
     dlg().CheckButton(C::kIdc_WoiNormal, !chunk);

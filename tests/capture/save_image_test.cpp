@@ -19,12 +19,7 @@ using C = CCaptureDlg;
 class SaveTest : public CaptureTest {
  protected:
   void RunOpened(const std::function<void()>& body) {
-    Choose(SettingsFile("WoiUsable=TRUE"));
-    Run([&] {
-      ASSERT_TRUE(dlg().m_bOpened);
-      world.log.Clear();
-      body();
-    });
+    RunWhenOpened("WoiUsable=TRUE", body);
   }
 };
 

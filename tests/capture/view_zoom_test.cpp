@@ -21,12 +21,7 @@ using C = CCaptureDlg;
 class ViewTest : public CaptureTest {
  protected:
   void RunOpened(const std::function<void()>& body) {
-    Choose(SettingsFile());
-    Run([&] {
-      ASSERT_TRUE(dlg().m_bOpened);
-      world.log.Clear();
-      body();
-    });
+    RunWhenOpened("WoiUsable=FALSE", body);
   }
   // Puts the view at a known place and size (pixels, client coordinates).
   void PlaceView(int left, int top, int width, int height) {
