@@ -10,7 +10,7 @@ void CCaptureDlg::OnTriggerModeChanged() {
   // The list is exchanged before the exposure field, so m_nTriggerMode holds the
   // new choice even when the field then fails; the device is only told after a
   // clean exchange.
-  if (!GuardedReadControls()) return;
+  if (!ReadControls()) return;
   if (!m_bOpened) return;
   try {
     m_device->SetTriggerMode(m_nTriggerMode);

@@ -44,19 +44,8 @@ void CCaptureDlg::StopFreeRun() {
   m_bFreeRun = 0;
 }
 
-bool CCaptureDlg::GuardedReadControls() {
-  // Nested reads (a tick inside a validation message's loop) never get here:
-  // OnTimerTick returns first. The flag is put back however the read ends.
-  struct Quiet {
-    bool& flag;
-    explicit Quiet(bool& f) : flag(f) { flag = true; }
-    ~Quiet() { flag = false; }
-  } quiet(m_bValidationShown);
-  return ReadControls();
-}
-
 void CCaptureDlg::OnGrab() {
-  GuardedReadControls();  // brings in the WOI mode; a validation message does not stop the grab
+  ReadControls();  // brings in the WOI mode; a validation message does not stop the grab
 
   m_stopWatch->Start();
   try {
@@ -86,14 +75,9 @@ void CCaptureDlg::OnFreerun() {
 
 void CCaptureDlg::OnTimerTick(std::uintptr_t id) {
   // The exposure field can hold a value the data exchange rejects (the device
-  // reported one outside 1 to 250 ms). Its message box runs a nested loop in
-  // which the timer keeps ticking: those ticks neither show a second box nor
-  // capture behind the user's back.
-  if (m_bValidationShown) {
-    Default();
-    return;
-  }
-  const bool valid = GuardedReadControls();
+  // reported one outside 1 to 250 ms). The platform holds back the ticks that
+  // come while its message waits for the user.
+  const bool valid = ReadControls();
 
   // Once the user has closed the message, free run stops rather than asking
   // again every 50 ms; moving the slider makes the field valid, and Freerun

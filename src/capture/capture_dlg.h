@@ -129,11 +129,6 @@ class CCaptureDlg : public platform::Dialog {
   void ShowCaptureError(const char* format);
   // A message box titled "エラー" with the warning icon, owned by this dialog.
   void ShowErrorBox(std::string_view text);
-  // ReadControls, during which free-run ticks stay quiet: a validation message
-  // runs a nested loop in which the timer goes on (see capture.cpp).
-  bool GuardedReadControls();
-  // Free run's validation messages: at most one at a time (see capture.cpp).
-  bool m_bValidationShown = false;
   // Label and list row n from the rectangle's edges.
   void ShowWoiWindow(int n, const platform::Ref<components::IRectObj>& rect,
                      const platform::Ref<components::IPointObj>& point);

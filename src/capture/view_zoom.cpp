@@ -56,7 +56,7 @@ void CCaptureDlg::OnZoomFit() {
 }
 
 void CCaptureDlg::OnAScope() {
-  if (!GuardedReadControls()) return;
+  if (!ReadControls()) return;
   m_view->SetAScope(m_bAScope ? 1 : 0);
 }
 

@@ -100,12 +100,19 @@ void Dialog::EndDialog(int result) {
 bool Dialog::ReadControls() {
   if (!window_) return false;
   DataExchange dx(*this, true);
+  const bool outer = readingControls_;
+  readingControls_ = true;
+  bool valid = true;
   try {
     ExchangeData(dx);
   } catch (const DataExchange::Failure&) {
-    return false;
+    valid = false;
+  } catch (...) {
+    readingControls_ = outer;
+    throw;
   }
-  return true;
+  readingControls_ = outer;
+  return valid;
 }
 
 void Dialog::WriteControls() {
@@ -212,9 +219,10 @@ void Dialog::ReportUncaught(Status status, std::string_view description) {
 }
 
 std::intptr_t Dialog::SendMessage(const Message& message) {
-  // A timer keeps ticking while the message box of an uncaught error waits for
-  // the user; a tick that failed once would open box upon box.
-  if (reportingError_ && message.msg == Msg::Timer) return 0;
+  // A timer keeps ticking while the message box of an uncaught error or of a
+  // failed read of the controls waits for the user; a tick that failed once
+  // would open box upon box, or act behind the user's back.
+  if ((reportingError_ || readingControls_) && message.msg == Msg::Timer) return 0;
   const Message* outer = current_;
   const bool outerDefault = defaultDone_;
   current_ = &message;

@@ -39,7 +39,7 @@ void CCaptureDlg::WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect
 void CCaptureDlg::OnWoiEdit() {
   // A failed read keeps the previous state, and the steps of that state run
   // again; the closing write puts the check box back.
-  GuardedReadControls();
+  ReadControls();
 
   if (m_bWoiEdit != 0) {
     EnableCaptureControls(false);
@@ -74,7 +74,7 @@ void CCaptureDlg::OnWoiEdit() {
 void CCaptureDlg::OnGraphicChanging(std::int32_t, std::int32_t, std::int32_t, std::int32_t id, std::int32_t) {
   auto point = platform::CreateValueObject<components::IPointObj>(components::kClsidPointObj);
   auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
-  GuardedReadControls();
+  ReadControls();
   const int n = FindWoiNumber(id);
   // Only the sixteen rectangles have a label and a row to follow them.
   if (n < kWoiWindowCount) {
@@ -87,7 +87,7 @@ void CCaptureDlg::OnGraphicChanging(std::int32_t, std::int32_t, std::int32_t, st
 void CCaptureDlg::OnGraphicChanged(std::int32_t, std::int32_t, std::int32_t, std::int32_t id, std::int32_t) {
   auto point = platform::CreateValueObject<components::IPointObj>(components::kClsidPointObj);
   auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
-  GuardedReadControls();
+  ReadControls();
   const int n = FindWoiNumber(id);
   if (n < kWoiWindowCount) {
     m_view->GetGraphicRect(id, rect.get());

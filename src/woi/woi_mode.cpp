@@ -39,7 +39,7 @@ void CCaptureDlg::OnWoiListItemChanged(const platform::ListViewNotify* notificat
   const bool checkChanged = (notification->changed & platform::kLvifState) != 0 &&
                             ((notification->oldState ^ notification->newState) & platform::kLvisStateImageMask) != 0;
   if (checkChanged) {
-    GuardedReadControls();
+    ReadControls();
     if (m_bWoiEdit == 1 && window) {
       if (m_woiList.GetCheck(row)) {
         m_woiList.SetItemText(row, woi::kColumnEnable, woi::EnableText(true));

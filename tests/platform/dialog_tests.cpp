@@ -292,6 +292,29 @@ TEST_F(DialogTest, ATimerWhoseTickFailsDoesNotStackErrorMessages) {
   });
 }
 
+TEST_F(DialogTest, ATimerIsHeldBackWhileAReadOfTheControlsShowsItsMessage) {
+  TestDialog dlg;
+  int ticks = 0;
+  dlg.onMessage = [&](const platform::Message& m, std::intptr_t&) -> bool {
+    if (m.msg != Msg::Timer) return false;
+    ++ticks;
+    dlg.ReadControls();
+    return true;
+  };
+  Run(dlg, [&](TestDialog& d, DialogDriver& user) {
+    d.SetTimer(1, 50);
+    user.SetEditText(kIdNumber, "0");  // outside 1 to 250
+    ui.onMessage = [&](const testsupport::ShownMessage&) { user.FireTimer(1); };
+    user.FireTimer(1);
+    ui.onMessage = nullptr;
+    EXPECT_EQ(ticks, 1) << "the tick that came while the message was open reached the dialog";
+    EXPECT_EQ(ui.Messages().size(), 1u);
+    user.FireTimer(1);  // after the message the timer goes on
+    EXPECT_EQ(ticks, 2);
+    d.KillTimer(1);
+  });
+}
+
 TEST_F(DialogTest, SystemMenuHasTheStandardCommandsAndTheAppendedItems) {
   TestDialog plain(kPlainTemplate);
   EXPECT_EQ(plain.GetSystemMenu(), nullptr);
