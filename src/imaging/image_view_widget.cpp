@@ -687,33 +687,36 @@ void ImageViewWidget::UpdateCursor(QPoint pos) {
 }
 
 ViewRect ImageViewWidget::Dragged(double mouseX, double mouseY) const {
+  // A dragged rectangle stays wholly on the image (the camera cannot read a
+  // window off its sensor): every edge within 0 .. size - 1. An empty view
+  // has nothing to hold the rectangle to.
+  const bool bounded = imageWidth_ > 0 && imageHeight_ > 0;
+  const double maxX = bounded ? imageWidth_ - 1.0 : kFar;
+  const double maxY = bounded ? imageHeight_ - 1.0 : kFar;
+  const double minX = bounded ? 0.0 : -kFar;
+  const double minY = bounded ? 0.0 : -kFar;
   const ViewRect& s = drag_.start;
-  ViewRect r = s;
-  // Edges stay within one image size beyond each side (an image of at least 64 x 64),
-  // and the rectangle keeps at least one pixel on the image: one dropped wholly
-  // outside could not be seen or grabbed again.
-  const double w = std::max(64, imageWidth_);
-  const double h = std::max(64, imageHeight_);
-  const auto clampX = [w](double v) { return std::clamp(v, -w, 2 * w - 1); };
-  const auto clampY = [h](double v) { return std::clamp(v, -h, 2 * h - 1); };
   if (drag_.edges == 0) {
+    // A move keeps the size; one larger than the image is cut to it.
     const double sizeX = std::round(s.xe - s.xs);
     const double sizeY = std::round(s.ye - s.ys);
-    const double xs = std::round(s.xs) + std::round(mouseX - drag_.startX);
-    const double ys = std::round(s.ys) + std::round(mouseY - drag_.startY);
-    r.xs = std::max({-w, -sizeX, std::min({xs, w - 1, 2 * w - 1 - sizeX})});
-    r.ys = std::max({-h, -sizeY, std::min({ys, h - 1, 2 * h - 1 - sizeY})});
-    r.xe = clampX(r.xs + sizeX);
-    r.ye = clampY(r.ys + sizeY);
+    ViewRect r;
+    r.xs = std::clamp(std::round(s.xs) + std::round(mouseX - drag_.startX), minX, std::max(minX, maxX - sizeX));
+    r.ys = std::clamp(std::round(s.ys) + std::round(mouseY - drag_.startY), minY, std::max(minY, maxY - sizeY));
+    r.xe = std::min(r.xs + sizeX, maxX);
+    r.ye = std::min(r.ys + sizeY, maxY);
     return r;
   }
-  // The grabbed edge lands on the pixel boundary nearest the mouse; at least one pixel stays.
+  // The edges not grabbed come onto the image; the grabbed edge lands on the
+  // pixel boundary nearest the mouse, and at least one pixel stays.
+  ViewRect r{std::clamp(s.xs, minX, maxX), std::clamp(s.ys, minY, maxY), std::clamp(s.xe, minX, maxX),
+             std::clamp(s.ye, minY, maxY)};
   const double bx = std::round(mouseX);
   const double by = std::round(mouseY);
-  if (drag_.edges & kEdgeLeft) r.xs = std::min({clampX(bx), w - 1, std::floor(s.xe)});
-  if (drag_.edges & kEdgeRight) r.xe = std::max({clampX(bx - 1), 0.0, std::ceil(s.xs)});
-  if (drag_.edges & kEdgeTop) r.ys = std::min({clampY(by), h - 1, std::floor(s.ye)});
-  if (drag_.edges & kEdgeBottom) r.ye = std::max({clampY(by - 1), 0.0, std::ceil(s.ys)});
+  if (drag_.edges & kEdgeLeft) r.xs = std::min(std::clamp(bx, minX, maxX), std::floor(r.xe));
+  if (drag_.edges & kEdgeRight) r.xe = std::max(std::clamp(bx - 1, minX, maxX), std::ceil(r.xs));
+  if (drag_.edges & kEdgeTop) r.ys = std::min(std::clamp(by, minY, maxY), std::floor(r.ye));
+  if (drag_.edges & kEdgeBottom) r.ye = std::max(std::clamp(by - 1, minY, maxY), std::ceil(r.ys));
   return r;
 }
 

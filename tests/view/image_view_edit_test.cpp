@@ -156,31 +156,42 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"TopPastBottom", 1, {50, 20}, {50, 100}, imaging::kEdgeTop, {20, 59, 83, 59}},
         // At zoom 2 the mouse at 51 is image 25.5, nearest boundary 26.
         ResizeCase{"LeftAtZoom2", 2, {40, 80}, {51, 80}, imaging::kEdgeLeft, {26, 20, 83, 59}},
-        // Far beyond the image: the edge stops one image size (200) outside.
-        ResizeCase{"LeftFarOut", 1, {20, 40}, {-5000, 40}, imaging::kEdgeLeft, {-200, 20, 83, 59}},
-        ResizeCase{"BottomFarOut", 1, {50, 60}, {50, 9000}, imaging::kEdgeBottom, {20, 20, 83, 299}},
-        ResizeCase{"RightFarOut", 1, {84, 40}, {9000, 40}, imaging::kEdgeRight, {20, 20, 399, 59}}),
+        // Far beyond the image (200 x 150): the edge stops on its last pixel.
+        ResizeCase{"LeftFarOut", 1, {20, 40}, {-5000, 40}, imaging::kEdgeLeft, {0, 20, 83, 59}},
+        ResizeCase{"BottomFarOut", 1, {50, 60}, {50, 9000}, imaging::kEdgeBottom, {20, 20, 83, 149}},
+        ResizeCase{"RightFarOut", 1, {84, 40}, {9000, 40}, imaging::kEdgeRight, {20, 20, 199, 59}},
+        ResizeCase{"TopFarOut", 1, {50, 20}, {50, -9000}, imaging::kEdgeTop, {20, 0, 83, 59}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EditTest, DragsFarOutKeepOnePixelOnTheImage) {
-  // The image is 200 x 150; a rectangle wholly outside it could not be grabbed again.
+TEST_F(EditTest, DraggedRectangleStaysWhollyOnTheImage) {
+  // The image is 200 x 150: every edge ends within 0..199 and 0..149.
   struct Case {
     const char* name;
     ViewRect before;
     QPoint from, to;
     ViewRect after;
   } cases[] = {
-      {"MoveUpLeft", {20, 20, 83, 59}, {50, 40}, {-5000, -5000}, {-63, -39, 0, 0}},
-      {"MoveDownRight", {20, 20, 83, 59}, {50, 40}, {9000, 9000}, {199, 149, 262, 188}},
-      {"RightEdgeFarLeft", {-40, 20, 23, 59}, {24, 40}, {-5000, 40}, {-40, 20, 0, 59}},
-      {"LeftEdgeFarRight", {150, 20, 250, 59}, {150, 40}, {9000, 40}, {199, 20, 250, 59}},
-      {"BottomEdgeFarUp", {20, -30, 83, 9}, {50, 10}, {50, -5000}, {20, -30, 83, 0}},
+      {"MoveUpLeft", {20, 20, 83, 59}, {50, 40}, {-5000, -5000}, {0, 0, 63, 39}},
+      {"MoveDownRight", {20, 20, 83, 59}, {50, 40}, {9000, 9000}, {136, 110, 199, 149}},
+      {"MoveJustPastTheRight", {130, 20, 193, 59}, {150, 40}, {160, 40}, {136, 20, 199, 59}},
+      {"MoveOfOneLargerThanTheImage", {-10, -10, 250, 200}, {50, 40}, {52, 41}, {0, 0, 199, 149}},
+      {"MoveOfOnePartlyOutside", {-40, 20, 23, 59}, {10, 40}, {12, 40}, {0, 20, 63, 59}},
+      {"RightEdgeFarLeft", {-40, 20, 23, 59}, {24, 40}, {-5000, 40}, {0, 20, 0, 59}},
+      {"LeftEdgeFarRight", {150, 20, 250, 59}, {150, 40}, {9000, 40}, {199, 20, 199, 59}},
+      {"BottomEdgeFarUp", {20, -30, 83, 9}, {50, 10}, {50, -5000}, {20, 0, 83, 0}},
+      {"TopEdgeOfOnePartlyOutside", {-40, 20, 23, 59}, {10, 20}, {10, 10}, {0, 10, 23, 59}},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(view->SetRect(id, c.before), platform::S_OK) << c.name;
     Drag(c.from, {c.to});
     EXPECT_EQ(RectOf(id), c.after) << c.name;
   }
+}
+
+TEST_F(EditTest, EmptyViewDoesNotHoldTheRectangle) {
+  ASSERT_EQ(view->ShowPixels(components::PixelSpan{}), platform::S_OK);
+  Drag({50, 40}, {{20, 10}});
+  EXPECT_EQ(RectOf(id), (ViewRect{-10, -10, 53, 29}));
 }
 
 TEST_F(EditTest, FractionalRectangleMovesInWholePixelsAndKeepsItsSize) {
