@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "components/geometry.h"
 #include "components/image_buffer.h"
@@ -17,6 +18,9 @@ class IVideoDevice : public platform::IComponent {
   virtual platform::Status raw_Open() = 0;
   virtual platform::Status raw_Close() = 0;
   virtual platform::Status raw_GetErrorCode(std::int32_t* code) = 0;
+  // The reason of the failure that GetErrorCode reports, in words (for a bad
+  // settings file with its line, key and limit); empty while nothing failed.
+  virtual platform::Status raw_GetErrorText(platform::CountedString* text) = 0;
   virtual platform::Status raw_GetTriggerSourceCount(std::int32_t* count) = 0;
   virtual platform::Status raw_Grab(IImageBuffer* buffer) = 0;
   virtual platform::Status raw_SetExposureTime(std::int32_t microseconds) = 0;
@@ -33,6 +37,7 @@ class IVideoDevice : public platform::IComponent {
   void Open() { platform::Check(raw_Open()); }
   void Close() { platform::Check(raw_Close()); }
   std::int32_t GetErrorCode() { std::int32_t v = 0; platform::Check(raw_GetErrorCode(&v)); return v; }
+  std::string GetErrorText() { platform::CountedString v; platform::Check(raw_GetErrorText(&v)); return v.ToText(); }
   std::int32_t GetTriggerSourceCount() { std::int32_t v = 0; platform::Check(raw_GetTriggerSourceCount(&v)); return v; }
   void Grab(IImageBuffer* buffer) { platform::Check(raw_Grab(buffer)); }
   void SetExposureTime(std::int32_t us) { platform::Check(raw_SetExposureTime(us)); }

@@ -98,8 +98,36 @@ Status VideoDevice::raw_GetErrorCode(std::int32_t* code) {
   return S_OK;
 }
 
+namespace {
+
+// The text as a counted string; bytes that are not UTF-8 (a settings file in
+// another code page, a value cut short) become '?' rather than failing.
+platform::CountedString ToCounted(const std::string& text) {
+  try {
+    return platform::CountedString::FromText(text);
+  } catch (const platform::ComponentError&) {
+    std::string ascii = text;
+    for (char& c : ascii) {
+      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+    }
+    return platform::CountedString::FromText(ascii);
+  }
+}
+
+}  // namespace
+
+Status VideoDevice::raw_GetErrorText(platform::CountedString* text) {
+  if (!text) return E_POINTER;
+  try {
+    *text = ToCounted(error_text_);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
 Status VideoDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
-  if (!count) return Fail(E_POINTER, kDeviceNullArgument);
+  if (!count) return Fail(E_POINTER, kDeviceNullArgument, "no place for the result");
   if (Status s = NeedOpen(); s != S_OK) return s;
   *count = settings_.trigger_sources;
   return S_OK;
@@ -180,7 +208,7 @@ Status VideoDevice::raw_SetExposureTime(std::int32_t us) {
 }
 
 Status VideoDevice::raw_GetExposureTime(std::int32_t* us) {
-  if (!us) return Fail(E_POINTER, kDeviceNullArgument);
+  if (!us) return Fail(E_POINTER, kDeviceNullArgument, "no place for the result");
   if (Status s = NeedOpen(); s != S_OK) return s;
   *us = exposure_us_;
   return S_OK;
@@ -284,7 +312,7 @@ Status VideoDevice::raw_EnableWoiWindow(std::int32_t window, std::int32_t on, st
 }
 
 Status VideoDevice::raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on) {
-  if (!on) return Fail(E_POINTER, kDeviceNullArgument);
+  if (!on) return Fail(E_POINTER, kDeviceNullArgument, "no place for the result");
   if (Status s = NeedOpen(); s != S_OK) return s;
   if (window < 0 || window >= kWoiWindowCount) {
     return Fail(E_INVALIDARG, kDeviceBadWindowNumber, "window " + std::to_string(window));

@@ -55,6 +55,7 @@ class VideoDevice final : public platform::ComponentBase<components::IVideoDevic
   platform::Status raw_Open() override;
   platform::Status raw_Close() override;
   platform::Status raw_GetErrorCode(std::int32_t* code) override;
+  platform::Status raw_GetErrorText(platform::CountedString* text) override;
   platform::Status raw_GetTriggerSourceCount(std::int32_t* count) override;
   platform::Status raw_Grab(components::IImageBuffer* buffer) override;
   platform::Status raw_SetExposureTime(std::int32_t microseconds) override;

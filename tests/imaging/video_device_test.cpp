@@ -155,6 +155,55 @@ TEST_F(CameraTest, OpenCloseAndReopen) {
   EXPECT_FALSE(cam->is_open());
 }
 
+// The reason GetErrorText gives belongs to the failure GetErrorCode reports,
+// with enough in it (line, key, limit) for the user to mend a settings file.
+TEST_F(CameraTest, ErrorTextSaysWhyTheLatestCallFailed) {
+  const auto text = [](VideoDevice* cam) {
+    CountedString t;
+    EXPECT_EQ(cam->raw_GetErrorText(&t), platform::S_OK);
+    return t.ToText();
+  };
+  {
+    Ref<VideoDevice> fresh = MakeComponent<VideoDevice>(clock_);
+    EXPECT_EQ(text(fresh.get()), "");
+    EXPECT_EQ(fresh->raw_GetErrorText(nullptr), platform::E_POINTER);
+  }
+  struct Case {
+    const char* what;
+    std::string file;  // empty: the small camera, opened
+    std::function<void(VideoDevice*)> call;
+    std::int32_t code;
+    std::vector<std::string> words;
+  };
+  const auto none = [](VideoDevice*) {};
+  const Case cases[] = {
+      {"key beyond its limit", "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=100\n", none, kSettingsOutOfLimits,
+       {"line 4", "Width", "100", "32"}},
+      {"line that is no key", "[Sensor]\nWidth 2048\n", none, kSettingsSyntax, {"line 2"}},
+      {"value in another code page", "[CameraInfo]\nModel=\x83J\x83\x81\x83\x89\n[Sensor]\nHeight=x\x82\xA0\n", none,
+       kSettingsBadValue, {"line 4", "Height", "x??"}},
+      {"window outside the sensor", "",
+       [this](VideoDevice* cam) { cam->raw_SetWoiWindow(0, Rect(0, 60, 63, 65).get(), 17); }, kDeviceWindowOutside,
+       {"outside the sensor"}},
+      {"missing result", "", [](VideoDevice* cam) { cam->raw_GetTriggerSourceCount(nullptr); }, kDeviceNullArgument,
+       {"result"}},
+  };
+  for (const Case& c : cases) {
+    Ref<VideoDevice> cam;
+    if (c.file.empty()) {
+      cam = OpenCamera();
+    } else {
+      cam = MakeComponent<VideoDevice>(clock_);
+      cam->SetVideoFile(CountedString::FromText(dir_.Write("reason.ini", c.file).string()));
+      EXPECT_TRUE(Failed(cam->raw_Open())) << c.what;
+    }
+    c.call(cam.get());
+    EXPECT_EQ(Code(cam.get()), c.code) << c.what;
+    const std::string why = text(cam.get());
+    for (const std::string& w : c.words) EXPECT_NE(why.find(w), std::string::npos) << c.what << ": " << why;
+  }
+}
+
 TEST_F(CameraTest, OpenFailsForHostileFiles) {
   struct Case {
     const char* what;

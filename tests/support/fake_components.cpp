@@ -223,6 +223,13 @@ platform::Status FakeVideoDevice::raw_GetErrorCode(std::int32_t* code) {
   return s;
 }
 
+platform::Status FakeVideoDevice::raw_GetErrorText(platform::CountedString* text) {
+  if (!text) return platform::E_POINTER;
+  const platform::Status s = Call("GetErrorText", Op("GetErrorText", "device"));
+  if (platform::Succeeded(s)) *text = platform::CountedString::FromText(errorText);
+  return s;
+}
+
 platform::Status FakeVideoDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
   if (!count) return platform::E_POINTER;
   const platform::Status s = Call("GetTriggerSourceCount", Op("GetTriggerSourceCount"));

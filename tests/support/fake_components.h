@@ -10,7 +10,7 @@
 // is "normal", the second "chunk" (any later one "buffer3" and so on); a null
 // buffer is "null". Rectangles are "{Xs,Ys,Xe,Ye}", points "{X,Y}", doubles in
 // their shortest exact form. GetErrorCode names its component:
-// "GetErrorCode(device)", "GetErrorCode(file)".
+// "GetErrorCode(device)", "GetErrorCode(file)"; likewise "GetErrorText(device)".
 //
 // Creation writes "Create(name)" and "Run(name)"; a fake whose count of
 // references falls to 0 writes "Release(name)". Names: "file", "normal",
@@ -188,6 +188,7 @@ class FakeVideoDevice final : public FakeComponent<components::IVideoDevice> {
   std::int32_t triggerSourceCount = 1;
   std::int32_t exposureUs = 5000;        // GetExposureTime; SetExposureTime stores here
   std::int32_t errorCode = 0;            // GetErrorCode; a planned failure sets it
+  std::string errorText;                 // GetErrorText
   std::array<double, 4> defaultWindow{0, 0, 63, 1};
   std::array<std::array<double, 4>, 16> windows{};     // {Xs, Ys, Xe, Ye}; SetWoiWindow stores
   std::array<std::int16_t, 16> windowEnables{};        // GetWoiWindowEnable; EnableWoiWindow stores
@@ -206,6 +207,7 @@ class FakeVideoDevice final : public FakeComponent<components::IVideoDevice> {
   platform::Status raw_Open() override;
   platform::Status raw_Close() override;
   platform::Status raw_GetErrorCode(std::int32_t* code) override;
+  platform::Status raw_GetErrorText(platform::CountedString* text) override;
   platform::Status raw_GetTriggerSourceCount(std::int32_t* count) override;
   platform::Status raw_Grab(components::IImageBuffer* buffer) override;
   platform::Status raw_SetExposureTime(std::int32_t microseconds) override;
