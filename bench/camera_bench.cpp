@@ -93,17 +93,17 @@ void BM_SimGrabChunk(benchmark::State& state) {
   const auto percent = static_cast<std::int32_t>(state.range(0));
   const std::int32_t rows = kHeight * percent / 100 / 2 * 2;
   Ref<VideoDevice> cam = OpenCamera();
-  for (int n = 0; n < imaging::kWoiWindowCount; ++n) cam->EnableWoiWindow(n, 0, 1);
+  for (int n = 0; n < imaging::kWoiWindowCount; ++n) cam->EnableWoiWindow(n, 0, components::kWoiEnableAtOnce);
   for (int n = 0; n < 4; ++n) {
     Ref<imaging::RectObj> rect = MakeComponent<imaging::RectObj>();
     rect->PutXs(n * kWidth / 4);
     rect->PutXe((n + 1) * kWidth / 4 - 1);
     rect->PutYs(n * 16);
     rect->PutYe(n * 16 + rows - 1);
-    cam->SetWoiWindow(n, rect.get(), VideoDevice::kWindowFlags);
-    cam->EnableWoiWindow(n, 1, VideoDevice::kEnableFlags);
+    cam->SetWoiWindow(n, rect.get(), components::kWoiWindowWriteAll);
+    cam->EnableWoiWindow(n, 1, components::kWoiEnableAtOnce);
   }
-  cam->SetWoiMode(1, 0);
+  cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
   Ref<ImageBuffer> buf = MakeComponent<ImageBuffer>();
   cam->SetupBuffer(buf.get());
   cam->Grab(buf.get());

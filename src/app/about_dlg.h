@@ -1,11 +1,11 @@
 #pragma once
 
 #include "platform/dialog.h"
+#include "resources/control_ids.h"
 
 // Dialog 100: the version information.
-class CAboutDlg : public platform::Dialog {
+class CAboutDlg : public platform::Dialog, public resources::AboutDialogIds {
  public:
-  static constexpr int kTemplateId = 100;
   CAboutDlg();
   ~CAboutDlg() override = default;
 

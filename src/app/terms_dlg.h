@@ -3,12 +3,11 @@
 #include <string>
 
 #include "platform/dialog.h"
+#include "resources/control_ids.h"
 
 // Dialog 136: the terms of use, shown before anything else.
-class CTermsDlg : public platform::Dialog {
+class CTermsDlg : public platform::Dialog, public resources::TermsDialogIds {
  public:
-  static constexpr int kTemplateId = 136;
-  static constexpr int kIdc_Terms = 1020;
   // The terms text: two sections, CR LF line breaks.
   static const char* const kTermsText;
 

@@ -24,7 +24,7 @@ std::string FormatTime(double milliseconds) {
 }  // namespace
 
 components::IImageBuffer* CCaptureDlg::ModeBuffer() const {
-  return m_nWoiMode == 0 ? m_bufNormal.get() : m_bufChunk.get();
+  return m_nWoiMode == components::kWoiModeNormal ? m_bufNormal.get() : m_bufChunk.get();
 }
 
 void CCaptureDlg::ShowErrorBox(std::string_view text) {

@@ -114,7 +114,7 @@ bool CCaptureDlg::InitializeDialog() {
 
   // An error raised from here on ends the initialisation like any handler's:
   // the platform shows it and the dialog comes up as far as it got.
-  m_view->SetDisplayOption(2, 0);
+  m_view->SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingNearest);
   OpenVideoDevice();
   return true;
 }

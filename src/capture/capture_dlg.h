@@ -12,42 +12,17 @@
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/routing.h"
+#include "resources/control_ids.h"
 
 // The capture dialog: the program's main window (template 102).
-class CCaptureDlg : public platform::Dialog {
+class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds {
  public:
   explicit CCaptureDlg(platform::Dialog* parent = nullptr);
   ~CCaptureDlg() override;
 
-  // Control ids of template 102.
-  enum : int {
-    kIdc_View = 1000,
-    kIdc_Freerun = 1001,
-    kIdc_Grab = 1002,
-    kIdc_SaveImage = 1003,
-    kIdc_WoiNormal = 1004,
-    kIdc_ExposureSlider = 1005,
-    kIdc_WoiChunk = 1006,
-    kIdc_ZoomOut = 1007,
-    kIdc_ZoomIn = 1008,
-    kIdc_ZoomActual = 1009,
-    kIdc_ZoomFit = 1010,
-    kIdc_AScope = 1011,
-    kIdc_TriggerMode = 1013,
-    kIdc_TriggerLabel = 1017,
-    kIdc_MsLabel = 1019,
-    kIdc_Reselect = 1030,
-    kIdc_Time = 1032,
-    kIdc_Exposure = 1036,
-    kIdc_WoiList = 1060,
-    kIdc_WoiEdit = 1061,
-    kIdc_Busy = 1062,
-  };
-  static constexpr int kTemplateId = 102;
-  static constexpr unsigned kIdmAbout = 16;    // the version item of the system menu
   static constexpr std::uintptr_t kFreeRunTimer = 1;
   static constexpr unsigned kFreeRunPeriodMs = 50;
-  static constexpr int kWoiWindowCount = 16;
+  static constexpr int kWoiWindowCount = components::kWoiWindowCount;
 
   // Members in their order of declaration.
   platform::ListView m_woiList;

@@ -5,12 +5,11 @@
 
 #include "platform/dialog.h"
 #include "platform/routing.h"
+#include "resources/control_ids.h"
 
 // Dialog 137: the choice of the video settings file.
-class CVideoFileDlg : public platform::Dialog {
+class CVideoFileDlg : public platform::Dialog, public resources::VideoFileDialogIds {
  public:
-  static constexpr int kTemplateId = 137;
-  enum : int { kIdc_Path = 1022, kIdc_Browse = 1023 };
   // Where the camera's settings files live on the systems the program comes from.
   static constexpr const char* kVideoFileFolder = "C:\\QUARN_ZEB\\Video_IniFiles";
 

@@ -5,6 +5,7 @@
 
 #include "components/geometry.h"
 #include "components/image_buffer.h"
+#include "components/video_contract.h"
 #include "platform/component.h"
 #include "platform/counted_string.h"
 

@@ -176,8 +176,11 @@ void ImageViewWidget::SetAScope(bool on) {
 }
 
 Status ImageViewWidget::SetDisplayOption(std::int32_t option, std::int32_t value) {
-  if (option != 2 || (value != 0 && value != 1)) return E_INVALIDARG;
-  smooth_ = value == 1;
+  if (option != components::kDisplayOptionSampling ||
+      (value != components::kSamplingNearest && value != components::kSamplingSmooth)) {
+    return E_INVALIDARG;
+  }
+  smooth_ = value == components::kSamplingSmooth;
   update();
   return S_OK;
 }

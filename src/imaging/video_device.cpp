@@ -29,7 +29,7 @@ Status VideoDevice::NeedOpen() { return open_ ? S_OK : Fail(E_FAIL, kDeviceNotOp
 Clock::Duration VideoDevice::Exposure() const { return microseconds(exposure_us_); }
 
 void VideoDevice::ImageSize(std::int32_t* width, std::int32_t* height) const {
-  if (woi_mode_ == 0) {
+  if (woi_mode_ == components::kWoiModeNormal) {
     *width = settings_.width;
     *height = settings_.height;
     return;
@@ -78,7 +78,7 @@ Status VideoDevice::raw_Open() {
   exposure_us_ = settings_.exposure_default_us;
   scene_.SetExposure(exposure_us_);
   trigger_mode_ = settings_.trigger_default_mode;
-  woi_mode_ = 0;
+  woi_mode_ = components::kWoiModeNormal;
   windows_ = settings_.windows;
   open_ = true;
   Restart();
@@ -173,7 +173,7 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
     }
   }
 
-  if (woi_mode_ == 0) {
+  if (woi_mode_ == components::kWoiModeNormal) {
     scene_.Render(frame, 0, 0, want_w, want_h, px.data, px.stride);
   } else {
     std::int32_t row = 0;
@@ -239,9 +239,9 @@ Status VideoDevice::raw_SetTriggerMode(std::int32_t mode) {
 
 Status VideoDevice::raw_SetWoiMode(std::int32_t mode, std::int32_t reserved) {
   if (Status s = NeedOpen(); s != S_OK) return s;
-  if (mode != 0 && mode != 1) return Fail(E_INVALIDARG, kDeviceBadWoiMode, "WOI mode " + std::to_string(mode));
-  if (reserved != 0) return Fail(E_INVALIDARG, kDeviceBadWoiModeArg, "the second argument must be 0");
-  if (mode == 1 && !settings_.woi_usable) {
+  if (mode != components::kWoiModeNormal && mode != components::kWoiModeChunk) return Fail(E_INVALIDARG, kDeviceBadWoiMode, "WOI mode " + std::to_string(mode));
+  if (reserved != components::kWoiModeReserved) return Fail(E_INVALIDARG, kDeviceBadWoiModeArg, "the second argument must be 0");
+  if (mode == components::kWoiModeChunk && !settings_.woi_usable) {
     return Fail(E_FAIL, kDeviceWoiNotUsable, "the settings file does not allow WOI");
   }
   woi_mode_ = mode;
@@ -255,7 +255,10 @@ Status VideoDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj* 
   if (window < 0 || window >= kWoiWindowCount) {
     return Fail(E_INVALIDARG, kDeviceBadWindowNumber, "window " + std::to_string(window));
   }
-  if (flags != kWindowFlags) return Fail(E_INVALIDARG, kDeviceBadWindowFlags, "the third argument must be 17");
+  if (flags != components::kWoiWindowWriteAll) {
+    return Fail(E_INVALIDARG, kDeviceBadWindowFlags,
+                "the third argument must be " + std::to_string(components::kWoiWindowWriteAll));
+  }
   double edges[4] = {};
   if (platform::Failed(rect->raw_GetXs(&edges[0])) || platform::Failed(rect->raw_GetYs(&edges[1])) ||
       platform::Failed(rect->raw_GetXe(&edges[2])) || platform::Failed(rect->raw_GetYe(&edges[3]))) {
@@ -281,7 +284,7 @@ Status VideoDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj* 
       return Fail(E_INVALIDARG, kDeviceWindowOffGrid, "the window is off the sensor's grid");
   }
   windows_[window] = w;
-  if (woi_mode_ != 0 && w.enabled) Restart();
+  if (woi_mode_ != components::kWoiModeNormal && w.enabled) Restart();
   return S_OK;
 }
 
@@ -305,9 +308,12 @@ Status VideoDevice::raw_EnableWoiWindow(std::int32_t window, std::int32_t on, st
     return Fail(E_INVALIDARG, kDeviceBadWindowNumber, "window " + std::to_string(window));
   }
   if (on != 0 && on != 1) return Fail(E_INVALIDARG, kDeviceBadEnableValue, "on must be 1 or 0");
-  if (flags != kEnableFlags) return Fail(E_INVALIDARG, kDeviceBadEnableFlags, "the third argument must be 1");
+  if (flags != components::kWoiEnableAtOnce) {
+    return Fail(E_INVALIDARG, kDeviceBadEnableFlags,
+                "the third argument must be " + std::to_string(components::kWoiEnableAtOnce));
+  }
   windows_[window].enabled = on == 1;
-  if (woi_mode_ != 0) Restart();
+  if (woi_mode_ != components::kWoiModeNormal) Restart();
   return S_OK;
 }
 

@@ -46,9 +46,6 @@ enum DeviceError : std::int32_t {
 // tests and benchmarks.
 class VideoDevice final : public platform::ComponentBase<components::IVideoDevice> {
  public:
-  static constexpr std::int32_t kWindowFlags = 17;  // SetWoiWindow: write position and size
-  static constexpr std::int32_t kEnableFlags = 1;   // EnableWoiWindow: apply at once
-
   explicit VideoDevice(std::shared_ptr<Clock> clock = DefaultClock());
 
   platform::Status raw_SetVideoFile(const platform::CountedString& path) override;

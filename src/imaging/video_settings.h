@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "components/video_contract.h"
+
 namespace imaging {
 
 // The camera's own error numbers for a video settings file that cannot be
@@ -30,7 +32,7 @@ enum SettingsError : std::int32_t {
 };
 
 inline constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20;  // 1 MiB
-inline constexpr int kWoiWindowCount = 16;
+using components::kWoiWindowCount;
 
 // Limits of the sensor geometry (also what keeps a hostile file from making
 // the camera allocate without bound).
@@ -40,11 +42,10 @@ inline constexpr std::int32_t kMinSensorHeight = 2;
 inline constexpr std::int32_t kMaxSensorHeight = 8192;
 inline constexpr std::int64_t kMaxSensorPixels = std::int64_t{32} * 1024 * 1024;
 
-// WOI grid of the sensor: left edge and width in steps of 32 (width at least
-// 64), top edge and height in steps of 2.
-inline constexpr std::int32_t kWoiColumnStep = 32;
-inline constexpr std::int32_t kWoiMinWidth = 64;
-inline constexpr std::int32_t kWoiRowStep = 2;
+// WOI grid of the sensor (components/video_contract.h).
+using components::kWoiColumnStep;
+using components::kWoiMinWidth;
+using components::kWoiRowStep;
 
 // One WOI window in whole pixels; right and bottom edges inclusive.
 struct WoiWindow {

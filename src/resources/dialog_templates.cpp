@@ -3,7 +3,8 @@
 #include <string_view>
 
 #include "components/class_ids.h"
-#include "resources/resource_ids.h"
+#include "platform/messages.h"
+#include "resources/control_ids.h"
 
 namespace resources {
 namespace {
@@ -43,7 +44,7 @@ DialogTemplate AboutDialogTemplate() {
       MakeControl(kNone, ControlKind::Icon, "128", 11, 17, 20, 20),
       MakeControl(kNone, ControlKind::Static, "VideoZC9WOI Version 1.0", 40, 10, 119, 8,
               kNoPrefix | kGroup),
-      MakeControl(1, ControlKind::PushButton, "OK", 178, 7, 50, 14, kDefault | kTabStop | kGroup),
+      MakeControl(kIdOk, ControlKind::PushButton, "OK", 178, 7, 50, 14, kDefault | kTabStop | kGroup),
   };
   return t;
 }
@@ -53,11 +54,11 @@ DialogTemplate TermsDialogTemplate() {
   DialogTemplate t = Dialog(kIdTermsDialog, "ZEB Sample Program.", 213, 232,
                             kDlgModalFrame | kDlgCaption | kDlgSysMenu);
   t.controls = {
-      MakeControl(1, ControlKind::PushButton, "同意します", 25, 197, 76, 28, kTabStop),
-      MakeControl(2, ControlKind::PushButton, "同意しません", 112, 197, 76, 28, kTabStop),
+      MakeControl(kIdOk, ControlKind::PushButton, "同意します", 25, 197, 76, 28, kTabStop),
+      MakeControl(kIdCancel, ControlKind::PushButton, "同意しません", 112, 197, 76, 28, kTabStop),
       MakeControl(kNone, ControlKind::Static, "以下の利用許諾事項をよくお読みください。", 14, 14, 150,
               14, kGroup),
-      MakeControl(1020, ControlKind::Edit, "", 15, 31, 181, 132,
+      MakeControl(TermsDialogIds::kIdc_Terms, ControlKind::Edit, "", 15, 31, 181, 132,
               kBorder | kMultiline | kReadOnly | kWantReturn | kTabStop),
       MakeControl(kNone, ControlKind::Static,
               "上記の利用許諾事項の内容に同意しますか？[同意しない] "
@@ -78,58 +79,59 @@ DialogTemplate VideoFileDialogTemplate() {
               266, 18),
       MakeControl(kNone, ControlKind::Static, "（アバールデータ製キャプチャカードは利用できません)",
               18, 33, 163, 15),
-      MakeControl(1022, ControlKind::Edit, "", 20, 53, 186, 15, kBorder | kAutoHScroll | kTabStop),
-      MakeControl(1023, ControlKind::PushButton, "Browse...", 212, 51, 34, 18, kTabStop),
-      MakeControl(1, ControlKind::PushButton, "OK", 285, 7, 50, 14, kDefault | kTabStop),
+      MakeControl(VideoFileDialogIds::kIdc_Path, ControlKind::Edit, "", 20, 53, 186, 15, kBorder | kAutoHScroll | kTabStop),
+      MakeControl(VideoFileDialogIds::kIdc_Browse, ControlKind::PushButton, "Browse...", 212, 51, 34, 18, kTabStop),
+      MakeControl(kIdOk, ControlKind::PushButton, "OK", 285, 7, 50, 14, kDefault | kTabStop),
   };
   return t;
 }
 
 DialogTemplate CaptureDialogTemplate() {
   using namespace platform;
+  using C = CaptureDialogIds;
   DialogTemplate t =
       Dialog(kIdCaptureDialog, "ZEBSample - ZC9カメラ取込", 526, 461,
              kDlgVisible | kDlgCaption | kDlgSysMenu | kDlgSizingBorder | kDlgMinimizeBox |
                  kDlgMaximizeBox | kDlgAppWindow);
 
-  ControlTemplate view = MakeControl(1000, ControlKind::Hosted, "", 163, 3, 353, 440, kTabStop);
+  ControlTemplate view = MakeControl(C::kIdc_View, ControlKind::Hosted, "", 163, 3, 353, 440, kTabStop);
   view.className = components::kImageViewControlKind;
   view.initData = ImageViewInitData();
 
   t.controls = {
-      MakeControl(1002, ControlKind::PushButton, "Grab", 63, 4, 47, 18, kTabStop | kDisabled),
-      MakeControl(1001, ControlKind::PushButton, "Freerun", 115, 4, 47, 18, kTabStop),
+      MakeControl(C::kIdc_Grab, ControlKind::PushButton, "Grab", 63, 4, 47, 18, kTabStop | kDisabled),
+      MakeControl(C::kIdc_Freerun, ControlKind::PushButton, "Freerun", 115, 4, 47, 18, kTabStop),
       // 98 is the height with the list open.
-      MakeControl(1013, ControlKind::ComboBox, "", 70, 29, 69, 98, kVScroll | kTabStop),
-      MakeControl(1036, ControlKind::Edit, "", 7, 69, 28, 14,
+      MakeControl(C::kIdc_TriggerMode, ControlKind::ComboBox, "", 70, 29, 69, 98, kVScroll | kTabStop),
+      MakeControl(C::kIdc_Exposure, ControlKind::Edit, "", 7, 69, 28, 14,
               kBorder | kReadOnly | kAutoHScroll | kRightText | kTabStop),
-      MakeControl(1005, ControlKind::Trackbar, "Slider1", 51, 69, 99, 14,
+      MakeControl(C::kIdc_ExposureSlider, ControlKind::Trackbar, "Slider1", 51, 69, 99, 14,
               kAutoTicks | kBothTicks | kTabStop),
-      MakeControl(1030, ControlKind::PushButton, "ビデオ設定ファイル再選択", 42, 362, 116, 19, kTabStop),
-      MakeControl(1003, ControlKind::PushButton, "画像ファイル保存", 98, 384, 60, 17, kTabStop),
-      MakeControl(1007, ControlKind::PushButton, "－", 10, 415, 29, 17, kTabStop),
-      MakeControl(1008, ControlKind::PushButton, "＋", 42, 415, 29, 17, kTabStop),
-      MakeControl(1009, ControlKind::PushButton, "x1", 90, 415, 29, 17, kTabStop),
-      MakeControl(1010, ControlKind::PushButton, "Full", 122, 415, 29, 17, kTabStop),
-      MakeControl(1011, ControlKind::CheckBox, "AScope", 3, 445, 53, 11, kTabStop),
+      MakeControl(C::kIdc_Reselect, ControlKind::PushButton, "ビデオ設定ファイル再選択", 42, 362, 116, 19, kTabStop),
+      MakeControl(C::kIdc_SaveImage, ControlKind::PushButton, "画像ファイル保存", 98, 384, 60, 17, kTabStop),
+      MakeControl(C::kIdc_ZoomOut, ControlKind::PushButton, "－", 10, 415, 29, 17, kTabStop),
+      MakeControl(C::kIdc_ZoomIn, ControlKind::PushButton, "＋", 42, 415, 29, 17, kTabStop),
+      MakeControl(C::kIdc_ZoomActual, ControlKind::PushButton, "x1", 90, 415, 29, 17, kTabStop),
+      MakeControl(C::kIdc_ZoomFit, ControlKind::PushButton, "Full", 122, 415, 29, 17, kTabStop),
+      MakeControl(C::kIdc_AScope, ControlKind::CheckBox, "AScope", 3, 445, 53, 11, kTabStop),
       view,
-      MakeControl(1017, ControlKind::Static, "トリガモード", 20, 31, 41, 12, kGroup | kRightText),
-      MakeControl(1032, ControlKind::Edit, "", 5, 6, 53, 14,
+      MakeControl(C::kIdc_TriggerLabel, ControlKind::Static, "トリガモード", 20, 31, 41, 12, kGroup | kRightText),
+      MakeControl(C::kIdc_Time, ControlKind::Edit, "", 5, 6, 53, 14,
               kBorder | kAutoHScroll | kRightText | kTabStop | kDisabled),
       MakeControl(kNone, ControlKind::GroupBox, "WOI モード／ウィンドウ", 2, 95, 157, 262),
-      MakeControl(1019, ControlKind::Static, "ms", 37, 71, 14, 12, kGroup),
+      MakeControl(C::kIdc_MsLabel, ControlKind::Static, "ms", 37, 71, 14, 12, kGroup),
       MakeControl(kNone, ControlKind::Static, "1", 47, 59, 21, 8, kGroup | kCenterText),
       MakeControl(kNone, ControlKind::Static, "250", 141, 59, 16, 8, kGroup | kCenterText),
       MakeControl(kNone, ControlKind::GroupBox, "表示サイズ", 2, 404, 157, 40),
       MakeControl(kNone, ControlKind::GroupBox, "露光時間(トリガモードのみ有効)", 2, 51, 157, 40),
-      MakeControl(1004, ControlKind::RadioButton, "ノーマル（WOIを使用しない）", 18, 108, 116, 13,
+      MakeControl(C::kIdc_WoiNormal, ControlKind::RadioButton, "ノーマル（WOIを使用しない）", 18, 108, 116, 13,
               kGroup),
-      MakeControl(1006, ControlKind::RadioButton, "WOI　CHUNKモード", 19, 126, 116, 13),
-      MakeControl(1060, ControlKind::ListView, "List1", 9, 171, 142, 178,
+      MakeControl(C::kIdc_WoiChunk, ControlKind::RadioButton, "WOI　CHUNKモード", 19, 126, 116, 13),
+      MakeControl(C::kIdc_WoiList, ControlKind::ListView, "List1", 9, 171, 142, 178,
               kReport | kSingleSel | kTabStop),
-      MakeControl(1061, ControlKind::CheckBox, "WOIウィンドウ設定", 11, 141, 98, 24,
+      MakeControl(C::kIdc_WoiEdit, ControlKind::CheckBox, "WOIウィンドウ設定", 11, 141, 98, 24,
               kPushLike | kTabStop),
-      MakeControl(1062, ControlKind::Static, "", 114, 149, 42, 16, kGroup),
+      MakeControl(C::kIdc_Busy, ControlKind::Static, "", 114, 149, 42, 16, kGroup),
   };
   return t;
 }

@@ -1,6 +1,7 @@
-// Snapping an edited WOI rectangle to the camera's grid: the left edge and the
-// width on multiples of 32 (at least 64 wide), the top edge and the height on
-// multiples of 2. Right and bottom edges are inclusive.
+// Snapping an edited WOI rectangle to the camera's grid (components/video_contract.h):
+// the left edge and the width on multiples of the column step (at least the
+// minimum width), the top edge and the height on multiples of the row step.
+// Right and bottom edges are inclusive.
 #include "capture/capture_dlg.h"
 
 #include <cmath>
@@ -22,7 +23,12 @@ std::int64_t Trunc(double v) {
   return static_cast<std::int32_t>(v);
 }
 
-constexpr double kMinWidth = 64;
+constexpr double kColumnStep = components::kWoiColumnStep;
+constexpr double kRowStep = components::kWoiRowStep;
+constexpr double kMinWidth = components::kWoiMinWidth;
+
+// The grid line nearest to v: v / step + 0.5 cut toward zero, times step.
+double Snap(double v, double step) { return step * static_cast<double>(Trunc(v / step + 0.5)); }
 
 }  // namespace
 
@@ -44,16 +50,16 @@ void CCaptureDlg::AlignWoiRect(const platform::Ref<components::IRectObj>& rect) 
       rect->PutYe(ys);
     }
   }
-  rect->PutXs(static_cast<double>(32 * Trunc(rect->GetXs() * 0.03125 + 0.5)));
-  rect->PutYs(static_cast<double>(2 * Trunc(rect->GetYs() * 0.5 + 0.5)));
+  rect->PutXs(Snap(rect->GetXs(), kColumnStep));
+  rect->PutYs(Snap(rect->GetYs(), kRowStep));
   {
     const double xe = rect->GetXe();
     const double xs = rect->GetXs();
     if ((xe - xs) + 1 < kMinWidth) {
       rect->PutXe(xs + kMinWidth - 1);
     } else {
-      rect->PutXe(static_cast<double>(32 * Trunc(xe * 0.03125 + 0.5) - 1));
+      rect->PutXe(Snap(xe, kColumnStep) - 1);
     }
   }
-  rect->PutYe(static_cast<double>(2 * Trunc(rect->GetYe() * 0.5 + 0.5) - 1));
+  rect->PutYe(Snap(rect->GetYe(), kRowStep) - 1);
 }

@@ -25,7 +25,7 @@ void CCaptureDlg::WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect
   {
     woi::BusyScope busy(*this);
     try {
-      m_device->SetWoiWindow(n, rect.get(), 17);
+      m_device->SetWoiWindow(n, rect.get(), components::kWoiWindowWriteAll);
       return;
     } catch (const platform::ComponentError&) {
       code = m_device->GetErrorCode();

@@ -6,26 +6,26 @@
 #include "woi/woi_busy.h"
 #include "woi/woi_format.h"
 
-void CCaptureDlg::OnWoiModeNormal() { ApplyWoiMode(0); }
+void CCaptureDlg::OnWoiModeNormal() { ApplyWoiMode(components::kWoiModeNormal); }
 
-void CCaptureDlg::OnWoiModeChunk() { ApplyWoiMode(1); }
+void CCaptureDlg::OnWoiModeChunk() { ApplyWoiMode(components::kWoiModeChunk); }
 
 // The camera switches at the click; m_nWoiMode follows the radio buttons at
 // the next data exchange, and the next capture fills and shows that buffer.
 void CCaptureDlg::ApplyWoiMode(int mode) {
   woi::BusyScope busy(*this);
-  if (mode != 0) {
-    m_device->SetWoiMode(1, 0);
+  if (mode != components::kWoiModeNormal) {
+    m_device->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
     m_device->SetupBuffer(m_bufChunk.get());
   } else {
-    m_device->SetWoiMode(0, 0);
+    m_device->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
     m_device->SetupBuffer(m_bufNormal.get());
   }
 }
 
 void CCaptureDlg::ApplyWoiEnable(int n, int on) {
   woi::BusyScope busy(*this);
-  m_device->EnableWoiWindow(n, on, 1);
+  m_device->EnableWoiWindow(n, on, components::kWoiEnableAtOnce);
 }
 
 void CCaptureDlg::OnWoiListItemChanged(const platform::ListViewNotify* notification, std::intptr_t* result) {

@@ -8,6 +8,7 @@
 #include "app/capture_app.h"
 #include "app/terms_dlg.h"
 #include "capture/capture_dlg.h"
+#include "capture/video_file_dlg.h"
 #include "platform/dialog_driver.h"
 #include "platform/messages.h"
 #include "platform/system.h"
@@ -53,7 +54,7 @@ TEST_P(DeclinedTerms, EndTheProgramBeforeTheCaptureDialogShowsAndTouchNoComponen
   EXPECT_TRUE(h.world.log.Of("device").empty());
   EXPECT_EQ(h.world.log.Of("view"), (std::vector<std::string>{"Create(view)", "Release(view)"}))
       << "only the hosted control, made with the window and gone with it";
-  for (int run : h.ui.ModalRuns()) EXPECT_NE(run, 137) << "the video file dialog was shown";
+  for (int run : h.ui.ModalRuns()) EXPECT_NE(run, CVideoFileDlg::kTemplateId) << "the video file dialog was shown";
   EXPECT_TRUE(h.ui.Messages().empty());
 }
 
@@ -79,7 +80,7 @@ TEST_P(AgreedTerms, GoOnToCreateTheComponentsInOrderAndShowTheCaptureDialog) {
   EXPECT_EQ(h.world.log.Only({"Create"}),
             (std::vector<std::string>{"Create(view)", "Create(file)", "Create(normal)", "Create(chunk)",
                                       "Create(device)", "Create(stopwatch)"}));
-  EXPECT_EQ(h.ui.ModalRuns(), (std::vector<int>{CTermsDlg::kTemplateId, 137, CCaptureDlg::kTemplateId}));
+  EXPECT_EQ(h.ui.ModalRuns(), (std::vector<int>{CTermsDlg::kTemplateId, CVideoFileDlg::kTemplateId, CCaptureDlg::kTemplateId}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -99,10 +99,10 @@ TEST_F(CameraTest, OperationsBeforeOpenAndCloseTwiceFailWithTheirNumbers) {
       {"GetExposureTime", cam->raw_GetExposureTime(&i32)},
       {"SetupBuffer", cam->raw_SetupBuffer(buf.get())},
       {"SetTriggerMode", cam->raw_SetTriggerMode(0)},
-      {"SetWoiMode", cam->raw_SetWoiMode(0, 0)},
-      {"SetWoiWindow", cam->raw_SetWoiWindow(0, rect.get(), 17)},
+      {"SetWoiMode", cam->raw_SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved)},
+      {"SetWoiWindow", cam->raw_SetWoiWindow(0, rect.get(), components::kWoiWindowWriteAll)},
       {"GetWoiWindow", cam->raw_GetWoiWindow(0, rect.get())},
-      {"EnableWoiWindow", cam->raw_EnableWoiWindow(0, 1, 1)},
+      {"EnableWoiWindow", cam->raw_EnableWoiWindow(0, 1, components::kWoiEnableAtOnce)},
       {"GetWoiWindowEnable", cam->raw_GetWoiWindowEnable(0, &i16)},
   };
   for (const auto& [name, status] : calls) EXPECT_TRUE(Failed(status)) << name;
@@ -125,9 +125,9 @@ TEST_F(CameraTest, OpenCloseAndReopen) {
   EXPECT_EQ(cam->GetExposureTime(), 10000);
   cam->SetExposureTime(20000);
   cam->SetTriggerMode(1);
-  cam->SetWoiMode(1, 0);
-  cam->SetWoiWindow(0, Rect(64, 2, 127, 3).get(), 17);
-  cam->EnableWoiWindow(2, 1, 1);
+  cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
+  cam->SetWoiWindow(0, Rect(64, 2, 127, 3).get(), components::kWoiWindowWriteAll);
+  cam->EnableWoiWindow(2, 1, components::kWoiEnableAtOnce);
 
   // Open while open closes first and starts again from the file.
   cam->Open();
@@ -354,7 +354,7 @@ TEST_F(CameraTest, SetWoiWindowTakesOnlyWindowsOnTheGrid) {
   };
   for (const Case& c : cases) {
     Ref<RectObj> rect = Rect(c.xs, c.ys, c.xe, c.ye);
-    const platform::Status s = cam->raw_SetWoiWindow(7, rect.get(), 17);
+    const platform::Status s = cam->raw_SetWoiWindow(7, rect.get(), components::kWoiWindowWriteAll);
     const std::string what = std::to_string(c.xs) + "," + std::to_string(c.ys) + "," + std::to_string(c.xe) + "," +
                              std::to_string(c.ye);
     if (c.error == kDeviceOk) {
@@ -388,19 +388,19 @@ TEST_F(CameraTest, WindowArgumentsOutsideTheirRangesFail) {
     std::int32_t error;
   };
   const Case cases[] = {
-      {"SetWoiWindow -1", [&] { return d->raw_SetWoiWindow(-1, rect.get(), 17); }, kDeviceBadWindowNumber},
-      {"SetWoiWindow 16", [&] { return d->raw_SetWoiWindow(16, rect.get(), 17); }, kDeviceBadWindowNumber},
+      {"SetWoiWindow -1", [&] { return d->raw_SetWoiWindow(-1, rect.get(), components::kWoiWindowWriteAll); }, kDeviceBadWindowNumber},
+      {"SetWoiWindow 16", [&] { return d->raw_SetWoiWindow(16, rect.get(), components::kWoiWindowWriteAll); }, kDeviceBadWindowNumber},
       {"SetWoiWindow flags 0", [&] { return d->raw_SetWoiWindow(0, rect.get(), 0); }, kDeviceBadWindowFlags},
-      {"SetWoiWindow null", [&] { return d->raw_SetWoiWindow(0, nullptr, 17); }, kDeviceNullArgument},
+      {"SetWoiWindow null", [&] { return d->raw_SetWoiWindow(0, nullptr, components::kWoiWindowWriteAll); }, kDeviceNullArgument},
       {"GetWoiWindow 16", [&] { return d->raw_GetWoiWindow(16, rect.get()); }, kDeviceBadWindowNumber},
       {"GetWoiWindow null", [&] { return d->raw_GetWoiWindow(0, nullptr); }, kDeviceNullArgument},
-      {"EnableWoiWindow 16", [&] { return d->raw_EnableWoiWindow(16, 1, 1); }, kDeviceBadWindowNumber},
-      {"EnableWoiWindow on 2", [&] { return d->raw_EnableWoiWindow(0, 2, 1); }, kDeviceBadEnableValue},
+      {"EnableWoiWindow 16", [&] { return d->raw_EnableWoiWindow(16, 1, components::kWoiEnableAtOnce); }, kDeviceBadWindowNumber},
+      {"EnableWoiWindow on 2", [&] { return d->raw_EnableWoiWindow(0, 2, components::kWoiEnableAtOnce); }, kDeviceBadEnableValue},
       {"EnableWoiWindow flags 0", [&] { return d->raw_EnableWoiWindow(0, 1, 0); }, kDeviceBadEnableFlags},
       {"GetWoiWindowEnable -1", [&] { return d->raw_GetWoiWindowEnable(-1, &on); }, kDeviceBadWindowNumber},
       {"GetWoiWindowEnable null", [&] { return d->raw_GetWoiWindowEnable(0, nullptr); }, kDeviceNullArgument},
       {"SetWoiMode 2", [&] { return d->raw_SetWoiMode(2, 0); }, kDeviceBadWoiMode},
-      {"SetWoiMode reserved 1", [&] { return d->raw_SetWoiMode(1, 1); }, kDeviceBadWoiModeArg},
+      {"SetWoiMode reserved 1", [&] { return d->raw_SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved + 1); }, kDeviceBadWoiModeArg},
       {"SetupBuffer null", [&] { return d->raw_SetupBuffer(nullptr); }, kDeviceNullArgument},
   };
   for (const Case& c : cases) {
@@ -437,7 +437,7 @@ class FullBuffer final : public platform::ComponentBase<components::IImageBuffer
 TEST_F(CameraTest, FailingRectanglesAndBuffersAreReported) {
   Ref<VideoDevice> cam = OpenCamera();
   Ref<BrokenRect> rect = MakeComponent<BrokenRect>();
-  EXPECT_TRUE(Failed(cam->raw_SetWoiWindow(0, rect.get(), 17)));
+  EXPECT_TRUE(Failed(cam->raw_SetWoiWindow(0, rect.get(), components::kWoiWindowWriteAll)));
   EXPECT_EQ(Code(cam.get()), kDeviceRectAccess);
   EXPECT_TRUE(Failed(cam->raw_GetWoiWindow(0, rect.get())));
   EXPECT_EQ(Code(cam.get()), kDeviceRectAccess);
@@ -454,14 +454,14 @@ TEST_F(CameraTest, WindowEnableStatesComeFromTheFile) {
   EXPECT_EQ(cam->GetWoiWindowEnable(0), 1);
   EXPECT_EQ(cam->GetWoiWindowEnable(1), 1);
   EXPECT_EQ(cam->GetWoiWindowEnable(2), 0);
-  cam->EnableWoiWindow(2, 1, 1);
-  cam->EnableWoiWindow(0, 0, 1);
+  cam->EnableWoiWindow(2, 1, components::kWoiEnableAtOnce);
+  cam->EnableWoiWindow(0, 0, components::kWoiEnableAtOnce);
   EXPECT_EQ(cam->GetWoiWindowEnable(2), 1);
   EXPECT_EQ(cam->GetWoiWindowEnable(0), 0);
 
   // Moving a window leaves it switched as it was.
-  cam->SetWoiWindow(2, Rect(64, 40, 127, 41).get(), 17);
-  cam->SetWoiWindow(0, Rect(0, 2, 63, 11).get(), 17);
+  cam->SetWoiWindow(2, Rect(64, 40, 127, 41).get(), components::kWoiWindowWriteAll);
+  cam->SetWoiWindow(0, Rect(0, 2, 63, 11).get(), components::kWoiWindowWriteAll);
   EXPECT_EQ(cam->GetWoiWindowEnable(2), 1);
   EXPECT_EQ(cam->GetWoiWindowEnable(0), 0);
 }
@@ -469,19 +469,19 @@ TEST_F(CameraTest, WindowEnableStatesComeFromTheFile) {
 TEST_F(CameraTest, ChunkModeStacksTheEnabledWindows) {
   Ref<VideoDevice> cam = OpenCamera();
   Ref<ImageBuffer> chunk = Buffer();
-  cam->SetWoiMode(1, 0);
+  cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
   cam->SetupBuffer(chunk.get());
   // Windows 0 (64 x 10) and 1 (128 x 6): as wide as the widest, as high as both.
   EXPECT_EQ(chunk->GetWidth(), 128);
   EXPECT_EQ(chunk->GetHeight(), 16);
 
-  cam->EnableWoiWindow(2, 1, 1);  // 64 x 2 more
+  cam->EnableWoiWindow(2, 1, components::kWoiEnableAtOnce);  // 64 x 2 more
   cam->SetupBuffer(chunk.get());
   EXPECT_EQ(chunk->GetWidth(), 128);
   EXPECT_EQ(chunk->GetHeight(), 18);
 
   // Normal mode sets up the whole sensor, whichever buffer it is given.
-  cam->SetWoiMode(0, 0);
+  cam->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
   cam->SetupBuffer(chunk.get());
   EXPECT_EQ(chunk->GetWidth(), 256);
   EXPECT_EQ(chunk->GetHeight(), 64);
@@ -499,8 +499,8 @@ TEST_F(CameraTest, ChunkPixelsAreThoseOfTheFullFrame) {
   }
   full_cam->SetupBuffer(full.get());
   full_cam->Grab(full.get());
-  chunk_cam->SetWoiMode(1, 0);
-  chunk_cam->EnableWoiWindow(2, 1, 1);
+  chunk_cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
+  chunk_cam->EnableWoiWindow(2, 1, components::kWoiEnableAtOnce);
   chunk_cam->SetupBuffer(chunk.get());
   // Left over from an earlier image: the grab itself must black out the padding.
   std::memset(chunk->GetPixels().data, 0xEE, 128 * 18);
@@ -532,7 +532,7 @@ TEST_F(CameraTest, ChunkModeReadsFewerRowsAndIsFaster) {
   cam->Grab(buf.get());
   const auto full_time = clock_->Now() - before;
 
-  cam->SetWoiMode(1, 0);
+  cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
   cam->SetupBuffer(buf.get());
   before = clock_->Now();
   cam->Grab(buf.get());
@@ -546,7 +546,7 @@ TEST_F(CameraTest, GrabAndSetupFailForTheWrongBufferOrNoWindow) {
   Ref<ImageBuffer> normal = Buffer();
   Ref<ImageBuffer> chunk = Buffer();
   cam->SetupBuffer(normal.get());
-  cam->SetWoiMode(1, 0);
+  cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
   cam->SetupBuffer(chunk.get());
 
   // CHUNK mode: a full-size buffer and an empty one are both refused.
@@ -557,23 +557,23 @@ TEST_F(CameraTest, GrabAndSetupFailForTheWrongBufferOrNoWindow) {
     EXPECT_EQ(Pixels(wrong), before);
   }
   // Changing the windows makes the chunk buffer out of date.
-  cam->EnableWoiWindow(2, 1, 1);
+  cam->EnableWoiWindow(2, 1, components::kWoiEnableAtOnce);
   EXPECT_TRUE(Failed(cam->raw_Grab(chunk.get())));
   EXPECT_EQ(Code(cam.get()), kDeviceBufferMismatch);
   cam->SetupBuffer(chunk.get());
   cam->Grab(chunk.get());
 
   // No window on: both fail with their own numbers.
-  for (int n = 0; n < kWoiWindowCount; ++n) cam->EnableWoiWindow(n, 0, 1);
+  for (int n = 0; n < kWoiWindowCount; ++n) cam->EnableWoiWindow(n, 0, components::kWoiEnableAtOnce);
   EXPECT_TRUE(Failed(cam->raw_SetupBuffer(chunk.get())));
   EXPECT_EQ(Code(cam.get()), kDeviceSetupNoWindow);
   EXPECT_TRUE(Failed(cam->raw_Grab(chunk.get())));
   EXPECT_EQ(Code(cam.get()), kDeviceGrabNoWindow);
 
   // Normal mode: the chunk-sized buffer is refused.
-  cam->EnableWoiWindow(0, 1, 1);
+  cam->EnableWoiWindow(0, 1, components::kWoiEnableAtOnce);
   cam->SetupBuffer(chunk.get());
-  cam->SetWoiMode(0, 0);
+  cam->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
   EXPECT_TRUE(Failed(cam->raw_Grab(chunk.get())));
   EXPECT_EQ(Code(cam.get()), kDeviceBufferMismatch);
   cam->Grab(normal.get());
@@ -581,10 +581,10 @@ TEST_F(CameraTest, GrabAndSetupFailForTheWrongBufferOrNoWindow) {
 
 TEST_F(CameraTest, NoChunkModeWhenTheFileForbidsWoi) {
   Ref<VideoDevice> cam = OpenCamera("[CameraInfo]\nWoiUsable=False\n");
-  EXPECT_TRUE(Failed(cam->raw_SetWoiMode(1, 0)));
+  EXPECT_TRUE(Failed(cam->raw_SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved)));
   EXPECT_EQ(Code(cam.get()), kDeviceWoiNotUsable);
   EXPECT_EQ(cam->woi_mode(), 0);
-  cam->SetWoiMode(0, 0);
+  cam->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
 }
 
 TEST_F(CameraTest, BrightnessFollowsExposureAndSaturates) {
@@ -647,7 +647,7 @@ TEST_F(CameraTest, ShippedSamplesOpenAndGrab) {
     cam->SetupBuffer(buf.get());
     cam->Grab(buf.get());
     if (cam->settings().woi_usable) {
-      cam->SetWoiMode(1, 0);
+      cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
       cam->SetupBuffer(buf.get());
       cam->Grab(buf.get());
     }

@@ -13,12 +13,13 @@
 #include "platform/qt_resources.h"
 #include "platform/templates.h"
 #include "resources/app_icon.h"
-#include "resources/resource_ids.h"
+#include "resources/control_ids.h"
 #include "resources/version_info.h"
 
 namespace {
 
 using platform::ControlKind;
+using C = resources::CaptureDialogIds;
 
 struct Expected {
   int id;
@@ -63,8 +64,8 @@ void ExpectDialog(int id, const char* caption, int cx, int cy, std::uint32_t sty
 using namespace platform;  // the style names
 
 TEST(DialogTemplates, VersionDialog) {
-  ExpectDialog(100, "VideoZC9WOIのﾊﾞｰｼﾞｮﾝ情報", 235, 55, kDlgModalFrame | kDlgCaption | kDlgSysMenu);
-  ExpectControls(100, {
+  ExpectDialog(resources::kIdAboutDialog, "VideoZC9WOIのﾊﾞｰｼﾞｮﾝ情報", 235, 55, kDlgModalFrame | kDlgCaption | kDlgSysMenu);
+  ExpectControls(resources::kIdAboutDialog, {
       {-1, ControlKind::Icon, "128", 11, 17, 20, 20, 0},
       {-1, ControlKind::Static, "VideoZC9WOI Version 1.0", 40, 10, 119, 8, kNoPrefix | kGroup},
       {1, ControlKind::PushButton, "OK", 178, 7, 50, 14, kDefault | kTabStop | kGroup},
@@ -72,79 +73,79 @@ TEST(DialogTemplates, VersionDialog) {
 }
 
 TEST(DialogTemplates, TermsDialog) {
-  ExpectDialog(136, "ZEB Sample Program.", 213, 232, kDlgModalFrame | kDlgCaption | kDlgSysMenu);
-  ExpectControls(136, {
+  ExpectDialog(resources::kIdTermsDialog, "ZEB Sample Program.", 213, 232, kDlgModalFrame | kDlgCaption | kDlgSysMenu);
+  ExpectControls(resources::kIdTermsDialog, {
       {1, ControlKind::PushButton, "同意します", 25, 197, 76, 28, kTabStop},
       {2, ControlKind::PushButton, "同意しません", 112, 197, 76, 28, kTabStop},
       {-1, ControlKind::Static, "以下の利用許諾事項をよくお読みください。", 14, 14, 150, 14, kGroup},
-      {1020, ControlKind::Edit, "", 15, 31, 181, 132,
+      {resources::TermsDialogIds::kIdc_Terms, ControlKind::Edit, "", 15, 31, 181, 132,
        kBorder | kMultiline | kReadOnly | kWantReturn | kTabStop},
       {-1, ControlKind::Static,
        "上記の利用許諾事項の内容に同意しますか？[同意しない] をクリックするとプログラムを終了します｡",
        17, 171, 166, 23, kGroup},
   });
-  const auto& controls = platform::FindDialogTemplate(136)->controls;
+  const auto& controls = platform::FindDialogTemplate(resources::kIdTermsDialog)->controls;
   EXPECT_FALSE(controls[0].style & kDefault);  // Enter presses it only because it has the focus
   EXPECT_FALSE(controls[3].style & (kVScroll | kAutoHScroll));
 }
 
 TEST(DialogTemplates, VideoFileDialog) {
-  ExpectDialog(137, "ビデオ設定ファイルの選択", 342, 110,
+  ExpectDialog(resources::kIdVideoFileDialog, "ビデオ設定ファイルの選択", 342, 110,
                kDlgPopup | kDlgCaption | kDlgSysMenu | kDlgModalFrame);
-  ExpectControls(137, {
+  ExpectControls(resources::kIdVideoFileDialog, {
       {-1, ControlKind::Static, "ZC9用ビデオ設定ファイルを選択してください。", 16, 14, 266, 18, 0},
       {-1, ControlKind::Static, "（アバールデータ製キャプチャカードは利用できません)", 18, 33, 163,
        15, 0},
-      {1022, ControlKind::Edit, "", 20, 53, 186, 15, kBorder | kAutoHScroll},
-      {1023, ControlKind::PushButton, "Browse...", 212, 51, 34, 18, 0},
+      {resources::VideoFileDialogIds::kIdc_Path, ControlKind::Edit, "", 20, 53, 186, 15, kBorder | kAutoHScroll},
+      {resources::VideoFileDialogIds::kIdc_Browse, ControlKind::PushButton, "Browse...", 212, 51, 34, 18, 0},
       {1, ControlKind::PushButton, "OK", 285, 7, 50, 14, kDefault},
   });
-  for (const auto& c : platform::FindDialogTemplate(137)->controls) EXPECT_NE(c.id, 2);
-  EXPECT_FALSE(platform::FindDialogTemplate(137)->controls[2].style & kMultiline);
+  for (const auto& c : platform::FindDialogTemplate(resources::kIdVideoFileDialog)->controls) EXPECT_NE(c.id, 2);
+  EXPECT_FALSE(platform::FindDialogTemplate(resources::kIdVideoFileDialog)->controls[2].style & kMultiline);
 }
 
 TEST(DialogTemplates, CaptureDialog) {
-  ExpectDialog(102, "ZEBSample - ZC9カメラ取込", 526, 461,
+  ExpectDialog(resources::kIdCaptureDialog, "ZEBSample - ZC9カメラ取込", 526, 461,
                kDlgVisible | kDlgCaption | kDlgSysMenu | kDlgSizingBorder | kDlgMinimizeBox |
                    kDlgMaximizeBox | kDlgAppWindow);
-  ExpectControls(102, {
-      {1002, ControlKind::PushButton, "Grab", 63, 4, 47, 18, kTabStop | kDisabled},
-      {1001, ControlKind::PushButton, "Freerun", 115, 4, 47, 18, kTabStop},
-      {1013, ControlKind::ComboBox, "", 70, 29, 69, 98, kVScroll | kTabStop},
-      {1036, ControlKind::Edit, "", 7, 69, 28, 14,
+  ExpectControls(resources::kIdCaptureDialog, {
+      {C::kIdc_Grab, ControlKind::PushButton, "Grab", 63, 4, 47, 18, kTabStop | kDisabled},
+      {C::kIdc_Freerun, ControlKind::PushButton, "Freerun", 115, 4, 47, 18, kTabStop},
+      {C::kIdc_TriggerMode, ControlKind::ComboBox, "", 70, 29, 69, 98, kVScroll | kTabStop},
+      {C::kIdc_Exposure, ControlKind::Edit, "", 7, 69, 28, 14,
        kBorder | kReadOnly | kAutoHScroll | kRightText | kTabStop},
-      {1005, ControlKind::Trackbar, "Slider1", 51, 69, 99, 14, kAutoTicks | kBothTicks | kTabStop},
-      {1030, ControlKind::PushButton, "ビデオ設定ファイル再選択", 42, 362, 116, 19, kTabStop},
-      {1003, ControlKind::PushButton, "画像ファイル保存", 98, 384, 60, 17, kTabStop},
-      {1007, ControlKind::PushButton, "－", 10, 415, 29, 17, kTabStop},
-      {1008, ControlKind::PushButton, "＋", 42, 415, 29, 17, kTabStop},
-      {1009, ControlKind::PushButton, "x1", 90, 415, 29, 17, kTabStop},
-      {1010, ControlKind::PushButton, "Full", 122, 415, 29, 17, kTabStop},
-      {1011, ControlKind::CheckBox, "AScope", 3, 445, 53, 11, kTabStop},
-      {1000, ControlKind::Hosted, "", 163, 3, 353, 440, kTabStop},
-      {1017, ControlKind::Static, "トリガモード", 20, 31, 41, 12, kGroup | kRightText},
-      {1032, ControlKind::Edit, "", 5, 6, 53, 14,
+      {C::kIdc_ExposureSlider, ControlKind::Trackbar, "Slider1", 51, 69, 99, 14, kAutoTicks | kBothTicks | kTabStop},
+      {C::kIdc_Reselect, ControlKind::PushButton, "ビデオ設定ファイル再選択", 42, 362, 116, 19, kTabStop},
+      {C::kIdc_SaveImage, ControlKind::PushButton, "画像ファイル保存", 98, 384, 60, 17, kTabStop},
+      {C::kIdc_ZoomOut, ControlKind::PushButton, "－", 10, 415, 29, 17, kTabStop},
+      {C::kIdc_ZoomIn, ControlKind::PushButton, "＋", 42, 415, 29, 17, kTabStop},
+      {C::kIdc_ZoomActual, ControlKind::PushButton, "x1", 90, 415, 29, 17, kTabStop},
+      {C::kIdc_ZoomFit, ControlKind::PushButton, "Full", 122, 415, 29, 17, kTabStop},
+      {C::kIdc_AScope, ControlKind::CheckBox, "AScope", 3, 445, 53, 11, kTabStop},
+      {C::kIdc_View, ControlKind::Hosted, "", 163, 3, 353, 440, kTabStop},
+      {C::kIdc_TriggerLabel, ControlKind::Static, "トリガモード", 20, 31, 41, 12, kGroup | kRightText},
+      {C::kIdc_Time, ControlKind::Edit, "", 5, 6, 53, 14,
        kBorder | kAutoHScroll | kRightText | kTabStop | kDisabled},
       {-1, ControlKind::GroupBox, "WOI モード／ウィンドウ", 2, 95, 157, 262, 0},
-      {1019, ControlKind::Static, "ms", 37, 71, 14, 12, kGroup},
+      {C::kIdc_MsLabel, ControlKind::Static, "ms", 37, 71, 14, 12, kGroup},
       {-1, ControlKind::Static, "1", 47, 59, 21, 8, kGroup | kCenterText},
       {-1, ControlKind::Static, "250", 141, 59, 16, 8, kGroup | kCenterText},
       {-1, ControlKind::GroupBox, "表示サイズ", 2, 404, 157, 40, 0},
       {-1, ControlKind::GroupBox, "露光時間(トリガモードのみ有効)", 2, 51, 157, 40, 0},
-      {1004, ControlKind::RadioButton, "ノーマル（WOIを使用しない）", 18, 108, 116, 13, kGroup},
-      {1006, ControlKind::RadioButton, "WOI\u3000CHUNKモード", 19, 126, 116, 13, 0},
-      {1060, ControlKind::ListView, "List1", 9, 171, 142, 178, kReport | kSingleSel | kTabStop},
-      {1061, ControlKind::CheckBox, "WOIウィンドウ設定", 11, 141, 98, 24, kPushLike | kTabStop},
-      {1062, ControlKind::Static, "", 114, 149, 42, 16, kGroup},
+      {C::kIdc_WoiNormal, ControlKind::RadioButton, "ノーマル（WOIを使用しない）", 18, 108, 116, 13, kGroup},
+      {C::kIdc_WoiChunk, ControlKind::RadioButton, "WOI\u3000CHUNKモード", 19, 126, 116, 13, 0},
+      {C::kIdc_WoiList, ControlKind::ListView, "List1", 9, 171, 142, 178, kReport | kSingleSel | kTabStop},
+      {C::kIdc_WoiEdit, ControlKind::CheckBox, "WOIウィンドウ設定", 11, 141, 98, 24, kPushLike | kTabStop},
+      {C::kIdc_Busy, ControlKind::Static, "", 114, 149, 42, 16, kGroup},
   });
-  const auto& controls = platform::FindDialogTemplate(102)->controls;
+  const auto& controls = platform::FindDialogTemplate(resources::kIdCaptureDialog)->controls;
   EXPECT_FALSE(controls[21].style & kTabStop);  // 1004: the group is reached by its arrow keys
   EXPECT_FALSE(controls[22].style & kGroup);    // 1006 continues the group of 1004
   EXPECT_FALSE(controls[23].style & kGroup);    // so do the list
   EXPECT_FALSE(controls[24].style & kGroup);    // and 1061, up to 1062
   EXPECT_EQ(controls[12].className, components::kImageViewControlKind);
   EXPECT_FALSE(controls[12].initData.empty());
-  EXPECT_FALSE(platform::FindDialogTemplate(102)->style & kDlgModalFrame);
+  EXPECT_FALSE(platform::FindDialogTemplate(resources::kIdCaptureDialog)->style & kDlgModalFrame);
 }
 
 TEST(Resources, StringIconAndVersionRecord) {

@@ -228,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         STYLE("LabelFont16x16", raw_SetLabelFont(16, 16), S_OK),
         STYLE("Handle16Square", raw_SetHandleStyle(16, 0), S_OK), STYLE("LineSolid", raw_SetLineStyle(0), S_OK),
         STYLE("LineWidth1", raw_SetLineWidth(1), S_OK), STYLE("Opaque", raw_SetOverlayOpacity(255), S_OK),
-        STYLE("NearestNeighbour", raw_SetDisplayOption(2, 0), S_OK),
-        STYLE("Smooth", raw_SetDisplayOption(2, 1), S_OK),
+        STYLE("NearestNeighbour", raw_SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingNearest), S_OK),
+        STYLE("Smooth", raw_SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingSmooth), S_OK),
         STYLE("LabelTooSmall", raw_SetLabelFont(3, 16), E_INVALIDARG),
         STYLE("LabelTooLarge", raw_SetLabelFont(257, 16), E_INVALIDARG),
         STYLE("LabelBoxNegative", raw_SetLabelFont(16, -1), E_INVALIDARG),
@@ -240,8 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
         STYLE("LineWidth17", raw_SetLineWidth(17), E_INVALIDARG),
         STYLE("Opacity256", raw_SetOverlayOpacity(256), E_INVALIDARG),
         STYLE("OpacityNegative", raw_SetOverlayOpacity(-1), E_INVALIDARG),
-        STYLE("OtherOption", raw_SetDisplayOption(1, 0), E_INVALIDARG),
-        STYLE("OtherValue", raw_SetDisplayOption(2, 2), E_INVALIDARG)),
+        STYLE("OtherOption", raw_SetDisplayOption(components::kDisplayOptionSampling - 1, components::kSamplingNearest), E_INVALIDARG),
+        STYLE("OtherValue", raw_SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingSmooth + 1), E_INVALIDARG)),
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef STYLE

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "components/video_contract.h"
 #include "view/view_fixture.h"
 
 namespace viewtest {
@@ -202,7 +203,7 @@ TEST_F(ViewTest, RowsWithPaddingAreCopiedRowByRow) {
 TEST_F(ViewTest, SmoothScalingStillShowsTheImage) {
   Pixels white(200, 150, 255);
   ASSERT_EQ(view->ShowPixels(white.Span()), platform::S_OK);
-  ASSERT_EQ(view->SetDisplayOption(2, 1), platform::S_OK);
+  ASSERT_EQ(view->SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingSmooth), platform::S_OK);
   view->SetZoom(1.7);
   const QImage shown = Render();
   EXPECT_EQ(shown.pixel(150, 120) & 0xFFFFFF, 0xFFFFFFu);
