@@ -2,8 +2,8 @@
 // keyboard filter, the window messages it handles itself and its routing table.
 #include "capture/capture_dlg.h"
 
-#include "app/about_dlg.h"
-#include "app/terms_dlg.h"
+#include "capture/about_dlg.h"
+#include "capture/terms_dlg.h"
 #include "components/class_ids.h"
 #include "platform/creation.h"
 #include "platform/data_exchange.h"

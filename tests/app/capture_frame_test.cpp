@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "app/about_dlg.h"
+#include "capture/about_dlg.h"
 #include "capture/capture_dlg.h"
 #include "platform/dialog_driver.h"
 #include "platform/messages.h"

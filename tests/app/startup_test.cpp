@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/capture_app.h"
-#include "app/terms_dlg.h"
+#include "capture/terms_dlg.h"
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "platform/dialog_driver.h"

@@ -5,7 +5,7 @@
 
 #include <QTemporaryDir>
 
-#include "app/terms_dlg.h"
+#include "capture/terms_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "platform/messages.h"
 

@@ -1,4 +1,4 @@
-#include "app/terms_dlg.h"
+#include "capture/terms_dlg.h"
 
 #include "platform/data_exchange.h"
 

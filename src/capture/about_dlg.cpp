@@ -1,4 +1,4 @@
-#include "app/about_dlg.h"
+#include "capture/about_dlg.h"
 
 #include "platform/data_exchange.h"
 
