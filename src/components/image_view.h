@@ -33,6 +33,9 @@ class IImageView : public platform::IComponent {
   virtual platform::Status raw_SetOverlayOpacity(std::int32_t alpha) = 0;
   virtual platform::Status raw_SetEditMode(std::int32_t on) = 0;
   virtual platform::Status raw_SetLayerEditable(std::int32_t layer, std::int32_t on) = 0;
+  // Hides (0) or shows again (1) every graphic of a layer; hidden graphics
+  // keep their ids and places and cannot be grabbed.
+  virtual platform::Status raw_SetLayerVisible(std::int32_t layer, std::int32_t on) = 0;
   virtual platform::Status raw_AddRectGraphic(IRectObj* rect, std::int32_t layer, std::int32_t* id) = 0;
   virtual platform::Status raw_AddTextGraphic(std::int32_t layer, IPointObj* point,
                                               const platform::CountedString& text, std::int32_t* id) = 0;
@@ -56,6 +59,7 @@ class IImageView : public platform::IComponent {
   void SetOverlayOpacity(std::int32_t alpha) { platform::Check(raw_SetOverlayOpacity(alpha)); }
   void SetEditMode(std::int32_t on) { platform::Check(raw_SetEditMode(on)); }
   void SetLayerEditable(std::int32_t layer, std::int32_t on) { platform::Check(raw_SetLayerEditable(layer, on)); }
+  void SetLayerVisible(std::int32_t layer, std::int32_t on) { platform::Check(raw_SetLayerVisible(layer, on)); }
   std::int32_t AddRectGraphic(IRectObj* rect, std::int32_t layer) {
     std::int32_t id = 0; platform::Check(raw_AddRectGraphic(rect, layer, &id)); return id;
   }

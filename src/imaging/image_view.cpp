@@ -133,6 +133,12 @@ Status ImageView::raw_SetLayerEditable(std::int32_t layer, std::int32_t on) {
   return S_OK;
 }
 
+Status ImageView::raw_SetLayerVisible(std::int32_t layer, std::int32_t on) {
+  VIEW_OR_FAIL;
+  view.SetLayerVisible(layer, on != 0);
+  return S_OK;
+}
+
 Status ImageView::raw_AddRectGraphic(components::IRectObj* rect, std::int32_t layer, std::int32_t* id) {
   VIEW_OR_FAIL;
   if (!id) return E_POINTER;

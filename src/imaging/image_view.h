@@ -34,6 +34,7 @@ class ImageView final : public platform::ComponentBase<components::IImageView, p
   platform::Status raw_SetOverlayOpacity(std::int32_t alpha) override;
   platform::Status raw_SetEditMode(std::int32_t on) override;
   platform::Status raw_SetLayerEditable(std::int32_t layer, std::int32_t on) override;
+  platform::Status raw_SetLayerVisible(std::int32_t layer, std::int32_t on) override;
   platform::Status raw_AddRectGraphic(components::IRectObj* rect, std::int32_t layer, std::int32_t* id) override;
   platform::Status raw_AddTextGraphic(std::int32_t layer, components::IPointObj* point,
                                       const platform::CountedString& text, std::int32_t* id) override;

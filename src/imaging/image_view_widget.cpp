@@ -241,6 +241,16 @@ void ImageViewWidget::SetLayerEditable(std::int32_t layer, bool on) {
   update();
 }
 
+void ImageViewWidget::SetLayerVisible(std::int32_t layer, bool on) {
+  if (on) {
+    hiddenLayers_.erase(layer);
+  } else {
+    hiddenLayers_.insert(layer);
+    CancelDragIfGone();
+  }
+  update();
+}
+
 Status ImageViewWidget::Insert(Graphic g, std::int32_t* id) {
   if (!id) return E_POINTER;
   if (nextId_ <= 0) return E_OUTOFMEMORY;  // every id has been given out once
@@ -318,7 +328,7 @@ void ImageViewWidget::RemoveLayer(std::int32_t layer) {
 }
 
 bool ImageViewWidget::Editable(const Graphic& g) const {
-  return editMode_ && !g.text && editableLayers_.count(g.layer) != 0;
+  return editMode_ && !g.text && editableLayers_.count(g.layer) != 0 && LayerVisible(g.layer);
 }
 
 void ImageViewWidget::CancelDragIfGone() {
@@ -448,7 +458,7 @@ void ImageViewWidget::paintEvent(QPaintEvent*) {
   p.setOpacity(opacity_ / 255.0);
   const Graphic* selected = nullptr;
   for (const auto& [id, g] : graphics_) {
-    if (g.text) continue;
+    if (g.text || !LayerVisible(g.layer)) continue;
     if (id == selected_) selected = &g;
     else DrawRect(p, g, false, view);
   }
@@ -460,7 +470,7 @@ void ImageViewWidget::paintEvent(QPaintEvent*) {
     }
   }
   for (const auto& [id, g] : graphics_)
-    if (g.text) DrawLabel(p, g, id == selected_);
+    if (g.text && LayerVisible(g.layer)) DrawLabel(p, g, id == selected_);
   if (aScope_ && !area.isEmpty()) DrawAScope(p, area);
 }
 

@@ -69,6 +69,8 @@ class ImageViewWidget final : public QWidget {
   void SetEditMode(bool on);
   void SetLayerEditable(std::int32_t layer, bool on);
   bool LayerEditable(std::int32_t layer) const { return editableLayers_.count(layer) != 0; }
+  void SetLayerVisible(std::int32_t layer, bool on);
+  bool LayerVisible(std::int32_t layer) const { return hiddenLayers_.count(layer) == 0; }
 
   platform::Status AddRect(const ViewRect& rect, std::int32_t layer, std::int32_t* id);
   platform::Status AddText(std::int32_t layer, double x, double y, const QString& text, std::int32_t* id);
@@ -192,6 +194,7 @@ class ImageViewWidget final : public QWidget {
 
   bool editMode_ = false;
   std::set<std::int32_t> editableLayers_;
+  std::set<std::int32_t> hiddenLayers_;
   std::map<std::int32_t, Graphic> graphics_;  // by id; drawn in this order
   std::int32_t nextId_ = 1;
   std::int32_t selected_ = 0;

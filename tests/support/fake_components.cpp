@@ -534,6 +534,12 @@ platform::Status FakeImageView::raw_SetLayerEditable(std::int32_t layer, std::in
   return s;
 }
 
+platform::Status FakeImageView::raw_SetLayerVisible(std::int32_t layer, std::int32_t on) {
+  const platform::Status s = Call("SetLayerVisible", Op("SetLayerVisible", Args({Int(layer), Int(on)})));
+  if (platform::Succeeded(s)) layerHidden[layer] = on == 0;
+  return s;
+}
+
 platform::Status FakeImageView::raw_AddRectGraphic(components::IRectObj* rect, std::int32_t layer, std::int32_t* id) {
   if (!id) return platform::E_POINTER;
   std::array<double, 4> edges{};

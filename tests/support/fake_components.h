@@ -331,6 +331,7 @@ class FakeImageView final : public FakeComponent<components::IImageView, platfor
   std::int32_t aScope = 0;
   std::int32_t editMode = 0;
   std::map<std::int32_t, std::int32_t> layerEditable;
+  std::map<std::int32_t, bool> layerHidden;
   std::map<std::int32_t, Graphic> graphics;  // by graphic id
   std::int32_t nextGraphicId = 1;
   std::string shown;  // name of the buffer last shown
@@ -355,6 +356,7 @@ class FakeImageView final : public FakeComponent<components::IImageView, platfor
   platform::Status raw_SetOverlayOpacity(std::int32_t alpha) override;
   platform::Status raw_SetEditMode(std::int32_t on) override;
   platform::Status raw_SetLayerEditable(std::int32_t layer, std::int32_t on) override;
+  platform::Status raw_SetLayerVisible(std::int32_t layer, std::int32_t on) override;
   platform::Status raw_AddRectGraphic(components::IRectObj* rect, std::int32_t layer, std::int32_t* id) override;
   platform::Status raw_AddTextGraphic(std::int32_t layer, components::IPointObj* point,
                                       const platform::CountedString& text, std::int32_t* id) override;

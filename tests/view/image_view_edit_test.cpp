@@ -107,6 +107,13 @@ TEST_F(EditTest, OnlyTheEditableLayerMoves) {
   EXPECT_EQ(RectOf(other), (ViewRect{100, 80, 150, 120}));
 }
 
+TEST_F(EditTest, HiddenLayerCannotBeGrabbed) {
+  view->SetLayerVisible(1, false);
+  Drag({50, 40}, {{60, 45}});
+  EXPECT_TRUE(sink.events.empty());
+  EXPECT_EQ(RectOf(id), (ViewRect{20, 20, 83, 59}));
+}
+
 TEST_F(EditTest, LabelsAreNeverDragged) {
   std::int32_t label = 0;
   ASSERT_EQ(view->AddText(1, 120, 100, "3", &label), platform::S_OK);

@@ -127,6 +127,27 @@ TEST_F(ViewTest, LabelBoxStartsAtTheTopLeftCornerOfItsPixel) {
   EXPECT_EQ(image.pixel(60, 80) & 0xFFFFFF, 0x808080u);
 }
 
+TEST_F(ViewTest, HiddenLayerDrawsNothingUntilShownAgain) {
+  Pixels grey(200, 150, 128);
+  ASSERT_EQ(view->ShowPixels(grey.Span()), platform::S_OK);
+  AddRect(10, 10, 49, 49, 1);
+  AddRect(10, 100, 49, 139, 2);
+  std::int32_t label = 0;
+  ASSERT_EQ(view->AddText(1, 60, 60, "3", &label), platform::S_OK);
+  const QRgb box = Rgb(ImageViewOptions{}.labelBackground) & 0xFFFFFF;
+
+  view->SetLayerVisible(1, false);
+  QImage image = Render();
+  EXPECT_TRUE(RunsInRow(image, 10, kGreen).empty());
+  EXPECT_EQ(image.pixel(62, 62) & 0xFFFFFF, 0x808080u);
+  EXPECT_FALSE(RunsInRow(image, 100, kGreen).empty()) << "another layer is still drawn";
+
+  view->SetLayerVisible(1, true);
+  image = Render();
+  EXPECT_FALSE(RunsInRow(image, 10, kGreen).empty());
+  EXPECT_EQ(image.pixel(62, 62) & 0xFFFFFF, box);
+}
+
 TEST_F(ViewTest, OverlayOpacityZeroHidesGraphics) {
   ASSERT_EQ(view->SetOverlayOpacity(0), platform::S_OK);
   AddRect(10, 10, 49, 49);
