@@ -130,7 +130,8 @@ void BM_SaveBmp(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveBmp);
 
-// The same number of bytes as the BMP file, written plainly over one file.
+// The same number of bytes as the BMP file, written plainly over one file,
+// with nothing waiting for the disk.
 void BM_WriteRaw(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes(kFrameBytes + 1078, 0x5A);
   const std::filesystem::path path = InFolder("frame.raw");
@@ -145,5 +146,30 @@ void BM_WriteRaw(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
 }
 BENCHMARK(BM_WriteRaw);
+
+// The same bytes made as safe as a save makes them: into a new file, synced,
+// renamed over the old one, and the folder synced. What BM_SaveBmp should
+// stay close to.
+void BM_WriteRawSynced(benchmark::State& state) {
+  const std::vector<std::uint8_t> bytes(kFrameBytes + 1078, 0x5A);
+  const std::filesystem::path path = InFolder("frame-synced.raw");
+  const std::filesystem::path temp = InFolder("frame-synced.tmp");
+  for (auto _ : state) {
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    ::close(fd);
+    const int folder = ::open(Folder().path().toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+    if (::rename(temp.c_str(), path.c_str()) != 0 || folder < 0 || ::fsync(folder) != 0) {
+      state.SkipWithError("rename failed");
+      break;
+    }
+    ::close(folder);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
+}
+BENCHMARK(BM_WriteRawSynced);
 
 }  // namespace

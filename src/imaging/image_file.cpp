@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageWriter>
 
 #include <cerrno>
 #include <cstdlib>
@@ -121,63 +122,9 @@ std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t wid
   return out;
 }
 
-std::vector<std::uint8_t> EncodeTiff(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                                     std::int32_t stride) {
-  // Baseline grey TIFF, little-endian, one uncompressed strip after the directory.
-  struct Tag {
-    std::uint16_t id, type;
-    std::uint32_t count, value;
-  };
-  constexpr std::uint16_t kShort = 3, kLong = 4, kRational = 5;
-  constexpr std::size_t kTags = 11;
-  constexpr std::size_t kIfd = 8;
-  constexpr std::size_t kIfdBytes = 2 + kTags * 12 + 4;
-  const std::size_t resolution = kIfd + kIfdBytes;  // two rationals, 72/1
-  const std::size_t data = resolution + 16;
-  const std::size_t image_bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  const Tag tags[kTags] = {
-      {256, kLong, 1, static_cast<std::uint32_t>(width)},
-      {257, kLong, 1, static_cast<std::uint32_t>(height)},
-      {258, kShort, 1, 8},                 // bits per sample
-      {259, kShort, 1, 1},                 // no compression
-      {262, kShort, 1, 1},                 // black is zero
-      {273, kLong, 1, static_cast<std::uint32_t>(data)},
-      {277, kShort, 1, 1},                 // samples per pixel
-      {278, kLong, 1, static_cast<std::uint32_t>(height)},
-      {279, kLong, 1, static_cast<std::uint32_t>(image_bytes)},
-      {282, kRational, 1, static_cast<std::uint32_t>(resolution)},
-      {283, kRational, 1, static_cast<std::uint32_t>(resolution + 8)},
-  };
-  std::vector<std::uint8_t> out(data + image_bytes, 0);
-  out[0] = out[1] = 'I';
-  Put16(out, 2, 42);
-  Put32(out, 4, kIfd);
-  Put16(out, kIfd, kTags);
-  for (std::size_t i = 0; i < kTags; ++i) {
-    const std::size_t at = kIfd + 2 + 12 * i;
-    Put16(out, at, tags[i].id);
-    Put16(out, at + 2, tags[i].type);
-    Put32(out, at + 4, tags[i].count);
-    if (tags[i].type == kShort) {
-      Put16(out, at + 8, tags[i].value);
-    } else {
-      Put32(out, at + 8, tags[i].value);
-    }
-  }
-  Put32(out, kIfd + 2 + 12 * kTags, 0);  // no further directory
-  Put32(out, resolution, 72);
-  Put32(out, resolution + 4, 1);
-  Put32(out, resolution + 8, 72);
-  Put32(out, resolution + 12, 1);
-  for (std::int32_t y = 0; y < height; ++y) {
-    std::memcpy(out.data() + data + static_cast<std::size_t>(y) * width, pixels + static_cast<std::size_t>(y) * stride,
-                static_cast<std::size_t>(width));
-  }
-  return out;
-}
-
-ImageFile::ImageFile(WriteFn write) : write_(std::move(write)) {
+ImageFile::ImageFile(WriteFn write, SyncFn sync) : write_(std::move(write)), sync_(std::move(sync)) {
   if (!write_) write_ = [](int fd, const void* data, std::size_t size) -> long { return ::write(fd, data, size); };
+  if (!sync_) sync_ = [](int fd) { return ::fsync(fd); };
 }
 
 Status ImageFile::Fail(std::int32_t code) {
@@ -212,6 +159,73 @@ Status ImageFile::raw_GetErrorCode(std::int32_t* code) {
   return S_OK;
 }
 
+Status ImageFile::raw_Save(components::IImageBuffer* buffer) {
+  if (path_.empty()) return Fail(kFileNoName);
+  if (!buffer) return Fail(kFileNoBuffer);
+  components::PixelSpan px;
+  if (platform::Failed(buffer->raw_GetPixels(&px)) || !px.data || px.width <= 0 || px.height <= 0) {
+    return Fail(kFileNothingToSave);
+  }
+  Target target;
+  if (const Status s = ChooseTarget(target); platform::Failed(s)) return s;
+  if (const Status s = Encode(px, FormatForName(target.file)); platform::Failed(s)) return s;
+  return ReplaceFile(target);
+}
+
+Status ImageFile::ChooseTarget(Target& target) {
+  target.file = path_;
+  struct stat st {};
+  // A link to a file stays a link: the file it points to is replaced.
+  if (::lstat(target.file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    std::filesystem::path resolved = std::filesystem::canonical(target.file, ec);
+    if (!ec) target.file = resolved;
+  }
+  if (!target.file.has_filename()) {  // "folder/"
+    return Fail(::stat(target.file.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kFileIsFolder : kFileBadName);
+  }
+  // The folder first: what is wrong with it says more than anything about the name.
+  target.folder = target.file.has_parent_path() ? target.file.parent_path() : std::filesystem::path(".");
+  struct stat folder_st {};
+  if (::stat(target.folder.c_str(), &folder_st) != 0) return Fail(CodeForErrno(errno, kFileNoFolder));
+  if (!S_ISDIR(folder_st.st_mode)) return Fail(kFileParentNotFolder);
+
+  if (::stat(target.file.c_str(), &st) != 0) {
+    if (errno != ENOENT) return Fail(CodeForErrno(errno, kFileBadName));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    target.mode = 0666 & ~mask;
+    return S_OK;
+  }
+  if (S_ISDIR(st.st_mode)) return Fail(kFileIsFolder);
+  if (!S_ISREG(st.st_mode)) return Fail(kFileNotRegular);
+  // The rename would replace a read-only file as long as the folder may be
+  // written; a file nobody may write is kept, for the administrator too.
+  if ((st.st_mode & 0222) == 0 || ::access(target.file.c_str(), W_OK) != 0) return Fail(kFileAccessDenied);
+  target.mode = st.st_mode & 07777;
+  return S_OK;
+}
+
+Status ImageFile::Encode(const components::PixelSpan& px, ImageFormat format) {
+  try {
+    if (format == ImageFormat::kBmp) {
+      EncodeBmp(px.data, px.width, px.height, px.stride, scratch_);
+      return S_OK;
+    }
+    const QImage image(px.data, px.width, px.height, px.stride, QImage::Format_Grayscale8);
+    QByteArray encoded;
+    QBuffer sink(&encoded);
+    QImageWriter writer(&sink, format == ImageFormat::kPng ? QByteArrayLiteral("png") : QByteArrayLiteral("tiff"));
+    // TIFF and PNG both without loss; TIFF left uncompressed for the readers
+    // that know nothing else.
+    if (!sink.open(QIODevice::WriteOnly) || !writer.write(image)) return Fail(kFileEncodeFailed);
+    scratch_.assign(encoded.begin(), encoded.end());
+  } catch (const std::bad_alloc&) {
+    return Fail(kFileEncodeFailed);
+  }
+  return S_OK;
+}
+
 Status ImageFile::WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -225,85 +239,38 @@ Status ImageFile::WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   return S_OK;
 }
 
-Status ImageFile::raw_Save(components::IImageBuffer* buffer) {
-  if (path_.empty()) return Fail(kFileNoName);
-  if (!buffer) return Fail(kFileNoBuffer);
-  components::PixelSpan px;
-  if (platform::Failed(buffer->raw_GetPixels(&px)) || !px.data || px.width <= 0 || px.height <= 0) {
-    return Fail(kFileNothingToSave);
-  }
-
-  std::filesystem::path target = path_;
-  struct stat st {};
-  // A link to a file stays a link: the file it points to is replaced.
-  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    std::filesystem::path resolved = std::filesystem::canonical(target, ec);
-    if (!ec) target = resolved;
-  }
-  if (!target.has_filename()) {  // "folder/"
-    return Fail(::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kFileIsFolder : kFileBadName);
-  }
-  // The folder first: what is wrong with it says more than anything about the name.
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  struct stat folder_st {};
-  if (::stat(folder.c_str(), &folder_st) != 0) return Fail(CodeForErrno(errno, kFileNoFolder));
-  if (!S_ISDIR(folder_st.st_mode)) return Fail(kFileParentNotFolder);
-
-  bool exists = false;
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return Fail(kFileIsFolder);
-    if (!S_ISREG(st.st_mode)) return Fail(kFileNotRegular);
-    exists = true;
-  } else if (errno != ENOENT) {
-    return Fail(CodeForErrno(errno, kFileBadName));
-  }
-
-  std::vector<std::uint8_t>& bytes = scratch_;
-  try {
-    switch (FormatForName(target)) {
-      case ImageFormat::kBmp:
-        EncodeBmp(px.data, px.width, px.height, px.stride, bytes);
-        break;
-      case ImageFormat::kTiff:
-        bytes = EncodeTiff(px.data, px.width, px.height, px.stride);
-        break;
-      case ImageFormat::kPng: {
-        const QImage image(px.data, px.width, px.height, px.stride, QImage::Format_Grayscale8);
-        QByteArray encoded;
-        QBuffer sink(&encoded);
-        if (!sink.open(QIODevice::WriteOnly) || !image.save(&sink, "PNG")) return Fail(kFileEncodeFailed);
-        bytes.assign(encoded.begin(), encoded.end());
-        break;
-      }
-    }
-  } catch (const std::bad_alloc&) {
-    return Fail(kFileEncodeFailed);
-  }
-
-  std::string temp = (folder / ".zc9save-XXXXXX").string();
+Status ImageFile::ReplaceFile(const Target& target) {
+  std::string temp = (target.folder / ".zc9save-XXXXXX").string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return Fail(CodeForErrno(errno, kFileWriteFailed));
-  // The new file gets the mode of the one it replaces, or what a new file would get.
-  mode_t mode = 0;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
+  ::fchmod(fd, target.mode);
 
-  Status status = WriteAll(fd, bytes);
+  Status status = WriteAll(fd, scratch_);
+  // The data on the disk before the name points to it: otherwise a crash
+  // soon after the rename can leave the name on an empty file.
+  if (platform::Succeeded(status) && sync_(fd) != 0) status = Fail(CodeForErrno(errno, kFileWriteFailed));
   if (::close(fd) != 0 && platform::Succeeded(status)) status = Fail(CodeForErrno(errno, kFileWriteFailed));
-  if (platform::Succeeded(status) && ::rename(temp.c_str(), target.c_str()) != 0) {
+  if (platform::Succeeded(status) && ::rename(temp.c_str(), target.file.c_str()) != 0) {
     status = Fail(errno == EISDIR ? kFileIsFolder : CodeForErrno(errno, kFileReplaceFailed));
   }
   if (platform::Failed(status)) {
     ::unlink(temp.c_str());
     return status;
   }
+  return SyncFolder(target.folder);
+}
+
+Status ImageFile::SyncFolder(const std::filesystem::path& folder) {
+  // The rename lives in the folder: until the folder is on the disk, a power
+  // cut may bring the old name back. The new file is in place by now either
+  // way; a failure here only means that this is not certain.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(CodeForErrno(errno, kFileWriteFailed));
+  int err = 0;
+  if (sync_(fd) != 0) err = errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder at all and say so with EINVAL.
+  if (err != 0 && err != EINVAL) return Fail(CodeForErrno(err, kFileWriteFailed));
   return S_OK;
 }
 

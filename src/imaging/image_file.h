@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "components/image_file.h"
 #include "platform/component.h"
 
@@ -40,29 +42,49 @@ std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t wid
 // The same into `out`, reusing its memory.
 void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                std::vector<std::uint8_t>& out);
-std::vector<std::uint8_t> EncodeTiff(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
-                                     std::int32_t stride);
 
 // Writes a buffer's image to a file: into a temporary file in the same folder,
 // which then replaces the name in one step, so a failed save never leaves a
-// broken file behind nor touches the file it would have replaced.
+// broken file behind nor touches the file it would have replaced. The new
+// file's data is on the disk before the rename, and the rename is on the disk
+// before Save returns, so a crash or power cut leaves the old file or the new
+// one, never an empty or half-written one.
+//
+// An existing file that is read-only is not replaced: the save fails with
+// kFileAccessDenied and the file stays as it is.
 class ImageFile final : public platform::ComponentBase<components::IImageFile> {
  public:
   // How the bytes reach the temporary file: like ::write, returns the number
   // of bytes written or -1 with errno set. A seam for tests.
   using WriteFn = std::function<long(int fd, const void* data, std::size_t size)>;
+  // How a file or folder is made durable: like ::fsync, 0 or -1 with errno
+  // set. Called for the temporary file before the rename and for the folder
+  // after it. A seam for tests.
+  using SyncFn = std::function<int(int fd)>;
 
-  explicit ImageFile(WriteFn write = {});
+  explicit ImageFile(WriteFn write = {}, SyncFn sync = {});
 
   platform::Status raw_SetFileName(const platform::CountedString& path) override;
   platform::Status raw_Save(components::IImageBuffer* buffer) override;
   platform::Status raw_GetErrorCode(std::int32_t* code) override;
 
  private:
+  // Where a save goes: the name, or the file a link of that name points to.
+  struct Target {
+    std::filesystem::path file;
+    std::filesystem::path folder;
+    mode_t mode = 0;  // for the new file: the old file's, or what a new file gets
+  };
+
   platform::Status Fail(std::int32_t code);
+  platform::Status ChooseTarget(Target& target);
+  platform::Status Encode(const components::PixelSpan& px, ImageFormat format);
+  platform::Status ReplaceFile(const Target& target);
   platform::Status WriteAll(int fd, const std::vector<std::uint8_t>& bytes);
+  platform::Status SyncFolder(const std::filesystem::path& folder);
 
   WriteFn write_;
+  SyncFn sync_;
   std::filesystem::path path_;
   std::int32_t error_ = kFileOk;
   // The encoded file, kept between saves so that saving again allocates nothing.

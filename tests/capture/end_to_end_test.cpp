@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +44,11 @@ double Mean(components::IImageBuffer* buffer) {
     for (int x = 0; x < p.width; ++x) sum += p.data[static_cast<std::size_t>(y) * p.stride + x];
   }
   return p.width && p.height ? sum / (static_cast<double>(p.width) * p.height) : 0.0;
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 double Mean(const QImage& image) {
@@ -248,12 +255,18 @@ TEST_F(EndToEnd, AFailedSaveShowsTheFilesNumberAndTheDialogGoesOn) {
     ASSERT_TRUE(dlg.m_bOpened);
     user.Click(C::kIdc_Grab);
     std::filesystem::create_directories(files.Path("folder.bmp"));
+    h.ui.QueueSaveFile(files.Path("locked.bmp"));
+    user.Click(C::kIdc_SaveImage);
+    std::filesystem::permissions(files.Path("locked.bmp"), std::filesystem::perms(0444));
+    const std::string locked = Contents(files.Path("locked.bmp"));
     struct Case {
       std::string path;
       int number;
     };
     for (const Case& c : {Case{files.Path("missing/frame.bmp"), imaging::kFileNoFolder},
-                          Case{files.Path("folder.bmp"), imaging::kFileIsFolder}}) {
+                          Case{files.Path("folder.bmp"), imaging::kFileIsFolder},
+                          Case{files.Path("locked.bmp"), imaging::kFileAccessDenied}}) {
+      user.Click(C::kIdc_Grab);
       h.ui.ClearMessages();
       h.ui.QueueSaveFile(c.path);
       user.Click(C::kIdc_SaveImage);
@@ -261,6 +274,7 @@ TEST_F(EndToEnd, AFailedSaveShowsTheFilesNumberAndTheDialogGoesOn) {
                 std::vector<std::string>{"保存に失敗しました。err_no = " + std::to_string(c.number)});
     }
     EXPECT_FALSE(std::filesystem::exists(files.Path("missing")));
+    EXPECT_EQ(Contents(files.Path("locked.bmp")), locked) << "the read-only file is kept as it was";
     // And on it goes: a capture and a save work as before.
     h.ui.ClearMessages();
     user.Click(C::kIdc_Grab);

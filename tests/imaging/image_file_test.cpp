@@ -2,7 +2,11 @@
 
 #include <QImage>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,6 +43,22 @@ Ref<ImageBuffer> Pattern(std::int32_t w, std::int32_t h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) px.data[y * px.stride + x] = static_cast<std::uint8_t>(x * 16 + y);
   return buf;
+}
+
+// What a command of ImageMagick prints; a failure when it is missing (it is
+// one of the packages scripts/install-deps puts in).
+std::string RunTool(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "cannot run " << command;
+    return out;
+  }
+  char chunk[4096];
+  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+  const int status = ::pclose(pipe);
+  EXPECT_EQ(status, 0) << command << " failed; is ImageMagick installed?";
+  return out;
 }
 
 std::uint8_t At(ImageBuffer* buf, int x, int y) {
@@ -133,28 +153,16 @@ TEST_F(ImageFileTest, PngAndTiffHoldTheSamePixels) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 7; ++x) ASSERT_EQ(qGray(png.pixel(x, y)), At(buf.get(), x, y));
 
-  // TIFF: little-endian header, then one strip of top-down rows.
+  // TIFF, read back by another program than the one that wrote it.
   ASSERT_EQ(Save(file.get(), dir_ / "p.tif", buf.get()), platform::S_OK);
   const std::string tif = ReadAll(dir_ / "p.tif");
-  ASSERT_EQ(tif.substr(0, 4), std::string("II*\0", 4));
-  const std::uint32_t ifd = Le32(tif, 4);
-  const std::uint16_t entries = Le16(tif, ifd);
-  std::uint32_t strip = 0, width = 0, height = 0, bits = 0;
-  for (std::uint16_t i = 0; i < entries; ++i) {
-    const std::size_t at = ifd + 2 + 12 * i;
-    const std::uint16_t tag = Le16(tif, at);
-    const std::uint32_t value = Le16(tif, at + 2) == 3 ? Le16(tif, at + 8) : Le32(tif, at + 8);
-    if (tag == 256) width = value;
-    if (tag == 257) height = value;
-    if (tag == 258) bits = value;
-    if (tag == 273) strip = value;
-  }
-  EXPECT_EQ(width, 7u);
-  EXPECT_EQ(height, 4u);
-  EXPECT_EQ(bits, 8u);
-  ASSERT_EQ(tif.size(), strip + 28);
+  ASSERT_GE(tif.size(), 4u);
+  EXPECT_TRUE(tif.substr(0, 2) == "II" || tif.substr(0, 2) == "MM") << "a TIFF header";
+  EXPECT_EQ(RunTool("identify -format '%w %h %z %[channels]' '" + (dir_ / "p.tif").string() + "'"), "7 4 8 gray");
+  const std::string pixels = RunTool("convert '" + (dir_ / "p.tif").string() + "' -depth 8 gray:-");
+  ASSERT_EQ(pixels.size(), 7u * 4u);
   for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 7; ++x) ASSERT_EQ(static_cast<std::uint8_t>(tif[strip + y * 7 + x]), At(buf.get(), x, y));
+    for (int x = 0; x < 7; ++x) ASSERT_EQ(static_cast<std::uint8_t>(pixels[y * 7 + x]), At(buf.get(), x, y));
 }
 
 TEST_F(ImageFileTest, FailuresHaveTheirOwnNumbersAndLeaveNothingBehind) {
@@ -261,6 +269,105 @@ TEST_F(ImageFileTest, SavingThroughALinkReplacesTheFileItPointsTo) {
   ASSERT_EQ(Save(file.get(), dir_ / "link.bmp", image.get()), platform::S_OK);
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.bmp"));
   EXPECT_EQ(ReadAll(target).substr(0, 2), "BM");
+}
+
+// What the file system holds at each sync: the temporary file is complete
+// before the rename, and the name holds the new file before the folder sync.
+TEST_F(ImageFileTest, TheDataReachesTheDiskBeforeTheRenameAndTheRenameAfterIt) {
+  const auto name = dir_.Write("frame.bmp", "the old picture");
+  Ref<ImageBuffer> image = Pattern(40, 10);
+  const auto encoded = EncodeBmp(image->GetPixels().data, 40, 10, 40);
+  std::vector<std::string> events;
+  Ref<ImageFile> file = MakeComponent<ImageFile>(
+      [&](int fd, const void* data, std::size_t size) -> long {
+        events.push_back("write");
+        return ::write(fd, data, size);
+      },
+      [&](int fd) {
+        struct stat st {};
+        EXPECT_EQ(::fstat(fd, &st), 0);
+        if (S_ISDIR(st.st_mode)) {
+          events.push_back(ReadAll(name).substr(0, 2) == "BM" ? "folder sync, new file in place"
+                                                               : "folder sync, old file in place");
+        } else {
+          events.push_back(static_cast<std::size_t>(st.st_size) == encoded.size() && ReadAll(name) == "the old picture"
+                               ? "file sync, complete, old file in place"
+                               : "file sync, incomplete or renamed");
+        }
+        return ::fsync(fd);
+      });
+  ASSERT_EQ(Save(file.get(), name, image.get()), platform::S_OK);
+  EXPECT_EQ(events, (std::vector<std::string>{"write", "file sync, complete, old file in place",
+                                              "folder sync, new file in place"}));
+  EXPECT_EQ(ReadAll(name), std::string(encoded.begin(), encoded.end()));
+}
+
+TEST_F(ImageFileTest, AFailedSyncIsAFailedSave) {
+  struct Case {
+    const char* what;
+    bool folder;  // the folder's sync fails, else the file's
+    int err;
+    bool saved;          // what Save reports
+    bool replaced;       // whether the name holds the new file afterwards
+  };
+  const Case cases[] = {
+      {"file: input/output error", false, EIO, false, false},
+      {"file: disk full", false, ENOSPC, false, false},
+      {"folder: input/output error", true, EIO, false, true},
+      {"folder: cannot be synced on this file system", true, EINVAL, true, true},
+  };
+  Ref<ImageBuffer> image = Pattern(8, 8);
+  for (const Case& c : cases) {
+    const auto name = dir_.Write("keep.bmp", "the old picture");
+    Ref<ImageFile> file = MakeComponent<ImageFile>(ImageFile::WriteFn{}, [&](int fd) {
+      struct stat st {};
+      ::fstat(fd, &st);
+      if (S_ISDIR(st.st_mode) != c.folder) return ::fsync(fd);
+      errno = c.err;
+      return -1;
+    });
+    const platform::Status status = Save(file.get(), name, image.get());
+    EXPECT_EQ(platform::Succeeded(status), c.saved) << c.what;
+    EXPECT_EQ(Code(file.get()), c.saved ? kFileOk : kFileWriteFailed) << c.what;
+    EXPECT_EQ(ReadAll(name).substr(0, 2) == "BM", c.replaced) << c.what;
+    EXPECT_EQ(Listing(), std::vector<std::string>{"keep.bmp"}) << c.what << ": no temporary file is left";
+  }
+}
+
+TEST_F(ImageFileTest, AReadOnlyFileIsNotReplaced) {
+  Ref<ImageBuffer> image = Pattern(4, 2);
+  struct Case {
+    const char* what;
+    unsigned mode;
+    bool throughLink;
+  };
+  for (const Case c : {Case{"read-only for all", 0444, false}, Case{"read-only for its owner", 0400, false},
+                       Case{"no permissions at all", 0000, false}, Case{"through a link", 0444, true}}) {
+    std::filesystem::remove_all(dir_ / "sub");
+    std::filesystem::create_directory(dir_ / "sub");
+    const auto target = dir_.Write("sub/locked.bmp", "the old picture");
+    std::filesystem::permissions(target, std::filesystem::perms(c.mode));
+    std::filesystem::path name = target;
+    if (c.throughLink) {
+      name = dir_ / "sub" / "link.bmp";
+      std::filesystem::create_symlink(target, name);
+    }
+    Ref<ImageFile> file = MakeComponent<ImageFile>();
+    EXPECT_TRUE(Failed(Save(file.get(), name, image.get()))) << c.what;
+    EXPECT_EQ(Code(file.get()), kFileAccessDenied) << c.what;
+    std::filesystem::permissions(target, std::filesystem::perms(0600));  // to read it back
+    EXPECT_EQ(ReadAll(target), "the old picture") << c.what;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / "sub")) {
+      EXPECT_EQ(e.path().filename().string().rfind(".zc9save", 0), std::string::npos)
+          << c.what << ": a temporary file is left";
+    }
+  }
+  // A file that only its owner may write is replaced.
+  const auto open = dir_.Write("open.bmp", "old");
+  std::filesystem::permissions(open, std::filesystem::perms(0600));
+  Ref<ImageFile> file = MakeComponent<ImageFile>();
+  ASSERT_EQ(Save(file.get(), open, image.get()), platform::S_OK);
+  EXPECT_EQ(ReadAll(open).substr(0, 2), "BM");
 }
 
 }  // namespace
