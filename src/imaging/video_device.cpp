@@ -327,6 +327,13 @@ Status VideoDevice::raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on
   return S_OK;
 }
 
+Status VideoDevice::raw_GetWoiGrid(components::WoiGrid* grid) {
+  if (!grid) return Fail(E_POINTER, kDeviceNullArgument);
+  // The sensor's grid is fixed; it does not need an opened camera.
+  *grid = {kWoiColumnStep, kWoiRowStep, kWoiMinWidth, 0};
+  return S_OK;
+}
+
 platform::Ref<components::IVideoDevice> MakeVideoDevice(std::shared_ptr<Clock> clock) {
   return platform::MakeComponent<VideoDevice, components::IVideoDevice>(std::move(clock));
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "components/device_grid.h"
 #include "components/video_device.h"
 #include "imaging/clock.h"
 #include "imaging/scene.h"
@@ -44,7 +45,7 @@ enum DeviceError : std::int32_t {
 // The simulated ZC9 camera. Time comes from the clock it is made with: the
 // default clock (real time) for the registered component, an InstantClock in
 // tests and benchmarks.
-class VideoDevice final : public platform::ComponentBase<components::IVideoDevice> {
+class VideoDevice final : public platform::ComponentBase<components::IVideoDevice, components::IDeviceGrid> {
  public:
   explicit VideoDevice(std::shared_ptr<Clock> clock = DefaultClock());
 
@@ -64,6 +65,7 @@ class VideoDevice final : public platform::ComponentBase<components::IVideoDevic
   platform::Status raw_GetWoiWindow(std::int32_t window, components::IRectObj* rect) override;
   platform::Status raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std::int32_t flags) override;
   platform::Status raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on) override;
+  platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
 
   // For tests, tools and the documentation's examples.
   bool is_open() const { return open_; }

@@ -1,8 +1,10 @@
-// Snapping an edited WOI rectangle to the camera's grid (components/video_contract.h):
-// the left edge and the width on multiples of the column step (at least the
-// minimum width), the top edge and the height on multiples of the row step.
-// Right and bottom edges are inclusive.
+// Snapping an edited WOI rectangle to the camera's grid: the device's own grid
+// (components/device_grid.h) or, for a device that gives none, the ZC9's
+// (components/video_contract.h). The left edge and the width on multiples of
+// the column step (at least the minimum width), the top edge and the height on
+// multiples of the row step. Right and bottom edges are inclusive.
 #include "capture/capture_dlg.h"
+#include "components/device_grid.h"
 
 #include <cmath>
 #include <cstdint>
@@ -23,16 +25,25 @@ std::int64_t Trunc(double v) {
   return static_cast<std::int32_t>(v);
 }
 
-constexpr double kColumnStep = components::kWoiColumnStep;
-constexpr double kRowStep = components::kWoiRowStep;
-constexpr double kMinWidth = components::kWoiMinWidth;
-
 // The grid line nearest to v: v / step + 0.5 cut toward zero, times step.
 double Snap(double v, double step) { return step * static_cast<double>(Trunc(v / step + 0.5)); }
+
+// The right or bottom edge: the grid line nearest to it, less one (inclusive
+// edges). With a step of one pixel that would take a pixel off every window,
+// so there the edge itself is rounded.
+double EndEdge(double v, double step) {
+  if (step == 1) return static_cast<double>(Trunc(v + 0.5));
+  return Snap(v, step) - 1;
+}
 
 }  // namespace
 
 void CCaptureDlg::AlignWoiRect(const platform::Ref<components::IRectObj>& rect) {
+  const components::WoiGrid grid = components::WoiGridOf(m_device.get());
+  const double columns = grid.column_step;
+  const double rows = grid.row_step;
+  const double minWidth = grid.min_width;
+  const double minHeight = grid.min_height;
   // Each step reads what the earlier ones wrote.
   {
     const double xs = rect->GetXs();
@@ -50,16 +61,22 @@ void CCaptureDlg::AlignWoiRect(const platform::Ref<components::IRectObj>& rect) 
       rect->PutYe(ys);
     }
   }
-  rect->PutXs(Snap(rect->GetXs(), kColumnStep));
-  rect->PutYs(Snap(rect->GetYs(), kRowStep));
+  rect->PutXs(Snap(rect->GetXs(), columns));
+  rect->PutYs(Snap(rect->GetYs(), rows));
   {
     const double xe = rect->GetXe();
     const double xs = rect->GetXs();
-    if ((xe - xs) + 1 < kMinWidth) {
-      rect->PutXe(xs + kMinWidth - 1);
+    if ((xe - xs) + 1 < minWidth) {
+      rect->PutXe(xs + minWidth - 1);
     } else {
-      rect->PutXe(Snap(xe, kColumnStep) - 1);
+      rect->PutXe(EndEdge(xe, columns));
     }
   }
-  rect->PutYe(Snap(rect->GetYe(), kRowStep) - 1);
+  {
+    const double ye = EndEdge(rect->GetYe(), rows);
+    const double ys = rect->GetYs();
+    // A minimum height is a whole number of rows above the top edge.
+    const double least = rows * std::ceil(minHeight / rows);
+    rect->PutYe((ye - ys) + 1 < least ? ys + least - 1 : ye);
+  }
 }

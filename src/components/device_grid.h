@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "components/video_contract.h"
+#include "platform/component.h"
+
+namespace components {
+
+// The grid on which a camera places its WOI windows. The left edge and the
+// width are whole multiples of column_step, the top edge and the height of
+// row_step; a window is at least min_width wide and, when min_height is not
+// 0, at least min_height high.
+struct WoiGrid {
+  std::int32_t column_step = kWoiColumnStep;
+  std::int32_t row_step = kWoiRowStep;
+  std::int32_t min_width = kWoiMinWidth;
+  std::int32_t min_height = 0;
+  friend bool operator==(const WoiGrid&, const WoiGrid&) = default;
+};
+
+// The ZC9's grid, which the WOI alignment uses for a device that does not say its own.
+inline constexpr WoiGrid kDefaultWoiGrid{};
+
+// Optional interface of a video device that knows its own WOI grid. The WOI
+// alignment asks the device for it and falls back to kDefaultWoiGrid.
+class IDeviceGrid : public platform::IComponent {
+ public:
+  static constexpr platform::InterfaceId kIid = "ZC9.IDeviceGrid";
+  virtual platform::Status raw_GetWoiGrid(WoiGrid* grid) = 0;
+
+ protected:
+  ~IDeviceGrid() = default;
+};
+
+// The grid of `device` when it offers one that makes sense (every step at
+// least 1, the minimum width a whole number of columns), else kDefaultWoiGrid.
+inline WoiGrid WoiGridOf(platform::IComponent* device) {
+  if (!device) return kDefaultWoiGrid;
+  IDeviceGrid* grid = nullptr;
+  if (platform::Failed(device->QueryInterface(IDeviceGrid::kIid, reinterpret_cast<void**>(&grid))) || !grid) {
+    return kDefaultWoiGrid;
+  }
+  WoiGrid g;
+  const platform::Status s = grid->raw_GetWoiGrid(&g);
+  grid->Release();
+  if (platform::Failed(s) || g.column_step < 1 || g.row_step < 1 || g.min_width < g.column_step ||
+      g.min_width % g.column_step != 0 || g.min_height < 0) {
+    return kDefaultWoiGrid;
+  }
+  return g;
+}
+
+}  // namespace components
