@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QImage>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -189,8 +190,19 @@ class RealSaveDialog final : public platform::Ui {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
       }
-      if (!dialog) return;
+      if (!dialog) {
+        ADD_FAILURE() << "no file dialog is open";
+        return;
+      }
       startFolder = dialog->directory().absolutePath().toStdString();
+      // Replacing a file asks nothing: a question at this point is a fault,
+      // answered No so that the dialog goes on.
+      QTimer::singleShot(0, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          ADD_FAILURE() << "the save dialog asked: " << box->text().toStdString();
+          box->done(QMessageBox::No);
+        }
+      });
       // The name as the user types it, then the dialog's Save (offscreen, a
       // synthetic click on the button does not reach it).
       dialog->selectFile(QString::fromStdString(typed));

@@ -1,10 +1,11 @@
 // The test programs' main: Qt runs offscreen unless the caller chose a platform,
-// so the suite needs no display.
+// so the suite needs no display, and no modal window waits without bound.
 #include <cstdlib>
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "main/modal_watchdog.h"
 #include "platform/application.h"
 #include "resources/resources.h"
 
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   platform::InitializeQt();
   resources::RegisterAllResources();
+  testmain::InstallModalWatchdog();
   return RUN_ALL_TESTS();
 }

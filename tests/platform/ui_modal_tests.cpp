@@ -1,5 +1,6 @@
 // Modal runs and owners through both user interfaces: the Qt one a user
 // answers, and the scripted one every dialog test stands on.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,8 +8,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "main/modal_watchdog.h"
 #include "platform/application.h"
 #include "platform/dialog.h"
 #include "platform/dialog_driver.h"
@@ -98,6 +101,32 @@ TEST(QtUiModalLoop, MessageBoxesAreModalToTheirOwnersWindow) {
   platform::CurrentUi().MessageBox(&owner, "c", "t", platform::kMbOk);
   ASSERT_EQ(parents.size(), 3u);
   EXPECT_EQ(parents.back(), nullptr);
+  platform::SetUi(before);
+}
+
+// A modal wait that nobody answers fails the test and ends, whatever waits:
+// a message box, a file dialog, a dialog's own window.
+TEST(QtUiModalLoop, AnUnansweredModalWaitFailsAndEnds) {
+  platform::Ui* const before = platform::SetUi(nullptr);
+  const int bound = testmain::SetModalBound(200);
+  struct Case {
+    const char* what;
+    std::function<void()> wait;
+  };
+  const Case cases[] = {
+      {"message box", [] { platform::CurrentUi().MessageBox(nullptr, "nobody reads this", "t", platform::kMbOkCancel); }},
+      {"file dialog", [] { platform::CurrentUi().OpenFileName(nullptr, platform::FileDialogOptions{}); }},
+      {"dialog", [] {
+         platform::Dialog dialog(kVersion);
+         dialog.RunModal();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NONFATAL_FAILURE(c.wait(), "a modal window was still open after 200 ms");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+  testmain::SetModalBound(bound);
   platform::SetUi(before);
 }
 
