@@ -23,7 +23,7 @@
 #include "imaging/instant_clock.h"
 #include "imaging/register.h"
 #include "platform/application.h"
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 #include "platform/messages.h"
 #include "platform/ui.h"
 

@@ -136,7 +136,7 @@ class Dialog {
 
  private:
   friend class DialogWindow;
-  friend class DialogDriver;
+  friend DialogWindow* WindowOf(const Dialog& dialog);
   friend class DataExchange;
   std::intptr_t DefaultHandling(const Message& message);
   void ApplyIcon();

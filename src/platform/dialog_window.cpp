@@ -42,6 +42,8 @@ Qt::WindowFlags FlagsOf(std::uint32_t style) {
 
 }  // namespace
 
+DialogWindow* WindowOf(const Dialog& dialog) { return dialog.window_.get(); }
+
 DialogWindow::DialogWindow(Dialog& dialog, const DialogTemplate& t)
     : QWidget(nullptr, FlagsOf(t.style)),
       dialog_(dialog),

@@ -21,6 +21,13 @@ class QTimer;
 
 namespace platform {
 
+class DialogWindow;
+
+// The Qt window of a dialog; null while it has none. For the platform's own
+// Qt code (the message boxes and file dialogs find their owner through it)
+// and for code that drives dialogs in tests.
+DialogWindow* WindowOf(const Dialog& dialog);
+
 class DialogWindow : public QWidget {
  public:
   DialogWindow(Dialog& dialog, const DialogTemplate& t);

@@ -10,7 +10,7 @@
 
 #include "platform/application.h"
 #include "platform/dialog.h"
-#include "platform/dialog_driver.h"
+#include "platform/dialog_window.h"
 #include "platform/ui_qt_dialogs.h"
 
 namespace platform {
@@ -23,7 +23,7 @@ QWidget* OwnerWidget(Dialog* owner) {
     if (Application* app = Application::Current()) owner = app->MainDialog();
   }
   if (owner == nullptr || !owner->HasWindow()) return nullptr;
-  return DialogDriver(*owner).Window();
+  return WindowOf(*owner);
 }
 
 class QtUiImpl final : public Ui {

@@ -9,7 +9,7 @@
 
 #include "capture/about_dlg.h"
 #include "capture/capture_dlg.h"
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/ui.h"

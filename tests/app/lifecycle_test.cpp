@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/capture_dlg.h"
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 #include "platform/status.h"
 #include "support/harness.h"
 

@@ -9,7 +9,7 @@
 #include "capture/terms_dlg.h"
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "platform/templates.h"

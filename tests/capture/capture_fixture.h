@@ -17,7 +17,7 @@
 
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 #include "platform/messages.h"
 #include "support/fake_components.h"
 #include "support/harness.h"

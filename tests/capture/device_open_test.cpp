@@ -9,7 +9,7 @@
 
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 #include "platform/status.h"
 #include "platform/ui.h"
 

@@ -10,7 +10,7 @@
 
 #include "capture/video_file_dlg.h"
 #include "capture_fixture.h"
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 #include "platform/messages.h"
 #include "platform/ui.h"
 #include "support/harness.h"

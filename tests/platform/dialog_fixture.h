@@ -16,7 +16,7 @@
 #include "platform/controls.h"
 #include "platform/data_exchange.h"
 #include "platform/dialog.h"
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 #include "platform/event_source.h"
 #include "platform/hosted_control.h"
 #include "platform/templates.h"

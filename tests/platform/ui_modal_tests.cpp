@@ -14,7 +14,7 @@
 #include "main/modal_watchdog.h"
 #include "platform/application.h"
 #include "platform/dialog.h"
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 #include "resources/resource_ids.h"

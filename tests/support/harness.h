@@ -22,7 +22,7 @@
 
 #include "app/capture_app.h"
 #include "capture/capture_dlg.h"
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 #include "support/fake_components.h"
 #include "support/scripted_ui.h"
 

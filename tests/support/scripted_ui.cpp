@@ -1,7 +1,7 @@
 #include "support/scripted_ui.h"
 
 #include "platform/application.h"
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 
 namespace testsupport {
 namespace {

@@ -2,7 +2,7 @@
 
 // Drives a dialog's controls the way a user would, through the real Qt widgets,
 // so that the whole path (widget, notification, routing table, handler) runs.
-// For tests and benchmarks.
+// For tests and benchmarks only: the program does not link it.
 
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "platform/dialog_driver.h"
+#include "driver/dialog_driver.h"
 
 #include <algorithm>
 
@@ -21,10 +21,10 @@ QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast
 
 }  // namespace
 
-QWidget* DialogDriver::Window() const { return dialog_.window_.get(); }
+QWidget* DialogDriver::Window() const { return WindowOf(dialog_); }
 
 QWidget* DialogDriver::Widget(int id) const {
-  ControlWindow* c = dialog_.window_ ? dialog_.window_->Control(id) : nullptr;
+  ControlWindow* c = WindowOf(dialog_) ? WindowOf(dialog_)->Control(id) : nullptr;
   return c ? c->Widget() : nullptr;
 }
 
@@ -35,7 +35,7 @@ void DialogDriver::Click(int id) {
 }
 
 void DialogDriver::PressKey(int key, int id) {
-  DialogWindow* window = dialog_.window_.get();
+  DialogWindow* window = WindowOf(dialog_);
   if (window == nullptr) return;
   QWidget* target = id != 0 ? Widget(id) : window->focusWidget();
   if (target == nullptr) target = window;
@@ -49,7 +49,7 @@ void DialogDriver::PressKey(int key, int id) {
   QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
   QApplication::sendEvent(target, &press);
   // The press may have ended the dialog and taken its window with it.
-  if (dialog_.window_.get() != window) return;
+  if (WindowOf(dialog_) != window) return;
   QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
   QApplication::sendEvent(target, &release);
 }
@@ -115,7 +115,7 @@ void DialogDriver::Close() {
 }
 
 void DialogDriver::SystemCommand(unsigned id) {
-  DialogWindow* window = dialog_.window_.get();
+  DialogWindow* window = WindowOf(dialog_);
   if (window == nullptr) return;
   // Through the menu when the command is one of its items.
   std::unique_ptr<QMenu> menu = window->BuildSystemMenu();
