@@ -25,7 +25,7 @@ bool CVideoFileDlg::RouteMessage(const platform::Message& message, std::intptr_t
 
 const std::vector<platform::Route<CVideoFileDlg>>& CVideoFileDlg::Routes() {
   static const std::vector<platform::Route<CVideoFileDlg>> routes = {
-      platform::OnClicked(kIdc_Browse, &CVideoFileDlg::OnBrowse),
+      platform::OnClicked<&CVideoFileDlg::OnBrowse>(kIdc_Browse),
   };
   return routes;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -8,7 +10,26 @@
 
 namespace platform {
 
-// One entry of a dialog class's routing table.
+namespace route_detail {
+
+template <class F>
+struct MemberOf;
+template <class C, class R, class... A>
+struct MemberOf<R (C::*)(A...)> {
+  using Class = C;
+};
+
+}  // namespace route_detail
+
+// The dialog class of handler H (a member function of it).
+template <auto H>
+using HandlerClass = typename route_detail::MemberOf<decltype(H)>::Class;
+
+// One entry of a dialog class's routing table: which message it takes and
+// the handler to call with the message's values. The makers below build the
+// call from the member function, a template argument, so the table holds one
+// plain function per entry:
+//   platform::OnClicked<&CMyDlg::OnGrab>(kIdc_Grab)
 template <class D>
 struct Route {
   Msg msg;
@@ -16,82 +37,89 @@ struct Route {
   int code = 0;  // notification code or event number
   bool matchCode = false;
   void (*call)(D&, const Message&, std::intptr_t& result) = nullptr;
-  void (D::*plain)() = nullptr;
-  void (D::*timer)(std::uintptr_t) = nullptr;
-  void (D::*sysCommand)(unsigned, std::intptr_t) = nullptr;
-  IconHandle (D::*icon)() = nullptr;
-  void (D::*size)(unsigned, int, int) = nullptr;
-  void (D::*scroll)(int, int, WindowHandle) = nullptr;
-  void (D::*notify)(const ListViewNotify*, std::intptr_t*) = nullptr;
-  void (D::*event5)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t) = nullptr;
 };
 
-template <class D>
-Route<D> OnClicked(int id, void (D::*h)()) {
-  Route<D> r{Msg::Command, id, kClicked, true};
-  r.plain = h;
-  return r;
+template <auto H, class D = HandlerClass<H>>
+  requires std::same_as<decltype(H), void (D::*)()>
+Route<D> OnClicked(int id) {
+  return {Msg::Command, id, kClicked, true, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
 }
-template <class D>
-Route<D> OnSelChange(int id, void (D::*h)()) {
-  Route<D> r{Msg::Command, id, kSelChange, true};
-  r.plain = h;
-  return r;
+
+template <auto H, class D = HandlerClass<H>>
+  requires std::same_as<decltype(H), void (D::*)()>
+Route<D> OnSelChange(int id) {
+  return {Msg::Command, id, kSelChange, true, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
 }
-template <class D>
-Route<D> OnNotify(int id, int code, void (D::*h)(const ListViewNotify*, std::intptr_t*)) {
-  Route<D> r{Msg::Notify, id, code, true};
-  r.notify = h;
-  return r;
+
+template <auto H, class D = HandlerClass<H>>
+  requires std::same_as<decltype(H), void (D::*)(const ListViewNotify*, std::intptr_t*)>
+Route<D> OnNotify(int id, int code) {
+  return {Msg::Notify, id, code, true, [](D& d, const Message& m, std::intptr_t& result) {
+            (d.*H)(static_cast<const ListViewNotify*>(m.data), &result);
+          }};
 }
-template <class D>
-Route<D> OnTimerMsg(void (D::*h)(std::uintptr_t)) {
-  Route<D> r{Msg::Timer};
-  r.timer = h;
-  return r;
+
+template <auto H, class D = HandlerClass<H>>
+  requires std::same_as<decltype(H), void (D::*)(std::uintptr_t)>
+Route<D> OnTimerMsg() {
+  return {Msg::Timer, 0, 0, false,
+          [](D& d, const Message& m, std::intptr_t&) { (d.*H)(static_cast<std::uintptr_t>(m.wParam)); }};
 }
-template <class D>
-Route<D> OnHScrollMsg(void (D::*h)(int, int, WindowHandle)) {
-  Route<D> r{Msg::HScroll};
-  r.scroll = h;
-  return r;
+
+template <auto H, class D = HandlerClass<H>>
+  requires std::same_as<decltype(H), void (D::*)(int, int, WindowHandle)>
+Route<D> OnHScrollMsg() {
+  return {Msg::HScroll, 0, 0, false, [](D& d, const Message& m, std::intptr_t&) {
+            (d.*H)(m.code, static_cast<int>(m.wParam), static_cast<WindowHandle>(m.data));
+          }};
 }
-template <class D>
-Route<D> OnSysCommandMsg(void (D::*h)(unsigned, std::intptr_t)) {
-  Route<D> r{Msg::SysCommand};
-  r.sysCommand = h;
-  return r;
+
+template <auto H, class D = HandlerClass<H>>
+  requires std::same_as<decltype(H), void (D::*)(unsigned, std::intptr_t)>
+Route<D> OnSysCommandMsg() {
+  return {Msg::SysCommand, 0, 0, false,
+          [](D& d, const Message& m, std::intptr_t&) { (d.*H)(static_cast<unsigned>(m.wParam), m.lParam); }};
 }
-template <class D>
-Route<D> OnPaintMsg(void (D::*h)()) {
-  Route<D> r{Msg::Paint};
-  r.plain = h;
-  return r;
+
+template <auto H, class D = HandlerClass<H>>
+  requires std::same_as<decltype(H), void (D::*)()>
+Route<D> OnPaintMsg() {
+  return {Msg::Paint, 0, 0, false, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
 }
-template <class D>
-Route<D> OnQueryDragIconMsg(IconHandle (D::*h)()) {
-  Route<D> r{Msg::QueryDragIcon};
-  r.icon = h;
-  return r;
+
+template <auto H, class D = HandlerClass<H>>
+  requires std::same_as<decltype(H), IconHandle (D::*)()>
+Route<D> OnQueryDragIconMsg() {
+  return {Msg::QueryDragIcon, 0, 0, false,
+          [](D& d, const Message&, std::intptr_t& result) { result = reinterpret_cast<std::intptr_t>((d.*H)()); }};
 }
-template <class D>
-Route<D> OnDestroyMsg(void (D::*h)()) {
-  Route<D> r{Msg::Destroy};
-  r.plain = h;
-  return r;
+
+template <auto H, class D = HandlerClass<H>>
+  requires std::same_as<decltype(H), void (D::*)()>
+Route<D> OnDestroyMsg() {
+  return {Msg::Destroy, 0, 0, false, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
 }
-template <class D>
-Route<D> OnSizeMsg(void (D::*h)(unsigned, int, int)) {
-  Route<D> r{Msg::Size};
-  r.size = h;
-  return r;
+
+template <auto H, class D = HandlerClass<H>>
+  requires std::same_as<decltype(H), void (D::*)(unsigned, int, int)>
+Route<D> OnSizeMsg() {
+  return {Msg::Size, 0, 0, false, [](D& d, const Message& m, std::intptr_t&) {
+            (d.*H)(static_cast<unsigned>(m.wParam), static_cast<int>(m.lParam), m.code);
+          }};
 }
-template <class D>
-Route<D> OnControlEvent(int id, int eventId,
-                        void (D::*h)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t)) {
-  Route<D> r{Msg::ControlEvent, id, eventId, true};
-  r.event5 = h;
-  return r;
+
+// An event of a hosted control with up to five integer arguments; missing
+// ones are 0.
+template <auto H, class D = HandlerClass<H>>
+  requires std::same_as<decltype(H),
+                        void (D::*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t)>
+Route<D> OnControlEvent(int id, int eventId) {
+  return {Msg::ControlEvent, id, eventId, true, [](D& d, const Message& m, std::intptr_t&) {
+            const auto args = *static_cast<const std::span<const std::int32_t>*>(m.data);
+            std::int32_t a[5] = {0, 0, 0, 0, 0};
+            for (std::size_t i = 0; i < args.size() && i < 5; ++i) a[i] = args[i];
+            (d.*H)(a[0], a[1], a[2], a[3], a[4]);
+          }};
 }
 
 // Finds the first entry that matches and calls it. Returns false when none does.
@@ -100,40 +128,7 @@ bool DispatchRoute(D& dialog, const std::vector<Route<D>>& table, const Message&
   for (const Route<D>& r : table) {
     if (r.msg != m.msg) continue;
     if (r.matchCode && (r.id != m.id || r.code != m.code)) continue;
-    switch (m.msg) {
-      case Msg::Command:
-      case Msg::Paint:
-      case Msg::Destroy:
-        (dialog.*r.plain)();
-        break;
-      case Msg::Notify:
-        (dialog.*r.notify)(static_cast<const ListViewNotify*>(m.data), &result);
-        break;
-      case Msg::Timer:
-        (dialog.*r.timer)(static_cast<std::uintptr_t>(m.wParam));
-        break;
-      case Msg::HScroll:
-        (dialog.*r.scroll)(m.code, static_cast<int>(m.wParam), static_cast<WindowHandle>(m.data));
-        break;
-      case Msg::SysCommand:
-        (dialog.*r.sysCommand)(static_cast<unsigned>(m.wParam), m.lParam);
-        break;
-      case Msg::QueryDragIcon:
-        result = reinterpret_cast<std::intptr_t>((dialog.*r.icon)());
-        break;
-      case Msg::Size:
-        (dialog.*r.size)(static_cast<unsigned>(m.wParam), static_cast<int>(m.lParam), m.code);
-        break;
-      case Msg::ControlEvent: {
-        auto args = *static_cast<const std::span<const std::int32_t>*>(m.data);
-        std::int32_t a[5] = {0, 0, 0, 0, 0};
-        for (std::size_t i = 0; i < args.size() && i < 5; ++i) a[i] = args[i];
-        (dialog.*r.event5)(a[0], a[1], a[2], a[3], a[4]);
-        break;
-      }
-      case Msg::KeyDown:
-        return false;
-    }
+    r.call(dialog, m, result);
     return true;
   }
   return false;

@@ -503,7 +503,7 @@ TEST_F(DialogTest, ControlEventRoutesCallTheirHandlerWithFiveArguments) {
     std::vector<std::int32_t> got;
     void OnChanged(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e) { got = {a, b, c, d, e}; }
     bool RouteMessage(const platform::Message& m, std::intptr_t& r) override {
-      static const std::vector<platform::Route<Routed>> table = {platform::OnControlEvent(kIdHosted, 2, &Routed::OnChanged)};
+      static const std::vector<platform::Route<Routed>> table = {platform::OnControlEvent<&Routed::OnChanged>(kIdHosted, 2)};
       return platform::DispatchRoute(*this, table, m, r);
     }
   } dlg;
