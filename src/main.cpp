@@ -1,8 +1,16 @@
+#include <iostream>
+#include <span>
+
 #include "app/capture_app.h"
+#include "app/command_line.h"
 #include "imaging/register.h"
 #include "platform/application.h"
 
 int main(int argc, char** argv) {
+  // --version and --help answer before Qt starts, so they need no display.
+  if (const auto answered = AnswerCommandLine(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
+                                              std::cout))
+    return *answered;
   // The imaging components are wired in here, not in the application, so that
   // tests can run the real start-up with fakes registered in their place.
   imaging::RegisterImagingComponents();

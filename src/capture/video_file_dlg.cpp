@@ -8,8 +8,9 @@
 #include <optional>
 #include <system_error>
 
-#ifndef ZC9_SOURCE_SAMPLES
-#define ZC9_SOURCE_SAMPLES ""
+// The data folder seen from the program's folder, as the build set it up.
+#ifndef ZC9_DATA_FROM_BIN
+#define ZC9_DATA_FROM_BIN "../share/VideoZC9WOI"
 #endif
 
 CVideoFileDlg::CVideoFileDlg(platform::Dialog* parent) : platform::Dialog(kTemplateId, parent) {}
@@ -30,16 +31,16 @@ const std::vector<platform::Route<CVideoFileDlg>>& CVideoFileDlg::Routes() {
   return routes;
 }
 
-std::string CVideoFileDlg::ShippedVideoFileFolder() {
+std::string CVideoFileDlg::ShippedVideoFileFolder() { return ShippedVideoFileFolder(platform::ModuleFileName()); }
+
+std::string CVideoFileDlg::ShippedVideoFileFolder(const std::string& program) {
   namespace fs = std::filesystem;
-  std::vector<fs::path> candidates;
-  const std::string program = platform::ModuleFileName();
-  if (!program.empty()) {
-    const fs::path bin = fs::path(platform::FolderOf(program));
-    candidates.push_back(bin.parent_path() / "share" / "VideoZC9WOI" / "Video_IniFiles");
-    candidates.push_back(bin / "Video_IniFiles");
-  }
-  if (*ZC9_SOURCE_SAMPLES) candidates.emplace_back(ZC9_SOURCE_SAMPLES);
+  if (program.empty()) return {};
+  const fs::path bin = fs::path(platform::FolderOf(program));
+  const fs::path candidates[] = {
+      bin / ZC9_DATA_FROM_BIN / "Video_IniFiles",
+      bin / "Video_IniFiles",
+  };
   for (const fs::path& folder : candidates) {
     std::error_code ec;
     if (fs::is_directory(folder, ec)) return fs::weakly_canonical(folder, ec).string();

@@ -19,11 +19,14 @@ class CVideoFileDlg : public platform::Dialog, public resources::VideoFileDialog
 
   void OnBrowse();
 
-  // The settings files shipped with the program: installed beside it
-  // (<prefix>/share/VideoZC9WOI/Video_IniFiles for <prefix>/bin, or
-  // Video_IniFiles next to the executable), else the source tree's samples
-  // when it runs from its build folder. Empty when none of them exists.
+  // The settings files shipped with the program, found from the program's own
+  // folder wherever it is: installed (<prefix>/share/VideoZC9WOI/Video_IniFiles
+  // for <prefix>/bin), or Video_IniFiles next to the executable (a copied
+  // folder; the build folder links the source tree's samples there). Empty
+  // when neither exists.
   static std::string ShippedVideoFileFolder();
+  // The same for a program at `program`, a full path.
+  static std::string ShippedVideoFileFolder(const std::string& program);
 
  protected:
   void ExchangeData(platform::DataExchange& dx) override;

@@ -5,6 +5,7 @@
 #include "components/class_ids.h"
 #include "platform/messages.h"
 #include "resources/control_ids.h"
+#include "resources/version_info.h"
 
 namespace resources {
 namespace {
@@ -46,6 +47,15 @@ DialogTemplate AboutDialogTemplate() {
               kNoPrefix | kGroup),
       MakeControl(kIdOk, ControlKind::PushButton, "OK", 178, 7, 50, 14, kDefault | kTabStop | kGroup),
   };
+  // Below the title, the executable's version record: product and full version,
+  // what the file is. Static text cannot take the focus, so the tab order and
+  // the default button stay as they are.
+  const VersionInfo& v = ProgramVersion();
+  t.controls.push_back(MakeControl(kNone, ControlKind::Static,
+                                   std::string(v.productName) + " " + std::string(v.productVersionText), 40, 22,
+                                   130, 8, kNoPrefix));
+  t.controls.push_back(MakeControl(kNone, ControlKind::Static, std::string(v.fileDescription), 40, 34, 130, 8,
+                                   kNoPrefix));
   return t;
 }
 

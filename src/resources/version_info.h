@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace resources {
@@ -12,6 +13,7 @@ struct VersionInfo {
   int language;  // 0x0411: Japanese
   int codePage;  // 1200: Unicode
   std::string_view companyName;
+  std::string_view fileDescription;
   std::string_view internalName;
   std::string_view legalTrademarks;
   std::string_view originalFilename;
@@ -21,5 +23,13 @@ struct VersionInfo {
 };
 
 const VersionInfo& ProgramVersion();
+
+// The record as the executable carries it for tools that read the file: the
+// JSON text of its ELF note ".note.package" (owner "FDO"), which `readelf -n`
+// prints and which names the Debian package the program comes in.
+std::string_view PackageNoteText();
+
+// The record as `VideoZC9WOI --version` prints it, one field a line.
+std::string VersionReport();
 
 }  // namespace resources

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -116,7 +117,8 @@ TEST_F(VideoFileDlgTest, BrowseOffersIniFilesThatExist) {
 TEST_F(VideoFileDlgTest, MissingSettingsFolderFallsBackToTheShippedSamples) {
   platform::SetFallbackFolder("");
   RunWith([](platform::DialogDriver& driver, D&) { driver.Click(D::kIdc_Browse); });
-  // Run from the build folder, the shipped files are the source tree's samples.
+  // Run from the build folder, the shipped files are the source tree's samples, linked
+  // beside the test program.
   EXPECT_EQ(platform::FallbackFolder(), std::filesystem::weakly_canonical(ZC9_SAMPLES_DIR).string());
   EXPECT_EQ(D::ShippedVideoFileFolder(), platform::FallbackFolder());
 }
@@ -126,6 +128,55 @@ TEST_F(VideoFileDlgTest, AFallbackChosenElsewhereIsKept) {
   RunWith([](platform::DialogDriver& driver, D&) { driver.Click(D::kIdc_Browse); });
   EXPECT_EQ(platform::FallbackFolder(), "/opt/site/video-settings");
 }
+
+// Where the shipped settings files are found, seen from where the program
+// lies: nothing of the build tree counts, only the program's own folder.
+struct LayoutCase {
+  const char* name;
+  std::vector<const char*> folders;  // made below a fresh temporary folder
+  std::vector<const char*> files;
+  const char* program;
+  const char* found;  // "" when there is none
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class ShippedSamplesLayout : public ::testing::TestWithParam<LayoutCase> {
+ protected:
+  ShippedSamplesLayout() {
+    root_ = std::filesystem::temp_directory_path() /
+            ("zc9-layout-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+             GetParam().name);
+    std::filesystem::remove_all(root_);
+  }
+  ~ShippedSamplesLayout() override {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  std::filesystem::path root_;
+};
+
+TEST_P(ShippedSamplesLayout, FoundFromTheProgramsFolder) {
+  const LayoutCase& c = GetParam();
+  for (const char* folder : c.folders) std::filesystem::create_directories(root_ / folder);
+  for (const char* file : c.files) std::ofstream(root_ / file) << "x";
+  const std::string expected = *c.found ? (root_ / c.found).string() : std::string();
+  EXPECT_EQ(D::ShippedVideoFileFolder((root_ / c.program).string()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ShippedSamplesLayout,
+    testing::Values(
+        LayoutCase{"Installed", {"usr/bin", "usr/share/VideoZC9WOI/Video_IniFiles"}, {}, "usr/bin/VideoZC9WOI",
+                   "usr/share/VideoZC9WOI/Video_IniFiles"},
+        LayoutCase{"Portable", {"zc9/Video_IniFiles"}, {}, "zc9/VideoZC9WOI", "zc9/Video_IniFiles"},
+        LayoutCase{"InstalledBeforePortable",
+                   {"opt/bin/Video_IniFiles", "opt/share/VideoZC9WOI/Video_IniFiles"}, {}, "opt/bin/VideoZC9WOI",
+                   "opt/share/VideoZC9WOI/Video_IniFiles"},
+        LayoutCase{"Neither", {"usr/bin", "usr/share/VideoZC9WOI"}, {}, "usr/bin/VideoZC9WOI", ""},
+        LayoutCase{"AFileIsNoFolder", {"usr/bin", "usr/share/VideoZC9WOI"},
+                   {"usr/share/VideoZC9WOI/Video_IniFiles", "usr/bin/Video_IniFiles"}, "usr/bin/VideoZC9WOI", ""}),
+    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace captest

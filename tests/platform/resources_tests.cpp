@@ -5,6 +5,9 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <gtest/gtest.h>
 
 #include "components/class_ids.h"
@@ -69,6 +72,9 @@ TEST(DialogTemplates, VersionDialog) {
       {-1, ControlKind::Icon, "128", 11, 17, 20, 20, 0},
       {-1, ControlKind::Static, "VideoZC9WOI Version 1.0", 40, 10, 119, 8, kNoPrefix | kGroup},
       {1, ControlKind::PushButton, "OK", 178, 7, 50, 14, kDefault | kTabStop | kGroup},
+      // The executable's version record, under the title.
+      {-1, ControlKind::Static, "VideoZC9WOI ｱﾌﾟﾘｹｰｼｮﾝ 1.0.0.1", 40, 22, 130, 8, kNoPrefix},
+      {-1, ControlKind::Static, "ZC9カメラ取込", 40, 34, 130, 8, kNoPrefix},
   });
 }
 
@@ -179,6 +185,30 @@ TEST(Resources, StringIconAndVersionRecord) {
   EXPECT_EQ(v.productName, "VideoZC9WOI ｱﾌﾟﾘｹｰｼｮﾝ");
   EXPECT_EQ(v.companyName, "");
   EXPECT_EQ(v.legalTrademarks, "");
+}
+
+// The copy of the record in the executable's note is JSON that tools can read,
+// and says what the record says.
+TEST(Resources, VersionRecordNoteIsJsonOfTheRecord) {
+  QJsonParseError error{};
+  const std::string_view text = resources::PackageNoteText();
+  const QJsonDocument doc =
+      QJsonDocument::fromJson(QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
+  const QJsonObject note = doc.object();
+  const resources::VersionInfo& v = resources::ProgramVersion();
+  auto field = [&](const char* key) { return note.value(QLatin1String(key)).toString().toStdString(); };
+  EXPECT_EQ(field("type"), "deb");
+  EXPECT_EQ(field("name"), "videozc9woi");
+  EXPECT_EQ(field("version"), v.productVersionText);
+  EXPECT_EQ(field("FileVersion"), v.fileVersionText);
+  EXPECT_EQ(field("ProductVersion"), v.productVersionText);
+  EXPECT_EQ(field("ProductName"), v.productName);
+  EXPECT_EQ(field("FileDescription"), v.fileDescription);
+  EXPECT_EQ(field("CompanyName"), "");
+  EXPECT_EQ(field("InternalName"), v.internalName);
+  EXPECT_EQ(field("OriginalFilename"), v.originalFilename);
+  EXPECT_EQ(field("Translation"), "041104b0");
 }
 
 TEST(DialogUnits, ComeFromTheJapaneseDialogFont) {

@@ -1,0 +1,37 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+#include "resources/version_info.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: VideoZC9WOI [--version | --help]\n"
+    "ZC9カメラ取込: captures images from the ZC9 camera. The program opens its window, asks\n"
+    "for a video settings file and works from there; it takes no other arguments.\n"
+    "\n"
+    "  --version  print the version record and exit\n"
+    "  --help     print this help and exit\n"
+    "\n"
+    "Any other argument is ignored, except Qt's own options (-platform, -display, ...).\n";
+
+}  // namespace
+
+std::optional<int> AnswerCommandLine(std::span<char* const> args, std::ostream& out) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == nullptr) break;
+    const std::string_view arg = args[i];
+    if (arg == "--version") {
+      out << resources::VersionReport();
+    } else if (arg == "--help") {
+      out << kUsage;
+    } else {
+      continue;
+    }
+    // A full disk or a closed pipe is a failure, not a printed answer.
+    out.flush();
+    return out ? 0 : 1;
+  }
+  return std::nullopt;
+}
