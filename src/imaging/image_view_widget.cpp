@@ -6,6 +6,7 @@
 #include <limits>
 
 #include <QFontMetrics>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -28,40 +29,20 @@ using platform::E_POINTER;
 using platform::S_OK;
 using platform::Status;
 
-// Products of coordinates and zoom are compared with this much slack, so that
-// a zoom computed as view / image (the fitting zoom) does not round a whole
-// number of screen pixels up by one.
-constexpr double kEps = 1e-6;
-// Coordinates far outside any image are held here before they become integers.
-constexpr double kFar = 1e12;
 constexpr int kScrollStep = 20;
 
 QColor ToColor(ViewColor c) { return QColor::fromRgb((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
 
-long long FloorPx(double v) { return static_cast<long long>(std::floor(std::clamp(v, -kFar, kFar) + kEps)); }
-long long CeilPx(double v) { return static_cast<long long>(std::ceil(std::clamp(v, -kFar, kFar) - kEps)); }
+bool Empty(const ScreenSpan& s) { return s.right < s.left || s.bottom < s.top; }
 
-bool Finite(const ViewRect& r) {
-  return std::isfinite(r.xs) && std::isfinite(r.ys) && std::isfinite(r.xe) && std::isfinite(r.ye);
+ScreenSpan Intersect(const ScreenSpan& a, const ScreenSpan& b) {
+  return ScreenSpan{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                    std::min(a.bottom, b.bottom)};
 }
 
-ViewRect Normalized(const ViewRect& r) {
-  return ViewRect{std::min(r.xs, r.xe), std::min(r.ys, r.ye), std::max(r.xs, r.xe), std::max(r.ys, r.ye)};
-}
-
-// An inclusive pixel rectangle that may lie far outside the widget.
-struct LRect {
-  long long l, t, r, b;
-  bool Empty() const { return r < l || b < t; }
-};
-
-LRect Intersect(const LRect& a, const LRect& b) {
-  return LRect{std::max(a.l, b.l), std::max(a.t, b.t), std::min(a.r, b.r), std::min(a.b, b.b)};
-}
-
-QRect ToQRect(const LRect& r) {
-  return QRect(QPoint(static_cast<int>(r.l), static_cast<int>(r.t)),
-               QPoint(static_cast<int>(r.r), static_cast<int>(r.b)));
+QRect ToQRect(const ScreenSpan& s) {
+  return QRect(QPoint(static_cast<int>(s.left), static_cast<int>(s.top)),
+               QPoint(static_cast<int>(s.right), static_cast<int>(s.bottom)));
 }
 
 // One screen row from one image row: grey to opaque RGB32, pixel by pixel.
@@ -97,18 +78,18 @@ bool HasAvx2() {
 }  // namespace
 
 ImageViewWidget::ImageViewWidget(const ImageViewOptions& options, QWidget* parent)
-    : QWidget(parent), options_(options) {
-  zoom_ = ClampZoom(options.zoom);
+    : QAbstractScrollArea(parent), options_(options) {
+  geometry_.SetZoom(options.zoom);
   aScope_ = options.aScope;
-  setMouseTracking(true);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  hbar_ = new QScrollBar(Qt::Horizontal, this);
-  vbar_ = new QScrollBar(Qt::Vertical, this);
-  for (QScrollBar* bar : {hbar_, vbar_}) {
-    bar->hide();
-    bar->setSingleStep(kScrollStep);
-    QObject::connect(bar, &QScrollBar::valueChanged, this, [this] { update(); });
-  }
+  setFrameStyle(QFrame::NoFrame);
+  // The view paints every pixel of its viewport itself.
+  viewport()->setAutoFillBackground(false);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  viewport()->setMouseTracking(true);
+  horizontalScrollBar()->setSingleStep(kScrollStep);
+  verticalScrollBar()->setSingleStep(kScrollStep);
+  labelFont_ = font();
+  labelFont_.setPixelSize(labelHeight_);
   LayoutScrollBars();
 }
 
@@ -127,16 +108,15 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
       frame_ = std::move(fresh);
     }
   }
-  const bool sizeChanged = px.width != imageWidth_ || px.height != imageHeight_;
-  imageWidth_ = px.width;
-  imageHeight_ = px.height;
+  const bool sizeChanged = px.width != geometry_.ImageWidth() || px.height != geometry_.ImageHeight();
+  geometry_.SetImageSize(px.width, px.height);
   ++frameVersion_;
   if (sizeChanged) LayoutScrollBars();
+  const QRect area = geometry_.ImageArea();
   if (px.width > 0) {
     // The screen image is made while each row is still in the cache from its
     // copy; the next paint then only has to put it on the screen.
-    const QRect area = smooth_ ? QRect() : ImageArea();
-    const bool scaling = !area.isEmpty() && PrepareScaled(area);
+    const bool scaling = !smooth_ && !area.isEmpty() && PrepareScaled(area);
     const std::size_t width = static_cast<std::size_t>(px.width);
     int next = 0;  // the next screen row to make
     for (int y = 0; y < px.height; ++y) {
@@ -144,35 +124,27 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
       if (!scaling) continue;
       for (; next < area.height() && rows_[next] == y; ++next) ScaleRow(next);
     }
-    if (scaling) scaledKey_ = ScaledKey{frameVersion_, zoom_, ScrollOffset(), area};
+    if (scaling) scaledKey_ = ScaledKey{frameVersion_, geometry_.Zoom(), geometry_.Scroll(), area};
   }
-  update();
+  // A new frame of the same size changes only the pixels under the image:
+  // the background, the scroll bars and graphics beyond it stay as they are.
+  if (sizeChanged) Repaint();
+  else viewport()->update(area);
   return S_OK;
 }
 
-double ImageViewWidget::ClampZoom(double zoom) {
-  if (std::isnan(zoom) || zoom < kMinZoom) return kMinZoom;
-  if (zoom > kMaxZoom) return kMaxZoom;
-  return zoom;
-}
-
 void ImageViewWidget::SetZoom(double zoom) {
-  zoom = ClampZoom(zoom);
-  const QRect before = Viewport();
-  const QPoint scroll = ScrollOffset();
   // The image point at the centre of the view stays there.
-  const double cx = (scroll.x() + before.width() / 2.0) / zoom_;
-  const double cy = (scroll.y() + before.height() / 2.0) / zoom_;
-  zoom_ = zoom;
+  const QPointF centre = geometry_.CentrePoint();
+  geometry_.SetZoom(zoom);
   LayoutScrollBars();
-  const QRect after = Viewport();
-  ScrollTo(cx * zoom_ - after.width() / 2.0, cy * zoom_ - after.height() / 2.0);
-  update();
+  ScrollTo(geometry_.ScrollCentring(centre));
+  Repaint();
 }
 
 void ImageViewWidget::SetAScope(bool on) {
   aScope_ = on;
-  update();
+  Repaint();
 }
 
 Status ImageViewWidget::SetDisplayOption(std::int32_t option, std::int32_t value) {
@@ -181,15 +153,17 @@ Status ImageViewWidget::SetDisplayOption(std::int32_t option, std::int32_t value
     return E_INVALIDARG;
   }
   smooth_ = value == components::kSamplingSmooth;
-  update();
+  Repaint();
   return S_OK;
 }
 
 Status ImageViewWidget::SetLabelFont(std::int32_t pixelHeight, std::int32_t minBoxWidth) {
   if (pixelHeight < 4 || pixelHeight > 256 || minBoxWidth < 0 || minBoxWidth > 1024) return E_INVALIDARG;
+  const bool changed = pixelHeight != labelHeight_ || minBoxWidth != labelMinWidth_;
   labelHeight_ = pixelHeight;
   labelMinWidth_ = minBoxWidth;
-  update();
+  if (changed) LayOutLabels();
+  Repaint();
   return S_OK;
 }
 
@@ -197,38 +171,40 @@ Status ImageViewWidget::SetHandleStyle(std::int32_t size, std::int32_t shape) {
   if (size < 4 || size > 64 || (shape != 0 && shape != 1)) return E_INVALIDARG;
   handleSize_ = size;
   handleShape_ = shape;
-  update();
+  Repaint();
   return S_OK;
 }
 
 Status ImageViewWidget::SetLineStyle(std::int32_t style) {
   if (style < 0 || style > 2) return E_INVALIDARG;
   lineStyle_ = style;
-  update();
+  Repaint();
   return S_OK;
 }
 
 Status ImageViewWidget::SetLineWidth(std::int32_t width) {
   if (width < 1 || width > 16) return E_INVALIDARG;
   lineWidth_ = width;
-  update();
+  Repaint();
   return S_OK;
 }
 
 Status ImageViewWidget::SetOverlayOpacity(std::int32_t alpha) {
   if (alpha < 0 || alpha > 255) return E_INVALIDARG;
   opacity_ = alpha;
-  update();
+  Repaint();
   return S_OK;
 }
+
+void ImageViewWidget::Repaint() const { viewport()->update(); }
 
 // ---- Graphics ----------------------------------------------------------------
 
 void ImageViewWidget::SetEditMode(bool on) {
   editMode_ = on;
   if (!on) drag_ = Drag{};
-  if (!on) unsetCursor();
-  update();
+  if (!on) viewport()->unsetCursor();
+  Repaint();
 }
 
 void ImageViewWidget::SetLayerEditable(std::int32_t layer, bool on) {
@@ -238,7 +214,7 @@ void ImageViewWidget::SetLayerEditable(std::int32_t layer, bool on) {
     editableLayers_.erase(layer);
     CancelDragIfGone();
   }
-  update();
+  Repaint();
 }
 
 void ImageViewWidget::SetLayerVisible(std::int32_t layer, bool on) {
@@ -248,7 +224,7 @@ void ImageViewWidget::SetLayerVisible(std::int32_t layer, bool on) {
     hiddenLayers_.insert(layer);
     CancelDragIfGone();
   }
-  update();
+  Repaint();
 }
 
 Status ImageViewWidget::Insert(Graphic g, std::int32_t* id) {
@@ -257,7 +233,7 @@ Status ImageViewWidget::Insert(Graphic g, std::int32_t* id) {
   *id = nextId_;
   graphics_.emplace(nextId_, std::move(g));
   nextId_ = nextId_ == std::numeric_limits<std::int32_t>::max() ? 0 : nextId_ + 1;
-  update();
+  Repaint();
   return S_OK;
 }
 
@@ -275,16 +251,21 @@ Status ImageViewWidget::AddText(std::int32_t layer, double x, double y, const QS
   g.x = x;
   g.y = y;
   g.label = text;
+  LayOutLabel(g);
   return Insert(std::move(g), id);
 }
 
 Status ImageViewWidget::SetText(std::int32_t id, double x, double y, const QString& text) {
   const auto it = graphics_.find(id);
   if (it == graphics_.end() || !it->second.text) return E_INVALIDARG;
-  it->second.x = x;
-  it->second.y = y;
-  it->second.label = text;
-  update();
+  Graphic& g = it->second;
+  g.x = x;
+  g.y = y;
+  if (g.label != text) {
+    g.label = text;
+    LayOutLabel(g);
+  }
+  Repaint();
   return S_OK;
 }
 
@@ -292,7 +273,7 @@ Status ImageViewWidget::Select(std::int32_t id, bool select) {
   if (graphics_.find(id) == graphics_.end()) return E_INVALIDARG;
   if (select) selected_ = id;
   else if (selected_ == id) selected_ = 0;
-  update();
+  Repaint();
   return S_OK;
 }
 
@@ -308,7 +289,7 @@ Status ImageViewWidget::SetRect(std::int32_t id, const ViewRect& rect) {
   const auto it = graphics_.find(id);
   if (it == graphics_.end() || it->second.text) return E_INVALIDARG;
   it->second.rect = rect;
-  update();
+  Repaint();
   return S_OK;
 }
 
@@ -316,7 +297,7 @@ Status ImageViewWidget::Remove(std::int32_t id) {
   if (graphics_.erase(id) == 0) return E_INVALIDARG;
   if (selected_ == id) selected_ = 0;
   CancelDragIfGone();
-  update();
+  Repaint();
   return S_OK;
 }
 
@@ -324,7 +305,7 @@ void ImageViewWidget::RemoveLayer(std::int32_t layer) {
   std::erase_if(graphics_, [layer](const auto& entry) { return entry.second.layer == layer; });
   if (graphics_.find(selected_) == graphics_.end()) selected_ = 0;
   CancelDragIfGone();
-  update();
+  Repaint();
 }
 
 bool ImageViewWidget::Editable(const Graphic& g) const {
@@ -337,124 +318,112 @@ void ImageViewWidget::CancelDragIfGone() {
   if (it == graphics_.end() || !Editable(it->second)) drag_ = Drag{};
 }
 
+void ImageViewWidget::LayOutLabel(Graphic& g) const {
+  // The box is the line height plus 2 high and the text plus 4 wide, at
+  // least the smallest box width.
+  const QFontMetrics metrics(labelFont_);
+  g.laidOut.setText(g.label);
+  g.laidOut.setTextFormat(Qt::PlainText);
+  g.laidOut.prepare(QTransform(), labelFont_);
+  g.box = QSize(std::max(labelMinWidth_, metrics.horizontalAdvance(g.label) + 4), metrics.height() + 2);
+}
+
+void ImageViewWidget::LayOutLabels() {
+  labelFont_ = font();
+  labelFont_.setPixelSize(labelHeight_);
+  for (auto& [id, g] : graphics_)
+    if (g.text) LayOutLabel(g);
+}
+
+void ImageViewWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) {
+    LayOutLabels();
+    Repaint();
+  }
+  QAbstractScrollArea::changeEvent(event);
+}
+
 // ---- Geometry ----------------------------------------------------------------
 
-QPoint ImageViewWidget::ScrollOffset() const {
-  return QPoint(hbar_->isHidden() ? 0 : hbar_->value(), vbar_->isHidden() ? 0 : vbar_->value());
-}
-
-QRect ImageViewWidget::Viewport() const {
-  const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  const int w = width() - (vbar_->isHidden() ? 0 : extent);
-  const int h = height() - (hbar_->isHidden() ? 0 : extent);
-  return QRect(0, 0, std::max(0, w), std::max(0, h));
-}
-
-bool ImageViewWidget::HorizontalBarShown() const { return !hbar_->isHidden(); }
-bool ImageViewWidget::VerticalBarShown() const { return !vbar_->isHidden(); }
+// Qt lays the bars and the viewport out when the widget is shown or resized
+// while shown; these answer at once, from the ranges just set.
+QRect ImageViewWidget::Viewport() const { return QRect(viewport()->pos(), geometry_.ViewportSize()); }
+bool ImageViewWidget::HorizontalBarShown() const { return scrollLayout_.horizontal; }
+bool ImageViewWidget::VerticalBarShown() const { return scrollLayout_.vertical; }
 
 void ImageViewWidget::LayoutScrollBars() {
+  // The bars' ranges decide whether Qt shows them: a range of 0 hides one.
   const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-  const long long contentW = imageWidth_ > 0 ? CeilPx(imageWidth_ * zoom_) : 0;
-  const long long contentH = imageHeight_ > 0 ? CeilPx(imageHeight_ * zoom_) : 0;
-  bool needH = contentW > width();
-  bool needV = contentH > height();
-  if (needH && !needV) needV = contentH > height() - extent;
-  if (needV && !needH) needH = contentW > width() - extent;
-  const int viewW = std::max(0, width() - (needV ? extent : 0));
-  const int viewH = std::max(0, height() - (needH ? extent : 0));
-
-  hbar_->setGeometry(0, viewH, viewW, extent);
-  hbar_->setRange(0, static_cast<int>(std::max(0LL, contentW - viewW)));
-  hbar_->setPageStep(std::max(1, viewW));
-  if (!needH) hbar_->setValue(0);
-  hbar_->setVisible(needH);
-
-  vbar_->setGeometry(viewW, 0, extent, viewH);
-  vbar_->setRange(0, static_cast<int>(std::max(0LL, contentH - viewH)));
-  vbar_->setPageStep(std::max(1, viewH));
-  if (!needV) vbar_->setValue(0);
-  vbar_->setVisible(needV);
+  const ScrollLayout layout = geometry_.LayoutFor(maximumViewportSize(), extent);
+  scrollLayout_ = layout;
+  QScrollBar* h = horizontalScrollBar();
+  QScrollBar* v = verticalScrollBar();
+  h->setRange(0, layout.maximumScroll.x());
+  h->setPageStep(std::max(1, layout.viewport.width()));
+  v->setRange(0, layout.maximumScroll.y());
+  v->setPageStep(std::max(1, layout.viewport.height()));
+  geometry_.SetViewportSize(layout.viewport);
+  geometry_.SetScroll(QPoint(h->value(), v->value()));
 }
 
-void ImageViewWidget::ScrollTo(double x, double y) {
-  hbar_->setValue(static_cast<int>(std::lround(std::clamp(x, 0.0, static_cast<double>(hbar_->maximum())))));
-  vbar_->setValue(static_cast<int>(std::lround(std::clamp(y, 0.0, static_cast<double>(vbar_->maximum())))));
+void ImageViewWidget::ScrollTo(QPoint scroll) {
+  horizontalScrollBar()->setValue(scroll.x());
+  verticalScrollBar()->setValue(scroll.y());
+  geometry_.SetScroll(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+}
+
+void ImageViewWidget::scrollContentsBy(int, int) {
+  geometry_.SetScroll(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
+  Repaint();
 }
 
 QPoint ImageViewWidget::ImageToWidget(double x, double y) const {
-  const QPoint s = ScrollOffset();
-  return QPoint(static_cast<int>(FloorPx(x * zoom_) - s.x()), static_cast<int>(FloorPx(y * zoom_) - s.y()));
-}
-
-double ImageViewWidget::WidgetToImageX(int x) const { return (x + ScrollOffset().x()) / zoom_; }
-double ImageViewWidget::WidgetToImageY(int y) const { return (y + ScrollOffset().y()) / zoom_; }
-
-ImageViewWidget::Span ImageViewWidget::SpanOf(const ViewRect& rect) const {
-  Span s;
-  if (!Finite(rect)) return s;
-  const ViewRect r = Normalized(rect);
-  const QPoint scroll = ScrollOffset();
-  // Image columns lo .. hi cover the image interval [lo, hi + 1): on screen the
-  // columns floor(lo * zoom) to ceil((hi + 1) * zoom) - 1.
-  s.left = FloorPx(r.xs * zoom_) - scroll.x();
-  s.top = FloorPx(r.ys * zoom_) - scroll.y();
-  s.right = std::max(s.left, CeilPx((r.xe + 1) * zoom_) - 1 - scroll.x());
-  s.bottom = std::max(s.top, CeilPx((r.ye + 1) * zoom_) - 1 - scroll.y());
-  s.valid = true;
-  return s;
-}
-
-QRect ImageViewWidget::ImageArea() const {
-  if (imageWidth_ <= 0) return QRect();
-  const QPoint s = ScrollOffset();
-  const QRect content(-s.x(), -s.y(), static_cast<int>(CeilPx(imageWidth_ * zoom_)),
-                      static_cast<int>(CeilPx(imageHeight_ * zoom_)));
-  return content.intersected(Viewport());
-}
-
-int ImageViewWidget::ProfiledRow() const {
-  if (imageHeight_ <= 0) return -1;
-  if (mouseInside_ && ImageArea().contains(mouse_)) {
-    const double y = (mouse_.y() + 0.5 + ScrollOffset().y()) / zoom_;
-    return std::clamp(static_cast<int>(std::floor(y)), 0, imageHeight_ - 1);
-  }
-  return imageHeight_ / 2;
+  return geometry_.ImageToView(x, y) + viewport()->pos();
 }
 
 // ---- Painting ----------------------------------------------------------------
 
 void ImageViewWidget::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  const QRect view = Viewport();
-  const QRect area = ImageArea();
+  QPainter p(viewport());
+  const QRect area = geometry_.ImageArea();
+  PaintBackground(p, area);
+  PaintImage(p, area);
+  PaintGraphics(p, area);
+}
+
+void ImageViewWidget::PaintBackground(QPainter& p, const QRect& area) const {
   // The background only where the image does not cover it (the image sits
   // at the top-left corner): right of it and below it.
+  const QRect view(QPoint(0, 0), geometry_.ViewportSize());
   const QColor background = ToColor(options_.background);
   if (area.isEmpty()) {
     p.fillRect(view, background);
-  } else {
-    p.fillRect(QRect(QPoint(area.right() + 1, 0), QPoint(view.right(), view.bottom())), background);
-    p.fillRect(QRect(QPoint(0, area.bottom() + 1), QPoint(area.right(), view.bottom())), background);
+    return;
   }
-  if (!hbar_->isHidden() && !vbar_->isHidden())
-    p.fillRect(QRect(view.width(), view.height(), width() - view.width(), height() - view.height()),
-               palette().window());
+  p.fillRect(QRect(QPoint(area.right() + 1, 0), QPoint(view.right(), view.bottom())), background);
+  p.fillRect(QRect(QPoint(0, area.bottom() + 1), QPoint(area.right(), view.bottom())), background);
+}
 
-  if (!area.isEmpty() && !smooth_) {
+void ImageViewWidget::PaintImage(QPainter& p, const QRect& area) {
+  if (area.isEmpty()) return;
+  if (!smooth_) {
     UpdateScaled(area);
     if (scaledKey_.area == area) p.drawImage(area.topLeft(), scaled_, QRect(QPoint(0, 0), area.size()));
-    else p.fillRect(area, background);  // no memory for the screen image
-  } else if (!area.isEmpty()) {
-    // Only the visible part is scaled.
-    const QPoint s = ScrollOffset();
-    const QRectF source((area.x() + s.x()) / zoom_, (area.y() + s.y()) / zoom_, area.width() / zoom_,
-                        area.height() / zoom_);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth_);
-    p.drawImage(QRectF(area), frame_, source);
+    else p.fillRect(area, ToColor(options_.background));  // no memory for the screen image
+    return;
   }
+  // Only the visible part is scaled.
+  const QPoint s = geometry_.Scroll();
+  const double zoom = geometry_.Zoom();
+  const QRectF source((area.x() + s.x()) / zoom, (area.y() + s.y()) / zoom, area.width() / zoom,
+                      area.height() / zoom);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.drawImage(QRectF(area), frame_, source);
+}
 
-  p.setClipRect(view);
+void ImageViewWidget::PaintGraphics(QPainter& p, const QRect& area) const {
+  const QRect view(QPoint(0, 0), geometry_.ViewportSize());
+  p.setClipRect(view, Qt::IntersectClip);
   p.setOpacity(opacity_ / 255.0);
   const Graphic* selected = nullptr;
   for (const auto& [id, g] : graphics_) {
@@ -465,8 +434,7 @@ void ImageViewWidget::paintEvent(QPaintEvent*) {
   if (selected) {
     DrawRect(p, *selected, true, view);
     if (Editable(*selected)) {
-      const Span s = SpanOf(selected->rect);
-      if (s.valid) DrawHandles(p, s);
+      if (const std::optional<ScreenSpan> s = geometry_.SpanOf(selected->rect)) DrawHandles(p, *s);
     }
   }
   for (const auto& [id, g] : graphics_)
@@ -482,15 +450,10 @@ bool ImageViewWidget::PrepareScaled(const QRect& area) {
     scaled_ = std::move(fresh);
   }
   scaledKey_ = ScaledKey{};
-  // Each screen pixel shows the image pixel under its centre.
-  const QPoint s = ScrollOffset();
   rows_.resize(static_cast<std::size_t>(area.height()));
-  for (int y = 0; y < area.height(); ++y)
-    rows_[y] = std::clamp(static_cast<int>(std::floor((area.y() + y + 0.5 + s.y()) / zoom_)), 0, imageHeight_ - 1);
-  const double sx = s.x();
+  for (int y = 0; y < area.height(); ++y) rows_[y] = geometry_.ImageRowAt(area.y() + y);
   columns_.resize(static_cast<std::size_t>(area.width()));
-  for (int x = 0; x < area.width(); ++x)
-    columns_[x] = std::clamp(static_cast<int>(std::floor((area.x() + x + 0.5 + sx) / zoom_)), 0, imageWidth_ - 1);
+  for (int x = 0; x < area.width(); ++x) columns_[x] = geometry_.ImageColumnAt(area.x() + x);
   return true;
 }
 
@@ -513,7 +476,7 @@ void ImageViewWidget::ScaleRow(int y) {
 }
 
 void ImageViewWidget::UpdateScaled(const QRect& area) {
-  const ScaledKey key{frameVersion_, zoom_, ScrollOffset(), area};
+  const ScaledKey key{frameVersion_, geometry_.Zoom(), geometry_.Scroll(), area};
   if (key == scaledKey_) return;
   if (!PrepareScaled(area)) return;
   for (int y = 0; y < area.height(); ++y) ScaleRow(y);
@@ -546,27 +509,27 @@ void ImageViewWidget::DrawBand(QPainter& p, const QRect& band, bool horizontal, 
 }
 
 void ImageViewWidget::DrawRect(QPainter& p, const Graphic& g, bool selected, const QRect& clip) const {
-  const Span s = SpanOf(g.rect);
-  if (!s.valid) return;
+  const std::optional<ScreenSpan> span = geometry_.SpanOf(g.rect);
+  if (!span) return;
+  const ScreenSpan& s = *span;
   // Bands are worked out in wide integers and cut to a little more than the
   // clip, so a rectangle far outside the image costs nothing.
-  const LRect near{clip.left() - 64LL, clip.top() - 64LL, clip.right() + 64LL, clip.bottom() + 64LL};
-  const LRect all{s.left, s.top, s.right, s.bottom};
-  if (Intersect(all, near).Empty()) return;
+  const ScreenSpan near{clip.left() - 64LL, clip.top() - 64LL, clip.right() + 64LL, clip.bottom() + 64LL};
+  if (Empty(Intersect(s, near))) return;
   const long long w = lineWidth_ + (selected ? 1 : 0);
   const QColor color = ToColor(selected ? options_.selectedColor : options_.rectColor);
-  const LRect top{s.left, s.top, s.right, std::min(s.bottom, s.top + w - 1)};
-  const LRect bottom{s.left, std::max(top.b + 1, s.bottom - w + 1), s.right, s.bottom};
-  const LRect left{s.left, top.b + 1, std::min(s.right, s.left + w - 1), bottom.t - 1};
-  const LRect right{std::max(left.r + 1, s.right - w + 1), top.b + 1, s.right, bottom.t - 1};
+  const ScreenSpan top{s.left, s.top, s.right, std::min(s.bottom, s.top + w - 1)};
+  const ScreenSpan bottom{s.left, std::max(top.bottom + 1, s.bottom - w + 1), s.right, s.bottom};
+  const ScreenSpan left{s.left, top.bottom + 1, std::min(s.right, s.left + w - 1), bottom.top - 1};
+  const ScreenSpan right{std::max(left.right + 1, s.right - w + 1), top.bottom + 1, s.right, bottom.top - 1};
   // Horizontal bands keep their true start for the dash phase unless far away.
-  const auto draw = [&](const LRect& band, bool horizontal) {
-    if (band.Empty()) return;
-    const LRect cut = Intersect(band, near);
-    if (cut.Empty()) return;
-    LRect phased = cut;
-    if (horizontal && band.l >= near.l) phased.l = band.l;
-    if (!horizontal && band.t >= near.t) phased.t = band.t;
+  const auto draw = [&](const ScreenSpan& band, bool horizontal) {
+    if (Empty(band)) return;
+    const ScreenSpan cut = Intersect(band, near);
+    if (Empty(cut)) return;
+    ScreenSpan phased = cut;
+    if (horizontal && band.left >= near.left) phased.left = band.left;
+    if (!horizontal && band.top >= near.top) phased.top = band.top;
     DrawBand(p, ToQRect(phased), horizontal, color, clip);
   };
   draw(top, true);
@@ -575,12 +538,12 @@ void ImageViewWidget::DrawRect(QPainter& p, const Graphic& g, bool selected, con
   draw(right, false);
 }
 
-void ImageViewWidget::DrawHandles(QPainter& p, const Span& s) const {
+void ImageViewWidget::DrawHandles(QPainter& p, const ScreenSpan& s) const {
   const int size = std::max(3, handleSize_ / 2);
   const long long xs[3] = {s.left, (s.left + s.right + 1) / 2, s.right + 1};
   const long long ys[3] = {s.top, (s.top + s.bottom + 1) / 2, s.bottom + 1};
   const QColor fill = ToColor(options_.selectedColor);
-  const QRect reach = rect().adjusted(-size, -size, size, size);
+  const QRect reach = viewport()->rect().adjusted(-size, -size, size, size);
   p.save();
   p.setPen(QPen(Qt::black, 1));
   p.setBrush(fill);
@@ -599,22 +562,17 @@ void ImageViewWidget::DrawHandles(QPainter& p, const Span& s) const {
 }
 
 void ImageViewWidget::DrawLabel(QPainter& p, const Graphic& g, bool selected) const {
-  if (!std::isfinite(g.x) || !std::isfinite(g.y)) return;
-  const QPoint s = ScrollOffset();
-  const long long x = FloorPx(g.x * zoom_) - s.x();
-  const long long y = FloorPx(g.y * zoom_) - s.y();
-  if (x > width() || y > height() || x < -4096 || y < -4096) return;
-  QFont font = p.font();
-  font.setPixelSize(labelHeight_);
-  const QFontMetrics metrics(font);
-  const int boxW = std::max(labelMinWidth_, metrics.horizontalAdvance(g.label) + 4);
-  const int boxH = metrics.height() + 2;
-  const QRect box(static_cast<int>(x), static_cast<int>(y), boxW, boxH);
+  const std::optional<QPoint> corner = geometry_.LabelCorner(g.x, g.y);
+  if (!corner) return;
+  const QRect box(*corner, g.box);
   p.fillRect(box, ToColor(options_.labelBackground));
+  // The text centred in its box, as it was laid out.
+  const QSizeF text = g.laidOut.size();
+  const QPointF at(box.x() + (box.width() - text.width()) / 2, box.y() + (box.height() - text.height()) / 2);
   p.save();
-  p.setFont(font);
+  p.setFont(labelFont_);
   p.setPen(ToColor(selected ? options_.selectedColor : options_.labelColor));
-  p.drawText(box, Qt::AlignCenter, g.label);
+  p.drawStaticText(at, g.laidOut);
   p.restore();
 }
 
@@ -622,9 +580,8 @@ void ImageViewWidget::DrawAScope(QPainter& p, const QRect& area) const {
   const int row = ProfiledRow();
   if (row < 0) return;
   const QColor color = ToColor(options_.aScopeColor);
-  const QPoint s = ScrollOffset();
   // A faint line on the profiled row.
-  const int rowY = ImageToWidget(0, row).y();
+  const int rowY = geometry_.ImageToView(0, row).y();
   if (rowY >= area.top() && rowY <= area.bottom()) {
     p.save();
     p.setOpacity(p.opacity() * 0.35);
@@ -635,7 +592,7 @@ void ImageViewWidget::DrawAScope(QPainter& p, const QRect& area) const {
   const int span = area.height() - 1;
   int previous = 0;
   for (int x = area.left(); x <= area.right(); ++x) {
-    const int column = std::clamp(static_cast<int>(std::floor((x + 0.5 + s.x()) / zoom_)), 0, imageWidth_ - 1);
+    const int column = geometry_.ImageColumnAt(x);
     const int y = area.bottom() - (line[column] * span + 127) / 255;
     const int a = x == area.left() ? y : std::min(previous, y);
     const int b = x == area.left() ? y : std::max(previous, y);
@@ -646,96 +603,48 @@ void ImageViewWidget::DrawAScope(QPainter& p, const QRect& area) const {
 
 // ---- Mouse -------------------------------------------------------------------
 
-ImageViewWidget::Hit ImageViewWidget::HitTest(QPoint pos) const {
-  const int outer = handleSize_ / 2;
-  const auto test = [&](std::int32_t id, const Graphic& g) -> Hit {
+ImageViewWidget::Grab ImageViewWidget::GrabAt(QPoint pos) const {
+  const auto test = [&](std::int32_t id, const Graphic& g) -> Grab {
     if (!Editable(g)) return {};
-    const Span s = SpanOf(g.rect);
-    if (!s.valid) return {};
-    const long long px = pos.x(), py = pos.y();
-    if (px < s.left - outer || px > s.right + outer || py < s.top - outer || py > s.bottom + outer) return {};
-    // Inside, the grab zone is cut down on small rectangles so their middle still moves them.
-    const long long innerX = std::min<long long>(outer, (s.right - s.left + 1) / 3);
-    const long long innerY = std::min<long long>(outer, (s.bottom - s.top + 1) / 3);
-    std::int32_t edges = 0;
-    if (px < s.left + innerX) edges |= kEdgeLeft;
-    else if (px > s.right - innerX) edges |= kEdgeRight;
-    if (py < s.top + innerY) edges |= kEdgeTop;
-    else if (py > s.bottom - innerY) edges |= kEdgeBottom;
-    return Hit{id, edges};
+    const std::optional<std::int32_t> edges = geometry_.EdgesAt(g.rect, pos, handleSize_);
+    return edges ? Grab{id, *edges} : Grab{};
   };
+  // The selected rectangle first, then the one added last.
   if (selected_ != 0) {
     const auto it = graphics_.find(selected_);
     if (it != graphics_.end()) {
-      const Hit h = test(it->first, it->second);
-      if (h.id) return h;
+      const Grab grab = test(it->first, it->second);
+      if (grab.id) return grab;
     }
   }
   for (auto it = graphics_.rbegin(); it != graphics_.rend(); ++it) {
     if (it->first == selected_) continue;
-    const Hit h = test(it->first, it->second);
-    if (h.id) return h;
+    const Grab grab = test(it->first, it->second);
+    if (grab.id) return grab;
   }
   return {};
 }
 
 void ImageViewWidget::UpdateCursor(QPoint pos) {
-  if (!editMode_) {
-    unsetCursor();
+  QWidget* surface = viewport();
+  const Grab grab = drag_.active ? Grab{drag_.id, drag_.start.edges} : (editMode_ ? GrabAt(pos) : Grab{});
+  if (!grab.id) {
+    surface->unsetCursor();
     return;
   }
-  const std::int32_t edges = drag_.active ? drag_.edges : HitTest(pos).edges;
-  const bool hit = drag_.active || HitTest(pos).id != 0;
-  if (!hit) {
-    unsetCursor();
-    return;
-  }
+  const std::int32_t edges = grab.edges;
   const bool horizontal = edges & (kEdgeLeft | kEdgeRight);
   const bool vertical = edges & (kEdgeTop | kEdgeBottom);
-  if (edges == 0) setCursor(Qt::SizeAllCursor);
-  else if (horizontal && !vertical) setCursor(Qt::SizeHorCursor);
-  else if (vertical && !horizontal) setCursor(Qt::SizeVerCursor);
-  else if (edges == (kEdgeLeft | kEdgeTop) || edges == (kEdgeRight | kEdgeBottom)) setCursor(Qt::SizeFDiagCursor);
-  else setCursor(Qt::SizeBDiagCursor);
-}
-
-ViewRect ImageViewWidget::Dragged(double mouseX, double mouseY) const {
-  // A dragged rectangle stays wholly on the image (the camera cannot read a
-  // window off its sensor): every edge within 0 .. size - 1. An empty view
-  // has nothing to hold the rectangle to.
-  const bool bounded = imageWidth_ > 0 && imageHeight_ > 0;
-  const double maxX = bounded ? imageWidth_ - 1.0 : kFar;
-  const double maxY = bounded ? imageHeight_ - 1.0 : kFar;
-  const double minX = bounded ? 0.0 : -kFar;
-  const double minY = bounded ? 0.0 : -kFar;
-  const ViewRect& s = drag_.start;
-  if (drag_.edges == 0) {
-    // A move keeps the size; one larger than the image is cut to it.
-    const double sizeX = std::round(s.xe - s.xs);
-    const double sizeY = std::round(s.ye - s.ys);
-    ViewRect r;
-    r.xs = std::clamp(std::round(s.xs) + std::round(mouseX - drag_.startX), minX, std::max(minX, maxX - sizeX));
-    r.ys = std::clamp(std::round(s.ys) + std::round(mouseY - drag_.startY), minY, std::max(minY, maxY - sizeY));
-    r.xe = std::min(r.xs + sizeX, maxX);
-    r.ye = std::min(r.ys + sizeY, maxY);
-    return r;
-  }
-  // The edges not grabbed come onto the image; the grabbed edge lands on the
-  // pixel boundary nearest the mouse, and at least one pixel stays.
-  ViewRect r{std::clamp(s.xs, minX, maxX), std::clamp(s.ys, minY, maxY), std::clamp(s.xe, minX, maxX),
-             std::clamp(s.ye, minY, maxY)};
-  const double bx = std::round(mouseX);
-  const double by = std::round(mouseY);
-  if (drag_.edges & kEdgeLeft) r.xs = std::min(std::clamp(bx, minX, maxX), std::floor(r.xe));
-  if (drag_.edges & kEdgeRight) r.xe = std::max(std::clamp(bx - 1, minX, maxX), std::ceil(r.xs));
-  if (drag_.edges & kEdgeTop) r.ys = std::min(std::clamp(by, minY, maxY), std::floor(r.ye));
-  if (drag_.edges & kEdgeBottom) r.ye = std::max(std::clamp(by - 1, minY, maxY), std::ceil(r.ys));
-  return r;
+  if (edges == 0) surface->setCursor(Qt::SizeAllCursor);
+  else if (horizontal && !vertical) surface->setCursor(Qt::SizeHorCursor);
+  else if (vertical && !horizontal) surface->setCursor(Qt::SizeVerCursor);
+  else if (edges == (kEdgeLeft | kEdgeTop) || edges == (kEdgeRight | kEdgeBottom)) surface->setCursor(Qt::SizeFDiagCursor);
+  else surface->setCursor(Qt::SizeBDiagCursor);
 }
 
 void ImageViewWidget::Raise(std::int32_t eventId, const Drag& drag, std::int32_t layer) {
   if (!onEvent_) return;
-  const std::array<std::int32_t, 5> args{layer, drag.edges, drag.steps, drag.id, drag.number};
+  const std::array<std::int32_t, 5> args{layer, drag.start.edges, drag.steps, drag.id, drag.number};
   // The handler may call back into the view, even remove the graphic: it gets copies only.
   const EventHandler handler = onEvent_;
   handler(eventId, args);
@@ -744,38 +653,34 @@ void ImageViewWidget::Raise(std::int32_t eventId, const Drag& drag, std::int32_t
 void ImageViewWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !editMode_ || drag_.active) return;
   const QPoint pos = event->position().toPoint();
-  const Hit hit = HitTest(pos);
-  if (!hit.id) return;
-  selected_ = hit.id;
+  const Grab grab = GrabAt(pos);
+  if (!grab.id) return;
+  selected_ = grab.id;
   drag_ = Drag{};
   drag_.active = true;
-  drag_.id = hit.id;
-  drag_.edges = hit.edges;
-  drag_.startX = WidgetToImageX(pos.x());
-  drag_.startY = WidgetToImageY(pos.y());
-  drag_.start = Normalized(graphics_.at(hit.id).rect);
+  drag_.id = grab.id;
+  drag_.start = DragStart{grab.edges, geometry_.ViewToImage(pos), Normalized(graphics_.at(grab.id).rect)};
   UpdateCursor(pos);
-  update();
+  Repaint();
 }
 
 void ImageViewWidget::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const int rowBefore = ProfiledRow();
-  mouseInside_ = true;
   mouse_ = pos;
-  if (aScope_ && ProfiledRow() != rowBefore) update();
+  if (aScope_ && ProfiledRow() != rowBefore) Repaint();
   CancelDragIfGone();
   if (!drag_.active) {
     UpdateCursor(pos);
     return;
   }
   Graphic& g = graphics_.at(drag_.id);
-  const ViewRect moved = Dragged(WidgetToImageX(pos.x()), WidgetToImageY(pos.y()));
+  const ViewRect moved = geometry_.Dragged(drag_.start, geometry_.ViewToImage(pos));
   if (moved == g.rect) return;
   g.rect = moved;
-  if (drag_.number == 0) drag_.number = ++drags_;
+  if (drag_.number == 0) drag_.number = ++dragCount_;
   ++drag_.steps;
-  update();
+  Repaint();
   const Drag step = drag_;
   Raise(components::kEventGraphicChanging, step, g.layer);
 }
@@ -795,8 +700,8 @@ void ImageViewWidget::wheelEvent(QWheelEvent* event) {
   const QPoint delta = event->angleDelta();
   const bool horizontal = (event->modifiers() & Qt::ShiftModifier) || (delta.y() == 0 && delta.x() != 0);
   const int amount = horizontal ? (delta.x() != 0 ? delta.x() : delta.y()) : delta.y();
-  QScrollBar* bar = horizontal ? hbar_ : vbar_;
-  if (bar->isHidden() || amount == 0) {
+  QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
+  if (bar->maximum() == 0 || amount == 0) {
     event->ignore();
     return;
   }
@@ -804,9 +709,14 @@ void ImageViewWidget::wheelEvent(QWheelEvent* event) {
   event->accept();
 }
 
-void ImageViewWidget::leaveEvent(QEvent*) {
-  mouseInside_ = false;
-  if (aScope_) update();
+bool ImageViewWidget::viewportEvent(QEvent* event) {
+  // Qt's scroll area does not hand the viewport's leave on; the profile
+  // goes back to the middle row when the mouse leaves.
+  if (event->type() == QEvent::Leave) {
+    mouse_.reset();
+    if (aScope_) Repaint();
+  }
+  return QAbstractScrollArea::viewportEvent(event);
 }
 
 void ImageViewWidget::resizeEvent(QResizeEvent*) { LayoutScrollBars(); }

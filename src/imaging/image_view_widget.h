@@ -4,41 +4,37 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include <QAbstractScrollArea>
+#include <QFont>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
-#include <QWidget>
 
 #include "components/image_buffer.h"
+#include "imaging/image_view_geometry.h"
 #include "imaging/image_view_options.h"
 #include "platform/status.h"
 
 class QPainter;
-class QScrollBar;
 
 namespace imaging {
 
-// A rectangle graphic's edges in image pixels; right and bottom inclusive.
-struct ViewRect {
-  double xs = 0, ys = 0, xe = 0, ye = 0;
-  bool operator==(const ViewRect&) const = default;
-};
-
-// Edges a drag takes hold of (the second event argument); 0 is a move.
-enum : std::int32_t { kEdgeLeft = 1, kEdgeTop = 2, kEdgeRight = 4, kEdgeBottom = 8 };
-
-// The image view: shows a copy of the last image at a zoom, with scroll bars
-// when it is larger than the view, rectangle and label graphics over it in
-// image pixel coordinates, mouse editing of rectangles and the AScope
-// profile. docs/image-view.md describes what every setting means.
-class ImageViewWidget final : public QWidget {
+// The image view: shows a copy of the last image at a zoom, scrolled when it
+// is larger than the view, rectangle and label graphics over it in image
+// pixel coordinates, mouse editing of rectangles and the AScope profile.
+// docs/image-view.md describes what every setting means. The image and the
+// graphics are drawn on the scroll area's viewport; ViewGeometry does the
+// arithmetic.
+class ImageViewWidget final : public QAbstractScrollArea {
  public:
-  static constexpr double kMinZoom = 1.0 / 64;
-  static constexpr double kMaxZoom = 64.0;
+  static constexpr double kMinZoom = ViewGeometry::kMinZoom;
+  static constexpr double kMaxZoom = ViewGeometry::kMaxZoom;
 
   // The event number and its five arguments: layer, edges, step, id, drag number.
   using EventHandler = std::function<void(std::int32_t eventId, const std::array<std::int32_t, 5>& args)>;
@@ -51,8 +47,8 @@ class ImageViewWidget final : public QWidget {
   // Copies the pixels; a span of 0 x 0 shows an empty view.
   platform::Status ShowPixels(const components::PixelSpan& pixels);
 
-  static double ClampZoom(double zoom);
-  double Zoom() const { return zoom_; }
+  static double ClampZoom(double zoom) { return ViewGeometry::ClampZoom(zoom); }
+  double Zoom() const { return geometry_.Zoom(); }
   void SetZoom(double zoom);
 
   bool AScope() const { return aScope_; }
@@ -82,28 +78,31 @@ class ImageViewWidget final : public QWidget {
   void RemoveLayer(std::int32_t layer);
 
   // For tests and tools: what the view shows and where.
-  int ImageWidth() const { return imageWidth_; }
-  int ImageHeight() const { return imageHeight_; }
+  int ImageWidth() const { return geometry_.ImageWidth(); }
+  int ImageHeight() const { return geometry_.ImageHeight(); }
   std::int32_t SelectedId() const { return selected_; }
   std::size_t GraphicCount() const { return graphics_.size(); }
-  QPoint ScrollOffset() const;
+  QPoint ScrollOffset() const { return geometry_.Scroll(); }
   // The part of the widget where the image and graphics are drawn (without scroll bars).
   QRect Viewport() const;
   // Widget position of the top-left corner of image pixel (x, y).
   QPoint ImageToWidget(double x, double y) const;
   // The image row the AScope profiles now.
-  int ProfiledRow() const;
+  int ProfiledRow() const { return geometry_.ProfiledRow(mouse_); }
   bool HorizontalBarShown() const;
   bool VerticalBarShown() const;
 
  protected:
+  // Those of the viewport: Qt's scroll area hands them on.
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
-  void leaveEvent(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct Graphic {
@@ -112,59 +111,55 @@ class ImageViewWidget final : public QWidget {
     ViewRect rect;
     double x = 0, y = 0;
     QString label;
-  };
-  // A rectangle's pixels on the widget, inclusive; empty when not drawable.
-  struct Span {
-    bool valid = false;
-    long long left = 0, top = 0, right = 0, bottom = 0;
-  };
-  struct Hit {
-    std::int32_t id = 0;
-    std::int32_t edges = 0;
+    // The label laid out in the label font, made again only when the text or the font changes.
+    QStaticText laidOut;
+    QSize box;
   };
   struct Drag {
     bool active = false;
     std::int32_t id = 0;
-    std::int32_t edges = 0;
-    double startX = 0, startY = 0;  // image coordinates of the press
-    ViewRect start;                 // the rectangle at the press, xs <= xe, ys <= ye
+    DragStart start;
     std::int32_t steps = 0;
     std::int32_t number = 0;
   };
+  // The graphic a press would take hold of, and its edges.
+  struct Grab {
+    std::int32_t id = 0;
+    std::int32_t edges = 0;
+  };
 
-  Span SpanOf(const ViewRect& r) const;
-  Hit HitTest(QPoint pos) const;
+  Grab GrabAt(QPoint pos) const;
   bool Editable(const Graphic& g) const;
-  ViewRect Dragged(double mouseX, double mouseY) const;
-  double WidgetToImageX(int x) const;
-  double WidgetToImageY(int y) const;
   void UpdateCursor(QPoint pos);
   void CancelDragIfGone();
   // Gives the graphic the next id and keeps it.
   platform::Status Insert(Graphic g, std::int32_t* id);
   void Raise(std::int32_t eventId, const Drag& drag, std::int32_t layer);
+  void LayOutLabel(Graphic& g) const;
+  void LayOutLabels();
   void LayoutScrollBars();
-  void ScrollTo(double x, double y);
+  void ScrollTo(QPoint scroll);
+  void Repaint() const;
+  void PaintBackground(QPainter& p, const QRect& area) const;
+  void PaintImage(QPainter& p, const QRect& area);
+  void PaintGraphics(QPainter& p, const QRect& area) const;
   void DrawRect(QPainter& p, const Graphic& g, bool selected, const QRect& clip) const;
   void DrawBand(QPainter& p, const QRect& band, bool horizontal, const QColor& color,
                 const QRect& clip) const;
-  void DrawHandles(QPainter& p, const Span& s) const;
+  void DrawHandles(QPainter& p, const ScreenSpan& s) const;
   void DrawLabel(QPainter& p, const Graphic& g, bool selected) const;
   void DrawAScope(QPainter& p, const QRect& imageArea) const;
-  QRect ImageArea() const;
   void UpdateScaled(const QRect& area);
   bool PrepareScaled(const QRect& area);
   void ScaleRow(int y);
 
   ImageViewOptions options_;
   EventHandler onEvent_;
-  QScrollBar* hbar_ = nullptr;
-  QScrollBar* vbar_ = nullptr;
+  ViewGeometry geometry_;
+  ScrollLayout scrollLayout_;
 
   // One image of the frame size, reused while the size stays.
   QImage frame_;
-  int imageWidth_ = 0;
-  int imageHeight_ = 0;
   std::uint64_t frameVersion_ = 0;
 
   // The visible part of the frame at the zoom, nearest neighbour, made again
@@ -181,11 +176,11 @@ class ImageViewWidget final : public QWidget {
   std::vector<int> columns_;  // image column of each screen column
   std::vector<int> rows_;     // image row of each screen row
 
-  double zoom_ = 1.0;
   bool aScope_ = false;
   bool smooth_ = false;
   int labelHeight_ = 16;
   int labelMinWidth_ = 16;
+  QFont labelFont_;
   int handleSize_ = 16;
   int handleShape_ = 0;
   int lineStyle_ = 0;
@@ -199,10 +194,10 @@ class ImageViewWidget final : public QWidget {
   std::int32_t nextId_ = 1;
   std::int32_t selected_ = 0;
   Drag drag_;
-  std::int32_t drags_ = 0;
+  std::int32_t dragCount_ = 0;
 
-  bool mouseInside_ = false;
-  QPoint mouse_;
+  // Where the mouse is over the viewport; nothing when it has left.
+  std::optional<QPoint> mouse_;
 };
 
 }  // namespace imaging

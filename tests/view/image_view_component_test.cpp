@@ -253,9 +253,9 @@ TEST_F(ComponentTest, AdvisedSinkGetsTheDragEvents) {
   view->SetEditMode(1);
   view->SetLayerEditable(1, 1);
   widget->show();
-  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
-  QTest::mouseMove(widget, QPoint(60, 40));
-  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
+  QTest::mousePress(widget->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+  QTest::mouseMove(widget->viewport(), QPoint(60, 40));
+  QTest::mouseRelease(widget->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
   ASSERT_EQ(sink.events.size(), 2u);
   EXPECT_EQ(sink.argCount, 5u);
   EXPECT_EQ(sink.events[0].id, components::kEventGraphicChanging);
@@ -263,9 +263,9 @@ TEST_F(ComponentTest, AdvisedSinkGetsTheDragEvents) {
   EXPECT_EQ(sink.events[1].GraphicId(), id);
 
   ASSERT_EQ(source->raw_Unadvise(&sink), S_OK);
-  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
-  QTest::mouseMove(widget, QPoint(70, 40));
-  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
+  QTest::mousePress(widget->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
+  QTest::mouseMove(widget->viewport(), QPoint(70, 40));
+  QTest::mouseRelease(widget->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
   EXPECT_EQ(sink.events.size(), 2u);
   EXPECT_EQ(source->raw_Unadvise(&sink), E_INVALIDARG);
   EXPECT_EQ(source->raw_Advise(nullptr), E_POINTER);
@@ -284,13 +284,13 @@ TEST_F(ComponentTest, SinkMayUnadviseAndDropTheViewDuringAnEvent) {
   view->SetEditMode(1);
   view->SetLayerEditable(1, 1);
   widget->show();
-  QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
-  QTest::mouseMove(widget, QPoint(60, 40));
+  QTest::mousePress(widget->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+  QTest::mouseMove(widget->viewport(), QPoint(60, 40));
   EXPECT_EQ(sink.events.size(), 1u);
   EXPECT_TRUE(second.events.empty());
   // The object has gone; the widget goes on without raising anything.
-  QTest::mouseMove(widget, QPoint(70, 40));
-  QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
+  QTest::mouseMove(widget->viewport(), QPoint(70, 40));
+  QTest::mouseRelease(widget->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(70, 40));
   EXPECT_EQ(sink.events.size(), 1u);
 }
 

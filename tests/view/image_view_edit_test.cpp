@@ -30,13 +30,13 @@ class EditTest : public ViewTest {
     view->SetLayerEditable(1, true);
   }
   void Drag(QPoint from, std::initializer_list<QPoint> steps) {
-    QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
     QPoint last = from;
     for (QPoint p : steps) {
-      QTest::mouseMove(view.get(), p);
+      QTest::mouseMove(view->viewport(), p);
       last = p;
     }
-    QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, last);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, last);
   }
   std::int32_t id = 0;
 };
@@ -231,8 +231,8 @@ struct CursorCase {
 class Cursor : public EditTest, public ::testing::WithParamInterface<CursorCase> {};
 
 TEST_P(Cursor, ShowsWhatAPressWouldDo) {
-  QTest::mouseMove(view.get(), GetParam().at);
-  EXPECT_EQ(view->cursor().shape(), GetParam().shape);
+  QTest::mouseMove(view->viewport(), GetParam().at);
+  EXPECT_EQ(view->viewport()->cursor().shape(), GetParam().shape);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Cursor,
@@ -248,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Cursor,
 
 TEST_F(EditTest, NoEditCursorOutsideEditMode) {
   view->SetEditMode(false);
-  QTest::mouseMove(view.get(), QPoint(50, 40));
-  EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor);
+  QTest::mouseMove(view->viewport(), QPoint(50, 40));
+  EXPECT_EQ(view->viewport()->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(EditTest, SmallRectangleMovesFromItsMiddle) {
@@ -293,11 +293,11 @@ struct CancelCase {
 class Cancel : public EditTest, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(Cancel, EndsTheDragWithoutChanged) {
-  QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
-  QTest::mouseMove(view.get(), QPoint(55, 40));
+  QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 40));
+  QTest::mouseMove(view->viewport(), QPoint(55, 40));
   GetParam().cancel(*view, id);
-  QTest::mouseMove(view.get(), QPoint(60, 40));
-  QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
+  QTest::mouseMove(view->viewport(), QPoint(60, 40));
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 40));
   EXPECT_EQ(sink.Count(kEventGraphicChanging), 1);
   EXPECT_EQ(sink.Count(kEventGraphicChanged), 0);
 }

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -148,6 +151,36 @@ TEST_F(ViewTest, HiddenLayerDrawsNothingUntilShownAgain) {
   EXPECT_EQ(image.pixel(62, 62) & 0xFFFFFF, box);
 }
 
+TEST_F(ViewTest, LabelBoxFollowsItsTextAndTheLabelFont) {
+  Pixels grey(200, 150, 128);
+  ASSERT_EQ(view->ShowPixels(grey.Span()), platform::S_OK);
+  std::int32_t id = 0;
+  ASSERT_EQ(view->AddText(1, 10, 10, "7", &id), platform::S_OK);
+  const QRgb box = Rgb(ImageViewOptions{}.labelBackground);
+  // The box's top row and left column hold no text.
+  const auto boxSize = [&](const QImage& image) {
+    const auto row = RunsInRow(image, 10, box);
+    const auto column = RunsInColumn(image, 10, box);
+    return (row.empty() || column.empty()) ? QSize() : QSize(row.front().second - 9, column.front().second - 9);
+  };
+  const QSize small = boxSize(Render());
+  ASSERT_EQ(view->SetText(id, 10, 10, "7777777777"), platform::S_OK);
+  const QSize longer = boxSize(Render());
+  EXPECT_GT(longer.width(), small.width());
+  EXPECT_EQ(longer.height(), small.height());
+  ASSERT_EQ(view->SetLabelFont(32, 16), platform::S_OK);
+  const QSize larger = boxSize(Render());
+  EXPECT_GT(larger.width(), longer.width());
+  EXPECT_GT(larger.height(), longer.height());
+
+  // The same as a label first laid out in the larger font.
+  ViewTest::Make(ImageViewOptions{});
+  ASSERT_EQ(view->ShowPixels(grey.Span()), platform::S_OK);
+  ASSERT_EQ(view->SetLabelFont(32, 16), platform::S_OK);
+  ASSERT_EQ(view->AddText(1, 10, 10, "7777777777", &id), platform::S_OK);
+  EXPECT_EQ(boxSize(Render()), larger);
+}
+
 TEST_F(ViewTest, OverlayOpacityZeroHidesGraphics) {
   ASSERT_EQ(view->SetOverlayOpacity(0), platform::S_OK);
   AddRect(10, 10, 49, 49);
@@ -196,7 +229,7 @@ TEST_F(ViewTest, ShownPixelsFollowZoomScrollingAndSize) {
   view->show();
   QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
-  QApplication::sendEvent(view.get(), &wheel);
+  QApplication::sendEvent(view->viewport(), &wheel);
   const QPoint scrolled = view->ImageToWidget(100, 75);
   ASSERT_NE(scrolled, corner);
   EXPECT_TRUE(whiteAt(Render(), scrolled + QPoint(1, 1)));
@@ -262,14 +295,14 @@ TEST_F(AScopeTest, ProfilesTheCentreRowWhenTheMouseIsAway) {
 
 TEST_F(AScopeTest, FollowsTheRowUnderTheMouseAndReturnsWhenItLeaves) {
   view->show();
-  QTest::mouseMove(view.get(), QPoint(120, 10));
+  QTest::mouseMove(view->viewport(), QPoint(120, 10));
   EXPECT_EQ(view->ProfiledRow(), 10);
   QImage image = Render();
   using Runs = std::vector<std::pair<int, int>>;
   for (int x : {0, 77, 199}) EXPECT_EQ(RunsInColumn(image, x, kCyan), (Runs{{YOf(200), YOf(200)}})) << x;
 
   QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(view.get(), &leave);
+  QApplication::sendEvent(view->viewport(), &leave);
   EXPECT_EQ(view->ProfiledRow(), 75);
   image = Render();
   EXPECT_EQ(image.pixel(130, YOf(130)) & 0xFFFFFF, kCyan & 0xFFFFFF);
@@ -296,6 +329,81 @@ TEST_F(ViewTest, ScrollBarsOnlyWhenTheZoomedImageIsLargerThanTheView) {
   EXPECT_EQ(view->Viewport().size(), QSize(530, 660));
 }
 
+struct LayoutCase {
+  const char* name;
+  double zoom;
+  int imageWidth, imageHeight;
+  bool horizontal, vertical;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class QtLayout : public ViewTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+// Qt lays out the viewport and the bars the way the view worked them out.
+TEST_P(QtLayout, MatchesTheViewsOwn) {
+  const LayoutCase& c = GetParam();
+  ImageViewOptions options;
+  options.zoom = c.zoom;
+  Make(options);
+  Pixels image(c.imageWidth, c.imageHeight, 0);
+  ASSERT_EQ(view->ShowPixels(image.Span()), platform::S_OK);
+  view->show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(view->HorizontalBarShown(), c.horizontal);
+  EXPECT_EQ(view->VerticalBarShown(), c.vertical);
+  EXPECT_EQ(view->horizontalScrollBar()->isVisible(), c.horizontal);
+  EXPECT_EQ(view->verticalScrollBar()->isVisible(), c.vertical);
+  EXPECT_EQ(view->viewport()->geometry(), view->Viewport());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QtLayout,
+                         ::testing::Values(LayoutCase{"None", 1, 200, 150, false, false},
+                                           LayoutCase{"Both", 4, 200, 150, true, true},
+                                           LayoutCase{"HorizontalOnly", 1, 600, 100, true, false},
+                                           LayoutCase{"VerticalOnly", 1, 100, 600, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Records the regions a widget is painted with.
+class PaintRecorder final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+  std::vector<QRegion> regions;
+};
+
+TEST_F(ViewTest, NewFrameRepaintsOnlyTheImageArea) {
+  // The image is 200 x 150 in a 400 x 300 view; at zoom 4 it fills the view between the bars.
+  for (const double zoom : {1.0, 4.0}) {
+    ImageViewOptions options;
+    options.zoom = zoom;
+    Make(options);
+    AddRect(20, 20, 400, 300);  // an outline beyond the image too
+    view->show();
+    QCoreApplication::processEvents();
+    const QRect area = zoom == 1 ? QRect(0, 0, 200, 150) : QRect(QPoint(0, 0), view->Viewport().size());
+    ASSERT_EQ(view->VerticalBarShown(), zoom > 1);
+    PaintRecorder onViewport, onBar;
+    view->viewport()->installEventFilter(&onViewport);
+    view->verticalScrollBar()->installEventFilter(&onBar);
+    Pixels next(200, 150, 90);
+    ASSERT_EQ(view->ShowPixels(next.Span()), platform::S_OK);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(onViewport.regions.size(), 1u) << zoom;
+    EXPECT_EQ(onViewport.regions[0], QRegion(area)) << zoom;
+    EXPECT_TRUE(onBar.regions.empty()) << zoom;
+
+    // A frame of another size may move everything.
+    onViewport.regions.clear();
+    Pixels other(100, 100, 90);
+    ASSERT_EQ(view->ShowPixels(other.Span()), platform::S_OK);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(onViewport.regions.empty()) << zoom;
+    EXPECT_EQ(onViewport.regions.back(), QRegion(view->viewport()->rect())) << zoom;
+  }
+}
+
 TEST_F(ViewTest, WheelScrollsAndNeverZooms) {
   ImageViewOptions options;
   options.zoom = 4;
@@ -304,12 +412,12 @@ TEST_F(ViewTest, WheelScrollsAndNeverZooms) {
   const QPoint at(100, 100);
   QWheelEvent down(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                    Qt::NoScrollPhase, false);
-  QApplication::sendEvent(view.get(), &down);
+  QApplication::sendEvent(view->viewport(), &down);
   EXPECT_GT(view->ScrollOffset().y(), 0);
   EXPECT_EQ(view->ScrollOffset().x(), 0);
   QWheelEvent right(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
                     Qt::NoScrollPhase, false);
-  QApplication::sendEvent(view.get(), &right);
+  QApplication::sendEvent(view->viewport(), &right);
   EXPECT_GT(view->ScrollOffset().x(), 0);
   EXPECT_EQ(view->Zoom(), 4.0);
 }

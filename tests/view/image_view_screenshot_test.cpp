@@ -60,13 +60,13 @@ TEST_F(Screenshots, EditModeWithASelectedRectangle) {
   view->SetEditMode(true);
   view->SetLayerEditable(1, true);
   ASSERT_EQ(view->Select(ids[5], true), platform::S_OK);
-  QTest::mouseMove(view.get(), QPoint(200, 140));
+  QTest::mouseMove(view->viewport(), QPoint(200, 140));
   Save("view-edit.png");
 }
 
 TEST_F(Screenshots, AScope) {
   view->SetAScope(true);
-  QTest::mouseMove(view.get(), QPoint(300, 170));
+  QTest::mouseMove(view->viewport(), QPoint(300, 170));
   Save("view-ascope.png");
 }
 

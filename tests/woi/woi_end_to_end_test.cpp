@@ -60,10 +60,10 @@ TEST_F(WoiEndToEnd, DragAWindowWriteItAndReadOutTheEnabledWindows) {
 
     // Window 0 (64,64)-(639,191) is moved by 40 to the right and 10 down.
     const QPoint from = view->ImageToWidget(300, 120);
-    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
-    for (QPoint by : {QPoint(10, 2), QPoint(25, 6), QPoint(40, 10)}) QTest::mouseMove(view, from + by);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    for (QPoint by : {QPoint(10, 2), QPoint(25, 6), QPoint(40, 10)}) QTest::mouseMove(view->viewport(), from + by);
     EXPECT_EQ(ListEdges(dlg, 0), (std::array<std::string, 4>{"104", "74", "679", "201"})) << "while dragging";
-    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 10));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 10));
     EXPECT_EQ(ListEdges(dlg, 0), (std::array<std::string, 4>{"96", "74", "671", "201"})) << "snapped";
     EXPECT_EQ(CameraWindow(dlg, 0), (Edges{64, 64, 639, 191})) << "written only when edit mode ends";
 
