@@ -65,6 +65,8 @@ void InitializeQt() {
   // The templates name the Japanese dialog font of the original platform.
   QFont::insertSubstitution(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
   QCoreApplication::setApplicationName(QStringLiteral("VideoZC9WOI"));
+  // Desktops match the windows to the installed desktop entry (and its icon) by this name.
+  QGuiApplication::setDesktopFileName(QStringLiteral("jp.quarn.VideoZC9WOI"));
 }
 
 int RunApplication(int argc, char** argv) {
