@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "capture/capture_dlg.h"
+#include "capture/terms_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "driver/dialog_driver.h"
 #include "platform/messages.h"
@@ -102,6 +103,27 @@ class CaptureTest : public ::testing::Test {
     for (const std::string& e : world.log.Of("device")) {
       if (e.rfind("Create(", 0) == 0 || e.rfind("Run(", 0) == 0 || e.rfind("Release(", 0) == 0) continue;
       calls.push_back(e);
+    }
+    return calls;
+  }
+
+  // The device's operations by name, with what waited for the user or for
+  // time between them as the scripted ui logs it ("RunModal(137)",
+  // "Sleep(350)", "MessageBox(first line of its text)"); the terms dialog and
+  // the capture dialog's own run left out. Needs ui.LogTo(&world.log) before Run.
+  std::vector<std::string> DeviceCallsAndWaits() const {
+    std::vector<std::string> calls;
+    for (const std::string& e : world.log.Of({"device", "ui"})) {
+      if (e.rfind("Create(", 0) == 0 || e.rfind("Run(", 0) == 0 || e.rfind("Release(", 0) == 0) continue;
+      if (e == "RunModal(" + std::to_string(CTermsDlg::kTemplateId) + ")") continue;
+      if (e == "RunModal(" + std::to_string(CCaptureDlg::kTemplateId) + ")") continue;
+      const bool waited = e.rfind("RunModal(", 0) == 0 || e.rfind("Sleep(", 0) == 0 || e.rfind("MessageBox(", 0) == 0 ||
+                          e.rfind("OpenFileName(", 0) == 0 || e.rfind("SaveFileName(", 0) == 0;
+      if (e.rfind("MessageBox(", 0) == 0 && e.find('\n') != std::string::npos) {
+        calls.push_back(e.substr(0, e.find('\n')) + ")");
+        continue;
+      }
+      calls.push_back(waited ? e : e.substr(0, e.find('(')));
     }
     return calls;
   }

@@ -18,7 +18,9 @@ namespace {
 
 using C = CCaptureDlg;
 
-const std::vector<std::string> kOpenedCalls = {"SetVideoFile", "Open",  "SetupBuffer", "Grab",
+// Dialog 137 first; the camera gets a moment between Open and SetupBuffer.
+const std::vector<std::string> kOpenedCalls = {"RunModal(137)", "SetVideoFile",          "Open",
+                                               "Sleep(350)",    "SetupBuffer",           "Grab",
                                                "GetTriggerSourceCount", "GetExposureTime"};
 // An opening whose file allows WOI also reads the sixteen windows for the list.
 std::vector<std::string> OpenedWithWoiCalls() {
@@ -29,20 +31,32 @@ std::vector<std::string> OpenedWithWoiCalls() {
   }
   return calls;
 }
+// The opening's calls up to and including `last`, then the message box.
+std::vector<std::string> OpenedCallsUpTo(const std::string& last, const std::string& message) {
+  std::vector<std::string> calls(kOpenedCalls.begin(), std::find(kOpenedCalls.begin(), kOpenedCalls.end(), last) + 1);
+  calls.push_back("MessageBox(" + message + ")");
+  return calls;
+}
 constexpr const char* kOpenFailed = "ビデオデバイスのオープンに失敗しました｡";
 constexpr const char* kFirstGrabFailed = "ビデオの取込に失敗しました｡";
+// An error that no handler catches: the dialog's own box, with the status.
+constexpr const char* kUncaught = "エラーが発生しました。(0x80004005)";
 
 struct OpeningCase {
   const char* name;
   enum { WoiTrue, WoiFalse, EmptyPath } file;
   const char* failing;  // the device operation that fails, or null
-  std::vector<std::string> deviceCalls;
-  std::vector<std::string> messages;
+  std::vector<std::string> calls;  // the device's calls, dialog 137, waits and messages
+  std::vector<std::string> messages;  // each compared up to its length
   bool opened;
   bool imageShown;
   bool captureEnabled;  // Grab and Freerun
   bool woiEnabled;      // 1004, 1006 and 1061
+  bool triggersRead;    // the trigger list was rebuilt
+  bool exposureRead;    // the exposure came from the device
 };
+
+void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
 
 class OpeningOutcome : public CaptureTest, public ::testing::WithParamInterface<OpeningCase> {};
 
@@ -53,19 +67,21 @@ TEST_P(OpeningOutcome, CallsAndControls) {
   std::string path;
   if (c.file != OpeningCase::EmptyPath) path = SettingsFile(c.file == OpeningCase::WoiTrue ? "WoiUsable=TRUE" : "WoiUsable=FALSE");
   Choose(path);
+  ui.LogTo(&world.log);
 
   Run([&] {
-    EXPECT_EQ(Names(DeviceCalls()), c.deviceCalls);
-    if (c.file != OpeningCase::EmptyPath) {
+    EXPECT_EQ(DeviceCallsAndWaits(), c.calls);
+    if (std::count(c.calls.begin(), c.calls.end(), "Open")) {
       EXPECT_EQ(world.device.videoFile, path);
     }
-    if (std::count(c.deviceCalls.begin(), c.deviceCalls.end(), "Grab")) {
+    if (std::count(c.calls.begin(), c.calls.end(), "Grab")) {
       EXPECT_TRUE(world.log.Contains("Grab(normal)")) << "the first image goes to the normal buffer";
     }
-    EXPECT_EQ(ui.MessageTexts(), c.messages);
-    for (const auto& m : ui.Messages()) {
-      EXPECT_EQ(m.title, kErrorTitle);
-      EXPECT_EQ(m.style, platform::kMbOk | platform::kMbIconWarning);
+    ASSERT_EQ(ui.Messages().size(), c.messages.size());
+    for (std::size_t i = 0; i < c.messages.size(); ++i) {
+      EXPECT_EQ(ui.Messages()[i].text.substr(0, c.messages[i].size()), c.messages[i]);
+      EXPECT_EQ(ui.Messages()[i].title, kErrorTitle);
+      EXPECT_EQ(ui.Messages()[i].style, platform::kMbOk | platform::kMbIconWarning);
     }
     EXPECT_EQ(dlg().m_bOpened, c.opened);
     EXPECT_EQ(world.log.Contains("ShowImage(normal)"), c.imageShown);
@@ -75,18 +91,22 @@ TEST_P(OpeningOutcome, CallsAndControls) {
       EXPECT_EQ(Enabled(id), c.woiEnabled) << id;
     }
     EXPECT_FALSE(Enabled(C::kIdc_WoiList));
-    if (c.opened) {
-      EXPECT_EQ(ui.Sleeps(), std::vector<int>{350});
+    if (c.triggersRead) {
       EXPECT_EQ(TriggerEntries(), (std::vector<std::string>{"ノーマル", "内部トリガ(SW)"}));
-      EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 0);
-      EXPECT_EQ(Text(C::kIdc_Exposure), "12");
-      EXPECT_EQ(dlg().m_exposureSlider.GetPos(), 12);
     } else {
-      // Nothing opened: the trigger list stays as start-up left it, and so
-      // does the exposure.
-      EXPECT_TRUE(TriggerEntries().empty());
+      EXPECT_TRUE(TriggerEntries().empty()) << "the trigger list stays as start-up left it";
+    }
+    if (c.exposureRead) {
+      EXPECT_EQ(dlg().m_exposureSlider.GetPos(), 12);
+      if (c.imageShown) {
+        EXPECT_EQ(Text(C::kIdc_Exposure), "12");
+      }
+    } else {
       EXPECT_EQ(Text(C::kIdc_Exposure), "5");
       EXPECT_EQ(dlg().m_nExposureMs, 5);
+    }
+    if (c.opened && c.imageShown) {
+      EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 0);
     }
   });
 }
@@ -94,14 +114,34 @@ TEST_P(OpeningOutcome, CallsAndControls) {
 INSTANTIATE_TEST_SUITE_P(
     , OpeningOutcome,
     ::testing::Values(
-        OpeningCase{"OpenedWithWoi", OpeningCase::WoiTrue, nullptr, OpenedWithWoiCalls(), {}, true, true, true, true},
-        OpeningCase{"OpenedWithoutWoi", OpeningCase::WoiFalse, nullptr, kOpenedCalls, {}, true, true, true, false},
-        OpeningCase{"EmptyPath", OpeningCase::EmptyPath, nullptr, {}, {}, false, true, false, false},
-        OpeningCase{"OpenFailed", OpeningCase::WoiTrue, "Open", {"SetVideoFile", "Open", "GetErrorCode"},
-                    {kOpenFailed}, false, false, false, false},
+        OpeningCase{"OpenedWithWoi", OpeningCase::WoiTrue, nullptr, OpenedWithWoiCalls(), {}, true, true, true, true,
+                    true, true},
+        OpeningCase{"OpenedWithoutWoi", OpeningCase::WoiFalse, nullptr, kOpenedCalls, {}, true, true, true, false,
+                    true, true},
+        OpeningCase{"EmptyPath", OpeningCase::EmptyPath, nullptr, {"RunModal(137)"}, {}, false, true, false, false,
+                    false, false},
+        OpeningCase{"OpenFailed", OpeningCase::WoiTrue, "Open",
+                    {"RunModal(137)", "SetVideoFile", "Open", "GetErrorCode", std::string("MessageBox(") + kOpenFailed + ")"},
+                    {kOpenFailed}, false, false, false, false, false, false},
         OpeningCase{"FirstCaptureFailed", OpeningCase::WoiTrue, "Grab",
-                    {"SetVideoFile", "Open", "SetupBuffer", "Grab", "GetErrorCode"}, {kFirstGrabFailed}, false,
-                    false, false, false}),
+                    {"RunModal(137)", "SetVideoFile", "Open", "Sleep(350)", "SetupBuffer", "Grab", "GetErrorCode",
+                     std::string("MessageBox(") + kFirstGrabFailed + ")"},
+                    {kFirstGrabFailed}, false, false, false, false, false, false},
+        // The calls that no handler of the opening catches: the dialog's own
+        // box for an uncaught error, never the opening's message, and the
+        // sequence ends there.
+        OpeningCase{"SetVideoFileFailed", OpeningCase::WoiTrue, "SetVideoFile",
+                    OpenedCallsUpTo("SetVideoFile", kUncaught), {kUncaught}, false, false, false,
+                    false, false, false},
+        OpeningCase{"SetupBufferFailed", OpeningCase::WoiTrue, "SetupBuffer",
+                    OpenedCallsUpTo("SetupBuffer", kUncaught), {kUncaught}, false, false, false,
+                    false, false, false},
+        OpeningCase{"GetTriggerSourceCountFailed", OpeningCase::WoiTrue, "GetTriggerSourceCount",
+                    OpenedCallsUpTo("GetTriggerSourceCount", kUncaught), {kUncaught},
+                    true, false, true, false, false, false},
+        OpeningCase{"GetExposureTimeFailed", OpeningCase::WoiTrue, "GetExposureTime",
+                    OpenedCallsUpTo("GetExposureTime", kUncaught), {kUncaught}, true, false,
+                    true, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureTest, ClosingTheSettingsDialogWithoutAPathOpensNothing) {
@@ -265,18 +305,70 @@ TEST_F(CaptureTest, ReselectStopsFreeRunBeforeTheSettingsDialog) {
   });
 }
 
-TEST_F(CaptureTest, ReselectWithAnEmptyPathClosesTheDeviceAndKeepsTheButtons) {
+struct ReselectCase {
+  const char* name;
+  const char* failing;  // a device operation that fails, or null
+  std::vector<std::string> calls;  // after the click, with dialog 137 and messages
+  bool opened;
+};
+
+void PrintTo(const ReselectCase& c, std::ostream* os) { *os << c.name; }
+
+class ReselectWhileOpened : public CaptureTest, public ::testing::WithParamInterface<ReselectCase> {};
+
+// The open device is closed before dialog 137 is shown; a Close that fails is
+// reported as an uncaught error and ends the re-selection there.
+TEST_P(ReselectWhileOpened, ClosesFirst) {
+  const ReselectCase& c = GetParam();
+  Choose(SettingsFile());
+  Choose("");
+  ui.LogTo(&world.log);
+  Run([&] {
+    ASSERT_TRUE(dlg().m_bOpened);
+    world.log.Clear();
+    if (c.failing) world.device.failures.FailOnce(c.failing, platform::E_FAIL, 4);
+    driver().Click(C::kIdc_Reselect);
+    EXPECT_EQ(DeviceCallsAndWaits(), c.calls);
+    EXPECT_EQ(dlg().m_bOpened, c.opened);
+    EXPECT_TRUE(Enabled(C::kIdc_Grab)) << "the buttons stay as the last opening left them";
+    EXPECT_TRUE(Enabled(C::kIdc_Freerun));
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ReselectWhileOpened,
+    ::testing::Values(ReselectCase{"EmptyPath", nullptr, {"Close", "RunModal(137)"}, false},
+                      ReselectCase{"CloseFailed", "Close", {"Close", std::string("MessageBox(") + kUncaught + ")"}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureTest, ReselectWithAnEmptyPathShowsTheNormalBufferAndNoMessage) {
   Choose(SettingsFile());
   Choose("");
   Run([&] {
     const std::size_t mark = world.log.Mark();
     driver().Click(C::kIdc_Reselect);
     EXPECT_EQ(world.log.Since(mark), (std::vector<std::string>{"Close()", "ShowImage(normal)"}));
-    EXPECT_FALSE(dlg().m_bOpened);
-    EXPECT_TRUE(Enabled(C::kIdc_Grab));
-    EXPECT_TRUE(Enabled(C::kIdc_Freerun));
     EXPECT_TRUE(ui.Messages().empty());
   });
+}
+
+// A new dialog 137 each time: the path of the last opening is not offered again.
+TEST_F(CaptureTest, TheSettingsDialogsFieldIsEmptyOnEveryShowing) {
+  std::vector<std::string> shown;
+  for (int i = 0; i < 3; ++i) {
+    ui.OnModal(CVideoFileDlg::kTemplateId, [&, path = SettingsFile()](platform::Dialog& d) {
+      shown.push_back(d.GetControlText(CVideoFileDlg::kIdc_Path));
+      platform::DialogDriver user(d);
+      user.SetEditText(CVideoFileDlg::kIdc_Path, path);
+      user.Click(platform::kIdOk);
+    });
+  }
+  Run([&] {
+    ASSERT_TRUE(dlg().m_bOpened);
+    driver().Click(C::kIdc_Reselect);
+    driver().Click(C::kIdc_Reselect);
+  });
+  EXPECT_EQ(shown, (std::vector<std::string>{"", "", ""}));
 }
 
 TEST_F(CaptureTest, DeviceNotProvenIsNotClosedBeforeTheNextOpen) {

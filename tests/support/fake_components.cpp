@@ -74,6 +74,7 @@ bool ValidWindow(std::int32_t window) { return window >= 0 && window < 16; }
 
 void CallLog::Add(std::string_view component, std::string entry) {
   entries_.push_back({std::string(component), std::move(entry)});
+  if (onEntry) onEntry(entries_.back().component, entries_.back().text);
 }
 
 std::vector<std::string> CallLog::Entries() const {
@@ -87,6 +88,19 @@ std::vector<std::string> CallLog::Of(std::string_view component) const {
   std::vector<std::string> found;
   for (const Entry& e : entries_) {
     if (e.component == component) found.push_back(e.text);
+  }
+  return found;
+}
+
+std::vector<std::string> CallLog::Of(std::initializer_list<std::string_view> components) const {
+  std::vector<std::string> found;
+  for (const Entry& e : entries_) {
+    for (std::string_view c : components) {
+      if (e.component == c) {
+        found.push_back(e.text);
+        break;
+      }
+    }
   }
   return found;
 }

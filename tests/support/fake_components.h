@@ -48,12 +48,17 @@ namespace testsupport {
 class CallLog {
  public:
   void Add(std::string_view component, std::string entry);
+  // Called as each entry is added, before the call it records returns: a test
+  // looks at the dialog at the moment of a call.
+  std::function<void(std::string_view component, std::string_view entry)> onEntry;
   void Clear() { entries_.clear(); }
 
   // Every entry, in order.
   std::vector<std::string> Entries() const;
   // The entries of one component ("device", "normal", "view", ...), in order.
   std::vector<std::string> Of(std::string_view component) const;
+  // The entries of any of these components, in order.
+  std::vector<std::string> Of(std::initializer_list<std::string_view> components) const;
   // The entries whose operation name (the text before "(") is one of ops.
   std::vector<std::string> Only(std::initializer_list<std::string_view> ops) const;
   // A position in the log, and the entries written after it.

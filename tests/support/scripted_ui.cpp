@@ -1,7 +1,10 @@
 #include "support/scripted_ui.h"
 
+#include <string>
+
 #include "platform/application.h"
 #include "driver/dialog_driver.h"
+#include "support/fake_components.h"
 
 namespace testsupport {
 namespace {
@@ -28,6 +31,10 @@ ScriptedUi::ScriptedUi() : previous_(platform::SetUi(this)) {}
 
 ScriptedUi::~ScriptedUi() { platform::SetUi(previous_); }
 
+void ScriptedUi::Log(std::string entry) {
+  if (log_ != nullptr) log_->Add("ui", std::move(entry));
+}
+
 void ScriptedUi::QueueMessageAnswer(int answer) { messageAnswers_.push_back(answer); }
 void ScriptedUi::QueueOpenFile(std::optional<std::string> path) { openAnswers_.push_back(std::move(path)); }
 void ScriptedUi::QueueSaveFile(std::optional<std::string> path) { saveAnswers_.push_back(std::move(path)); }
@@ -46,6 +53,7 @@ int ScriptedUi::MessageBox(platform::Dialog* owner, std::string_view text, std::
                            unsigned style) {
   ShownMessage shown{std::string(text), std::string(title), style, OwnerTemplate(owner)};
   messages_.push_back(shown);
+  Log("MessageBox(" + shown.text + ")");
   if (onMessage) onMessage(shown);
   return PopFront(messageAnswers_).value_or(platform::kAnswerOk);
 }
@@ -53,18 +61,21 @@ int ScriptedUi::MessageBox(platform::Dialog* owner, std::string_view text, std::
 std::optional<std::string> ScriptedUi::OpenFileName(platform::Dialog* owner,
                                                     const platform::FileDialogOptions& options) {
   fileDialogs_.push_back({false, options, OwnerTemplate(owner)});
+  Log("OpenFileName()");
   return PopFront(openAnswers_).value_or(std::nullopt);
 }
 
 std::optional<std::string> ScriptedUi::SaveFileName(platform::Dialog* owner,
                                                     const platform::FileDialogOptions& options) {
   fileDialogs_.push_back({true, options, OwnerTemplate(owner)});
+  Log("SaveFileName()");
   return PopFront(saveAnswers_).value_or(std::nullopt);
 }
 
 void ScriptedUi::RunModalLoop(platform::Dialog& dialog) {
   const int id = dialog.TemplateId();
   modalRuns_.push_back(id);
+  Log("RunModal(" + std::to_string(id) + ")");
 
   // Taken out before it runs: a script may open the same dialog again.
   Script script;
@@ -89,6 +100,9 @@ void ScriptedUi::RunModalLoop(platform::Dialog& dialog) {
   if (!dialog.IsEnded()) dialog.EndDialog(platform::kAnswerCancel);
 }
 
-void ScriptedUi::Sleep(int milliseconds) { sleeps_.push_back(milliseconds); }
+void ScriptedUi::Sleep(int milliseconds) {
+  sleeps_.push_back(milliseconds);
+  Log("Sleep(" + std::to_string(milliseconds) + ")");
+}
 
 }  // namespace testsupport

@@ -12,6 +12,8 @@
 
 namespace testsupport {
 
+class CallLog;
+
 struct ShownMessage {
   std::string text;
   std::string title;
@@ -46,6 +48,12 @@ class ScriptedUi : public platform::Ui {
   // Every run of templateId without a queued one-shot script runs this script.
   void OnEveryModal(int templateId, Script script);
 
+  // Also writes what waits for the user or for time into log, as component
+  // "ui": "RunModal(137)" as a dialog's loop begins, "MessageBox(text)",
+  // "OpenFileName()", "SaveFileName()", "Sleep(350)"; so that a test sees them
+  // in order with the components' calls. Null stops it.
+  void LogTo(CallLog* log) { log_ = log; }
+
   // Called as each message box is shown, inside its (nested) loop.
   std::function<void(const ShownMessage&)> onMessage;
 
@@ -67,7 +75,10 @@ class ScriptedUi : public platform::Ui {
   void Sleep(int milliseconds) override;
 
  private:
+  void Log(std::string entry);
+
   platform::Ui* previous_ = nullptr;
+  CallLog* log_ = nullptr;
   std::deque<int> messageAnswers_;
   std::deque<std::optional<std::string>> openAnswers_;
   std::deque<std::optional<std::string>> saveAnswers_;

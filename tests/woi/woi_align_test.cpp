@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         AlignCase{"LeftUpRestTooNarrow", {20, 0, 80, 1}, {32, 0, 95, 1}},
         AlignCase{"Width63IsWidened", {32, 0, 94, 0}, {32, 0, 95, -1}},
         AlignCase{"Width64TakesTheRoundingBranch", {32, 0, 95, 1}, {32, 0, 95, 1}},
+        // Exactly 64 wide after Xs is aligned, and rounding Xe (toward zero)
+        // gives another edge than widening would (-33).
+        AlignCase{"Width64RoundingDiffersFromWidening", {-120, 0, -33, 1}, {-96, 0, -1, 1}},
         AlignCase{"SinglePoint", {33, 10, 33, 10}, {32, 10, 95, 9}},
         AlignCase{"NegativeCutTowardZero", {-20, -3, 50, 10}, {0, -2, 63, 9}},
         AlignCase{"MinusFiftyGivesMinus32", {-50, -7, 200, 20}, {-32, -6, 191, 19}},
