@@ -14,6 +14,7 @@
 #include "platform/system.h"
 #include "platform/ui.h"
 #include "support/harness.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ TEST(CaptureDialog, AppendsTheVersionItemToItsSystemMenu) {
 struct SysCommandCase {
   unsigned id;
   bool opensVersionDialog;
+  friend void PrintTo(const SysCommandCase& c, std::ostream* os) { *os << "Id " << c.id; }
 };
 
 class SystemMenuCommand : public testing::TestWithParam<SysCommandCase> {};
@@ -111,7 +113,8 @@ TEST_P(SystemMenuCommand, OpensTheVersionDialogOnlyForItsOwnIds) {
 INSTANTIATE_TEST_SUITE_P(Ids, SystemMenuCommand,
                          testing::Values(SysCommandCase{16, true}, SysCommandCase{31, true},
                                          SysCommandCase{32, false}, SysCommandCase{15, false},
-                                         SysCommandCase{0xF000, false}, SysCommandCase{0xF010, false}));
+                                         SysCommandCase{0xF000, false}, SysCommandCase{0xF010, false}),
+                         testsupport::PrintedName());
 
 class VersionDialogClose : public testing::TestWithParam<int> {};
 
@@ -140,7 +143,12 @@ TEST_P(VersionDialogClose, LeavesTheCaptureDialogGoingOn) {
   EXPECT_EQ(caption, "VideoZC9WOIのﾊﾞｰｼﾞｮﾝ情報");
 }
 
-INSTANTIATE_TEST_SUITE_P(OkEnterEscapeCloseBox, VersionDialogClose, testing::Values(0, 1, 2, 3));
+std::string WayOfClosing(const testing::TestParamInfo<int>& info) {
+  constexpr const char* kWays[] = {"Ok", "Enter", "Escape", "CloseBox"};
+  return kWays[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(OkEnterEscapeCloseBox, VersionDialogClose, testing::Values(0, 1, 2, 3), WayOfClosing);
 
 // Enter and Escape, wherever the focus is, neither press a button nor end the dialog.
 TEST(CaptureDialogKeys, EnterAndEscapeLeaveTheDialogOpenAndPressNothing) {
@@ -236,6 +244,9 @@ TEST(CaptureDialog, DrawsItsIconCentredOnlyWhileMinimised) {
 struct IconCase {
   int clientWidth, clientHeight, iconWidth, iconHeight;
   int x, y;
+  friend void PrintTo(const IconCase& c, std::ostream* os) {
+    *os << "Client " << c.clientWidth << "x" << c.clientHeight << " icon " << c.iconWidth << "x" << c.iconHeight;
+  }
 };
 
 class CenteredIcon : public testing::TestWithParam<IconCase> {};
@@ -254,6 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CenteredIcon,
                                          IconCase{33, 34, 32, 32, 1, 1},     // odd slack rounds up
                                          IconCase{30, 31, 32, 32, 0, 0},     // -1 / 2 and 0 / 2 are 0
                                          IconCase{0, 0, 32, 32, -15, -15},   // -31 / 2 truncates to -15
-                                         IconCase{160, 120, 16, 16, 72, 52}));
+                                         IconCase{160, 120, 16, 16, 72, 52}),
+                         testsupport::PrintedName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/system.h"
 #include "platform/ui.h"
 #include "support/harness.h"
+#include "support/test_names.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct ReadCase {
   bool valid;
   int exposureAfter;            // m_nExposureMs after the read (5 before it)
   const char* message;          // nullptr when none
+  friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << "Text \"" << c.exposureText << "\""; }
 };
 
 class ReadExposure : public testing::TestWithParam<ReadCase> {};
@@ -75,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Not a whole number: the member keeps its old value.
                     ReadCase{"", false, 5, kNotAnInteger}, ReadCase{"abc", false, 5, kNotAnInteger},
                     ReadCase{"1.5", false, 5, kNotAnInteger}, ReadCase{"12ms", false, 5, kNotAnInteger},
-                    ReadCase{"1 2", false, 5, kNotAnInteger}));
+                    ReadCase{"1 2", false, 5, kNotAnInteger}),
+    testsupport::PrintedName());
 
 TEST(ReadControls, StoresMinusOneWhenNoRadioButtonIsChecked) {
   Harness h;
@@ -88,6 +91,7 @@ TEST(ReadControls, StoresMinusOneWhenNoRadioButtonIsChecked) {
 }
 
 struct WriteCase {
+  friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   int triggerMode, exposureMs, woiMode, woiEdit, aScope;
   const char* exposureText;

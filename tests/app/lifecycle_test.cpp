@@ -32,6 +32,7 @@ TEST(CaptureDialogLifecycle, ReleasesTheComponentsInReverseOrderOfCreation) {
 }
 
 struct OpeningCase {
+  friend void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   bool chooseFile;
   const char* failingOp;  // a device operation that fails during the opening, or nullptr
@@ -76,6 +77,7 @@ TEST(CaptureDialogLifecycle, AFailingCloseOnDestroyIsShownAndCloseIsNotRetried) 
 }
 
 struct CreationCase {
+  friend void PrintTo(const CreationCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   CreationStep step;
 };

@@ -25,6 +25,7 @@ using testsupport::Harness;
 const std::vector<std::string> kCameraSide = {"file", "normal", "chunk", "device", "stopwatch"};
 
 struct TermsAnswer {
+  friend void PrintTo(const TermsAnswer& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::function<void(platform::DialogDriver&)> answer;
 };

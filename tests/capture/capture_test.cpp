@@ -10,6 +10,7 @@
 #include "platform/messages.h"
 #include "platform/status.h"
 #include "platform/ui.h"
+#include "support/test_names.h"
 
 namespace captest {
 namespace {
@@ -45,6 +46,7 @@ TEST_F(CaptureOpened, GrabTimesOnlyTheCapture) {
 struct TimeCase {
   double ms;
   const char* text;
+  friend void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.ms << " ms"; }
 };
 
 class TimeText : public CaptureOpened, public ::testing::WithParamInterface<TimeCase> {};
@@ -59,12 +61,14 @@ TEST_P(TimeText, HasTwoDecimalsAndTheUnit) {
 
 INSTANTIATE_TEST_SUITE_P(, TimeText,
                          ::testing::Values(TimeCase{12.3456, "12.35ms"}, TimeCase{0.004, "0.00ms"},
-                                           TimeCase{3.14159, "3.14ms"}, TimeCase{250.0, "250.00ms"}));
+                                           TimeCase{3.14159, "3.14ms"}, TimeCase{250.0, "250.00ms"}),
+                         testsupport::PrintedName());
 
 struct FailureCase {
   int code;
   std::vector<std::string> grabMessages;  // a failed Grab click
   std::vector<std::string> tickMessages;  // a failed free-run tick
+  friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << "Code " << c.code; }
 };
 
 class CaptureFailure : public CaptureOpened, public ::testing::WithParamInterface<FailureCase> {};

@@ -43,6 +43,7 @@ constexpr const char* kFirstGrabFailed = "ビデオの取込に失敗しまし�
 constexpr const char* kUncaught = "エラーが発生しました。(0x80004005)";
 
 struct OpeningCase {
+  friend void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   enum { WoiTrue, WoiFalse, EmptyPath } file;
   const char* failing;  // the device operation that fails, or null
@@ -170,6 +171,7 @@ TEST_F(CaptureTest, ABrowsedFileOpensTheDeviceAlsoWhenTheDialogIsClosed) {
 }
 
 struct WoiCase {
+  friend void PrintTo(const WoiCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::string content;  // the whole settings file; empty: no file at all
   bool usable;
@@ -209,6 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct TriggerCase {
   int sources;
   std::vector<std::string> entries;
+  friend void PrintTo(const TriggerCase& c, std::ostream* os) { *os << c.sources << " sources"; }
 };
 
 class TriggerSources : public CaptureTest, public ::testing::WithParamInterface<TriggerCase> {};
@@ -251,6 +254,7 @@ struct ExposureCase {
   int slider;
   const char* field;
   bool valid;  // whether the next data exchange from the controls passes
+  friend void PrintTo(const ExposureCase& c, std::ostream* os) { *os << c.deviceUs << " us"; }
 };
 
 class ExposureAtOpening : public CaptureTest, public ::testing::WithParamInterface<ExposureCase> {};

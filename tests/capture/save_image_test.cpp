@@ -10,6 +10,7 @@
 #include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
+#include "support/test_names.h"
 
 namespace captest {
 namespace {
@@ -46,6 +47,9 @@ struct ModeCase {
   int exchangedMode;  // m_nWoiMode as the last exchange left it
   bool radioChunk;    // the radio buttons now, not yet exchanged
   const char* buffer;
+  friend void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "Exchanged " << c.exchangedMode << (c.radioChunk ? " radio chunk" : " radio normal");
+  }
 };
 
 class SaveMode : public SaveTest, public ::testing::WithParamInterface<ModeCase> {};
@@ -67,7 +71,8 @@ TEST_P(SaveMode, SavesTheBufferOfTheExchangedMode) {
 INSTANTIATE_TEST_SUITE_P(, SaveMode,
                          ::testing::Values(ModeCase{0, false, "normal"}, ModeCase{1, true, "chunk"},
                                            ModeCase{0, true, "normal"}, ModeCase{1, false, "chunk"},
-                                           ModeCase{-1, false, "chunk"}));
+                                           ModeCase{-1, false, "chunk"}),
+                         testsupport::PrintedName());
 
 class SaveFailure : public SaveTest, public ::testing::WithParamInterface<int> {};
 
@@ -87,7 +92,7 @@ TEST_P(SaveFailure, ShowsTheFilesOwnNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, SaveFailure, ::testing::Values(0, 3, -2), [](const auto& info) {
-  return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param);
+  return "Code" + testsupport::NameFromText(std::to_string(info.param));
 });
 
 TEST_F(CaptureTest, SavingBeforeAnyImageStillCallsSave) {

@@ -45,6 +45,7 @@ class VideoFileDlgTest : public ::testing::Test {
 };
 
 struct EndingCase {
+  friend void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::optional<std::string> browsed;  // the file-open dialog's answer, when Browse is clicked
   bool clickBrowse;

@@ -12,6 +12,7 @@
 #include "capture_fixture.h"
 #include "platform/dialog.h"
 #include "support/fake_components.h"
+#include "support/test_names.h"
 
 namespace captest {
 namespace {
@@ -35,6 +36,7 @@ class ViewTest : public CaptureTest {
 };
 
 struct ZoomCase {
+  friend void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::string clicks;  // '-' zoom out, '+' zoom in, '1' x1, 'F' Full
   double zoom;
@@ -104,6 +106,9 @@ struct FitCase {
   int bufferWidth, bufferHeight;
   int viewWidth, viewHeight;
   double zoom;
+  friend void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.bufferWidth << "x" << c.bufferHeight << " in " << c.viewWidth << "x" << c.viewHeight;
+  }
 };
 
 class FitZoom : public ViewTest, public ::testing::WithParamInterface<FitCase> {};
@@ -162,6 +167,7 @@ struct LowZoomCase {
   double start;
   std::vector<double> sent;
   double after;
+  friend void PrintTo(const LowZoomCase& c, std::ostream* os) { *os << "From " << c.start; }
 };
 
 class ZoomOutAtTheBottom : public ViewTest, public ::testing::WithParamInterface<LowZoomCase> {};
@@ -182,9 +188,11 @@ TEST_P(ZoomOutAtTheBottom, NeverAsksForZeroOrLess) {
 INSTANTIATE_TEST_SUITE_P(, ZoomOutAtTheBottom,
                          ::testing::Values(LowZoomCase{0.5, {}, 0.5}, LowZoomCase{0.3, {}, 0.3},
                                            LowZoomCase{0.6, {0.6 - 0.5}, 0.6 - 0.5},
-                                           LowZoomCase{1.0, {0.5}, 0.5}));
+                                           LowZoomCase{1.0, {0.5}, 0.5}),
+                         testsupport::PrintedName());
 
 struct ResizeCase {
+  friend void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   int clientWidth, clientHeight;
   platform::Rect view;

@@ -82,6 +82,7 @@ class ComponentTest : public ::testing::Test {
 };
 
 struct ZoomCase {
+  friend void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   double asked;
   double kept;
@@ -209,6 +210,7 @@ TEST_F(ComponentTest, SelectAndClearSelection) {
 }
 
 struct StyleCase {
+  friend void PrintTo(const StyleCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::function<platform::Status(IImageView&)> call;
   platform::Status expected;

@@ -79,6 +79,7 @@ TEST_F(EditTest, ClickWithoutMovingOnlySelects) {
 }
 
 struct RefusedCase {
+  friend void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   bool editMode;
   bool layerEditable;
@@ -122,6 +123,7 @@ TEST_F(EditTest, LabelsAreNeverDragged) {
 }
 
 struct ResizeCase {
+  friend void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   double zoom;
   QPoint from, to;
@@ -223,6 +225,7 @@ TEST_F(EditTest, SelectedEditableRectangleShowsHandles) {
 }
 
 struct CursorCase {
+  friend void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   QPoint at;
   Qt::CursorShape shape;
@@ -286,6 +289,7 @@ TEST_F(EditTest, RemovingTheGraphicDuringTheDragEndsItWithoutChanged) {
 }
 
 struct CancelCase {
+  friend void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::function<void(imaging::ImageViewWidget&, std::int32_t id)> cancel;
 };

@@ -18,6 +18,7 @@ ImageViewOptions Parse(std::string_view text) {
 }
 
 struct OptionCase {
+  friend void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::string text;
   double zoom;

@@ -11,6 +11,7 @@
 
 #include "components/video_contract.h"
 #include "view/view_fixture.h"
+#include "support/test_names.h"
 
 namespace viewtest {
 namespace {
@@ -28,6 +29,9 @@ struct EdgeCase {
   ViewRect rect;
   // Screen columns and rows of the outline, inclusive.
   int left, top, right, bottom;
+  friend void PrintTo(const EdgeCase& c, std::ostream* os) {
+    *os << "Zoom " << c.zoom << " rect " << c.rect.xs << " " << c.rect.ys << " " << c.rect.xe << " " << c.rect.ye;
+  }
 };
 
 class InclusiveEdges : public ViewTest, public ::testing::WithParamInterface<EdgeCase> {};
@@ -64,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Edges given the wrong way round name the same pixels.
         EdgeCase{1.0, {73, 40, 10, 20}, 10, 20, 73, 40},
         // The fitting zoom of a 530-pixel view to a 2048-pixel image.
-        EdgeCase{530.0 / 2048, {0, 0, 63, 63}, 0, 0, 16, 16}));
+        EdgeCase{530.0 / 2048, {0, 0, 63, 63}, 0, 0, 16, 16}),
+    testsupport::PrintedName());
 
 TEST_F(ViewTest, SelectedRectangleIsDrawnInItsColourOnePixelWider) {
   const std::int32_t id = AddRect(10, 10, 49, 49);

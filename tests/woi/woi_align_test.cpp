@@ -39,6 +39,7 @@ Edges Align(const Edges& e) {
 }
 
 struct AlignCase {
+  friend void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   Edges in;
   Edges out;

@@ -47,6 +47,7 @@ TEST_F(WoiTest, LoadReadsEachWindowThenAddsItsRectangleLabelAndRow) {
 }
 
 struct WindowCase {
+  friend void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::array<double, 4> edges;
   std::int16_t enable;
@@ -143,6 +144,7 @@ TEST_F(WoiTest, ALoadThatFailsKeepsWhatItMadeAndLeavesTheWoiControlsOff) {
 }
 
 struct FindCase {
+  friend void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::vector<std::int32_t> ids;
   std::int32_t sought;

@@ -15,6 +15,7 @@ namespace {
 const std::initializer_list<std::string_view> kModeOps = {"SetWoiMode", "SetupBuffer", "ShowImage", "Grab"};
 
 struct ModeCase {
+  friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   std::vector<int> clicks;
   std::vector<std::string> calls;
@@ -59,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ModeFailure {
+  friend void PrintTo(const ModeFailure& c, std::ostream* os) { *os << c.name; }
   const char* name;
   int click;
   const char* failing;

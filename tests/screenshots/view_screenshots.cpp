@@ -1,5 +1,6 @@
-// Writes pictures of the view for the documentation when ZC9_SCREENSHOT_DIR
-// names a folder; otherwise there is nothing to do.
+// Writes pictures of the view for the documentation into the folder that
+// ZC9_SCREENSHOT_DIR names (scripts/take-screenshots runs it). Not a test: it
+// checks nothing but that each picture was written.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -31,7 +32,7 @@ class Screenshots : public ViewTest {
  protected:
   void SetUp() override {
     const char* dir = std::getenv("ZC9_SCREENSHOT_DIR");
-    if (!dir || !*dir) GTEST_SKIP() << "ZC9_SCREENSHOT_DIR is not set";
+    ASSERT_TRUE(dir && *dir) << "ZC9_SCREENSHOT_DIR is not set";
     folder = QString::fromLocal8Bit(dir);
     ASSERT_TRUE(QDir().mkpath(folder));
     Make(imaging::ImageViewOptions{}, 530, 400);
