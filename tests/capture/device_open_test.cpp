@@ -43,7 +43,6 @@ constexpr const char* kFirstGrabFailed = "ビデオの取込に失敗しまし�
 constexpr const char* kUncaught = "エラーが発生しました。(0x80004005)";
 
 struct OpeningCase {
-  friend void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
   const char* name;
   enum { WoiTrue, WoiFalse, EmptyPath } file;
   const char* failing;  // the device operation that fails, or null
