@@ -164,6 +164,11 @@ void DialogWindow::KillTimer(std::uintptr_t id) {
 
 bool DialogWindow::HasTimer(std::uintptr_t id) const { return timers_.count(id) != 0; }
 
+int DialogWindow::TimerPeriod(std::uintptr_t id) const {
+  const auto it = timers_.find(id);
+  return it != timers_.end() && it->second->isActive() ? it->second->interval() : -1;
+}
+
 // --- System menu ------------------------------------------------------------
 
 std::unique_ptr<QMenu> DialogWindow::BuildSystemMenu() {

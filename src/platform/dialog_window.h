@@ -54,6 +54,7 @@ class DialogWindow : public QWidget {
   void SetTimer(std::uintptr_t id, unsigned milliseconds);
   void KillTimer(std::uintptr_t id);
   bool HasTimer(std::uintptr_t id) const;
+  int TimerPeriod(std::uintptr_t id) const;  // milliseconds; -1 when not running
 
   // The system menu stand-in as a menu of actions (command id in each action's data).
   std::unique_ptr<QMenu> BuildSystemMenu();

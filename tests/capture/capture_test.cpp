@@ -133,7 +133,7 @@ TEST_F(CaptureOpened, FreeRunCapturesOnEveryTickAndStops) {
   RunOpened([&] {
     driver().Click(C::kIdc_Freerun);
     EXPECT_EQ(dlg().m_bFreeRun, 1);
-    EXPECT_TRUE(dlg().HasTimer(C::kFreeRunTimer));
+    EXPECT_EQ(driver().TimerPeriod(C::kFreeRunTimer), 50);
     EXPECT_EQ(Text(C::kIdc_Freerun), "Stop");
     EXPECT_FALSE(Enabled(C::kIdc_Grab));
     world.log.Clear();

@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ZoomCase{"EighteenInReachTenStillEnabled", std::string(18, '+'), 10.0, true, true},
                       ZoomCase{"NineteenInPassTen", std::string(19, '+'), 10.5, true, false},
                       ZoomCase{"TwentiethInIsDisabled", std::string(20, '+'), 10.5, true, false},
+                      ZoomCase{"OutAfterTheTopEnablesIn", std::string(19, '+') + "-", 10.0, true, true},
                       ZoomCase{"ActualAfterTheTop", std::string(19, '+') + "1", 1.0, true, true},
                       ZoomCase{"ActualAfterTheBottom", "-1", 1.0, true, true},
                       // 640 x 480 in 700 x 500: the height ratio is the smaller.
@@ -196,16 +197,27 @@ struct ResizeCase {
   const char* name;
   int clientWidth, clientHeight;
   platform::Rect view;
+  bool viewMissing = false;  // the view component could not be had
 };
 
 class Resize : public ViewTest, public ::testing::WithParamInterface<ResizeCase> {};
 
 TEST_P(Resize, KeepsTheMarginToTheClientEdges) {
   const ResizeCase& c = GetParam();
-  RunOpened([&] {
+  auto body = [&] {
     PlaceView(245, 5, 300, 300);
     driver().ResizeClient(c.clientWidth, c.clientHeight);
     EXPECT_EQ(dlg().GetControlRect(C::kIdc_View), c.view);
+  };
+  if (!c.viewMissing) {
+    RunOpened(body);
+    return;
+  }
+  world.FailCreation("view", testsupport::CreationStep::Query, platform::E_NOINTERFACE);
+  CloseFileDialog();
+  Run([&] {
+    ASSERT_FALSE(dlg().m_view);
+    body();
   });
 }
 
@@ -215,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"Large", 1600, 1200, {245, 5, 1580, 1180}},
                       // Smaller than the view's corner plus the margin: an empty view, not a negative one.
                       ResizeCase{"NarrowerThanTheCorner", 250, 700, {245, 5, 245, 680}},
-                      ResizeCase{"LowerThanTheCorner", 900, 20, {245, 5, 880, 5}}),
+                      ResizeCase{"LowerThanTheCorner", 900, 20, {245, 5, 880, 5}},
+                      ResizeCase{"IgnoredWhileTheViewIsMissing", 900, 700, {245, 5, 545, 305}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ViewTest, MinimisingLeavesTheViewAndRestoringAppliesTheMargin) {

@@ -110,6 +110,11 @@ bool DialogDriver::FireTimer(std::uintptr_t id) {
   return true;
 }
 
+int DialogDriver::TimerPeriod(std::uintptr_t id) const {
+  const DialogWindow* window = WindowOf(dialog_);
+  return window != nullptr ? window->TimerPeriod(id) : -1;
+}
+
 void DialogDriver::Close() {
   if (QWidget* w = Window()) w->close();
 }

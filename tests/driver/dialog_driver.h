@@ -37,6 +37,8 @@ class DialogDriver {
   void ClickListRow(int id, int row);
   // One tick of a running timer; false (nothing delivered) when it is not running.
   bool FireTimer(std::uintptr_t id);
+  // The period of a running timer in milliseconds; -1 when it is not running.
+  int TimerPeriod(std::uintptr_t id) const;
   // The close box.
   void Close();
   void SystemCommand(unsigned id);

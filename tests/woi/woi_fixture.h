@@ -62,6 +62,16 @@ class WoiTest : public captest::CaptureTest {
     world.view.RaiseEvent(components::kEventGraphicChanged, dlg().m_graphicIds[n]);
   }
 
+  // From now until StopWatchingBusyText, each device call is noted in busyAt
+  // with the busy text shown while it runs: "SetWoiMode(1,0) カメラ通信中".
+  void WatchBusyText() {
+    world.log.onEntry = [this](std::string_view component, std::string_view entry) {
+      if (component == "device") busyAt.push_back(std::string(entry) + " " + Text(C::kIdc_Busy));
+    };
+  }
+  void StopWatchingBusyText() { world.log.onEntry = nullptr; }
+  std::vector<std::string> busyAt;
+
   // The dialog's entries in the log since mark whose operation is one of ops.
   std::vector<std::string> Since(std::size_t mark, std::initializer_list<std::string_view> ops) const {
     std::vector<std::string> picked;

@@ -29,9 +29,14 @@ TEST_P(ModeSwitch, SwitchesTheCameraAtTheClickAndTheMemberAtTheNextExchange) {
   const ModeCase& c = GetParam();
   RunWithWoi([&] {
     const std::size_t mark = world.log.Mark();
+    WatchBusyText();
     for (int id : c.clicks) driver().Click(id);
+    StopWatchingBusyText();
     EXPECT_EQ(Since(mark, kModeOps), c.calls);
     EXPECT_EQ(dlg().m_nWoiMode, 0) << "the member waits for the next exchange";
+    std::vector<std::string> busy;
+    for (const std::string& call : c.calls) busy.push_back(call + " " + kBusy);
+    EXPECT_EQ(busyAt, busy) << "the busy text is shown while the camera switches";
     EXPECT_EQ(Text(C::kIdc_Busy), "");
 
     const std::size_t grab = world.log.Mark();
@@ -111,7 +116,10 @@ TEST_F(WoiTest, ACheckBoxInEditModeSwitchesItsWindowAndSelectsItsRectangle) {
       for (const std::string& e : selects) EXPECT_EQ(e, select);
     };
     std::size_t mark = world.log.Mark();
+    WatchBusyText();
     driver().ClickListCheckBox(C::kIdc_WoiList, 4);
+    StopWatchingBusyText();
+    EXPECT_EQ(busyAt, std::vector<std::string>{std::string("EnableWoiWindow(4,1,1) ") + kBusy});
     EXPECT_EQ(Since(mark, {"EnableWoiWindow"}), std::vector<std::string>{"EnableWoiWindow(4,1,1)"});
     EXPECT_EQ(world.log.Since(mark).back(), select);
     onlySelects(mark);
