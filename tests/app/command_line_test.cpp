@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"Help", {"--help"}, 0, "Usage: VideoZC9WOI [--version | --help]\n"},
         ArgsCase{"VersionAfterQtOptions", {"-platform", "xcb", "--version"}, 0, "VideoZC9WOI 1.0.0.1\n"},
         ArgsCase{"TheFirstOfTheTwoWins", {"--help", "--version"}, 0, "Usage:"}),
-    [](const testing::TestParamInfo<ArgsCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<ArgsCase>& param) { return std::string(param.param.name); });
 
 TEST(CommandLine, VersionRecordIsPrintedWholeOneFieldALine) {
   char program[] = "VideoZC9WOI";

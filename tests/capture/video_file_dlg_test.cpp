@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"Neither", {"usr/bin", "usr/share/VideoZC9WOI"}, {}, "usr/bin/VideoZC9WOI", ""},
         LayoutCase{"AFileIsNoFolder", {"usr/bin", "usr/share/VideoZC9WOI"},
                    {"usr/share/VideoZC9WOI/Video_IniFiles", "usr/bin/Video_IniFiles"}, "usr/bin/VideoZC9WOI", ""}),
-    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LayoutCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace captest
