@@ -3,6 +3,7 @@
 
 #include "app/capture_app.h"
 #include "app/command_line.h"
+#include "genicam/video_device_selector.h"
 #include "imaging/register.h"
 #include "platform/application.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
   // The imaging components are wired in here, not in the application, so that
   // tests can run the real start-up with fakes registered in their place.
   imaging::RegisterImagingComponents();
+  // The video device hands over to a GenICam camera when the settings file names one.
+  genicam::RegisterVideoDeviceSelector();
   // theApp lives in the app library; naming it here also keeps the linker from
   // leaving it out.
   if (platform::Application::Current() != &theApp) return 1;

@@ -1,0 +1,280 @@
+// The camera connection through Aravis. This is the only file that includes
+// Aravis's header; it includes nothing of Qt either (gio's headers and Qt's
+// keywords do not mix).
+#include <arv.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "genicam/camera_link.h"
+#include "genicam/genicam_errors.h"
+
+namespace genicam {
+namespace {
+
+// Takes over a GError and gives the words for it.
+LinkError Failure(std::int32_t code, std::string what, GError* error) {
+  LinkError e{code, std::move(what)};
+  if (error) {
+    e.text += ": ";
+    e.text += error->message ? error->message : "unknown error";
+    g_error_free(error);
+  }
+  return e;
+}
+
+LinkError LostError() { return {kGenicamCameraLost, "the connection to the camera is lost"}; }
+
+bool IsLoopback(std::string_view name) { return name.starts_with("127.") || name == "localhost" || name == "::1"; }
+
+// The loss flag outlives the link: the signal's closure holds a reference, so
+// a handler running on Aravis's thread while the link goes never writes freed
+// memory.
+using LostFlag = std::shared_ptr<std::atomic<bool>>;
+
+void OnControlLost(ArvDevice*, gpointer data) { (*static_cast<LostFlag*>(data))->store(true); }
+void DropFlag(gpointer data, GClosure*) { delete static_cast<LostFlag*>(data); }
+
+class ArvCameraLink final : public CameraLink {
+ public:
+  ArvCameraLink(ArvCamera* camera, const LinkOptions& options)
+      : camera_(camera), options_(options), lost_(std::make_shared<std::atomic<bool>>(false)) {
+    if (ArvDevice* device = arv_camera_get_device(camera_)) {
+      device_ = device;
+      handler_ = g_signal_connect_data(device, "control-lost", G_CALLBACK(OnControlLost), new LostFlag(lost_),
+                                       DropFlag, GConnectFlags(0));
+    }
+  }
+
+  ~ArvCameraLink() override {
+    GiveBack();
+    if (stream_) {
+      // A lost camera would only time out on the stop command.
+      if (!Lost()) arv_camera_stop_acquisition(camera_, nullptr);
+      g_object_unref(stream_);
+    }
+    if (handler_) g_signal_handler_disconnect(device_, handler_);
+    g_object_unref(camera_);
+  }
+
+  bool Lost() const override { return lost_->load(); }
+
+  LinkError Prepare() {
+    GError* e = nullptr;
+    arv_camera_set_range_check_policy(camera_, ARV_RANGE_CHECK_POLICY_ENABLE);
+    if (arv_camera_is_exposure_auto_available(camera_, nullptr)) {
+      arv_camera_set_exposure_time_auto(camera_, ARV_AUTO_OFF, &e);
+      if (e) return Failure(kGenicamSetupFailed, "exposure automation cannot be switched off", e);
+    }
+    arv_camera_clear_triggers(camera_, &e);
+    if (e) return Failure(kGenicamSetupFailed, "the triggers cannot be cleared", e);
+    arv_camera_set_acquisition_mode(camera_, ARV_ACQUISITION_MODE_CONTINUOUS, &e);
+    if (e) return Failure(kGenicamSetupFailed, "continuous acquisition cannot be chosen", e);
+    arv_camera_set_pixel_format_from_string(camera_, options_.pixel_format.c_str(), &e);
+    if (e) return Failure(kGenicamPixelFormat, "the camera does not offer " + options_.pixel_format, e);
+    if (arv_camera_get_pixel_format(camera_, &e) != ARV_PIXEL_FORMAT_MONO_8) {
+      return Failure(kGenicamPixelFormat, "the camera did not take " + options_.pixel_format, e);
+    }
+    return {};
+  }
+
+  LinkError GetGeometry(Geometry* g) override {
+    if (Lost()) return LostError();
+    GError* e = nullptr;
+    arv_camera_get_sensor_size(camera_, &g->sensor_width, &g->sensor_height, &e);
+    if (!e) g->x_step = arv_camera_get_x_offset_increment(camera_, &e);
+    if (!e) g->y_step = arv_camera_get_y_offset_increment(camera_, &e);
+    if (!e) g->width_step = arv_camera_get_width_increment(camera_, &e);
+    if (!e) g->height_step = arv_camera_get_height_increment(camera_, &e);
+    gint max = 0;
+    if (!e) arv_camera_get_width_bounds(camera_, &g->min_width, &max, &e);
+    if (!e) arv_camera_get_height_bounds(camera_, &g->min_height, &max, &e);
+    if (e) return Failure(kGenicamSetupFailed, "the sensor's size and increments cannot be read", e);
+    return {};
+  }
+
+  LinkError SetRegion(const Region& r) override {
+    if (Lost()) return LostError();
+    StopStream();
+    GError* e = nullptr;
+    // Offsets to 0 first, so the new size is always allowed.
+    arv_camera_set_region(camera_, 0, 0, r.width, r.height, &e);
+    if (!e && (r.x != 0 || r.y != 0)) arv_camera_set_region(camera_, r.x, r.y, r.width, r.height, &e);
+    if (e) return Failure(kGenicamFeatureFailed, "the camera refused the region", e);
+    Region got;
+    arv_camera_get_region(camera_, &got.x, &got.y, &got.width, &got.height, &e);
+    if (e) return Failure(kGenicamFeatureFailed, "the region cannot be read back", e);
+    if (!(got == r)) return {kGenicamFeatureFailed, "the camera changed the region it was given"};
+    return StartStream();
+  }
+
+  LinkError GetExposureBounds(double* min_us, double* max_us) override {
+    if (Lost()) return LostError();
+    GError* e = nullptr;
+    arv_camera_get_exposure_time_bounds(camera_, min_us, max_us, &e);
+    if (e) return Failure(kGenicamFeatureFailed, "the exposure limits cannot be read", e);
+    return {};
+  }
+
+  LinkError SetExposure(double us) override {
+    if (Lost()) return LostError();
+    GError* e = nullptr;
+    arv_camera_set_exposure_time(camera_, us, &e);
+    if (e) return Failure(kGenicamFeatureFailed, "the camera refused the exposure time", e);
+    return {};
+  }
+
+  LinkError GetExposure(double* us) override {
+    if (Lost()) return LostError();
+    GError* e = nullptr;
+    *us = arv_camera_get_exposure_time(camera_, &e);
+    if (e) return Failure(kGenicamFeatureFailed, "the exposure time cannot be read", e);
+    return {};
+  }
+
+  bool HasTriggerSource(const std::string& source) override {
+    if (Lost() || source.empty()) return false;
+    guint n = 0;
+    const char** sources = arv_camera_dup_available_trigger_sources(camera_, &n, nullptr);
+    bool found = false;
+    for (guint i = 0; sources && i < n; ++i) found = found || (sources[i] && source == sources[i]);
+    g_free(sources);
+    return found;
+  }
+
+  LinkError SetTrigger(TriggerKind kind, const std::string& line) override {
+    if (Lost()) return LostError();
+    GError* e = nullptr;
+    if (stream_) arv_camera_stop_acquisition(camera_, nullptr);
+    // Each feature on its own: the one-call helpers are not reliable on
+    // every camera.
+    if (arv_camera_is_feature_available(camera_, "TriggerSelector", nullptr)) {
+      arv_camera_set_string(camera_, "TriggerSelector", "FrameStart", &e);
+    }
+    if (!e && kind != TriggerKind::kOff) {
+      arv_camera_set_string(camera_, "TriggerSource", kind == TriggerKind::kSoftware ? "Software" : line.c_str(),
+                            &e);
+    }
+    if (!e) arv_camera_set_string(camera_, "TriggerMode", kind == TriggerKind::kOff ? "Off" : "On", &e);
+    LinkError failed;
+    if (e) failed = Failure(kGenicamFeatureFailed, "the camera refused the trigger setting", e);
+    if (stream_) {
+      Drain();
+      arv_camera_start_acquisition(camera_, &e);
+      if (e && !failed) failed = Failure(kGenicamStreamFailed, "acquisition cannot be started again", e);
+    }
+    return failed;
+  }
+
+  LinkError SoftwareTrigger() override {
+    if (Lost()) return LostError();
+    GError* e = nullptr;
+    arv_camera_software_trigger(camera_, &e);
+    if (e) return Failure(kGenicamFeatureFailed, "the software trigger cannot be sent", e);
+    return {};
+  }
+
+  void Drain() override {
+    GiveBack();
+    if (!stream_) return;
+    while (ArvBuffer* b = arv_stream_try_pop_buffer(stream_)) arv_stream_push_buffer(stream_, b);
+  }
+
+  WaitResult Wait(std::int64_t timeout_us, Frame* frame, std::string* why) override {
+    GiveBack();
+    if (Lost()) return WaitResult::kLost;
+    if (!stream_) {
+      if (why) *why = "no stream";
+      return WaitResult::kTimeout;
+    }
+    ArvBuffer* b = arv_stream_timeout_pop_buffer(stream_, timeout_us > 0 ? static_cast<guint64>(timeout_us) : 0);
+    if (!b) return Lost() ? WaitResult::kLost : WaitResult::kTimeout;
+    const ArvBufferStatus status = arv_buffer_get_status(b);
+    if (status != ARV_BUFFER_STATUS_SUCCESS ||
+        arv_buffer_get_payload_type(b) != ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
+      if (why) *why = "frame status " + std::to_string(static_cast<int>(status));
+      arv_stream_push_buffer(stream_, b);
+      return WaitResult::kIncomplete;
+    }
+    held_ = b;
+    size_t size = 0;
+    frame->data = static_cast<const std::uint8_t*>(arv_buffer_get_image_data(b, &size));
+    frame->size = size;
+    frame->width = arv_buffer_get_image_width(b);
+    frame->height = arv_buffer_get_image_height(b);
+    frame->x = arv_buffer_get_image_x(b);
+    frame->y = arv_buffer_get_image_y(b);
+    frame->id = arv_buffer_get_frame_id(b);
+    frame->mono8 = arv_buffer_get_image_pixel_format(b) == ARV_PIXEL_FORMAT_MONO_8;
+    return WaitResult::kFrame;
+  }
+
+  void GiveBack() override {
+    if (held_ && stream_) arv_stream_push_buffer(stream_, held_);
+    held_ = nullptr;
+  }
+
+ private:
+  void StopStream() {
+    GiveBack();
+    if (!stream_) return;
+    arv_camera_stop_acquisition(camera_, nullptr);
+    g_object_unref(stream_);  // stops its thread and frees its buffers
+    stream_ = nullptr;
+  }
+
+  LinkError StartStream() {
+    GError* e = nullptr;
+    const bool gv = arv_camera_is_gv_device(camera_);
+    if (gv) {
+      const bool off = options_.packet_socket == 0 || (options_.packet_socket < 0 && IsLoopback(options_.camera));
+      arv_camera_gv_set_stream_options(camera_, off ? ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED
+                                                    : ARV_GV_STREAM_OPTION_NONE);
+    }
+    stream_ = arv_camera_create_stream(camera_, nullptr, nullptr, &e);
+    if (!stream_) return Failure(kGenicamStreamFailed, "the image stream cannot be made", e);
+    if (gv) g_object_set(stream_, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, nullptr);
+    const guint payload = arv_camera_get_payload(camera_, &e);
+    if (e) return Failure(kGenicamStreamFailed, "the frame size cannot be read", e);
+    for (int i = 0; i < options_.buffer_count; ++i) arv_stream_push_buffer(stream_, arv_buffer_new_allocate(payload));
+    arv_camera_start_acquisition(camera_, &e);
+    if (e) return Failure(kGenicamStreamFailed, "acquisition cannot be started", e);
+    return {};
+  }
+
+  ArvCamera* camera_;
+  ArvDevice* device_ = nullptr;
+  gulong handler_ = 0;
+  LinkOptions options_;
+  LostFlag lost_;
+  ArvStream* stream_ = nullptr;
+  ArvBuffer* held_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError* error) {
+  *error = {};
+  if (options.camera.starts_with("Fake_")) arv_enable_interface("Fake");
+  GError* e = nullptr;
+  ArvCamera* camera = arv_camera_new(options.camera.c_str(), &e);
+  if (!camera) {
+    *error = Failure(kGenicamNotFound, "no camera \"" + options.camera + "\" could be opened", e);
+    return nullptr;
+  }
+  if (e) g_error_free(e);
+  auto link = std::make_unique<ArvCameraLink>(camera, options);
+  if (LinkError failed = link->Prepare()) {
+    *error = std::move(failed);
+    return nullptr;
+  }
+  return link;
+}
+
+bool GenicamAvailable() { return true; }
+
+}  // namespace genicam

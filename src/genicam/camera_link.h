@@ -1,0 +1,98 @@
+#pragma once
+
+// The connection to one GenICam camera, as the GenICam video device needs it.
+// Plain C++: the GenICam stack behind it appears in no header, so the device
+// and its tests compile without it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace genicam {
+
+// Why a camera operation failed: a number of the device's table (see
+// genicam_errors.h) and the words for it. code 0: it did not fail.
+struct LinkError {
+  std::int32_t code = 0;
+  std::string text;
+  explicit operator bool() const { return code != 0; }
+};
+
+// A rectangle of the sensor in pixels (offsets from its top-left corner).
+struct Region {
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Region&, const Region&) = default;
+};
+
+// What the camera says of its sensor and of the regions it accepts.
+struct Geometry {
+  std::int32_t sensor_width = 0, sensor_height = 0;
+  std::int32_t x_step = 1, y_step = 1;           // offset increments
+  std::int32_t width_step = 1, height_step = 1;  // size increments
+  std::int32_t min_width = 1, min_height = 1;
+};
+
+// One frame as the stream delivered it. The pixels stay valid until the
+// frame is given back (CameraLink::GiveBack) or the next Wait.
+struct Frame {
+  const std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+  std::int32_t width = 0, height = 0;
+  std::int32_t x = 0, y = 0;  // the region it was read from
+  std::uint64_t id = 0;
+  bool mono8 = false;
+};
+
+enum class WaitResult { kFrame, kTimeout, kIncomplete, kLost };
+
+struct LinkOptions {
+  std::string camera;           // device id, address, MAC or "Fake_N"
+  std::int32_t buffer_count = 4;
+  std::string pixel_format = "Mono8";
+  // The kernel's packet socket for GigE Vision streams: 1 on, 0 off, -1 the
+  // stack's choice, except on loopback addresses where it never works.
+  std::int32_t packet_socket = -1;
+};
+
+enum class TriggerKind { kOff, kSoftware, kLine };
+
+class CameraLink {
+ public:
+  virtual ~CameraLink() = default;
+
+  // Set from the stack's own thread when the camera stops answering; never
+  // cleared. Once set, the device calls nothing else but the destructor.
+  virtual bool Lost() const = 0;
+
+  virtual LinkError GetGeometry(Geometry* geometry) = 0;
+  // Stops the stream, reads out `region` from now on with a new pool of
+  // buffers of its size, and starts the stream again.
+  virtual LinkError SetRegion(const Region& region) = 0;
+  virtual LinkError GetExposureBounds(double* min_us, double* max_us) = 0;
+  virtual LinkError SetExposure(double us) = 0;
+  virtual LinkError GetExposure(double* us) = 0;
+  // Whether the trigger source of this name exists.
+  virtual bool HasTriggerSource(const std::string& source) = 0;
+  // Frame-start trigger off, on the software trigger, or on the line `line`;
+  // the stream is stopped meanwhile and buffers from before are dropped.
+  virtual LinkError SetTrigger(TriggerKind kind, const std::string& line) = 0;
+  virtual LinkError SoftwareTrigger() = 0;
+  // Gives back every frame already waiting.
+  virtual void Drain() = 0;
+  // Waits at most timeout_us for the next frame. kFrame: *frame holds it
+  // until GiveBack. kIncomplete: a frame came damaged and is given back.
+  virtual WaitResult Wait(std::int64_t timeout_us, Frame* frame, std::string* why) = 0;
+  virtual void GiveBack() = 0;
+};
+
+// Finds, opens and prepares the camera: range checks on, exposure automation
+// off, triggers cleared, continuous acquisition, the pixel format. The stream
+// (options.buffer_count buffers) starts with the first SetRegion. Null with
+// *error on failure. Without the GenICam stack in the build it always fails.
+std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError* error);
+
+// Whether the program was built with the GenICam stack.
+bool GenicamAvailable();
+
+}  // namespace genicam

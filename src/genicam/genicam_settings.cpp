@@ -1,0 +1,101 @@
+#include "genicam/genicam_settings.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "genicam/genicam_errors.h"
+#include "platform/system.h"
+
+namespace genicam {
+namespace {
+
+// A value no INI line can hold, to tell a missing key from an empty one.
+constexpr std::string_view kMissing = "\x01";
+
+std::string Read(std::string_view section, std::string_view key, const std::filesystem::path& path) {
+  return platform::ReadProfileString(section, key, kMissing, path.string());
+}
+
+bool Given(const std::string& v) { return v != kMissing; }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool ParseInt(std::string_view text, std::int64_t min, std::int64_t max, std::int32_t* out) {
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || v < min || v > max) return false;
+  *out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+bool NamesGenicamCamera(const std::filesystem::path& path) {
+  const std::string camera = Read("GenICam", "Camera", path);
+  return Given(camera) && !camera.empty();
+}
+
+GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
+  GenicamSettingsResult result;
+  imaging::SettingsResult common = imaging::LoadVideoSettings(path);
+  if (!common.ok()) {
+    result.error = common.error;
+    result.message = std::move(common.message);
+    return result;
+  }
+  GenicamSettings& s = result.settings;
+  s.common = std::move(common.settings);
+  auto bad = [&](std::string key, std::string why) {
+    result.error = kGenicamBadKey;
+    result.message = "[GenICam] " + key + ": " + why;
+    return result;
+  };
+
+  s.camera = Read("GenICam", "Camera", path);
+  if (!Given(s.camera) || s.camera.empty()) return bad("Camera", "no camera is named");
+  if (std::string v = Read("GenICam", "TriggerLine", path); Given(v)) s.trigger_line = v;
+  if (std::string v = Read("GenICam", "TimeoutMs", path); Given(v) && !ParseInt(v, 1, kMaxTimeoutMs, &s.timeout_ms)) {
+    return bad("TimeoutMs", "\"" + v + "\" is not a whole number from 1 to " + std::to_string(kMaxTimeoutMs));
+  }
+  if (std::string v = Read("GenICam", "BufferCount", path);
+      Given(v) && !ParseInt(v, kMinBufferCount, kMaxBufferCount, &s.buffer_count)) {
+    return bad("BufferCount", "\"" + v + "\" is not a whole number from " + std::to_string(kMinBufferCount) +
+                                  " to " + std::to_string(kMaxBufferCount));
+  }
+  if (std::string v = Read("GenICam", "PixelFormat", path); Given(v)) s.pixel_format = v;
+  if (std::string v = Read("GenICam", "ChunkReadout", path); Given(v)) {
+    if (EqualsNoCase(v, "Region")) {
+      s.region_readout = true;
+    } else if (!EqualsNoCase(v, "Crop")) {
+      return bad("ChunkReadout", "\"" + v + "\" is neither Crop nor Region");
+    }
+  }
+  if (std::string v = Read("GenICam", "PacketSocket", path); Given(v)) {
+    if (EqualsNoCase(v, "On")) {
+      s.packet_socket = 1;
+    } else if (EqualsNoCase(v, "Off")) {
+      s.packet_socket = 0;
+    } else if (!EqualsNoCase(v, "Auto")) {
+      return bad("PacketSocket", "\"" + v + "\" is not Auto, On or Off");
+    }
+  }
+
+  // The frame's size only where the file gives it; the parser's defaults
+  // belong to the simulated camera.
+  if (Given(Read("Sensor", "Width", path))) s.width = s.common.width;
+  if (Given(Read("Sensor", "Height", path))) s.height = s.common.height;
+  for (int n = 0; n < imaging::kWoiWindowCount; ++n) {
+    s.rect_given[n] = Given(Read("Woi", "Window" + std::to_string(n), path));
+    s.enable_given[n] = Given(Read("Woi", "Enable" + std::to_string(n), path));
+  }
+  return result;
+}
+
+}  // namespace genicam

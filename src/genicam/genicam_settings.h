@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "imaging/video_settings.h"
+
+namespace genicam {
+
+// What a video settings file says of a GenICam camera: the [GenICam] section
+// and, read as for the simulated camera, [CameraInfo] WoiUsable, [Sensor]
+// Width and Height (the frame's size; left out, the whole sensor) and [Woi].
+// docs/video-settings.md lists every key.
+struct GenicamSettings {
+  std::string camera;                 // Camera: device id, address, MAC or Fake_N
+  std::string trigger_line = "Line0";  // TriggerLine: the external trigger input
+  std::int32_t timeout_ms = 1000;     // TimeoutMs: how long a grab waits for its frame
+  std::int32_t buffer_count = 4;      // BufferCount
+  std::string pixel_format = "Mono8";  // PixelFormat
+  bool region_readout = false;        // ChunkReadout=Region: one camera region around the windows
+  std::int32_t packet_socket = -1;    // PacketSocket: Auto (-1), On (1), Off (0)
+
+  std::int32_t width = 0, height = 0;  // from [Sensor]; 0: the camera's whole sensor
+  // Which windows' rectangles (WindowN) and switches (EnableN) the file
+  // gives; the others follow the default layout over the camera's frame.
+  std::array<bool, imaging::kWoiWindowCount> rect_given{};
+  std::array<bool, imaging::kWoiWindowCount> enable_given{};
+  imaging::VideoSettings common;      // WoiUsable and the [Woi] windows
+};
+
+inline constexpr std::int32_t kMinBufferCount = 3;
+inline constexpr std::int32_t kMaxBufferCount = 16;
+inline constexpr std::int32_t kMaxTimeoutMs = 60000;
+
+struct GenicamSettingsResult {
+  std::int32_t error = 0;
+  std::string message;
+  GenicamSettings settings;
+  bool ok() const { return error == 0; }
+};
+
+// Whether the file names a GenICam camera ([GenICam] Camera not empty).
+bool NamesGenicamCamera(const std::filesystem::path& path);
+
+// Reads the file: first checked whole as any video settings file is
+// (imaging::LoadVideoSettings, with its numbers), then the [GenICam] keys.
+GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path);
+
+}  // namespace genicam

@@ -1,0 +1,64 @@
+#include "genicam/video_device_selector.h"
+
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "components/class_ids.h"
+#include "genicam/genicam_device.h"
+#include "genicam/genicam_settings.h"
+#include "imaging/video_device.h"
+#include "platform/creation.h"
+
+namespace genicam {
+
+VideoDeviceSelector::VideoDeviceSelector()
+    : inner_(platform::MakeComponent<imaging::VideoDevice, components::IVideoDevice>()) {}
+
+platform::Status VideoDeviceSelector::raw_SetVideoFile(const platform::CountedString& path) {
+  path_ = path;
+  return inner_->raw_SetVideoFile(path);
+}
+
+platform::Status VideoDeviceSelector::raw_Open() {
+  bool wants_genicam = false;
+  try {
+    const std::string text = path_.ToText();
+    wants_genicam = !text.empty() && NamesGenicamCamera(std::filesystem::path(std::u8string(text.begin(), text.end())));
+  } catch (...) {
+    wants_genicam = false;  // the simulated camera reports the path
+  }
+  if (wants_genicam != genicam_) {
+    // The other kind's camera goes, closed if it was open.
+    inner_->raw_Close();
+    if (wants_genicam) {
+      inner_ = platform::MakeComponent<GenicamDevice, components::IVideoDevice>();
+    } else {
+      inner_ = platform::MakeComponent<imaging::VideoDevice, components::IVideoDevice>();
+    }
+    genicam_ = wants_genicam;
+    if (platform::Status s = inner_->raw_SetVideoFile(path_); platform::Failed(s)) return s;
+  }
+  return inner_->raw_Open();
+}
+
+platform::Status VideoDeviceSelector::raw_GetWoiGrid(components::WoiGrid* grid) {
+  platform::Ref<components::IDeviceGrid> own;
+  if (platform::Failed(inner_.QueryInto(own)) || !own) return platform::E_NOTIMPL;
+  return own->raw_GetWoiGrid(grid);
+}
+
+void RegisterVideoDeviceSelector() {
+  platform::RegisterClass(components::kClsidVideoDevice, [](platform::InterfaceId iid, void** out) -> platform::Status {
+    if (!out) return platform::E_POINTER;
+    *out = nullptr;
+    auto* object = new (std::nothrow) VideoDeviceSelector();
+    if (!object) return platform::E_OUTOFMEMORY;
+    object->AddRef();
+    const platform::Status s = object->QueryInterface(iid, out);
+    object->Release();
+    return s;
+  });
+}
+
+}  // namespace genicam

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "components/device_grid.h"
+#include "components/video_device.h"
+#include "platform/component.h"
+#include "platform/counted_string.h"
+
+namespace genicam {
+
+// The component registered for the video device's class: it hands every
+// call to the simulated camera or, when the settings file names a GenICam
+// camera ([GenICam] Camera), to a GenicamDevice. The choice is made at each
+// Open from the file given last; until the first Open it is the simulated
+// camera, so a program that never names a GenICam camera sees no change.
+class VideoDeviceSelector final
+    : public platform::ComponentBase<components::IVideoDevice, components::IDeviceGrid> {
+ public:
+  VideoDeviceSelector();
+
+  platform::Status raw_SetVideoFile(const platform::CountedString& path) override;
+  platform::Status raw_Open() override;
+  platform::Status raw_Close() override { return inner_->raw_Close(); }
+  platform::Status raw_GetErrorCode(std::int32_t* code) override { return inner_->raw_GetErrorCode(code); }
+  platform::Status raw_GetErrorText(platform::CountedString* text) override { return inner_->raw_GetErrorText(text); }
+  platform::Status raw_GetTriggerSourceCount(std::int32_t* count) override {
+    return inner_->raw_GetTriggerSourceCount(count);
+  }
+  platform::Status raw_Grab(components::IImageBuffer* buffer) override { return inner_->raw_Grab(buffer); }
+  platform::Status raw_SetExposureTime(std::int32_t us) override { return inner_->raw_SetExposureTime(us); }
+  platform::Status raw_GetExposureTime(std::int32_t* us) override { return inner_->raw_GetExposureTime(us); }
+  platform::Status raw_SetupBuffer(components::IImageBuffer* buffer) override {
+    return inner_->raw_SetupBuffer(buffer);
+  }
+  platform::Status raw_SetTriggerMode(std::int32_t mode) override { return inner_->raw_SetTriggerMode(mode); }
+  platform::Status raw_SetWoiMode(std::int32_t mode, std::int32_t reserved) override {
+    return inner_->raw_SetWoiMode(mode, reserved);
+  }
+  platform::Status raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect, std::int32_t flags) override {
+    return inner_->raw_SetWoiWindow(window, rect, flags);
+  }
+  platform::Status raw_GetWoiWindow(std::int32_t window, components::IRectObj* rect) override {
+    return inner_->raw_GetWoiWindow(window, rect);
+  }
+  platform::Status raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std::int32_t flags) override {
+    return inner_->raw_EnableWoiWindow(window, on, flags);
+  }
+  platform::Status raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on) override {
+    return inner_->raw_GetWoiWindowEnable(window, on);
+  }
+  platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
+
+  // The implementation that takes the calls now.
+  components::IVideoDevice* current() const { return inner_.get(); }
+  bool genicam() const { return genicam_; }
+
+ private:
+  platform::Ref<components::IVideoDevice> inner_;
+  platform::CountedString path_;
+  bool genicam_ = false;
+};
+
+// Registers VideoDeviceSelector for components::kClsidVideoDevice, in place
+// of the simulated camera that imaging::RegisterImagingComponents registers.
+void RegisterVideoDeviceSelector();
+
+}  // namespace genicam

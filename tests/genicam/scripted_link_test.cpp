@@ -1,0 +1,245 @@
+// The GenICam camera over a scripted connection: what no fake camera does on
+// demand (losing the connection, damaged or wrong frames, a coarse grid).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "genicam/camera_link.h"
+#include "genicam/genicam_device.h"
+#include "genicam/genicam_errors.h"
+#include "genicam_test_util.h"
+#include "imaging/video_device.h"
+#include "platform/status.h"
+
+namespace genicamtest {
+namespace {
+
+using genicam::CameraLink;
+using genicam::Frame;
+using genicam::LinkError;
+using genicam::WaitResult;
+
+// A camera that answers from a script and counts every call.
+struct Script {
+  genicam::Geometry geometry{640, 480, 1, 1, 1, 1, 1, 1};
+  std::deque<WaitResult> waits;  // one per Wait; empty: a good frame
+  bool lost = false;
+  std::int32_t frame_width = -1;  // -1: the region's size
+  bool mono8 = true;
+  int calls = 0;
+  std::vector<std::uint8_t> pixels;
+  genicam::Region region;
+};
+Script* script = nullptr;
+
+class ScriptedLink final : public CameraLink {
+ public:
+  bool Lost() const override { return script->lost; }
+  LinkError GetGeometry(genicam::Geometry* g) override {
+    ++script->calls;
+    *g = script->geometry;
+    return {};
+  }
+  LinkError SetRegion(const genicam::Region& r) override {
+    ++script->calls;
+    script->region = r;
+    return {};
+  }
+  LinkError GetExposureBounds(double* lo, double* hi) override {
+    ++script->calls;
+    *lo = 10;
+    *hi = 1e6;
+    return {};
+  }
+  LinkError SetExposure(double) override { return Called(); }
+  LinkError GetExposure(double* us) override {
+    *us = 9999.6;
+    return Called();
+  }
+  bool HasTriggerSource(const std::string&) override {
+    ++script->calls;
+    return true;
+  }
+  LinkError SetTrigger(genicam::TriggerKind, const std::string&) override { return Called(); }
+  LinkError SoftwareTrigger() override { return Called(); }
+  void Drain() override { ++script->calls; }
+  WaitResult Wait(std::int64_t, Frame* frame, std::string* why) override {
+    ++script->calls;
+    WaitResult r = WaitResult::kFrame;
+    if (!script->waits.empty()) {
+      r = script->waits.front();
+      script->waits.pop_front();
+    }
+    if (r == WaitResult::kIncomplete) *why = "damaged";
+    if (r != WaitResult::kFrame) return r;
+    const std::int32_t w = script->frame_width < 0 ? script->region.width : script->frame_width;
+    script->pixels.assign(static_cast<std::size_t>(w) * script->region.height, 0x42);
+    *frame = Frame{script->pixels.data(), script->pixels.size(), w, script->region.height, 0, 0, 7, script->mono8};
+    return r;
+  }
+  void GiveBack() override {}
+
+ private:
+  static LinkError Called() {
+    ++script->calls;
+    return {};
+  }
+};
+
+std::unique_ptr<CameraLink> ConnectScripted(const genicam::LinkOptions&, LinkError*) {
+  return std::make_unique<ScriptedLink>();
+}
+
+class ScriptedCamera : public ::testing::Test {
+ protected:
+  ScriptedCamera() { script = &s; }
+  ~ScriptedCamera() override { script = nullptr; }
+  platform::Ref<genicam::GenicamDevice> Open(const std::string& sections = "") {
+    return OpenDevice(files.Write("scripted.ini", FakeSettings(sections, "TimeoutMs=50\n")), &ConnectScripted);
+  }
+  // A buffer set up and filled with 0xAB.
+  platform::Ref<imaging::ImageBuffer> Marked(const platform::Ref<genicam::GenicamDevice>& camera) {
+    auto buffer = NewBuffer();
+    camera->SetupBuffer(buffer.get());
+    const components::PixelSpan p = buffer->GetPixels();
+    std::memset(p.data, 0xAB, static_cast<std::size_t>(p.stride) * p.height);
+    return buffer;
+  }
+  static bool Untouched(components::IImageBuffer* buffer) {
+    const std::vector<std::uint8_t> p = Pixels(buffer);
+    return std::count(p.begin(), p.end(), 0xAB) == static_cast<std::ptrdiff_t>(p.size());
+  }
+  Script s;
+  Files files;
+};
+
+TEST_F(ScriptedCamera, ALostCameraFailsEveryCallAtOnceInJapanese) {
+  auto camera = Open();
+  auto buffer = Marked(camera);
+  s.lost = true;
+  s.calls = 0;
+  auto rect = Rect(0, 0, 0, 0);
+  std::int32_t value = 0;
+  std::int16_t on = 0;
+  const std::vector<std::pair<const char*, platform::Status>> calls = {
+      {"Grab", camera->raw_Grab(buffer.get())},
+      {"SetExposureTime", camera->raw_SetExposureTime(20000)},
+      {"GetExposureTime", camera->raw_GetExposureTime(&value)},
+      {"GetTriggerSourceCount", camera->raw_GetTriggerSourceCount(&value)},
+      {"SetTriggerMode", camera->raw_SetTriggerMode(1)},
+      {"SetupBuffer", camera->raw_SetupBuffer(buffer.get())},
+      {"SetWoiMode", camera->raw_SetWoiMode(1, 0)},
+      {"SetWoiWindow", camera->raw_SetWoiWindow(0, rect.get(), 17)},
+      {"GetWoiWindow", camera->raw_GetWoiWindow(0, rect.get())},
+      {"EnableWoiWindow", camera->raw_EnableWoiWindow(0, 1, 1)},
+      {"GetWoiWindowEnable", camera->raw_GetWoiWindowEnable(0, &on)},
+  };
+  for (const auto& [name, status] : calls) EXPECT_TRUE(platform::Failed(status)) << name;
+  EXPECT_EQ(s.calls, 0) << "nothing reaches the camera after its loss";
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost);
+  EXPECT_NE(camera->GetErrorText().find("カメラとの接続が切れました"), std::string::npos);
+  EXPECT_TRUE(Untouched(buffer.get()));
+  camera->Close();  // closing still works, and a new Open starts afresh
+  s.lost = false;
+  camera->Open();
+  camera->Grab(buffer.get());
+}
+
+TEST_F(ScriptedCamera, LossNoticedDuringAGrab) {
+  auto camera = Open();
+  auto buffer = Marked(camera);
+  s.waits = {WaitResult::kLost};
+  EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost);
+  EXPECT_TRUE(Untouched(buffer.get()));
+}
+
+// What one grab gets from the stream, and how it ends.
+struct GrabCase {
+  const char* name;
+  std::deque<WaitResult> waits;
+  std::int32_t trigger_mode;
+  std::int32_t frame_width;  // -1: right
+  bool mono8;
+  std::int32_t code;  // 0: the grab succeeds
+};
+void PrintTo(const GrabCase& c, std::ostream* os) { *os << c.name; }
+
+class GrabOutcome : public ScriptedCamera, public ::testing::WithParamInterface<GrabCase> {};
+
+TEST_P(GrabOutcome, TouchesTheBufferOnlyOnSuccess) {
+  const GrabCase& c = GetParam();
+  auto camera = Open();
+  camera->SetTriggerMode(c.trigger_mode);
+  auto buffer = Marked(camera);
+  s.waits = c.waits;
+  s.frame_width = c.frame_width;
+  s.mono8 = c.mono8;
+  const bool failed = platform::Failed(camera->raw_Grab(buffer.get()));
+  EXPECT_EQ(failed, c.code != 0);
+  if (failed) {
+    EXPECT_EQ(camera->GetErrorCode(), c.code);
+    EXPECT_TRUE(Untouched(buffer.get()));
+  } else {
+    const std::vector<std::uint8_t> p = Pixels(buffer.get());
+    EXPECT_EQ(std::count(p.begin(), p.end(), 0x42), static_cast<std::ptrdiff_t>(p.size()));
+  }
+}
+
+constexpr auto kBad = WaitResult::kIncomplete;
+constexpr auto kNone = WaitResult::kTimeout;
+
+INSTANTIATE_TEST_SUITE_P(
+    , GrabOutcome,
+    ::testing::Values(GrabCase{"GoodFrame", {}, 0, -1, true, 0},
+                      GrabCase{"DamagedThreeTimesThenGood", {kBad, kBad, kBad}, 0, -1, true, 0},
+                      GrabCase{"DamagedFourTimes", {kBad, kBad, kBad, kBad}, 0, -1, true, genicam::kGenicamIncomplete},
+                      GrabCase{"NoFrameInFreeRun", {kNone}, 0, -1, true, genicam::kGenicamGrabTimeout},
+                      GrabCase{"NoFrameOnSoftwareTrigger", {kNone}, 1, -1, true, genicam::kGenicamGrabTimeout},
+                      GrabCase{"NoExternalTrigger", {kNone}, 2, -1, true, imaging::kDeviceTriggerTimeout},
+                      GrabCase{"FrameOfAnotherWidth", {}, 0, 320, true, genicam::kGenicamFrameMismatch},
+                      GrabCase{"FrameNotMono8", {}, 0, -1, false, genicam::kGenicamFrameMismatch}),
+    [](const ::testing::TestParamInfo<GrabCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptedCamera, ExposureComesBackToTheNearestMicrosecond) {
+  auto camera = Open();
+  EXPECT_EQ(camera->GetExposureTime(), 10000) << "the camera said 9999.6";
+}
+
+TEST_F(ScriptedCamera, ACoarseGridIsTheCamerasGridAndWindowsMustFitIt) {
+  // Offsets in steps of 16 and 4, sizes in steps of 8 and 2, at least 40 x 3.
+  s.geometry = {640, 480, 16, 4, 8, 2, 40, 3};
+  auto camera = Open("[Woi]\nWindow0=0,0,63,3\n");
+  EXPECT_EQ(components::WoiGridOf(static_cast<components::IVideoDevice*>(camera.get())),
+            (components::WoiGrid{16, 4, 48, 4}));
+  struct Step {
+    std::array<double, 4> edges;
+    std::int32_t code;
+  };
+  for (const Step& step : {Step{{16, 4, 63, 7}, 0}, Step{{8, 4, 63, 7}, imaging::kDeviceWindowOffGrid},
+                           Step{{16, 2, 63, 7}, imaging::kDeviceWindowOffGrid},
+                           Step{{16, 4, 47, 7}, imaging::kDeviceWindowOffGrid},
+                           Step{{16, 4, 79, 5}, imaging::kDeviceWindowOffGrid}}) {
+    const auto& e = step.edges;
+    const platform::Status st = camera->raw_SetWoiWindow(1, Rect(e[0], e[1], e[2], e[3]).get(), 17);
+    EXPECT_EQ(platform::Failed(st), step.code != 0) << e[0] << "," << e[1] << "," << e[2] << "," << e[3];
+    if (step.code) {
+      EXPECT_EQ(camera->GetErrorCode(), step.code);
+    }
+  }
+  // A file whose windows are off that grid is refused at opening.
+  auto refused = platform::MakeComponent<genicam::GenicamDevice>(&ConnectScripted);
+  refused->SetVideoFile(platform::CountedString::FromText(
+      files.Write("off.ini", FakeSettings("[Woi]\nWindow0=32,0,95,1\n", "TimeoutMs=50\n"))));
+  EXPECT_TRUE(platform::Failed(refused->raw_Open()));
+  EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamSizeMismatch);
+  EXPECT_NE(refused->last_error_text().find("window 0"), std::string::npos) << refused->last_error_text();
+}
+
+}  // namespace
+}  // namespace genicamtest

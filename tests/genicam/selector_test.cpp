@@ -1,0 +1,64 @@
+// The registered video device: the simulated camera unless the settings file
+// names a GenICam camera, decided again at every opening.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "components/class_ids.h"
+#include "genicam/genicam_device.h"
+#include "genicam/genicam_errors.h"
+#include "genicam/video_device_selector.h"
+#include "genicam_test_util.h"
+#include "imaging/video_device.h"
+#include "platform/creation.h"
+#include "support/harness.h"
+
+namespace genicamtest {
+namespace {
+
+TEST(VideoDeviceSelector, TheFileDecidesAtEachOpening) {
+  platform::ClassTableScope classes;
+  genicam::RegisterVideoDeviceSelector();
+  platform::Ref<components::IVideoDevice> device =
+      platform::CreateComponent<components::IVideoDevice>(components::kClsidVideoDevice);
+  ASSERT_TRUE(device);
+  auto* selector = dynamic_cast<genicam::VideoDeviceSelector*>(device.get());
+  ASSERT_NE(selector, nullptr);
+
+  // Before any file: the simulated camera's answers.
+  EXPECT_TRUE(platform::Failed(device->raw_Close()));
+  EXPECT_EQ(device->GetErrorCode(), imaging::kDeviceCloseNotOpen);
+
+  device->SetVideoFile(platform::CountedString::FromText(testsupport::SampleFile("ZC9_Standard.ini")));
+  device->Open();
+  EXPECT_NE(dynamic_cast<imaging::VideoDevice*>(selector->current()), nullptr);
+  EXPECT_EQ(components::WoiGridOf(device.get()), components::kDefaultWoiGrid);
+
+  if (genicam::GenicamAvailable()) {
+    device->SetVideoFile(platform::CountedString::FromText(testsupport::SampleFile("GenICam_Fake.ini")));
+    device->Open();
+    auto* camera = dynamic_cast<genicam::GenicamDevice*>(selector->current());
+    ASSERT_NE(camera, nullptr);
+    EXPECT_TRUE(camera->is_open());
+    EXPECT_EQ(components::WoiGridOf(device.get()), (components::WoiGrid{1, 1, 1, 1}));
+  }
+
+  // Back to the simulated camera; the GenICam connection goes with its device.
+  device->SetVideoFile(platform::CountedString::FromText(testsupport::SampleFile("ZC9_NoWoi.ini")));
+  device->Open();
+  EXPECT_NE(dynamic_cast<imaging::VideoDevice*>(selector->current()), nullptr);
+  EXPECT_EQ(device->GetTriggerSourceCount(), 1);
+}
+
+TEST(VideoDeviceSelector, ABadGenicamFileFailsWithItsNumber) {
+  Files files;
+  auto selector = platform::MakeComponent<genicam::VideoDeviceSelector>();
+  selector->SetVideoFile(platform::CountedString::FromText(
+      files.Write("bad.ini", "[GenICam]\nCamera=Fake_1\nBufferCount=99\n")));
+  EXPECT_TRUE(platform::Failed(selector->raw_Open()));
+  EXPECT_EQ(selector->GetErrorCode(), genicam::kGenicamBadKey);
+  EXPECT_NE(selector->GetErrorText().find("BufferCount"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace genicamtest
