@@ -6,22 +6,18 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
-#include <set>
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
+
+#include "platform/ini_text.h"
 
 namespace imaging {
 namespace {
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+using platform::ini::EqualsNoCase;
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string Upper(std::string_view s) {
   std::string out(s);
@@ -32,12 +28,6 @@ std::string Upper(std::string_view s) {
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// A value may be written in double quotes; one pair is taken off.
-std::string_view Unquote(std::string_view s) {
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
   return s;
 }
 
@@ -198,6 +188,95 @@ Failure CheckTogether(const VideoSettings& s) {
   return {};
 }
 
+// Whether the bytes can be a settings file at all: not too large, and text.
+Failure CheckBytes(std::string_view bytes) {
+  if (bytes.size() > kMaxSettingsBytes) {
+    return Bad(kSettingsTooLarge, "the file is larger than " + std::to_string(kMaxSettingsBytes) + " bytes");
+  }
+  if (platform::ini::StartsUtf16(bytes)) return Bad(kSettingsBinary, "UTF-16 text: save the file as UTF-8 or Shift-JIS");
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (IsBinaryByte(static_cast<unsigned char>(bytes[i]))) {
+      return Bad(kSettingsBinary, "byte " + std::to_string(i) + " is a control character: not a text file");
+    }
+  }
+  return {};
+}
+
+// One key=value line of the file.
+struct Entry {
+  std::size_t line = 0;
+  std::string_view section;
+  std::string_view key;
+  std::string_view value;      // quotes taken off
+  std::size_t first_line = 0;  // of the first section of this name, when this one repeats it
+};
+
+// The file's lines as the platform's reader sees them, refusing every line
+// that is neither a section, a key=value nor a comment.
+Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
+  struct Section {
+    std::string_view name;
+    std::size_t line;
+  };
+  std::vector<Section> sections;
+  std::optional<std::string_view> current;  // none before the first section
+  std::size_t repeat_of = 0;
+  platform::ini::LineReader reader(text);
+  platform::ini::Line line;
+  while (reader.Next(line)) {
+    const std::string where = "line " + std::to_string(line.number) + ": ";
+    if (line.kind == platform::ini::Line::Kind::kSection) {
+      if (line.text.size() < 3 || !line.after.empty()) return Bad(kSettingsSyntax, where + "a section name must be [Name]");
+      const auto same = std::find_if(sections.begin(), sections.end(),
+                                     [&](const Section& s) { return EqualsNoCase(s.name, line.name); });
+      repeat_of = same == sections.end() ? 0 : same->line;
+      if (same == sections.end()) sections.push_back({line.name, line.number});
+      current = line.name;
+      continue;
+    }
+    if (line.text.front() == ';' || line.text.front() == '#') continue;
+    if (line.text.front() == '[') return Bad(kSettingsSyntax, where + "a section name must be [Name]");
+    if (!line.has_value) return Bad(kSettingsSyntax, where + "expected key=value");
+    if (line.name.empty()) return Bad(kSettingsSyntax, where + "a key name is missing before '='");
+    if (!current) return Bad(kSettingsSyntax, where + "key " + Shown(line.name) + " comes before any [section]");
+    entries.push_back({line.number, *current, line.name, platform::ini::Unquoted(line.value), repeat_of});
+  }
+  return {};
+}
+
+// Applies the keys that the camera knows, the sensor's first: the default
+// windows depend on its geometry.
+Failure ApplyKeys(const std::vector<Entry>& entries, VideoSettings& s) {
+  const std::vector<KeySpec> keys = MakeKeys();
+  std::vector<bool> seen(keys.size(), false);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Entry& e : entries) {
+      if ((pass == 0) != EqualsNoCase(e.section, "Sensor")) continue;
+      const auto spec = std::find_if(keys.begin(), keys.end(), [&](const KeySpec& k) {
+        return EqualsNoCase(k.section, e.section) && EqualsNoCase(k.name, e.key);
+      });
+      if (spec == keys.end()) continue;
+      const std::string where =
+          "line " + std::to_string(e.line) + ": [" + std::string(spec->section) + "] " + spec->name + ": ";
+      if (e.first_line != 0) {
+        // Readers of the file take only the first section of a name.
+        return Bad(kSettingsDuplicate, where + "in a second [" + std::string(spec->section) +
+                                           "] section; the first, at line " + std::to_string(e.first_line) +
+                                           ", is the one that counts");
+      }
+      const std::size_t index = static_cast<std::size_t>(spec - keys.begin());
+      if (seen[index]) return Bad(kSettingsDuplicate, where + "given more than once");
+      seen[index] = true;
+      if (Failure f = spec->apply(e.value, s); f.error != kSettingsOk) return Bad(f.error, where + f.message);
+    }
+    if (pass == 0) {
+      if (static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels) break;  // reported by CheckTogether
+      s.windows = VideoSettings::DefaultWindows(s.width, s.height);
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 bool WoiUsableFromText(std::string_view value) { return Upper(value) != "FALSE"; }
@@ -226,88 +305,19 @@ std::array<WoiWindow, kWoiWindowCount> VideoSettings::DefaultWindows(std::int32_
   return out;
 }
 
-SettingsResult ParseVideoSettings(std::string_view text) {
+SettingsResult ParseVideoSettings(std::string_view bytes) {
   SettingsResult result;
-  auto fail = [&](std::int32_t error, std::string message) {
-    result.error = error;
-    result.message = std::move(message);
+  const auto failed = [&result](Failure f) {
+    result.error = f.error;
+    result.message = std::move(f.message);
     return result;
   };
-  if (text.size() > kMaxSettingsBytes) {
-    return fail(kSettingsTooLarge, "the file is larger than " + std::to_string(kMaxSettingsBytes) + " bytes");
-  }
-  // A byte-order mark is not part of the first line.
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (IsBinaryByte(static_cast<unsigned char>(text[i]))) {
-      return fail(kSettingsBinary, "byte " + std::to_string(i) + " is a control character: not a text file");
-    }
-  }
-
-  const std::vector<KeySpec> keys = MakeKeys();
-  std::set<std::size_t> seen;  // indexes into keys
-  VideoSettings& s = result.settings;
-
-  // Geometry first: the default windows depend on it, so the keys are applied
-  // in two passes (sensor keys, then the rest) over the same lines.
-  struct Entry {
-    std::size_t line;
-    std::string_view section;
-    std::string_view key;
-    std::string_view value;
-  };
+  if (Failure f = CheckBytes(bytes); f.error != kSettingsOk) return failed(std::move(f));
+  const std::string text = platform::ini::DecodeText(bytes);
   std::vector<Entry> entries;
-  std::string_view section;
-  bool in_section = false;
-  std::size_t line_no = 0;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = Trim(text.substr(pos, end - pos));
-    ++line_no;
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
-
-    if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-    const std::string where = "line " + std::to_string(line_no) + ": ";
-    if (line.front() == '[') {
-      if (line.back() != ']' || line.size() < 3) return fail(kSettingsSyntax, where + "a section name must be [Name]");
-      section = Trim(line.substr(1, line.size() - 2));
-      in_section = true;
-      continue;
-    }
-    const std::size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return fail(kSettingsSyntax, where + "expected key=value");
-    const std::string_view key = Trim(line.substr(0, eq));
-    if (key.empty()) return fail(kSettingsSyntax, where + "a key name is missing before '='");
-    if (!in_section) return fail(kSettingsSyntax, where + "key " + Shown(key) + " comes before any [section]");
-    entries.push_back({line_no, section, key, Unquote(Trim(line.substr(eq + 1)))});
-  }
-
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const Entry& e : entries) {
-      const bool sensor = EqualsNoCase(e.section, "Sensor");
-      if ((pass == 0) != sensor) continue;
-      for (std::size_t k = 0; k < keys.size(); ++k) {
-        if (!EqualsNoCase(keys[k].section, e.section) || !EqualsNoCase(keys[k].name, e.key)) continue;
-        const std::string where =
-            "line " + std::to_string(e.line) + ": [" + std::string(keys[k].section) + "] " + keys[k].name + ": ";
-        if (!seen.insert(k).second) return fail(kSettingsDuplicate, where + "given more than once");
-        Failure f = keys[k].apply(e.value, s);
-        if (f.error != kSettingsOk) return fail(f.error, where + f.message);
-        break;
-      }
-    }
-    if (pass == 0) {
-      if (static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels) break;  // reported below
-      s.windows = VideoSettings::DefaultWindows(s.width, s.height);
-    }
-  }
-
-  Failure f = CheckTogether(s);
-  if (f.error != kSettingsOk) return fail(f.error, f.message);
+  if (Failure f = ReadEntries(text, entries); f.error != kSettingsOk) return failed(std::move(f));
+  if (Failure f = ApplyKeys(entries, result.settings); f.error != kSettingsOk) return failed(std::move(f));
+  if (Failure f = CheckTogether(result.settings); f.error != kSettingsOk) return failed(std::move(f));
   return result;
 }
 

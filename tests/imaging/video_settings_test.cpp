@@ -89,7 +89,8 @@ TEST(VideoSettings, WoiUsableIsFalseOnlyForFalseInAnyCase) {
     const char* value;
     bool usable;
   };
-  for (const Case c : {Case{"FALSE", false}, Case{"false", false}, Case{"False", false}, Case{"\"FALSE\"", false},
+  for (const Case c : {Case{"FALSE", false}, Case{"false", false}, Case{"False", false}, Case{"\"FALSE\"", false}, Case{"'false'", false},
+                       Case{"'FALSE\"", true},
                        Case{"TRUE", true}, Case{"0", true}, Case{"", true}, Case{"FALSE!", true},
                        Case{"NO", true}}) {
     const SettingsResult r = ParseVideoSettings(std::string("[CameraInfo]\nWoiUsable=") + c.value + "\n");
@@ -112,6 +113,13 @@ TEST(VideoSettings, BadContentFailsWithItsNumber) {
       {"key before any section", "Width=64\n", kSettingsSyntax},
       {"empty key", "[Sensor]\n=64\n", kSettingsSyntax},
       {"duplicate key", "[Sensor]\nWidth=64\n[sensor]\nWIDTH=96\n", kSettingsDuplicate},
+      {"duplicate key in one section", "[Sensor]\nWidth=64\nWIDTH=96\n", kSettingsDuplicate},
+      {"known key in a repeated section", "[CameraInfo]\nModel=a\n[Sensor]\n[cameraINFO]\nWoiUsable=1\n",
+       kSettingsDuplicate},
+      {"text after the section's ]", "[Sensor] x\nWidth=64\n", kSettingsSyntax},
+      {"'[' without ']' before a key", "[Sensor]\n[Width=64\n", kSettingsSyntax},
+      {"CR splitting a key from its value", "[Sensor]\nWidth\r=64\n", kSettingsSyntax},
+      {"UTF-16 text", std::string("\xFF\xFE[\0S\0]\0", 8), kSettingsBinary},
       {"not a number", "[Sensor]\nWidth=wide\n", kSettingsBadValue},
       {"number with junk", "[Sensor]\nWidth=2048px\n", kSettingsBadValue},
       {"fraction", "[Exposure]\nDefaultUs=10.5\n", kSettingsBadValue},
@@ -168,6 +176,18 @@ TEST(VideoSettings, BadContentFailsWithItsNumber) {
 TEST(VideoSettings, MessageNamesTheLineAndKey) {
   const SettingsResult r = ParseVideoSettings("[Sensor]\n\nWidth=2050\n");
   EXPECT_EQ(r.message, "line 3: [Sensor] Width: 2050 is not a multiple of 32");
+  // CR LF is one line end, a lone CR another.
+  EXPECT_EQ(ParseVideoSettings("[Sensor]\r\n\rWidth=2050\n").message,
+            "line 3: [Sensor] Width: 2050 is not a multiple of 32");
+  EXPECT_EQ(ParseVideoSettings("[Sensor]\nWidth=64\n[Woi]\n[sensor]\nHeight=4\n").message,
+            "line 5: [Sensor] Height: in a second [Sensor] section; the first, at line 1, is the one that counts");
+}
+
+TEST(VideoSettings, RepeatedSectionsWithoutKnownKeysAndLoneCrLinesAreFine) {
+  const SettingsResult r =
+      ParseVideoSettings("[Sensor]\rWidth=64\r[Board]\rName=a\r[sensor]\rNote=b\r[Board]\rName=c\r");
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(r.settings.width, 64);
 }
 
 TEST(VideoSettings, HighBytesInCommentsAndUnknownValuesAreText) {

@@ -12,6 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 class ProfileFile : public testing::Test {
  protected:
@@ -35,10 +36,26 @@ class ProfileFile : public testing::Test {
 struct ProfileCase {
   const char* what;
   std::string content;
-  const char* section;
-  const char* key;
+  std::string section;
+  std::string key;
   std::string expected;
 };
+
+// ASCII text as UTF-16, each byte a unit (a leading mark included).
+std::string Utf16(std::string_view ascii, bool big_endian) {
+  std::string out;
+  for (std::size_t i = 0; i < ascii.size(); ++i) {
+    const bool mark = i < 2 && (static_cast<unsigned char>(ascii[0]) >= 0xFE);
+    if (mark) {
+      out += ascii[i];
+      continue;
+    }
+    out += big_endian ? std::string{'\0', ascii[i]} : std::string{ascii[i], '\0'};
+  }
+  return out;
+}
+std::string Utf16Le(std::string_view ascii) { return Utf16(ascii, false); }
+std::string Utf16Be(std::string_view ascii) { return Utf16(ascii, true); }
 
 TEST_F(ProfileFile, ReadsTheValueTheWayAUserWroteIt) {
   const ProfileCase cases[] = {
@@ -60,26 +77,65 @@ TEST_F(ProfileFile, ReadsTheValueTheWayAUserWroteIt) {
       {"unbalanced quotes kept", "[A]\nk=\"x\n", "A", "k", "\"x"},
       {"quotes inside kept", "[A]\nk=a \"b\" c\n", "A", "k", "a \"b\" c"},
       {"only the first '=' splits", "[A]\nk=a=b\n", "A", "k", "a=b"},
-      {"comment line skipped", "[A]\n;k=commented\nk=real\n", "A", "k", "real"},
-      {"indented comment skipped", "[A]\n   ; k=commented\n", "A", "k", "default"},
+      {"comment line is a key of its own", "[A]\n;k=commented\nk=real\n", "A", "k", "real"},
+      {"indented comment is a key too", "[A]\n   ; k=commented\n", "A", ";k", "default"},
+      {"and can be asked for", "[A]\n;k=commented\n", "A", ";k", "commented"},
       {"text after ';' in a value is value", "[A]\nk=1 ; note\n", "A", "k", "1 ; note"},
       {"first of duplicate keys wins", "[A]\nk=first\nk=second\n", "A", "k", "first"},
-      {"repeated section adds its keys", "[A]\nx=1\n[B]\nk=b\n[A]\nk=second-a\n", "A", "k",
-       "second-a"},
+      {"only the first section of a name is searched", "[A]\nx=1\n[B]\nk=b\n[A]\nk=second-a\n",
+       "A", "k", "default"},
       {"earlier section of the name wins", "[A]\nk=one\n[a]\nk=two\n", "A", "k", "one"},
       {"key of another section not taken", "[B]\nk=b\n[A]\nother=1\n", "A", "k", "default"},
-      {"keys before any section belong to none", "k=top\n[A]\n", "A", "k", "default"},
+      {"keys before any section are not in the first", "k=top\n[A]\n", "A", "k", "default"},
+      {"they are in the section without a name", "k=top\n[A]\n", "", "k", "top"},
+      {"which hides a later []", "[]\nk=v\n", "", "k", "default"},
       {"missing section", "[B]\nk=1\n", "A", "k", "default"},
       {"missing key", "[A]\nother=1\n", "A", "k", "default"},
-      {"line without '=' ignored", "[A]\nk\nk=2\n", "A", "k", "2"},
-      {"section without ']' still a section", "[A\nk=3\n", "A", "k", "3"},
+      {"a key without '=' hides a later one", "[A]\nk\nk=2\n", "A", "k", "default"},
+      {"'=' with nothing after is empty", "[A]\nk =\nk=2\n", "A", "k", ""},
+      {"'[' without ']' is no section", "[A\nk=3\n", "A", "k", "default"},
+      {"but a key of the section before", "[A]\n[B\nk=3\n", "A", "k", "3"},
+      {"a section ends at its last ']'", "[A]]\nk=4\n", "A]", "k", "4"},
+      {"so [A]] is not [A]", "[A]]\nk=4\n", "A", "k", "default"},
+      {"text after the last ']' ignored", "[A] ; note\nk=5\n", "A", "k", "5"},
+      {"'=' after ']' ignored too", "[A]=x\nk=6\n", "A", "k", "6"},
+      {"lone CR ends a line", "[A]\rj=1\rk=7\r", "A", "k", "7"},
+      {"CR inside a line ends it", "[A]\nk=8\rrest\n", "A", "k", "8"},
+      {"CR cuts a key from its '='", "[A]\nk\r=9\n", "A", "k", "default"},
+      {"vertical tab and form feed are blanks", "[A]\n\vk\f=\v10\f\n", "A", "k", "10"},
+      {"names asked for lose their blanks", "[A]\nk=11\n", " A\t", " k ", "11"},
       {"byte order mark ignored", "\xEF\xBB\xBF[A]\nk=bom\n", "A", "k", "bom"},
+      {"a second one is text", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=bom\n", "A", "k", "default"},
+      {"UTF-16 little-endian", Utf16Le("\xFF\xFE[A]\r\nk=wide\r\n"), "A", "k", "wide"},
+      {"UTF-16 big-endian", Utf16Be("\xFE\xFF[A]\nk=wide\n"), "A", "k", "wide"},
+      {"UTF-16 to UTF-8", "\xFF\xFE[\0A\0]\0\n\0k\0=\0\xAB\x30\xE1\x30"s, "A", "k",
+       "カメ"},
+      {"UTF-16 lone surrogate", "\xFF\xFE[\0A\0]\0\n\0k\0=\0\x00\xD8x\0"s, "A",
+       "k", "\xEF\xBF\xBDx"},
+      {"UTF-16 without a mark is not", Utf16Le("[A]\r\nk=wide\r\n"), "A", "k", "default"},
       {"Japanese value", "[A]\nk=カメラ\n", "A", "k", "カメラ"},
       {"empty file", "", "A", "k", "default"},
+      {"NUL ends the value", "[A]\nk=a\0b\nj=2\n"s, "A", "k", "a"},
+      {"blanks before a NUL stay", "[A]\nk=a \0b\n"s, "A", "k", "a "},
+      {"quotes looked for up to the NUL", "[A]\nk=\"a\0b\"\n"s, "A", "k", "\"a"},
+      {"'=' found past a NUL", "[A]\nk\0=v\n"s, "A", "k", "v"},
+      {"NUL in a section name", "[A\0x]\nk=v\n"s, "A", "k", "v"},
+      {"long names are found",
+       "[" + std::string(32766, 's') + "]\n" + std::string(32766, 'k') + "=long\n",
+       std::string(32766, 's'), std::string(32766, 'k'), "long"},
+      {"a longer name asked for gives the default",
+       "[" + std::string(32767, 's') + "]\nk=long\n", std::string(32767, 's'), "k", "default"},
       {"value of 255 bytes kept", "[A]\nk=" + std::string(255, 'v') + "\n", "A", "k",
        std::string(255, 'v')},
       {"longer value cut to 255 bytes", "[A]\nk=" + std::string(300, 'v') + "\n", "A", "k",
        std::string(255, 'v')},
+      {"quoted 253 fit", "[A]\nk=\"" + std::string(253, 'q') + "\"\n", "A", "k", std::string(253, 'q')},
+      {"quoted 254 lose the closing quote", "[A]\nk=\"" + std::string(254, 'q') + "\"\n", "A", "k",
+       std::string(254, 'q')},
+      {"quoted 255 lose their last byte", "[A]\nk=\"" + std::string(255, 'q') + "\"\n", "A", "k",
+       std::string(254, 'q')},
+      {"quoted 256 are cut", "[A]\nk=\"" + std::string(256, 'q') + "\"\n", "A", "k",
+       std::string(255, 'q')},
       // 85 three-byte characters are 255 bytes; one more must not be cut in half.
       {"cut keeps whole characters", "[A]\nk=" + std::string(1, 'x') + [] {
          std::string s;
@@ -120,10 +176,6 @@ TEST_F(ProfileFile, SurvivesBinaryBytesAndHugeLines) {
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 131 + 7) & 0xFF);
   EXPECT_EQ(platform::ReadProfileString("A", "k", "d", Write(binary + "\n[A]\nk=found\n")), "found");
 
-  std::string withNul = "[A]\nk=a";
-  withNul += '\0';
-  withNul += "b\n";
-  EXPECT_EQ(platform::ReadProfileString("A", "k", "d", Write(withNul)).size(), 3u);
 
   // A line far longer than any value, then the key.
   const std::string huge = "[A]\njunk=" + std::string(2u << 20, 'j') + "\nk=after\n";
