@@ -1,0 +1,90 @@
+// Any bytes as a settings file: whenever the camera accepts the file, the
+// program's INI reader must find in it the values that the camera used.
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "imaging/video_settings.h"
+#include "platform/ini_text.h"
+
+namespace {
+
+constexpr std::string_view kMissing = "\x01missing";
+
+[[noreturn]] void Disagree(std::string_view section, std::string_view key, std::string_view program) {
+  std::fprintf(stderr, "[%.*s] %.*s: the program reads \"%.*s\", the camera used something else\n",
+               static_cast<int>(section.size()), section.data(), static_cast<int>(key.size()), key.data(),
+               static_cast<int>(program.size()), program.data());
+  std::abort();
+}
+
+std::int64_t AsNumber(std::string_view v) {
+  if (v.starts_with('+')) v.remove_prefix(1);
+  std::int64_t n = 0;
+  std::from_chars(v.data(), v.data() + v.size(), n);
+  return n;
+}
+
+struct NumberKey {
+  const char* section;
+  const char* key;
+  std::int32_t imaging::VideoSettings::*field;
+};
+
+constexpr NumberKey kNumberKeys[] = {
+    {"CameraInfo", "TriggerSourceCount", &imaging::VideoSettings::trigger_sources},
+    {"Sensor", "Width", &imaging::VideoSettings::width},
+    {"Sensor", "Height", &imaging::VideoSettings::height},
+    {"Sensor", "LineTimeNs", &imaging::VideoSettings::line_time_ns},
+    {"Exposure", "MinUs", &imaging::VideoSettings::exposure_min_us},
+    {"Exposure", "MaxUs", &imaging::VideoSettings::exposure_max_us},
+    {"Exposure", "DefaultUs", &imaging::VideoSettings::exposure_default_us},
+    {"Exposure", "ReferenceUs", &imaging::VideoSettings::exposure_reference_us},
+    {"Trigger", "DefaultMode", &imaging::VideoSettings::trigger_default_mode},
+    {"Trigger", "ExternalPeriodMs", &imaging::VideoSettings::external_period_ms},
+    {"Trigger", "TimeoutMs", &imaging::VideoSettings::trigger_timeout_ms},
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const imaging::SettingsResult camera = imaging::ParseVideoSettings(bytes);
+  if (!camera.ok()) return 0;
+  const imaging::VideoSettings& s = camera.settings;
+  const imaging::VideoSettings defaults;
+  const auto read = [&](std::string_view section, std::string_view key) {
+    return platform::ini::ProfileString(bytes, section, key, kMissing);
+  };
+
+  // What the program itself decides on.
+  const std::string woi = read("CameraInfo", "WoiUsable");
+  if (imaging::WoiUsableFromText(woi == kMissing ? "FALSE" : woi) != s.woi_usable) {
+    Disagree("CameraInfo", "WoiUsable", woi);
+  }
+  // And every other value the camera took, read the same way.
+  const std::string model = read("CameraInfo", "Model");
+  if (model == kMissing ? s.model != defaults.model : s.model != model) Disagree("CameraInfo", "Model", model);
+  for (const NumberKey& k : kNumberKeys) {
+    const std::string v = read(k.section, k.key);
+    const std::int64_t expected = v == kMissing ? defaults.*k.field : AsNumber(v);
+    if (s.*k.field != expected) Disagree(k.section, k.key, v);
+  }
+  for (int n = 0; n < imaging::kWoiWindowCount; ++n) {
+    const std::string key = "Enable" + std::to_string(n);
+    const std::string v = read("Woi", key);
+    if (v == kMissing) continue;  // the default layout's
+    const std::string upper = [&] {
+      std::string u = v;
+      for (char& c : u) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      return u;
+    }();
+    const bool on = upper == "1" || upper == "TRUE" || upper == "ON" || upper == "YES";
+    if (s.windows[n].enabled != on) Disagree("Woi", key, v);
+  }
+  return 0;
+}
