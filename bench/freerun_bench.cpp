@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include "capture/capture_dlg.h"
@@ -108,7 +108,8 @@ std::uint64_t Sequence(components::IImageBuffer* buffer) {
   return sequence;
 }
 
-// One tick, on instant timing, with the view fitted to the image.
+// One tick, on instant timing, and the events that put it on the screen, with
+// the whole dialog shown: at the opening zoom (argument 0) and after "Full" (1).
 void BM_FreeRunTick(benchmark::State& state) {
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   BenchUi ui;
@@ -118,13 +119,13 @@ void BM_FreeRunTick(benchmark::State& state) {
       return;
     }
     platform::DialogDriver driver(dialog);
-    driver.Click(CCaptureDlg::kIdc_ZoomFit);
+    if (state.range(0) == 1) driver.Click(CCaptureDlg::kIdc_ZoomFit);
     driver.Click(CCaptureDlg::kIdc_Freerun);
-    QWidget* view = driver.Widget(CCaptureDlg::kIdc_View);
+    QCoreApplication::processEvents();
     const std::uint64_t before = Sequence(dialog.m_bufNormal.get());
     for (auto _ : state) {
       driver.FireTimer(CCaptureDlg::kFreeRunTimer);
-      view->repaint();
+      QCoreApplication::processEvents();
     }
     const std::uint64_t frames = Sequence(dialog.m_bufNormal.get()) - before;
     if (frames < static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("a tick captured no frame");
@@ -133,7 +134,7 @@ void BM_FreeRunTick(benchmark::State& state) {
   };
   RunCaptureDialog(state, ui);
 }
-BENCHMARK(BM_FreeRunTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeRunTick)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 double CpuSeconds() {
   rusage usage{};

@@ -69,6 +69,20 @@ __attribute__((target("avx2"))) void GatherRowAvx2(const uchar* in, const int* c
   GatherRow(in, column, out, x, width);
 }
 
+// A row shown at its own size: eight neighbouring greys are one load.
+__attribute__((target("avx2"))) void WidenRowAvx2(const uchar* in, quint32* out, int width) {
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1,  //
+                                          4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i words = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
+    const __m256i grey = _mm256_or_si256(_mm256_shuffle_epi8(words, spread), alpha);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), grey);
+  }
+  for (; x < width; ++x) out[x] = 0xFF000000u | (in[x] * 0x010101u);
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -86,6 +100,10 @@ ImageViewWidget::ImageViewWidget(const ImageViewOptions& options, QWidget* paren
   viewport()->setAutoFillBackground(false);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
   viewport()->setMouseTracking(true);
+  // The corner between the two bars is plain, like the dialog around it.
+  auto* corner = new QWidget(this);
+  corner->setAutoFillBackground(true);
+  setCornerWidget(corner);
   horizontalScrollBar()->setSingleStep(kScrollStep);
   verticalScrollBar()->setSingleStep(kScrollStep);
   labelFont_ = font();
@@ -437,6 +455,7 @@ void ImageViewWidget::PaintGraphics(QPainter& p, const QRect& area) const {
       if (const std::optional<ScreenSpan> s = geometry_.SpanOf(selected->rect)) DrawHandles(p, *s);
     }
   }
+  p.setFont(labelFont_);
   for (const auto& [id, g] : graphics_)
     if (g.text && LayerVisible(g.layer)) DrawLabel(p, g, id == selected_);
   if (aScope_ && !area.isEmpty()) DrawAScope(p, area);
@@ -454,6 +473,9 @@ bool ImageViewWidget::PrepareScaled(const QRect& area) {
   for (int y = 0; y < area.height(); ++y) rows_[y] = geometry_.ImageRowAt(area.y() + y);
   columns_.resize(static_cast<std::size_t>(area.width()));
   for (int x = 0; x < area.width(); ++x) columns_[x] = geometry_.ImageColumnAt(area.x() + x);
+  // Columns only ever grow by 0 or 1 from one to the next: the whole width
+  // more one means each screen column shows the next image column.
+  columnsInOrder_ = !columns_.empty() && columns_.back() - columns_.front() == area.width() - 1;
   return true;
 }
 
@@ -468,7 +490,8 @@ void ImageViewWidget::ScaleRow(int y) {
   const uchar* in = frame_.constScanLine(sourceRow);
 #ifdef ZC9_VIEW_AVX2
   if (HasAvx2()) {
-    GatherRowAvx2(in, columns_.data(), out, width);
+    if (columnsInOrder_) WidenRowAvx2(in + columns_.front(), out, width);
+    else GatherRowAvx2(in, columns_.data(), out, width);
     return;
   }
 #endif
@@ -566,14 +589,11 @@ void ImageViewWidget::DrawLabel(QPainter& p, const Graphic& g, bool selected) co
   if (!corner) return;
   const QRect box(*corner, g.box);
   p.fillRect(box, ToColor(options_.labelBackground));
-  // The text centred in its box, as it was laid out.
+  // The text centred in its box, as it was laid out; the painter holds the label font.
   const QSizeF text = g.laidOut.size();
   const QPointF at(box.x() + (box.width() - text.width()) / 2, box.y() + (box.height() - text.height()) / 2);
-  p.save();
-  p.setFont(labelFont_);
   p.setPen(ToColor(selected ? options_.selectedColor : options_.labelColor));
   p.drawStaticText(at, g.laidOut);
-  p.restore();
 }
 
 void ImageViewWidget::DrawAScope(QPainter& p, const QRect& area) const {

@@ -175,6 +175,7 @@ class ImageViewWidget final : public QAbstractScrollArea {
   ScaledKey scaledKey_;
   std::vector<int> columns_;  // image column of each screen column
   std::vector<int> rows_;     // image row of each screen row
+  bool columnsInOrder_ = false;  // screen column x shows image column columns_[0] + x
 
   bool aScope_ = false;
   bool smooth_ = false;

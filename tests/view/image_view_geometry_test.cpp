@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpanCase{"FarOutside", 1, {}, {-1e300, 0, 1e300, 0}, ScreenSpan{-1000000000000LL, 0,
                                                                                       999999999999LL, 0}},
                       SpanCase{"NotANumber", 1, {}, {kNaN, 0, 10, 10}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 struct GrabCase {
   const char* name;
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GrabZones,
                                            GrabCase{"TopLeft", {20, 20}, kEdgeLeft | kEdgeTop},
                                            GrabCase{"BottomRight", {83, 59}, kEdgeRight | kEdgeBottom},
                                            GrabCase{"Away", {150, 120}, std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ViewGeometry, SmallRectangleKeepsAMiddleThatMoves) {
   const ViewGeometry g = Geometry(1);
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         BarsCase{"Both", 4, {200, 150}, {400, 300}, {true, true, {384, 284}, {416, 316}}},
         BarsCase{"NoImage", 1, {0, 0}, {400, 300}, {false, false, {400, 300}, {0, 0}}},
         BarsCase{"NoRoom", 1, {200, 150}, {0, 0}, {true, true, {0, 0}, {200, 150}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ViewGeometry, ZoomChangeKeepsTheCentreWhereTheScrollRangeAllows) {
   ViewGeometry g = Geometry(2, QPoint(0, 0), QSize(400, 300));

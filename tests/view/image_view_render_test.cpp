@@ -243,6 +243,24 @@ TEST_F(ViewTest, ShownPixelsFollowZoomScrollingAndSize) {
   EXPECT_TRUE(whiteAt(Render(), view->ImageToWidget(100, 75) + QPoint(1, 1)));
 }
 
+TEST_F(ViewTest, AtItsOwnSizeScrolledSideways) {
+  // A view width that is no multiple of 8, scrolled to the far right of a wide image.
+  Make(ImageViewOptions{}, 397, 300);
+  Pixels image(803, 150, 0);
+  for (int x : {406, 500, 801, 802}) image.At(x, 75) = 255;
+  ASSERT_EQ(view->ShowPixels(image.Span()), platform::S_OK);
+  view->show();
+  for (int n = 0; n < 20; ++n) {
+    QWheelEvent right(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &right);
+  }
+  ASSERT_EQ(view->ScrollOffset().x(), 803 - 397);
+  const QImage shown = Render();
+  using Runs = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(RunsInRow(shown, 75, 0xFFFFFF), (Runs{{0, 0}, {94, 94}, {395, 396}}));
+}
+
 TEST_F(ViewTest, RowsWithPaddingAreCopiedRowByRow) {
   std::vector<std::uint8_t> padded(8 * 3, 99);  // 5 pixels per row, 8 bytes apart
   for (int y = 0; y < 3; ++y)
