@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZoomClamp,
                                            ZoomCase{"NotANumber", std::nan(""), kMin},
                                            ZoomCase{"MinusInfinity", -kInf, kMin},
                                            ZoomCase{"Huge", 1e12, kMax}, ZoomCase{"Infinity", kInf, kMax}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ComponentTest, StartingZoomComesFromThePropertyDataAndIsClamped) {
   Create("zoom=2.5\n");
@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
         STYLE("OpacityNegative", raw_SetOverlayOpacity(-1), E_INVALIDARG),
         STYLE("OtherOption", raw_SetDisplayOption(components::kDisplayOptionSampling - 1, components::kSamplingNearest), E_INVALIDARG),
         STYLE("OtherValue", raw_SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingSmooth + 1), E_INVALIDARG)),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 #undef STYLE
 

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Refused,
                          ::testing::Values(RefusedCase{"EditModeOff", false, true},
                                            RefusedCase{"LayerNotEditable", true, false},
                                            RefusedCase{"Neither", false, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(EditTest, OnlyTheEditableLayerMoves) {
   const std::int32_t other = AddRect(100, 80, 150, 120, 2);
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResizeCase{"BottomFarOut", 1, {50, 60}, {50, 9000}, imaging::kEdgeBottom, {20, 20, 83, 149}},
         ResizeCase{"RightFarOut", 1, {84, 40}, {9000, 40}, imaging::kEdgeRight, {20, 20, 199, 59}},
         ResizeCase{"TopFarOut", 1, {50, 20}, {50, -9000}, imaging::kEdgeTop, {20, 0, 83, 59}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(EditTest, DraggedRectangleStaysWhollyOnTheImage) {
   // The image is 200 x 150: every edge ends within 0..199 and 0..149.
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Cursor,
                                            CursorCase{"BottomRight", {83, 59}, Qt::SizeFDiagCursor},
                                            CursorCase{"TopRight", {83, 20}, Qt::SizeBDiagCursor},
                                            CursorCase{"Away", {150, 120}, Qt::ArrowCursor}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(EditTest, NoEditCursorOutsideEditMode) {
   view->SetEditMode(false);
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"LayerNotEditable",
                    [](imaging::ImageViewWidget& v, std::int32_t) { v.SetLayerEditable(1, false); }},
         CancelCase{"LayerRemoved", [](imaging::ImageViewWidget& v, std::int32_t) { v.RemoveLayer(1); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace viewtest

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"LaterLineWins", "zoom=2\nzoom=3\n", 3.0, 0x404040, false},
         OptionCase{"KeysAreLowerCase", "ZOOM=2\n", 1.0, 0x404040, false},
         OptionCase{"BinaryGarbage", std::string("\0\xff\xfe=\x01\n", 6), 1.0, 0x404040, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(OptionsLimit, DataBeyondTheLimitIsIgnored) {
   std::string text(imaging::kMaxViewInitData, '\n');

@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QtLayout,
                                            LayoutCase{"Both", 4, 200, 150, true, true},
                                            LayoutCase{"HorizontalOnly", 1, 600, 100, true, false},
                                            LayoutCase{"VerticalOnly", 1, 100, 600, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // Records the regions a widget is painted with.
 class PaintRecorder final : public QObject {
