@@ -18,7 +18,7 @@ void CCaptureDlg::OnTriggerModeChanged() {
     const std::int32_t code = m_device->GetErrorCode();
     char text[128];
     std::snprintf(text, sizeof text, "トリガーモードの変更はできませんでした %d", code);
-    ShowErrorBox(text);
+    ShowDeviceError(text);
   }
 }
 
@@ -28,7 +28,19 @@ void CCaptureDlg::OnSliderScroll(int /*code*/, int /*position*/, platform::Windo
   if (m_exposureSlider.IsAttached() && control == m_exposureSlider.Handle()) {
     const int ms = m_exposureSlider.GetPos();
     SetControlText(kIdc_Exposure, std::to_string(ms));
-    if (m_bOpened) m_device->SetExposureTime(ms * 1000);
+    if (m_bOpened) {
+      try {
+        m_device->SetExposureTime(ms * 1000);
+      } catch (const platform::ComponentError&) {
+        // The camera keeps its exposure; the slider and the field show that
+        // one again, so they never claim a time the camera does not use.
+        const std::int32_t code = m_device->GetErrorCode();
+        ShowDeviceError("露光時間の変更はできませんでした " + std::to_string(code));
+        const int current = m_device->GetExposureTime() / 1000;
+        m_exposureSlider.SetPos(current);
+        SetControlText(kIdc_Exposure, std::to_string(current));
+      }
+    }
   }
   Default();
 }

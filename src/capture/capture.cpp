@@ -3,6 +3,7 @@
 
 #include "platform/status.h"
 #include "platform/ui.h"
+#include "woi/woi_format.h"
 
 #include <cstdio>
 #include <string>
@@ -24,21 +25,44 @@ std::string FormatTime(double milliseconds) {
 }  // namespace
 
 components::IImageBuffer* CCaptureDlg::ModeBuffer() const {
-  return m_nWoiMode == components::kWoiModeNormal ? m_bufNormal.get() : m_bufChunk.get();
+  return m_nWoiMode == components::kWoiModeNormal || m_bEditing ? m_bufNormal.get() : m_bufChunk.get();
+}
+
+void CCaptureDlg::ShowBuffer(components::IImageBuffer* buffer) {
+  const bool woiShown = buffer != m_bufChunk.get();
+  if (woiShown != m_bWoiShown) {
+    m_view->SetLayerVisible(woi::kWoiLayer, woiShown ? 1 : 0);
+    m_bWoiShown = woiShown;
+  }
+  m_view->ShowImage(buffer);
 }
 
 void CCaptureDlg::ShowErrorBox(std::string_view text) {
   platform::CurrentUi().MessageBox(this, text, "エラー", platform::kMbOk | platform::kMbIconWarning);
 }
 
+void CCaptureDlg::ShowDeviceError(std::string_view text) {
+  // The number alone tells the user nothing; the device says why in words.
+  // A device that cannot say leaves the message as it is.
+  std::string reason;
+  try {
+    reason = m_device->GetErrorText();
+  } catch (const platform::ComponentError&) {
+  }
+  std::string message(text);
+  if (!reason.empty()) message += "\n" + reason;
+  ShowErrorBox(message);
+}
+
 void CCaptureDlg::ShowCaptureError(const char* format) {
   std::int32_t code = 0;
   code = m_device->GetErrorCode();
-  ShowErrorBox(FormatCode(format, code));
+  ShowDeviceError(FormatCode(format, code));
 }
 
 void CCaptureDlg::StopFreeRun() {
-  EnableControl(kIdc_Grab, true);
+  // In edit mode "Grab" stays disabled; leaving it gives the button back.
+  if (!m_bEditing) EnableControl(kIdc_Grab, true);
   SetControlText(kIdc_Freerun, "Freerun");
   KillTimer(kFreeRunTimer);
   m_bFreeRun = 0;
@@ -55,10 +79,10 @@ void CCaptureDlg::OnGrab() {
     // time say enough.
     std::int32_t code = 0;
     code = m_device->GetErrorCode();
-    if (code != 0) ShowErrorBox(FormatCode("取込エラー発生 ( %d,)", code));
+    if (code != 0) ShowDeviceError(FormatCode("取込エラー発生 ( %d,)", code));
   }
   const double elapsed = m_stopWatch->GetElapsed();
-  m_view->ShowImage(ModeBuffer());
+  ShowBuffer(ModeBuffer());
   SetControlText(kIdc_Time, FormatTime(elapsed));
 }
 
@@ -93,7 +117,7 @@ void CCaptureDlg::OnTimerTick(std::uintptr_t id) {
       m_stopWatch->Start();
       m_device->Grab(ModeBuffer());
       const double elapsed = m_stopWatch->GetElapsed();
-      m_view->ShowImage(ModeBuffer());
+      ShowBuffer(ModeBuffer());
       SetControlText(kIdc_Time, FormatTime(elapsed));
     } catch (const platform::ComponentError&) {
       // Stopped first, so that no tick starts while the message is open.

@@ -48,17 +48,30 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // Operations.
   void SetBusy(bool on);
   void OpenVideoDevice();
-  // The buffer of the current WOI mode as last exchanged.
+  // The buffer of the current WOI mode as last exchanged; the normal one while
+  // the windows are being edited, when the camera reads out the whole sensor.
   components::IImageBuffer* ModeBuffer() const;
+  // Shows a buffer in the view. The WOI rectangles and labels are hidden while
+  // the stacked CHUNK image is shown, since they mark places of the sensor.
+  void ShowBuffer(components::IImageBuffer* buffer);
   // WOI windows: the list rows and view graphics, alignment, editing, modes.
   bool LoadWoiList();
+  // Removes the rows, rectangles and labels of an earlier load.
+  void ClearWoiList();
+  // Whether the camera has at least one WOI window switched on.
+  bool AnyWoiWindowEnabled();
   // The window whose rectangle has this graphic id; 16 when none has.
   int FindWoiNumber(std::int32_t graphicId) const;
   // Snaps an edited rectangle to the camera's WOI grid, in place.
   void AlignWoiRect(const platform::Ref<components::IRectObj>& rect);
+  // Snaps a rectangle at the end of a drag: a moved one keeps its aligned
+  // size, a resized one is aligned edge by edge (AlignWoiRect).
+  void SnapWoiRect(const platform::Ref<components::IRectObj>& rect, bool moved);
   void EnableCaptureControls(bool on);
   // Writes window n to the camera; a failure is reported here and not raised.
   void WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect);
+  // Switches the camera's read-out; CHUNK without an enabled window is refused
+  // with a message and normal read-out is kept (the radio buttons follow).
   void ApplyWoiMode(int mode);
   void ApplyWoiEnable(int n, int on);
   // Where a minimised window draws its icon (client size, icon size).
@@ -104,10 +117,24 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   void ShowCaptureError(const char* format);
   // A message box titled "エラー" with the warning icon, owned by this dialog.
   void ShowErrorBox(std::string_view text);
+  // The same, with the device's reason of its latest failure as a second line.
+  void ShowDeviceError(std::string_view text);
+  // Puts the camera's window n back into the view, its label and its row.
+  void ShowCameraWoiWindow(int n, const platform::Ref<components::IRectObj>& rect);
+  // The radio buttons and m_nWoiMode on a mode.
+  void PutWoiModeButtons(int mode);
   // Label and list row n from the rectangle's edges.
   void ShowWoiWindow(int n, const platform::Ref<components::IRectObj>& rect,
                      const platform::Ref<components::IPointObj>& point);
   // Rows inserted while the list is loaded report their new check boxes;
   // those notifications are not the user's and are let pass (see woi_list.cpp).
   bool m_bLoadingWoi = false;
+  // The read-out the camera was last switched to (a successful opening
+  // leaves it normal).
+  int m_nCameraWoiMode = 0;
+  // Set while the leaving steps of edit mode have not run since its entering
+  // steps: the camera reads out normally then.
+  bool m_bEditing = false;
+  // Whether the WOI layer of the view is shown.
+  bool m_bWoiShown = true;
 };

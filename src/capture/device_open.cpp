@@ -32,6 +32,10 @@ void CCaptureDlg::OpenVideoDevice() {
     m_bOpened = false;
   }
 
+  // The read-out the user has chosen, before the opening changes anything.
+  const bool chunkChosen = IsButtonChecked(kIdc_WoiChunk);
+  components::IImageBuffer* shown = m_bufNormal.get();
+
   fileDlg.RunModal();  // what counts is the path it leaves, not how it ended
   const std::string path = fileDlg.m_strVideoFile;
 
@@ -41,7 +45,7 @@ void CCaptureDlg::OpenVideoDevice() {
       m_device->Open();
     } catch (const platform::ComponentError&) {
       m_device->GetErrorCode();
-      ShowErrorBox("ビデオデバイスのオープンに失敗しました｡");
+      ShowDeviceError("ビデオデバイスのオープンに失敗しました｡");
       return;
     }
 
@@ -53,19 +57,30 @@ void CCaptureDlg::OpenVideoDevice() {
       m_device->Grab(m_bufNormal.get());
     } catch (const platform::ComponentError&) {
       m_device->GetErrorCode();
-      ShowErrorBox("ビデオの取込に失敗しました｡");
+      ShowDeviceError("ビデオの取込に失敗しました｡");
       return;
     }
 
     EnableControl(kIdc_Grab, true);
     EnableControl(kIdc_Freerun, true);
     m_bOpened = true;
+    // A freshly opened camera reads out the whole sensor: the first image
+    // went into the normal buffer.
+    m_nCameraWoiMode = components::kWoiModeNormal;
 
     const std::int32_t sources = m_device->GetTriggerSourceCount();
     ComboResetContent(kIdc_TriggerMode);
     ComboAddString(kIdc_TriggerMode, "ノーマル");
     ComboAddString(kIdc_TriggerMode, "内部トリガ(SW)");
     if (sources >= 2) ComboAddString(kIdc_TriggerMode, "外部トリガ(Ext)");
+    // The list shows "ノーマル" after an opening; the camera may have opened
+    // in another mode from its file, so it is told.
+    try {
+      m_device->SetTriggerMode(0);
+    } catch (const platform::ComponentError&) {
+      const std::int32_t code = m_device->GetErrorCode();
+      ShowDeviceError("トリガーモードの変更はできませんでした " + std::to_string(code));
+    }
 
     // The slider keeps to its range; the field shows the device's own value,
     // so an exposure the dialog cannot set is visible as such.
@@ -76,15 +91,35 @@ void CCaptureDlg::OpenVideoDevice() {
     EnableControl(kIdc_Exposure, true);
 
     const bool woi = WoiUsable(path);
-    if (woi) LoadWoiList();
+    if (woi) {
+      LoadWoiList();
+    } else {
+      ClearWoiList();
+    }
     EnableControl(kIdc_WoiNormal, woi);
     EnableControl(kIdc_WoiChunk, woi);
     EnableControl(kIdc_WoiEdit, woi);
+
+    // The user's choice of CHUNK read-out stays when the new file allows it:
+    // the camera is switched again and gets a CHUNK image, so that what is
+    // shown and saved is the image of the mode the radio buttons show.
+    if (woi && chunkChosen) {
+      ApplyWoiMode(components::kWoiModeChunk);
+    }
+    m_nWoiMode = m_nCameraWoiMode;
+    if (m_nWoiMode != components::kWoiModeNormal) {
+      shown = m_bufChunk.get();
+      try {
+        m_device->Grab(m_bufChunk.get());
+      } catch (const platform::ComponentError&) {
+        ShowCaptureError("取込エラー発生 ( %d,)");
+      }
+    }
   }
 
   EnableControl(kIdc_WoiList, false);
-  m_nTriggerMode = 0;  // the list shows "ノーマル"; the device is not told
-  m_view->ShowImage(m_bufNormal.get());
+  m_nTriggerMode = 0;
+  ShowBuffer(shown);
   WriteControls();
 }
 

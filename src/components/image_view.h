@@ -14,6 +14,9 @@ namespace components {
 // through the platform's event sink of the hosted control.
 inline constexpr std::int32_t kEventGraphicChanging = 1;
 inline constexpr std::int32_t kEventGraphicChanged = 2;
+// The second argument of both events names the edges a drag moves (left 1,
+// top 2, right 4, bottom 8); this value means the whole graphic was moved.
+inline constexpr std::int32_t kDragMovesWhole = 0;
 
 // The image display control hosted as control 1000.
 class IImageView : public platform::IComponent {

@@ -80,3 +80,25 @@ void CCaptureDlg::AlignWoiRect(const platform::Ref<components::IRectObj>& rect) 
     rect->PutYe((ye - ys) + 1 < least ? ys + least - 1 : ye);
   }
 }
+
+void CCaptureDlg::SnapWoiRect(const platform::Ref<components::IRectObj>& rect, bool moved) {
+  // Rounding each edge on its own would let a moved window grow or shrink by
+  // a grid step. A moved window whose size is already on the grid keeps it
+  // and only its corner is snapped, the same way AlignWoiRect snaps it.
+  if (moved) {
+    const double width = rect->GetXe() - rect->GetXs() + 1;
+    const double height = rect->GetYe() - rect->GetYs() + 1;
+    const bool onGrid = width >= kMinWidth && height >= kRowStep && std::fmod(width, kColumnStep) == 0 &&
+                        std::fmod(height, kRowStep) == 0;
+    if (onGrid) {
+      const double xs = Snap(rect->GetXs(), kColumnStep);
+      const double ys = Snap(rect->GetYs(), kRowStep);
+      rect->PutXs(xs);
+      rect->PutYs(ys);
+      rect->PutXe(xs + width - 1);
+      rect->PutYe(ys + height - 1);
+      return;
+    }
+  }
+  AlignWoiRect(rect);
+}

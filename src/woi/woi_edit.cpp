@@ -32,8 +32,18 @@ void CCaptureDlg::WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect
     }
     char text[96];
     std::snprintf(text, sizeof text, "SetWoiWindow Error : %d  WndNo = %d", static_cast<int>(code), n);
-    ShowErrorBox(text);
+    ShowDeviceError(text);
+    // The camera keeps the window it had; the view, the label and the row
+    // show that one again, so that the next exit has nothing to refuse.
+    ShowCameraWoiWindow(n, rect);
   }
+}
+
+void CCaptureDlg::ShowCameraWoiWindow(int n, const platform::Ref<components::IRectObj>& rect) {
+  auto point = platform::CreateValueObject<components::IPointObj>(components::kClsidPointObj);
+  m_device->GetWoiWindow(n, rect.get());
+  m_view->SetGraphicRect(m_graphicIds[n], rect.get());
+  ShowWoiWindow(n, rect, point);
 }
 
 void CCaptureDlg::OnWoiEdit() {
@@ -43,7 +53,17 @@ void CCaptureDlg::OnWoiEdit() {
 
   if (m_bWoiEdit != 0) {
     EnableCaptureControls(false);
-    m_view->ShowImage(m_bufNormal.get());
+    m_bEditing = true;
+    // The windows are placed on the whole sensor's image, so the camera reads
+    // that out while they are edited (free run goes on showing it); leaving
+    // edit mode switches CHUNK read-out on again.
+    if (m_nCameraWoiMode != components::kWoiModeNormal) {
+      woi::BusyScope busy(*this);
+      m_device->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
+      m_nCameraWoiMode = components::kWoiModeNormal;
+      m_device->SetupBuffer(m_bufNormal.get());
+    }
+    ShowBuffer(m_bufNormal.get());
     m_view->SetEditMode(1);
     m_view->SetLayerEditable(woi::kWoiLayer, 1);
   } else {
@@ -58,14 +78,20 @@ void CCaptureDlg::OnWoiEdit() {
         WriteWoiWindow(n, rect);
       }
       // The windows may have changed the chunk image's size.
-      m_device->SetupBuffer(m_bufChunk.get());
+      if (m_nWoiMode != components::kWoiModeNormal) {
+        ApplyWoiMode(components::kWoiModeChunk);
+      } else {
+        m_device->SetupBuffer(m_bufChunk.get());
+      }
     } catch (...) {
       // The error is reported where the click was dispatched. Without the
       // capture controls (the re-select button among them) the dialog could
       // only be closed, for instance when the device was not open.
+      m_bEditing = false;
       EnableCaptureControls(true);
       throw;
     }
+    m_bEditing = false;
     EnableCaptureControls(true);
   }
   WriteControls();
@@ -84,14 +110,14 @@ void CCaptureDlg::OnGraphicChanging(std::int32_t, std::int32_t, std::int32_t, st
   WriteControls();
 }
 
-void CCaptureDlg::OnGraphicChanged(std::int32_t, std::int32_t, std::int32_t, std::int32_t id, std::int32_t) {
+void CCaptureDlg::OnGraphicChanged(std::int32_t, std::int32_t what, std::int32_t, std::int32_t id, std::int32_t) {
   auto point = platform::CreateValueObject<components::IPointObj>(components::kClsidPointObj);
   auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
   ReadControls();
   const int n = FindWoiNumber(id);
   if (n < kWoiWindowCount) {
     m_view->GetGraphicRect(id, rect.get());
-    AlignWoiRect(rect);
+    SnapWoiRect(rect, what == components::kDragMovesWhole);
     m_view->SetGraphicRect(id, rect.get());
     ShowWoiWindow(n, rect, point);
     m_edited[n] = 1;

@@ -21,7 +21,25 @@ void RemoveOldGraphic(components::IImageView& view, std::int32_t& id) {
   id = 0;
 }
 
+struct LoadingScope {
+  bool& flag;
+  bool before;
+  explicit LoadingScope(bool& f) : flag(f), before(f) { flag = true; }
+  ~LoadingScope() { flag = before; }
+  LoadingScope(const LoadingScope&) = delete;
+  LoadingScope& operator=(const LoadingScope&) = delete;
+};
+
 }  // namespace
+
+void CCaptureDlg::ClearWoiList() {
+  LoadingScope loading(m_bLoadingWoi);
+  for (int n = 0; n < kWoiWindowCount; ++n) {
+    RemoveOldGraphic(*m_view, m_graphicIds[n]);
+    RemoveOldGraphic(*m_view, m_labelIds[n]);
+  }
+  m_woiList.DeleteAllItems();
+}
 
 bool CCaptureDlg::LoadWoiList() {
   auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
@@ -31,19 +49,11 @@ bool CCaptureDlg::LoadWoiList() {
   // a click. Those reports are not the user's: passing them on would read the
   // controls while the opening has not yet shown the device's exposure, and
   // put the old field text back into m_nExposureMs.
-  struct Loading {
-    bool& flag;
-    explicit Loading(bool& f) : flag(f) { flag = true; }
-    ~Loading() { flag = false; }
-  } loading(m_bLoadingWoi);
+  LoadingScope loading(m_bLoadingWoi);
 
   // A second load (another settings file) replaces the first: one row and one
   // rectangle per window, so row index and FindWoiNumber stay within 0..15.
-  for (int n = 0; n < kWoiWindowCount; ++n) {
-    RemoveOldGraphic(*m_view, m_graphicIds[n]);
-    RemoveOldGraphic(*m_view, m_labelIds[n]);
-  }
-  m_woiList.DeleteAllItems();
+  ClearWoiList();
 
   m_view->SetLabelFont(16, 16);
   m_view->SetHandleStyle(16, 0);

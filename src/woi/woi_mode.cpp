@@ -3,6 +3,7 @@
 #include "capture/capture_dlg.h"
 
 #include "platform/messages.h"
+#include "platform/status.h"
 #include "woi/woi_busy.h"
 #include "woi/woi_format.h"
 
@@ -13,14 +14,44 @@ void CCaptureDlg::OnWoiModeChunk() { ApplyWoiMode(components::kWoiModeChunk); }
 // The camera switches at the click; m_nWoiMode follows the radio buttons at
 // the next data exchange, and the next capture fills and shows that buffer.
 void CCaptureDlg::ApplyWoiMode(int mode) {
-  woi::BusyScope busy(*this);
-  if (mode != components::kWoiModeNormal) {
-    m_device->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
-    m_device->SetupBuffer(m_bufChunk.get());
-  } else {
+  bool noWindow = false;
+  {
+    woi::BusyScope busy(*this);
+    if (mode != components::kWoiModeNormal) {
+      try {
+        m_device->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
+        m_nCameraWoiMode = components::kWoiModeChunk;
+        m_device->SetupBuffer(m_bufChunk.get());
+        return;
+      } catch (const platform::ComponentError&) {
+        // With every window off there is nothing to read out; that is the
+        // user's to mend, and normal read-out goes on. Anything else is an
+        // error of the camera's.
+        if (AnyWoiWindowEnabled()) throw;
+        noWindow = true;
+      }
+    }
     m_device->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
+    m_nCameraWoiMode = components::kWoiModeNormal;
     m_device->SetupBuffer(m_bufNormal.get());
   }
+  if (noWindow) {
+    PutWoiModeButtons(components::kWoiModeNormal);
+    ShowErrorBox("有効なWOIウィンドウがありません。WOIウィンドウ設定で、1つ以上のウィンドウを有効にしてください。");
+  }
+}
+
+void CCaptureDlg::PutWoiModeButtons(int mode) {
+  m_nWoiMode = mode;
+  CheckButton(kIdc_WoiNormal, mode == components::kWoiModeNormal);
+  CheckButton(kIdc_WoiChunk, mode != components::kWoiModeNormal);
+}
+
+bool CCaptureDlg::AnyWoiWindowEnabled() {
+  for (int n = 0; n < kWoiWindowCount; ++n) {
+    if (m_device->GetWoiWindowEnable(n) == 1) return true;
+  }
+  return false;
 }
 
 void CCaptureDlg::ApplyWoiEnable(int n, int on) {

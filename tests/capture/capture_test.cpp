@@ -78,8 +78,11 @@ TEST_P(CaptureFailure, GrabStillShowsTheBufferAndTheTime) {
   RunOpened([&] {
     world.device.failures.FailOnce("Grab", platform::E_FAIL, GetParam().code);
     driver().Click(C::kIdc_Grab);
-    EXPECT_EQ(world.log.Entries(), (std::vector<std::string>{"Start()", "Grab(normal)", "GetErrorCode(device)",
-                                                             "GetElapsed()", "ShowImage(normal)"}));
+    std::vector<std::string> calls = {"Start()", "Grab(normal)", "GetErrorCode(device)", "GetElapsed()",
+                                      "ShowImage(normal)"};
+    // Only a message asks the device for its reason.
+    if (!GetParam().grabMessages.empty()) calls.insert(calls.begin() + 3, "GetErrorText(device)");
+    EXPECT_EQ(world.log.Entries(), calls);
     EXPECT_EQ(ui.MessageTexts(), GetParam().grabMessages);
     EXPECT_EQ(Text(C::kIdc_Time), "4.50ms");
     EXPECT_TRUE(dlg().m_bOpened) << "capture errors leave the device opened";

@@ -21,7 +21,7 @@ using C = CCaptureDlg;
 // Dialog 137 first; the camera gets a moment between Open and SetupBuffer.
 const std::vector<std::string> kOpenedCalls = {"RunModal(137)", "SetVideoFile",          "Open",
                                                "Sleep(350)",    "SetupBuffer",           "Grab",
-                                               "GetTriggerSourceCount", "GetExposureTime"};
+                                               "GetTriggerSourceCount", "SetTriggerMode", "GetExposureTime"};
 // An opening whose file allows WOI also reads the sixteen windows for the list.
 std::vector<std::string> OpenedWithWoiCalls() {
   std::vector<std::string> calls = kOpenedCalls;
@@ -121,10 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningCase{"EmptyPath", OpeningCase::EmptyPath, nullptr, {"RunModal(137)"}, {}, false, true, false, false,
                     false, false},
         OpeningCase{"OpenFailed", OpeningCase::WoiTrue, "Open",
-                    {"RunModal(137)", "SetVideoFile", "Open", "GetErrorCode", std::string("MessageBox(") + kOpenFailed + ")"},
+                    {"RunModal(137)", "SetVideoFile", "Open", "GetErrorCode", "GetErrorText", std::string("MessageBox(") + kOpenFailed + ")"},
                     {kOpenFailed}, false, false, false, false, false, false},
         OpeningCase{"FirstCaptureFailed", OpeningCase::WoiTrue, "Grab",
-                    {"RunModal(137)", "SetVideoFile", "Open", "Sleep(350)", "SetupBuffer", "Grab", "GetErrorCode",
+                    {"RunModal(137)", "SetVideoFile", "Open", "Sleep(350)", "SetupBuffer", "Grab", "GetErrorCode", "GetErrorText",
                      std::string("MessageBox(") + kFirstGrabFailed + ")"},
                     {kFirstGrabFailed}, false, false, false, false, false, false},
         // The calls that no handler of the opening catches: the dialog's own
@@ -221,7 +221,7 @@ TEST_P(TriggerSources, FillTheTriggerList) {
   Run([&] {
     EXPECT_EQ(TriggerEntries(), GetParam().entries);
     EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 0);
-    EXPECT_FALSE(world.log.Contains("SetTriggerMode(0)")) << "the device keeps its own mode";
+    EXPECT_TRUE(world.log.Contains("SetTriggerMode(0)")) << "the camera is told the mode the list shows";
   });
 }
 
@@ -387,29 +387,58 @@ TEST_F(CaptureTest, DeviceNotProvenIsNotClosedBeforeTheNextOpen) {
   });
 }
 
-TEST_F(CaptureTest, ReselectInChunkModeLeavesTheWoiModeAlone) {
+// Re-opening while CHUNK read-out is chosen: a file that allows WOI keeps the
+// choice (camera switched, chunk buffer set up, a CHUNK image shown); one
+// that does not puts the radio buttons on normal read-out.
+struct ChunkReselectCase {
+  const char* name;
+  const char* woiUsable;
+  std::vector<std::string> calls;  // after the new file's windows are read
+  int mode;
+  const char* shown;
+};
+
+void PrintTo(const ChunkReselectCase& c, std::ostream* os) { *os << c.name; }
+
+class ReselectInChunkMode : public CaptureTest, public ::testing::WithParamInterface<ChunkReselectCase> {};
+
+TEST_P(ReselectInChunkMode, KeepsModeButtonsCameraAndImageTogether) {
+  const ChunkReselectCase& c = GetParam();
   Choose(SettingsFile("WoiUsable=TRUE"));
-  Choose(SettingsFile("WoiUsable=TRUE"));
+  Choose(SettingsFile(std::string("WoiUsable=") + c.woiUsable));
   Run([&] {
-    // The radio choice as the user left it, exchanged by a capture.
-    dlg().CheckButton(C::kIdc_WoiNormal, false);
-    dlg().CheckButton(C::kIdc_WoiChunk, true);
+    driver().Click(C::kIdc_WoiChunk);
     ASSERT_TRUE(dlg().ReadControls());
     ASSERT_EQ(dlg().m_nWoiMode, 1);
     const std::size_t mark = world.log.Mark();
     driver().Click(C::kIdc_Reselect);
-    const auto since = world.log.Since(mark);
-    EXPECT_EQ(world.log.Count("Grab(normal)"), 2);
-    EXPECT_EQ(std::count(since.begin(), since.end(), "ShowImage(normal)"), 1);
-    for (const std::string& e : since) {
-      EXPECT_NE(e.rfind("SetWoiMode", 0), 0u) << e;
-      EXPECT_EQ(e.find("chunk"), std::string::npos) << e;
+    std::vector<std::string> picked;
+    for (const std::string& e : world.log.Since(mark)) {
+      for (const char* op : {"SetWoiMode(", "SetupBuffer(", "Grab(", "ShowImage("}) {
+        if (e.rfind(op, 0) == 0) picked.push_back(e);
+      }
     }
-    EXPECT_EQ(dlg().m_nWoiMode, 1);
-    EXPECT_TRUE(dlg().IsButtonChecked(C::kIdc_WoiChunk));
-    EXPECT_FALSE(dlg().IsButtonChecked(C::kIdc_WoiNormal));
+    EXPECT_EQ(picked, c.calls);
+    EXPECT_EQ(dlg().m_nWoiMode, c.mode);
+    EXPECT_EQ(dlg().IsButtonChecked(C::kIdc_WoiChunk), c.mode == 1);
+    EXPECT_EQ(dlg().IsButtonChecked(C::kIdc_WoiNormal), c.mode == 0);
+    EXPECT_EQ(world.view.shown, c.shown);
+    EXPECT_TRUE(ui.Messages().empty()) << ui.MessageTexts().front();
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , ReselectInChunkMode,
+    ::testing::Values(ChunkReselectCase{"WoiAllowed", "TRUE",
+                                   {"SetupBuffer(normal)", "Grab(normal)", "SetWoiMode(1,0)", "SetupBuffer(chunk)",
+                                    "Grab(chunk)", "ShowImage(chunk)"},
+                                   1,
+                                   "chunk"},
+                      ChunkReselectCase{"WoiNotAllowed", "FALSE",
+                                   {"SetupBuffer(normal)", "Grab(normal)", "ShowImage(normal)"},
+                                   0,
+                                   "normal"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace captest

@@ -176,7 +176,12 @@ TEST_F(WoiTest, AFailedWriteIsReportedAndTheOthersAreStillWritten) {
     EXPECT_EQ(busyDuringMessage, std::vector<std::string>{kBusy});
     EXPECT_EQ(Text(C::kIdc_Busy), "");
     EXPECT_EQ(dlg().m_edited[3], 1) << "tried again at the next exit";
-    EXPECT_EQ(RectOf(3).rect, (std::array<double, 4>{0, 6, 95, 49}));
+    // Rectangle, label and row show the window the camera kept.
+    EXPECT_EQ(RectOf(3).rect, (std::array<double, 4>{0, 0, 63, 1}));
+    EXPECT_EQ(Edges(3), (std::vector<std::string>{"0", "0", "63", "1"}));
+    EXPECT_EQ(LabelOf(3).x, 5);
+    EXPECT_EQ(LabelOf(3).y, 5);
+    EXPECT_EQ(RectOf(7).rect, (std::array<double, 4>{192, 100, 287, 159})) << "written, so it stays";
     for (int id : kGroup) EXPECT_TRUE(Enabled(id)) << id;
   });
 }

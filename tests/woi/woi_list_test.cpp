@@ -123,11 +123,13 @@ TEST_F(WoiTest, ASecondLoadReplacesTheRowsAndGraphicsOfTheFirst) {
       EXPECT_EQ(dlg().FindWoiNumber(firstRects[n]), 16) << "an id of the first load";
     }
 
-    // A file without WOI leaves the list as it was and disables the controls.
-    const std::vector<std::int32_t> second = dlg().m_graphicIds;
+    // A file without WOI removes them all: nothing of the earlier file stays
+    // over the new image.
     driver().Click(C::kIdc_Reselect);
-    EXPECT_EQ(dlg().m_woiList.GetItemCount(), 16);
-    EXPECT_EQ(dlg().m_graphicIds, second);
+    EXPECT_EQ(dlg().m_woiList.GetItemCount(), 0);
+    EXPECT_TRUE(world.view.graphics.empty());
+    EXPECT_EQ(dlg().m_graphicIds, std::vector<std::int32_t>(16, 0));
+    EXPECT_EQ(dlg().m_labelIds, std::vector<std::int32_t>(16, 0));
     EXPECT_FALSE(Enabled(C::kIdc_WoiEdit));
   });
 }

@@ -76,6 +76,8 @@ class ModeSwitchFails : public WoiTest, public ::testing::WithParamInterface<Mod
 
 TEST_P(ModeSwitchFails, IsReportedAndTheBusyTextCleared) {
   const ModeFailure& c = GetParam();
+  // A window is on: the failure is the camera's, not a CHUNK mode without windows.
+  world.device.windowEnables[0] = 1;
   RunWithWoi([&] {
     world.device.failures.FailOnce(c.failing, platform::E_FAIL, 50);
     const std::size_t mark = world.log.Mark();
