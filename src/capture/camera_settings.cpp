@@ -1,6 +1,7 @@
 // Trigger mode and exposure time.
 #include "capture/capture_dlg.h"
 
+#include "platform/messages.h"
 #include "platform/status.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ void CCaptureDlg::OnTriggerModeChanged() {
   }
 }
 
-void CCaptureDlg::OnSliderScroll(int /*code*/, int /*position*/, platform::WindowHandle control) {
+void CCaptureDlg::OnSliderScroll(int code, int /*position*/, platform::WindowHandle control) {
   // Every notification (each position of a drag, the release, keys) sends the
   // slider's own position: the position a message carries is not always current.
   if (m_exposureSlider.IsAttached() && control == m_exposureSlider.Handle()) {
@@ -31,16 +32,22 @@ void CCaptureDlg::OnSliderScroll(int /*code*/, int /*position*/, platform::Windo
     if (m_bOpened) {
       try {
         m_device->SetExposureTime(ms * 1000);
+        m_bExposureRefused = false;
       } catch (const platform::ComponentError&) {
         // The camera keeps its exposure; the slider and the field show that
         // one again, so they never claim a time the camera does not use.
-        const std::int32_t code = m_device->GetErrorCode();
-        ShowDeviceError("露光時間の変更はできませんでした " + std::to_string(code));
+        // One message per drag: every position beyond the limit is refused.
+        const std::int32_t error = m_device->GetErrorCode();
+        if (!m_bExposureRefused) {
+          m_bExposureRefused = true;
+          ShowDeviceError("露光時間の変更はできませんでした " + std::to_string(error));
+        }
         const int current = m_device->GetExposureTime() / 1000;
         m_exposureSlider.SetPos(current);
         SetControlText(kIdc_Exposure, std::to_string(current));
       }
     }
+    if (code == platform::kTbEndTrack) m_bExposureRefused = false;
   }
   Default();
 }

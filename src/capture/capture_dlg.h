@@ -137,4 +137,6 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   bool m_bEditing = false;
   // Whether the WOI layer of the view is shown.
   bool m_bWoiShown = true;
+  // Set once a refused exposure has been reported, until the drag ends.
+  bool m_bExposureRefused = false;
 };

@@ -168,6 +168,82 @@ TEST_F(EndToEnd, AnExposureOutsideTheSliderShowsOneMessageAndStopsFreeRun) {
   });
 }
 
+// A settings file the camera refuses: the program's message stays as it
+// was, the camera's reason follows on a second line.
+struct BadFileCase {
+  const char* name;
+  std::string content;
+  std::vector<std::string> reasonHas;
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
+class BadSettingsFile : public EndToEnd, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadSettingsFile, OpeningSaysWhy) {
+  h.AgreeToTerms();
+  h.AnswerVideoFile(h.VideoFile(GetParam().content));
+  h.Start([&](C& dlg, platform::DialogDriver&) {
+    EXPECT_FALSE(dlg.m_bOpened);
+    ASSERT_EQ(h.ui.Messages().size(), 1u);
+    const std::string text = h.ui.MessageTexts().front();
+    const std::size_t br = text.find('\n');
+    ASSERT_NE(br, std::string::npos) << text;
+    EXPECT_EQ(text.substr(0, br), "ビデオデバイスのオープンに失敗しました｡");
+    for (const std::string& part : GetParam().reasonHas) {
+      EXPECT_NE(text.find(part, br), std::string::npos) << part << " in " << text;
+    }
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BadSettingsFile,
+    ::testing::Values(BadFileCase{"ValueBeyondItsLimit", "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=9000\n",
+                                  {"line 4", "Width", "9000", "8192"}},
+                      BadFileCase{"NotAKeyLine", "[Exposure]\nMaxUs\n", {"line 2"}},
+                      BadFileCase{"MinimumAboveMaximum", "[Exposure]\nMinUs=5000\nMaxUs=1000\nDefaultUs=2000\n",
+                                  {"MinUs", "MaxUs"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EndToEnd, TheCameraRunsInTheTriggerModeTheListShows) {
+  h.AgreeToTerms();
+  h.AnswerVideoFile(h.VideoFile("[CameraInfo]\nTriggerSourceCount=2\n[Trigger]\nDefaultMode=2\nExternalPeriodMs=100\n"));
+  h.Start([&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    EXPECT_EQ(dlg.ComboGetCurSel(C::kIdc_TriggerMode), 0);
+    EXPECT_EQ(Camera(dlg)->trigger_mode(), 0) << "the list says ノーマル";
+    user.Click(C::kIdc_Grab);
+    EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
+  });
+  ASSERT_TRUE(h.BodyRan());
+}
+
+TEST_F(EndToEnd, AnExposureTheCameraRefusesIsExplainedAndTheSliderGoesBack) {
+  h.AgreeToTerms();
+  h.AnswerVideoFile(h.VideoFile("[Exposure]\nMinUs=100\nMaxUs=200000\nDefaultUs=10000\n"));
+  h.Start([&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    user.DragSlider(C::kIdc_ExposureSlider, 150);
+    ASSERT_TRUE(h.ui.Messages().empty());
+    user.DragSlider(C::kIdc_ExposureSlider, 250);
+    ASSERT_EQ(h.ui.Messages().size(), 1u);
+    const std::string text = h.ui.MessageTexts().front();
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "露光時間の変更はできませんでした " + std::to_string(imaging::kDeviceExposureRange));
+    EXPECT_NE(text.find("200000"), std::string::npos) << text;
+    // The drag passed 200 ms, the last exposure the camera took, and stays there.
+    EXPECT_EQ(dlg.m_device->GetExposureTime(), 200000);
+    EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "200");
+    EXPECT_EQ(dlg.m_exposureSlider.GetPos(), 200);
+    ASSERT_TRUE(dlg.ReadControls());
+    EXPECT_EQ(dlg.m_nExposureMs, 200);
+    // A second drag beyond the limit is a second message.
+    user.DragSlider(C::kIdc_ExposureSlider, 240);
+    EXPECT_EQ(h.ui.Messages().size(), 2u);
+  });
+  ASSERT_TRUE(h.BodyRan());
+}
+
 // Answers the save dialog through Qt's own file dialog, giving it a name the
 // way a user would; everything else goes to the harness's scripted ui.
 class RealSaveDialog final : public platform::Ui {

@@ -72,13 +72,24 @@ TEST_F(WoiTest, AFailedChunkBufferSetUpOnLeavingIsReportedAndGivesTheControlsBac
   });
 }
 
+// While the windows are edited the camera reads out the whole sensor, so that
+// free run shows the image they are placed on; leaving switches CHUNK back.
 TEST_F(WoiTest, EditModeInChunkModeShowsTheNormalBuffer) {
   RunWithWoi([&] {
     driver().Click(C::kIdc_WoiChunk);
     driver().Click(C::kIdc_Grab);
     ASSERT_EQ(world.view.shown, "chunk");
+    std::size_t mark = world.log.Mark();
     EnterEditMode();
     EXPECT_EQ(world.view.shown, "normal");
+    EXPECT_EQ(Since(mark, {"SetWoiMode", "SetupBuffer"}),
+              (std::vector<std::string>{"SetWoiMode(0,0)", "SetupBuffer(normal)"}));
+    mark = world.log.Mark();
+    LeaveEditMode();
+    EXPECT_EQ(Since(mark, {"SetWoiMode", "SetupBuffer"}),
+              (std::vector<std::string>{"SetWoiMode(1,0)", "SetupBuffer(chunk)"}));
+    driver().Click(C::kIdc_Grab);
+    EXPECT_EQ(world.view.shown, "chunk");
   });
 }
 
@@ -116,6 +127,40 @@ TEST_F(WoiTest, ADragMovesLabelAndRowUnalignedAndItsEndSnaps) {
     }
   });
 }
+
+// The end of a drag: a rectangle moved as a whole keeps its size when that
+// is on the grid; a resize (or a size off the grid) snaps edge by edge.
+struct SnapCase {
+  const char* name;
+  std::int32_t edges;  // the event's second argument: 0 moved, else the edges dragged
+  std::array<double, 4> dropped, snapped;
+};
+
+void PrintTo(const SnapCase& c, std::ostream* os) { *os << c.name; }
+
+class DragEnd : public WoiTest, public ::testing::WithParamInterface<SnapCase> {};
+
+TEST_P(DragEnd, SnapsToTheGrid) {
+  const SnapCase& c = GetParam();
+  RunWithWoi([&] {
+    EnterEditMode();
+    const std::int32_t id = dlg().m_graphicIds[2];
+    world.view.MoveGraphic(id, c.dropped[0], c.dropped[1], c.dropped[2], c.dropped[3]);
+    const std::int32_t args[5] = {1, c.edges, 3, id, 1};
+    world.view.RaiseEvent(components::kEventGraphicChanged, std::span<const std::int32_t>(args));
+    EXPECT_EQ(RectOf(2).rect, c.snapped);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DragEnd,
+    ::testing::Values(SnapCase{"Moved512By16", 0, {80, 0, 591, 1}, {96, 0, 607, 1}},
+                      SnapCase{"Moved128RowsByAnOddNumber", 0, {64, 67, 127, 194}, {64, 68, 127, 195}},
+                      SnapCase{"MovedNegative", 0, {-20, -3, 107, 0}, {0, -2, 127, 1}},
+                      SnapCase{"MovedWithASizeOffTheGrid", 0, {10, 5, 100, 50}, {0, 6, 95, 49}},
+                      SnapCase{"RightEdgeResized", 4, {80, 0, 591, 1}, {96, 0, 575, 1}},
+                      SnapCase{"BottomEdgeResized", 8, {64, 67, 127, 194}, {64, 68, 127, 193}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WoiTest, EventsOfOtherGraphicsTouchNoWindow) {
   RunWithWoi([&] {

@@ -14,8 +14,13 @@
 #include "imaging/image_view_widget.h"
 #include "imaging/instant_clock.h"
 #include "imaging/register.h"
+#include "imaging/video_device.h"
 #include "platform/creation.h"
 #include "support/harness.h"
+
+#include <QImage>
+
+#include "capture/capture_fixture.h"
 
 namespace woitest {
 namespace {
@@ -37,6 +42,27 @@ std::array<std::string, 4> ListEdges(C& dlg, int n) {
 class WoiEndToEnd : public ::testing::Test {
  protected:
   WoiEndToEnd() { imaging::RegisterImagingComponents(); }  // over the harness's fakes, restored with them
+
+  static imaging::ImageViewWidget* View(platform::DialogDriver& user) {
+    return dynamic_cast<imaging::ImageViewWidget*>(user.Widget(C::kIdc_View));
+  }
+  static imaging::VideoDevice* Camera(C& dlg) { return dynamic_cast<imaging::VideoDevice*>(dlg.m_device.get()); }
+  // Drags with the mouse from one image point to another, in whole widget pixels.
+  static void MouseDrag(imaging::ImageViewWidget* view, QPoint from, QPoint to) {
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+  }
+  // Sets or clears row n's check box, whatever it shows now.
+  static void SetRowCheck(C& dlg, platform::DialogDriver& user, int n, bool on) {
+    if (dlg.m_woiList.GetCheck(n) != on) user.ClickListCheckBox(C::kIdc_WoiList, n);
+  }
+  // Switches window n off from its row (a row starts cleared, whatever the camera has).
+  static void SwitchOff(C& dlg, platform::DialogDriver& user, int n) {
+    SetRowCheck(dlg, user, n, true);
+    SetRowCheck(dlg, user, n, false);
+  }
 
   imaging::ScopedDefaultClock clock_{std::make_shared<imaging::InstantClock>()};
   testsupport::Harness h;
@@ -86,6 +112,149 @@ TEST_F(WoiEndToEnd, DragAWindowWriteItAndReadOutTheEnabledWindows) {
     EXPECT_EQ(dlg.m_bufChunk->GetHeight(), 128 + 128 + 192 + 96 + 64);
     EXPECT_EQ(view->ImageHeight(), 608);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
+  });
+  ASSERT_TRUE(h.BodyRan());
+}
+
+// The sample's windows 0, 1, 3 and 4 are on: 576, 512, 640 and 1024 wide,
+// 128 + 128 + 192 + 96 rows stacked.
+constexpr int kChunkWidth = 1024;
+constexpr int kChunkHeight = 128 + 128 + 192 + 96;
+
+TEST_F(WoiEndToEnd, ReopeningKeepsChunkReadOutAndAFileWithoutWoiRemovesTheWindows) {
+  const std::string standard = testsupport::SampleFile("ZC9_Standard.ini");
+  captest::TempDir files;
+  h.AgreeToTerms();
+  h.AnswerVideoFile(standard);
+  h.Start([&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    imaging::ImageViewWidget* view = View(user);
+    user.Click(C::kIdc_WoiChunk);
+    user.Click(C::kIdc_Grab);
+    ASSERT_EQ(view->ImageHeight(), kChunkHeight);
+    EXPECT_FALSE(view->LayerVisible(1)) << "the windows' places mean nothing on the stacked image";
+
+    h.AnswerVideoFile(standard);
+    user.Click(C::kIdc_Reselect);
+    EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiChunk));
+    EXPECT_EQ(dlg.m_nWoiMode, 1);
+    EXPECT_EQ(Camera(dlg)->woi_mode(), 1);
+    EXPECT_EQ(view->ImageWidth(), kChunkWidth) << "a CHUNK image is shown after the opening";
+    EXPECT_EQ(view->ImageHeight(), kChunkHeight);
+    EXPECT_FALSE(view->LayerVisible(1));
+
+    // What is saved is the image the mode shows, the one just captured.
+    const std::uint64_t frame = Camera(dlg)->last_frame();
+    user.Click(C::kIdc_Grab);
+    EXPECT_GT(Camera(dlg)->last_frame(), frame);
+    h.ui.QueueSaveFile(files.Path("chunk.bmp"));
+    user.Click(C::kIdc_SaveImage);
+    const QImage saved(QString::fromStdString(files.Path("chunk.bmp")));
+    EXPECT_EQ(saved.width(), kChunkWidth);
+    EXPECT_EQ(saved.height(), kChunkHeight);
+    EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
+
+    // A file without WOI: normal read-out, no windows of the earlier file.
+    h.AnswerVideoFile(testsupport::SampleFile("ZC9_NoWoi.ini"));
+    user.Click(C::kIdc_Reselect);
+    EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
+    EXPECT_FALSE(dlg.IsButtonChecked(C::kIdc_WoiChunk));
+    EXPECT_EQ(dlg.m_nWoiMode, 0);
+    EXPECT_EQ(view->GraphicCount(), 0u);
+    EXPECT_EQ(dlg.m_woiList.GetItemCount(), 0);
+    EXPECT_TRUE(view->LayerVisible(1));
+    user.Click(C::kIdc_Grab);
+    EXPECT_EQ(view->ImageWidth(), Camera(dlg)->settings().width);
+    EXPECT_EQ(view->ImageHeight(), Camera(dlg)->settings().height);
+    EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
+  });
+  ASSERT_TRUE(h.BodyRan());
+}
+
+TEST_F(WoiEndToEnd, WindowsSwitchedDuringChunkFreeRunAndNoWindowLeft) {
+  h.AgreeToTerms();
+  h.AnswerVideoFile(testsupport::SampleFile("ZC9_Standard.ini"));
+  h.Start([&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    imaging::ImageViewWidget* view = View(user);
+    user.Click(C::kIdc_WoiChunk);
+    user.Click(C::kIdc_Freerun);
+    ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
+    ASSERT_EQ(view->ImageHeight(), kChunkHeight);
+
+    // In edit mode free run shows the whole sensor with the windows on it.
+    user.Click(C::kIdc_WoiEdit);
+    ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
+    EXPECT_EQ(view->ImageHeight(), 1088);
+    EXPECT_TRUE(view->LayerVisible(1));
+    SetRowCheck(dlg, user, 5, true);  // window 5: 64 more rows
+    ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
+    EXPECT_EQ(dlg.m_bFreeRun, 1);
+    EXPECT_FALSE(user.dialog().IsControlEnabled(C::kIdc_Grab));
+    EXPECT_FALSE(user.dialog().IsControlEnabled(C::kIdc_Freerun));
+
+    user.Click(C::kIdc_WoiEdit);
+    ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
+    EXPECT_EQ(view->ImageHeight(), kChunkHeight + 64);
+    EXPECT_FALSE(view->LayerVisible(1));
+    EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
+
+    // Every window off: leaving edit mode, and a click on CHUNK, keep normal
+    // read-out and say what is missing.
+    user.Click(C::kIdc_WoiEdit);
+    for (int n : {0, 1, 3, 4, 5}) SwitchOff(dlg, user, n);
+    ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
+    user.Click(C::kIdc_WoiEdit);
+    user.Click(C::kIdc_WoiChunk);
+    ASSERT_EQ(h.ui.Messages().size(), 2u);
+    for (const std::string& text : h.ui.MessageTexts()) {
+      EXPECT_EQ(text, "有効なWOIウィンドウがありません。WOIウィンドウ設定で、1つ以上のウィンドウを有効にしてください。");
+    }
+    EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
+    EXPECT_EQ(Camera(dlg)->woi_mode(), 0);
+    EXPECT_EQ(dlg.GetControlText(C::kIdc_Busy), "");
+    ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
+    EXPECT_EQ(dlg.m_bFreeRun, 1);
+    EXPECT_EQ(view->ImageHeight(), 1088);
+    EXPECT_TRUE(view->LayerVisible(1));
+    EXPECT_EQ(h.ui.Messages().size(), 2u);
+  });
+  ASSERT_TRUE(h.BodyRan());
+}
+
+TEST_F(WoiEndToEnd, MovedWindowsKeepTheirSizeAndARefusedOneGoesBack) {
+  h.AgreeToTerms();
+  h.AnswerVideoFile(testsupport::SampleFile("ZC9_Standard.ini"));
+  h.Start([&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    imaging::ImageViewWidget* view = View(user);
+    user.Click(C::kIdc_WoiEdit);
+
+    // Window 0, 576 x 128 at (64, 64), moved by 16 columns and 3 rows.
+    MouseDrag(view, view->ImageToWidget(300, 120), view->ImageToWidget(316, 123));
+    EXPECT_EQ(ListEdges(dlg, 0), (std::array<std::string, 4>{"96", "68", "671", "195"}));
+
+    // Window 3's top edge dragged onto its bottom row: no height left, which
+    // the camera refuses.
+    MouseDrag(view, view->ImageToWidget(1000, 448), view->ImageToWidget(1000, 639));
+    EXPECT_EQ(ListEdges(dlg, 3), (std::array<std::string, 4>{"704", "640", "1343", "639"}));
+    user.Click(C::kIdc_WoiEdit);
+    ASSERT_EQ(h.ui.Messages().size(), 1u);
+    const std::string text = h.ui.MessageTexts().front();
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "SetWoiWindow Error : " + std::to_string(imaging::kDeviceWindowEmpty) + "  WndNo = 3");
+    EXPECT_NE(text.find('\n'), std::string::npos) << "the camera's reason on a second line";
+    EXPECT_EQ(CameraWindow(dlg, 0), (Edges{96, 68, 671, 195}));
+    EXPECT_EQ(CameraWindow(dlg, 3), (Edges{704, 448, 1343, 639}));
+    EXPECT_EQ(ListEdges(dlg, 3), (std::array<std::string, 4>{"704", "448", "1343", "639"}));
+    auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
+    dlg.m_view->GetGraphicRect(dlg.m_graphicIds[3], rect.get());
+    EXPECT_EQ((Edges{rect->GetXs(), rect->GetYs(), rect->GetXe(), rect->GetYe()}), (Edges{704, 448, 1343, 639}));
+
+    // Nothing is refused at the next exit.
+    user.Click(C::kIdc_WoiEdit);
+    user.Click(C::kIdc_WoiEdit);
+    EXPECT_EQ(h.ui.Messages().size(), 1u);
   });
   ASSERT_TRUE(h.BodyRan());
 }
