@@ -6,6 +6,7 @@
 #include "capture/capture_dlg.h"
 #include "components/device_grid.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -86,13 +87,16 @@ void CCaptureDlg::SnapWoiRect(const platform::Ref<components::IRectObj>& rect, b
   // a grid step. A moved window whose size is already on the grid keeps it
   // and only its corner is snapped, the same way AlignWoiRect snaps it.
   if (moved) {
+    const components::WoiGrid grid = components::WoiGridOf(m_device.get());
+    const double columns = grid.column_step;
+    const double rows = grid.row_step;
     const double width = rect->GetXe() - rect->GetXs() + 1;
     const double height = rect->GetYe() - rect->GetYs() + 1;
-    const bool onGrid = width >= kMinWidth && height >= kRowStep && std::fmod(width, kColumnStep) == 0 &&
-                        std::fmod(height, kRowStep) == 0;
+    const bool onGrid = width >= grid.min_width && height >= std::max<double>(rows, grid.min_height) &&
+                        std::fmod(width, columns) == 0 && std::fmod(height, rows) == 0;
     if (onGrid) {
-      const double xs = Snap(rect->GetXs(), kColumnStep);
-      const double ys = Snap(rect->GetYs(), kRowStep);
+      const double xs = Snap(rect->GetXs(), columns);
+      const double ys = Snap(rect->GetYs(), rows);
       rect->PutXs(xs);
       rect->PutYs(ys);
       rect->PutXe(xs + width - 1);

@@ -49,10 +49,13 @@ class WoiEndToEnd : public ::testing::Test {
   static imaging::VideoDevice* Camera(C& dlg) { return dynamic_cast<imaging::VideoDevice*>(dlg.m_device.get()); }
   // Drags with the mouse from one image point to another, in whole widget pixels.
   static void MouseDrag(imaging::ImageViewWidget* view, QPoint from, QPoint to) {
-    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(view, (from + to) / 2);
-    QTest::mouseMove(view, to);
-    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+    QWidget* area = view->viewport();
+    from -= area->pos();
+    to -= area->pos();
+    QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(area, (from + to) / 2);
+    QTest::mouseMove(area, to);
+    QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, to);
   }
   // Sets or clears row n's check box, whatever it shows now.
   static void SetRowCheck(C& dlg, platform::DialogDriver& user, int n, bool on) {
