@@ -116,7 +116,7 @@ constexpr int kStateImageRole = Qt::UserRole + 1;
 }  // namespace
 
 // Turns a hosted control's events into the dialog's ControlEvent messages.
-class ControlWindow::Sink : public IEventSink {
+class ControlWindow::Sink final : public IEventSink {
  public:
   explicit Sink(ControlWindow& control) : control_(control) {}
   void OnControlEvent(std::int32_t eventId, std::span<const std::int32_t> args) override {

@@ -140,6 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"NoRadioForMinusOne", 0, 5, -1, 0, 0, "5", false, false, false, false, 0, 0},
         // A check member outside 0 to 2 is reset to 0 before it is shown.
         WriteCase{"CheckOutOfRangeReset", 0, 5, 0, 3, -1, "5", true, false, false, false, 0, 0}),
-    [](const testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WriteCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Openings, CloseOnDestroy,
                                          OpeningCase{"NoFileChosen", false, nullptr, 0},
                                          OpeningCase{"OpenFailed", true, "Open", 0},
                                          OpeningCase{"FirstGrabFailed", true, "Grab", 0}),
-                         [](const testing::TestParamInfo<OpeningCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<OpeningCase>& row) { return std::string(row.param.name); });
 
 TEST(CaptureDialogLifecycle, AFailingCloseOnDestroyIsShownAndCloseIsNotRetried) {
   Harness h;

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TermsAnswer{"Button", [](platform::DialogDriver& u) { u.Click(platform::kIdCancel); }},
                     TermsAnswer{"Escape", [](platform::DialogDriver& u) { u.PressKey(platform::kKeyEscape); }},
                     TermsAnswer{"CloseBox", [](platform::DialogDriver& u) { u.Close(); }}),
-    [](const testing::TestParamInfo<TermsAnswer>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TermsAnswer>& row) { return std::string(row.param.name); });
 
 class AgreedTerms : public testing::TestWithParam<TermsAnswer> {};
 
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TermsAnswer{"Button", [](platform::DialogDriver& u) { u.Click(platform::kIdOk); }},
                     // The focus starts on "同意します", so Enter presses it.
                     TermsAnswer{"Enter", [](platform::DialogDriver& u) { u.PressKey(platform::kKeyReturn); }}),
-    [](const testing::TestParamInfo<TermsAnswer>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TermsAnswer>& row) { return std::string(row.param.name); });
 
 TEST(TermsDialog, ShowsTheTextReadOnlyWithTheFocusOnAgreeAndKeepsItWhenAgreed) {
   Harness h;

@@ -118,7 +118,7 @@ TEST_P(CaptureFailure, TickStopsFreeRunBeforeItsMessage) {
 INSTANTIATE_TEST_SUITE_P(, CaptureFailure,
                          ::testing::Values(FailureCase{0, {}, {"取込エラー発生( 0 )"}},
                                            FailureCase{7, {"取込エラー発生 ( 7,)"}, {"取込エラー発生( 7 )"}}),
-                         [](const auto& info) { return "Code" + std::to_string(info.param.code); });
+                         [](const auto& row) { return "Code" + std::to_string(row.param.code); });
 
 TEST_F(CaptureOpened, AFailedShowImageEndsFreeRunLikeAFailedGrab) {
   RunOpened([&] {

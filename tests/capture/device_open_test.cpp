@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpeningCase{"GetExposureTimeFailed", OpeningCase::WoiTrue, "GetExposureTime",
                     OpenedCallsUpTo("GetExposureTime", kUncaught), {kUncaught}, true, false,
                     true, false, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CaptureTest, ClosingTheSettingsDialogWithoutAPathOpensNothing) {
   CloseFileDialog();
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WoiCase{"NoKey", "[CameraInfo]\nName=ZC9\n", false},
                       WoiCase{"KeyInAnotherSection", "[Sensor]\nWoiUsable=TRUE\n", false},
                       WoiCase{"NoFile", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct TriggerCase {
   int sources;
@@ -231,7 +231,7 @@ const std::vector<std::string> kThreeModes = {"ノーマル", "内部トリガ(S
 INSTANTIATE_TEST_SUITE_P(, TriggerSources,
                          ::testing::Values(TriggerCase{0, kTwoModes}, TriggerCase{1, kTwoModes},
                                            TriggerCase{2, kThreeModes}, TriggerCase{5, kThreeModes}),
-                         [](const auto& info) { return "Sources" + std::to_string(info.param.sources); });
+                         [](const auto& row) { return "Sources" + std::to_string(row.param.sources); });
 
 TEST_F(CaptureTest, EachOpeningRebuildsTheTriggerList) {
   world.device.triggerSourceCount = 1;
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(, ExposureAtOpening,
                                            ExposureCase{250999, 250, "250", true},
                                            ExposureCase{251000, 250, "251", false},
                                            ExposureCase{300000, 250, "300", false}),
-                         [](const auto& info) { return std::to_string(info.param.deviceUs) + "us"; });
+                         [](const auto& row) { return std::to_string(row.param.deviceUs) + "us"; });
 
 TEST_F(CaptureTest, ReselectStopsFreeRunBeforeTheSettingsDialog) {
   Choose(SettingsFile());
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
     , ReselectWhileOpened,
     ::testing::Values(ReselectCase{"EmptyPath", nullptr, {"Close", "RunModal(137)"}, false},
                       ReselectCase{"CloseFailed", "Close", {"Close", std::string("MessageBox(") + kUncaught + ")"}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CaptureTest, ReselectWithAnEmptyPathShowsTheNormalBufferAndNoMessage) {
   Choose(SettingsFile());

@@ -91,8 +91,8 @@ TEST_P(SaveFailure, ShowsTheFilesOwnNumber) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(, SaveFailure, ::testing::Values(0, 3, -2), [](const auto& info) {
-  return "Code" + testsupport::NameFromText(std::to_string(info.param));
+INSTANTIATE_TEST_SUITE_P(, SaveFailure, ::testing::Values(0, 3, -2), [](const auto& row) {
+  return "Code" + testsupport::NameFromText(std::to_string(row.param));
 });
 
 TEST_F(CaptureTest, SavingBeforeAnyImageStillCallsSave) {

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"BrowsedThenOk", "/browsed/zc9.ini", true, EndingCase::Ok, "/browsed/zc9.ini"},
         // A cancelled browse puts the stored (empty) path back over the typed text.
         EndingCase{"TypedThenBrowseCancelledThenOk", std::nullopt, true, EndingCase::Ok, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(VideoFileDlgTest, CancelledBrowseShowsTheStoredPathAgain) {
   ui.QueueOpenFile("/browsed/first.ini");

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 640 x 480 in 700 x 500: the height ratio is the smaller.
                       ZoomCase{"FitEnablesBoth", "-F", 500.0 / 480.0, true, true},
                       ZoomCase{"FitAfterTheTop", std::string(19, '+') + "F", 500.0 / 480.0, true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ViewTest, TheButtonsUseTheZoomTheViewKept) {
   world.view.zoomRule = [](double requested) { return std::min(requested, 2.25); };
@@ -131,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(, FitZoom,
                          ::testing::Values(FitCase{640, 480, 700, 500, 500.0 / 480.0},
                                            FitCase{2048, 1088, 700, 500, 700.0 / 2048.0},
                                            FitCase{100, 50, 700, 350, 7.0}, FitCase{64, 64, 1280, 1280, 20.0}),
-                         [](const auto& info) {
-                           const FitCase& c = info.param;
+                         [](const auto& row) {
+                           const FitCase& c = row.param;
                            return std::to_string(c.bufferWidth) + "x" + std::to_string(c.bufferHeight) + "In" +
                                   std::to_string(c.viewWidth) + "x" + std::to_string(c.viewHeight);
                          });
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{"NarrowerThanTheCorner", 250, 700, {245, 5, 245, 680}},
                       ResizeCase{"LowerThanTheCorner", 900, 20, {245, 5, 880, 5}},
                       ResizeCase{"IgnoredWhileTheViewIsMissing", 900, 700, {245, 5, 545, 305}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ViewTest, MinimisingLeavesTheViewAndRestoringAppliesTheMargin) {
   RunOpened([&] {

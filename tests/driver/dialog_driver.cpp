@@ -63,12 +63,12 @@ void DialogDriver::SelectComboItem(int id, int index) {
 
 void DialogDriver::SetEditText(int id, std::string_view text) {
   QWidget* w = Widget(id);
-  if (auto* e = qobject_cast<QLineEdit*>(w)) {
-    e->setText(ToQ(text));
-  } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+  if (auto* line = qobject_cast<QLineEdit*>(w)) {
+    line->setText(ToQ(text));
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
     QString q = ToQ(text);
     q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    e->setPlainText(q);
+    plain->setPlainText(q);
   }
 }
 

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkCase{"CornerWindows", {{{0, 0, 0, 0}}, {{639, 479, 639, 479}}}, false},
                       ChunkCase{"RegionAroundTwoWindows", {{{100, 50, 227, 113}}, {{300, 200, 363, 231}}}, true},
                       ChunkCase{"RegionOfOneWindow", {{{33, 17, 96, 80}}}, true}),
-    [](const ::testing::TestParamInfo<ChunkCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ChunkCase>& row) { return std::string(row.param.name); });
 
 TEST_F(FakeCamera, BackToNormalModeReadsTheFullFrameAgain) {
   platform::Ref<GenicamDevice> camera = Open("[Sensor]\nWidth=640\nHeight=480\n", "ChunkReadout=Region\n");
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowCase{"PastTheBottom", {0, 400, 63, 480}, 17, imaging::kDeviceWindowOutside},
                       WindowCase{"NegativeOffset", {-1, 0, 63, 1}, 17, imaging::kDeviceWindowOutside},
                       WindowCase{"WrongFlags", {0, 0, 63, 1}, 16, imaging::kDeviceBadWindowFlags}),
-    [](const ::testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WindowCase>& row) { return std::string(row.param.name); });
 
 // Files the camera cannot be opened with, and what it says.
 struct OpenCase {
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"WindowOutsideTheFrame", FakeSettings("[Sensor]\nWidth=640\nHeight=480\n[Woi]\nWindow2=0,0,703,1\n"),
                  imaging::kSettingsBadWindow},
         OpenCase{"FileSyntaxAsForAnyCamera", FakeSettings("[Sensor\n"), imaging::kSettingsSyntax}),
-    [](const ::testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OpenCase>& row) { return std::string(row.param.name); });
 
 TEST_F(FakeCamera, ExposureWithinTheCamerasBoundsOnly) {
   // Fake_1 allows 10 us to 10 s, and Aravis itself would take 3 us.

@@ -204,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
                       GrabCase{"NoExternalTrigger", {kNone}, 2, -1, true, imaging::kDeviceTriggerTimeout},
                       GrabCase{"FrameOfAnotherWidth", {}, 0, 320, true, genicam::kGenicamFrameMismatch},
                       GrabCase{"FrameNotMono8", {}, 0, -1, false, genicam::kGenicamFrameMismatch}),
-    [](const ::testing::TestParamInfo<GrabCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GrabCase>& row) { return std::string(row.param.name); });
 
 TEST_F(ScriptedCamera, ExposureComesBackToTheNearestMicrosecond) {
   auto camera = Open();

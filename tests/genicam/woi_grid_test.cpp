@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         GridCase{"FailingDeviceFallsBack", kPixelGrid, platform::E_FAIL, {10, 5, 100, 50}, {0, 6, 95, 49}},
         GridCase{"ZeroStepFallsBack", {0, 1, 1, 1}, kOk, {10, 5, 100, 50}, {0, 6, 95, 49}},
         GridCase{"MinimumOffTheGridFallsBack", {8, 2, 12, 0}, kOk, {10, 5, 100, 50}, {0, 6, 95, 49}}),
-    [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GridCase>& row) { return std::string(row.param.name); });
 
 TEST(DeviceGrid, WithoutTheInterfaceTheDefaultGridApplies) {
   EXPECT_EQ(components::WoiGridOf(nullptr), components::kDefaultWoiGrid);

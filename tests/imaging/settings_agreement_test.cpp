@@ -62,9 +62,9 @@ const AgreementCase kAgreementCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsAgreement, testing::ValuesIn(kAgreementCases),
-                         [](const testing::TestParamInfo<AgreementCase>& info) {
+                         [](const testing::TestParamInfo<AgreementCase>& row) {
                            std::string name;
-                           for (const char* p = info.param.what; *p != '\0'; ++p) {
+                           for (const char* p = row.param.what; *p != '\0'; ++p) {
                              name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                            }
                            return name;

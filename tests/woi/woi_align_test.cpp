@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         AlignCase{"EqualEdgesAreNotSwapped", {64, 8, 64, 8}, {64, 8, 127, 7}},
         // Far outside anything the view lets a drag reach: held, not undefined.
         AlignCase{"BeyondTheIntegerRange", {-1e12, 0, 1e12, 1}, {-2147483648.0 * 32, 0, 2147483647.0 * 32 - 1, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Non-negative edges, whole and fractional.
 const Edges kSamples[] = {{0, 0, 63, 1},       {10, 5, 100, 50},   {16, 1, 40, 2},    {15.9, 3, 79, 3},

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"TwoIsNotEnabled", {0, 0, 63, 1}, 2, {"0", "0", "63", "1", "Disable"}},
         WindowCase{"FractionalEdges", {10.4, 2.6, 100.5, 49.49}, 1, {"10", "3", "100", "49", "Enable"}},
         WindowCase{"ReversedEdges", {300, 200, 100, 50}, 0, {"300", "200", "100", "50", "Disable"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // The rows report their new check boxes while they are inserted; the opening
 // has not yet shown the device's exposure then, and must keep it.
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FindCase{"Unknown", Ids({{0, 1}}), 2, 16},
                       FindCase{"ZeroBeforeAnyLoad", Ids({}), 0, 0},
                       FindCase{"TablesNotYetMade", {}, 0, 16}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace woitest

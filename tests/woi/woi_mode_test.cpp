@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"SetWoiMode(1,0)", "SetupBuffer(chunk)", "SetWoiMode(0,0)", "SetupBuffer(normal)"},
                  0,
                  "normal"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ModeFailure {
   friend void PrintTo(const ModeFailure& c, std::ostream* os) { *os << c.name; }
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"SetWoiMode(1,0)", "SetupBuffer(chunk)"}},
                       ModeFailure{"NormalSetupBuffer", C::kIdc_WoiNormal, "SetupBuffer",
                                   {"SetWoiMode(0,0)", "SetupBuffer(normal)"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 const std::initializer_list<std::string_view> kListOps = {"EnableWoiWindow", "SelectGraphic"};
 
