@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"SetupBuffer(normal)", "Grab(normal)", "ShowImage(normal)"},
                                    0,
                                    "normal"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace captest

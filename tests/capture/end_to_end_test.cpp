@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"NotAKeyLine", "[Exposure]\nMaxUs\n", {"line 2"}},
                       BadFileCase{"MinimumAboveMaximum", "[Exposure]\nMinUs=5000\nMaxUs=1000\nDefaultUs=2000\n",
                                   {"MinUs", "MaxUs"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(EndToEnd, TheCameraRunsInTheTriggerModeTheListShows) {
   h.AgreeToTerms();

@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SnapCase{"MovedWithASizeOffTheGrid", 0, {10, 5, 100, 50}, {0, 6, 95, 49}},
                       SnapCase{"RightEdgeResized", 4, {80, 0, 591, 1}, {96, 0, 575, 1}},
                       SnapCase{"BottomEdgeResized", 8, {64, 67, 127, 194}, {64, 68, 127, 193}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(WoiTest, EventsOfOtherGraphicsTouchNoWindow) {
   RunWithWoi([&] {
