@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 # Where `make install` puts the program; DESTDIR, when set, is put before it.
 PREFIX ?= /usr/local
 
-.PHONY: run test build deps asan-test bench clean install uninstall package
+.PHONY: run test build deps asan-test fuzz bench clean install uninstall package
 
 deps:
 	@bash scripts/install-deps
@@ -25,6 +25,10 @@ asan-test: deps
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --preset asan -j $(JOBS)
+
+# Every fuzz target of fuzz/, built with clang and run for FUZZ_SECONDS (30) each.
+fuzz: deps
+	JOBS=$(JOBS) bash scripts/run-fuzz
 
 bench: build
 	./build/bench/zc9_bench --benchmark_min_time=0.2
