@@ -42,14 +42,18 @@ add_custom_command(
   DEPENDS zc9_icon_export
   COMMENT "Writing the icon theme files")
 
+# The files that name the version take it from the project.
+configure_file("packaging/${ZC9_APP_ID}.metainfo.xml.in" "${CMAKE_BINARY_DIR}/packaging/${ZC9_APP_ID}.metainfo.xml"
+               @ONLY)
+configure_file(packaging/VideoZC9WOI.1.in "${CMAKE_BINARY_DIR}/packaging/VideoZC9WOI.1" @ONLY)
+
 # The manual page and the changelog, compressed as Debian wants them.
 set(zc9_man "${CMAKE_BINARY_DIR}/packaging/VideoZC9WOI.1.gz")
 add_custom_command(
   OUTPUT "${zc9_man}"
-  COMMAND gzip -9nc "${CMAKE_SOURCE_DIR}/packaging/VideoZC9WOI.1" > "${zc9_man}"
-  DEPENDS "${CMAKE_SOURCE_DIR}/packaging/VideoZC9WOI.1")
-set(VERSION "${PROJECT_VERSION}")
-set(MAINTAINER "${ZC9_PACKAGE_MAINTAINER}")
+  COMMAND gzip -9nc "${CMAKE_BINARY_DIR}/packaging/VideoZC9WOI.1" > "${zc9_man}"
+  DEPENDS "${CMAKE_BINARY_DIR}/packaging/VideoZC9WOI.1")
+set(MAINTAINER "${ZC9_PACKAGE_MAINTAINER}")  # for the changelog
 configure_file(packaging/changelog.in "${CMAKE_BINARY_DIR}/packaging/changelog" @ONLY)
 set(zc9_changelog "${CMAKE_BINARY_DIR}/packaging/changelog.gz")
 add_custom_command(
@@ -75,7 +79,7 @@ install(TARGETS VideoZC9WOI RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY samples/Video_IniFiles DESTINATION "${ZC9_DATA_SUBDIR}")
 install(DIRECTORY "${zc9_icons}/hicolor" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons")
 install(FILES "packaging/${ZC9_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-install(FILES "packaging/${ZC9_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+install(FILES "${CMAKE_BINARY_DIR}/packaging/${ZC9_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${zc9_man}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES README.md LICENSE "${CMAKE_BINARY_DIR}/packaging/copyright" "${zc9_changelog}"
         DESTINATION "${ZC9_DOCDIR}")
