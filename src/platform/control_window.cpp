@@ -161,161 +161,185 @@ std::unique_ptr<ControlWindow> ControlWindow::Create(DialogWindow& owner, const 
 }
 
 void ControlWindow::MakeWidget(const ControlTemplate& t, BaseUnits units, Status* status) {
-  QWidget* parent = &owner_;
-  const QString text = ToQ(text_);
-  const Qt::FocusPolicy interactive = (style_ & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus;
   switch (kind_) {
-    case ControlKind::PushButton: {
-      auto* b = new PushButton(text, parent);
-      b->setAutoDefault(false);
-      b->setDefault((style_ & kDefault) != 0);
-      b->setFocusPolicy(interactive);
-      connections_.push_back(QObject::connect(b, &QAbstractButton::clicked, b, [this] {
-        dialog().SendMessage(Message{Msg::Command, id_, kClicked});
-      }));
-      widget_ = b;
-      break;
-    }
-    case ControlKind::CheckBox: {
-      QAbstractButton* b;
-      if (style_ & kPushLike) {
-        auto* p = new PushButton(text, parent);
-        p->setCheckable(true);
-        p->setAutoDefault(false);
-        b = p;
-      } else {
-        b = new QCheckBox(text, parent);
-      }
-      b->setFocusPolicy(interactive);
-      connections_.push_back(QObject::connect(b, &QAbstractButton::clicked, b, [this] {
-        dialog().SendMessage(Message{Msg::Command, id_, kClicked});
-      }));
-      widget_ = b;
-      break;
-    }
-    case ControlKind::RadioButton: {
-      auto* b = new RadioButton(text, parent, this);
-      b->setFocusPolicy(interactive);
-      connections_.push_back(QObject::connect(b, &QAbstractButton::clicked, b, [this] {
-        dialog().SendMessage(Message{Msg::Command, id_, kClicked});
-      }));
-      widget_ = b;
-      break;
-    }
-    case ControlKind::ComboBox: {
-      auto* c = new QComboBox(parent);
-      c->setEditable(false);
-      c->setFocusPolicy(interactive);
-      c->setCurrentIndex(-1);
-      // Only a choice of the user is a selection change.
-      connections_.push_back(QObject::connect(c, &QComboBox::activated, c, [this](int) {
-        dialog().SendMessage(Message{Msg::Command, id_, kSelChange});
-      }));
-      widget_ = c;
-      break;
-    }
-    case ControlKind::Edit: {
-      if (style_ & kMultiline) {
-        auto* e = new QPlainTextEdit(parent);
-        e->setPlainText(ToEditText(text_));
-        e->setReadOnly((style_ & kReadOnly) != 0);
-        e->setVerticalScrollBarPolicy((style_ & kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        e->setLineWrapMode((style_ & kAutoHScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-        e->setTabChangesFocus(true);
-        e->setFocusPolicy(interactive);
-        widget_ = e;
-      } else {
-        auto* e = new QLineEdit(text, parent);
-        e->setReadOnly((style_ & kReadOnly) != 0);
-        e->setAlignment(TextAlignment(style_));
-        e->setFrame((style_ & kBorder) != 0);
-        e->setFocusPolicy(interactive);
-        widget_ = e;
-      }
-      break;
-    }
-    case ControlKind::Trackbar: {
-      auto* s = new QSlider(Qt::Horizontal, parent);
-      s->setRange(0, 100);
-      s->setSingleStep(1);
-      s->setPageStep(20);
-      s->setTracking(true);
-      if (style_ & kAutoTicks) s->setTickInterval(1);
-      s->setTickPosition((style_ & kBothTicks) ? QSlider::TicksBothSides : QSlider::TicksBelow);
-      s->setFocusPolicy(interactive);
-      widget_ = s;
-      ConnectSlider();
-      break;
-    }
-    case ControlKind::ListView: {
-      auto* l = new QTreeWidget(parent);
-      l->setRootIsDecorated(false);
-      l->setItemsExpandable(false);
-      l->setUniformRowHeights(true);
-      l->setSelectionMode(QAbstractItemView::SingleSelection);
-      l->setSelectionBehavior(QAbstractItemView::SelectRows);
-      l->setAllColumnsShowFocus(true);
-      l->header()->setStretchLastSection(false);
-      l->header()->setSectionsMovable(false);
-      l->setColumnCount(1);
-      l->setHeaderLabels({QString()});
-      l->setFocusPolicy(interactive);
-      widget_ = l;
-      ConnectList();
-      break;
-    }
-    case ControlKind::Static: {
-      auto* l = new QLabel(StaticText(text_, (style_ & kNoPrefix) != 0), parent);
-      l->setTextFormat(Qt::PlainText);
-      l->setWordWrap(true);
-      l->setAlignment(((style_ & kRightText) ? Qt::AlignRight
-                       : (style_ & kCenterText) ? Qt::AlignHCenter
-                                                : Qt::AlignLeft) |
-                      Qt::AlignTop);
-      l->setFocusPolicy(Qt::NoFocus);
-      widget_ = l;
-      break;
-    }
-    case ControlKind::GroupBox: {
-      auto* g = new QGroupBox(StaticText(text_, false), parent);
-      g->setFocusPolicy(Qt::NoFocus);
-      // A frame around other controls: it must not take their clicks.
-      g->setAttribute(Qt::WA_TransparentForMouseEvents);
-      widget_ = g;
-      break;
-    }
-    case ControlKind::Icon: {
-      auto* l = new QLabel(parent);
-      int number = 0;
-      std::from_chars(text_.data(), text_.data() + text_.size(), number);
-      if (const QIcon* icon = IconFromHandle(LoadIconResource(number))) l->setPixmap(icon->pixmap(32, 32));
-      l->setFocusPolicy(Qt::NoFocus);
-      widget_ = l;
-      break;
-    }
-    case ControlKind::Hosted: {
-      HostedControl hosted;
-      const Status s = CreateHostedControl(className_, parent, initData_, &hosted);
-      if (Failed(s) || hosted.widget == nullptr) {
-        if (hosted.widget) delete hosted.widget;
-        *status = Failed(s) ? s : E_FAIL;
-        return;
-      }
-      widget_ = hosted.widget;
-      if (widget_->parentWidget() != parent) widget_->setParent(parent);
-      widget_->setFocusPolicy(interactive);
-      hostedObject_ = std::move(hosted.object);
-      if (hostedObject_ && Succeeded(hostedObject_.QueryInto(eventSource_)) && eventSource_) {
-        sink_ = std::make_unique<Sink>(*this);
-        if (Failed(eventSource_->raw_Advise(sink_.get()))) {
-          eventSource_.Reset();
-          sink_.reset();
-        }
-      }
-      break;
+    case ControlKind::PushButton: widget_ = MakePushButton(); break;
+    case ControlKind::CheckBox: widget_ = MakeCheckBox(); break;
+    case ControlKind::RadioButton: widget_ = MakeRadioButton(); break;
+    case ControlKind::ComboBox: widget_ = MakeComboBox(); break;
+    case ControlKind::Edit: widget_ = (style_ & kMultiline) ? MakeMultilineEdit() : MakeLineEdit(); break;
+    case ControlKind::Trackbar: widget_ = MakeTrackbar(); break;
+    case ControlKind::ListView: widget_ = MakeListView(); break;
+    case ControlKind::Static: widget_ = MakeStatic(); break;
+    case ControlKind::GroupBox: widget_ = MakeGroupBox(); break;
+    case ControlKind::Icon: widget_ = MakeIcon(); break;
+    case ControlKind::Hosted: widget_ = MakeHosted(status); break;
+  }
+  if (widget_ == nullptr) return;
+  // Connected once the widget is known: the handlers look it up.
+  if (kind_ == ControlKind::Trackbar) ConnectSlider();
+  if (kind_ == ControlKind::ListView) ConnectList();
+  PlaceWidget(t, units);
+}
+
+Qt::FocusPolicy ControlWindow::FocusPolicy() const {
+  return (style_ & kTabStop) ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
+void ControlWindow::SendClicks(QAbstractButton* button) {
+  button->setFocusPolicy(FocusPolicy());
+  connections_.push_back(QObject::connect(button, &QAbstractButton::clicked, button, [this] {
+    dialog().SendMessage(Message{Msg::Command, id_, kClicked});
+  }));
+}
+
+QWidget* ControlWindow::MakePushButton() {
+  auto* b = new PushButton(ToQ(text_), &owner_);
+  b->setAutoDefault(false);
+  b->setDefault((style_ & kDefault) != 0);
+  SendClicks(b);
+  return b;
+}
+
+// A check box, or a button that stays down while checked.
+QWidget* ControlWindow::MakeCheckBox() {
+  QAbstractButton* b;
+  if (style_ & kPushLike) {
+    auto* p = new PushButton(ToQ(text_), &owner_);
+    p->setCheckable(true);
+    p->setAutoDefault(false);
+    b = p;
+  } else {
+    b = new QCheckBox(ToQ(text_), &owner_);
+  }
+  SendClicks(b);
+  return b;
+}
+
+QWidget* ControlWindow::MakeRadioButton() {
+  auto* b = new RadioButton(ToQ(text_), &owner_, this);
+  SendClicks(b);
+  return b;
+}
+
+// A drop-down list; only a choice of the user is a selection change.
+QWidget* ControlWindow::MakeComboBox() {
+  auto* c = new QComboBox(&owner_);
+  c->setEditable(false);
+  c->setFocusPolicy(FocusPolicy());
+  c->setCurrentIndex(-1);
+  connections_.push_back(QObject::connect(c, &QComboBox::activated, c, [this](int) {
+    dialog().SendMessage(Message{Msg::Command, id_, kSelChange});
+  }));
+  return c;
+}
+
+QWidget* ControlWindow::MakeMultilineEdit() {
+  auto* e = new QPlainTextEdit(&owner_);
+  e->setPlainText(ToEditText(text_));
+  e->setReadOnly((style_ & kReadOnly) != 0);
+  e->setVerticalScrollBarPolicy((style_ & kVScroll) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  e->setLineWrapMode((style_ & kAutoHScroll) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+  e->setTabChangesFocus(true);
+  e->setFocusPolicy(FocusPolicy());
+  return e;
+}
+
+QWidget* ControlWindow::MakeLineEdit() {
+  auto* e = new QLineEdit(ToQ(text_), &owner_);
+  e->setReadOnly((style_ & kReadOnly) != 0);
+  e->setAlignment(TextAlignment(style_));
+  e->setFrame((style_ & kBorder) != 0);
+  e->setFocusPolicy(FocusPolicy());
+  return e;
+}
+
+QWidget* ControlWindow::MakeTrackbar() {
+  auto* s = new QSlider(Qt::Horizontal, &owner_);
+  s->setRange(0, 100);
+  s->setSingleStep(1);
+  s->setPageStep(20);
+  s->setTracking(true);
+  if (style_ & kAutoTicks) s->setTickInterval(1);
+  s->setTickPosition((style_ & kBothTicks) ? QSlider::TicksBothSides : QSlider::TicksBelow);
+  s->setFocusPolicy(FocusPolicy());
+  return s;
+}
+
+// A report-style list: rows of columns, one selected row at a time.
+QWidget* ControlWindow::MakeListView() {
+  auto* l = new QTreeWidget(&owner_);
+  l->setRootIsDecorated(false);
+  l->setItemsExpandable(false);
+  l->setUniformRowHeights(true);
+  l->setSelectionMode(QAbstractItemView::SingleSelection);
+  l->setSelectionBehavior(QAbstractItemView::SelectRows);
+  l->setAllColumnsShowFocus(true);
+  l->header()->setStretchLastSection(false);
+  l->header()->setSectionsMovable(false);
+  l->setColumnCount(1);
+  l->setHeaderLabels({QString()});
+  l->setFocusPolicy(FocusPolicy());
+  return l;
+}
+
+QWidget* ControlWindow::MakeStatic() {
+  auto* l = new QLabel(StaticText(text_, (style_ & kNoPrefix) != 0), &owner_);
+  l->setTextFormat(Qt::PlainText);
+  l->setWordWrap(true);
+  l->setAlignment(((style_ & kRightText) ? Qt::AlignRight
+                   : (style_ & kCenterText) ? Qt::AlignHCenter
+                                            : Qt::AlignLeft) |
+                  Qt::AlignTop);
+  l->setFocusPolicy(Qt::NoFocus);
+  return l;
+}
+
+QWidget* ControlWindow::MakeGroupBox() {
+  auto* g = new QGroupBox(StaticText(text_, false), &owner_);
+  g->setFocusPolicy(Qt::NoFocus);
+  // A frame around other controls: it must not take their clicks.
+  g->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return g;
+}
+
+// The icon resource whose number is the control's text.
+QWidget* ControlWindow::MakeIcon() {
+  auto* l = new QLabel(&owner_);
+  int number = 0;
+  std::from_chars(text_.data(), text_.data() + text_.size(), number);
+  if (const QIcon* icon = IconFromHandle(LoadIconResource(number))) l->setPixmap(icon->pixmap(32, 32));
+  l->setFocusPolicy(Qt::NoFocus);
+  return l;
+}
+
+// A control of a registered kind (the image view); its events, when it has
+// any, come back through the sink as ControlEvent messages. Null with
+// *status set when the kind cannot make one.
+QWidget* ControlWindow::MakeHosted(Status* status) {
+  HostedControl hosted;
+  const Status s = CreateHostedControl(className_, &owner_, initData_, &hosted);
+  if (Failed(s) || hosted.widget == nullptr) {
+    if (hosted.widget) delete hosted.widget;
+    *status = Failed(s) ? s : E_FAIL;
+    return nullptr;
+  }
+  QWidget* w = hosted.widget;
+  if (w->parentWidget() != &owner_) w->setParent(&owner_);
+  w->setFocusPolicy(FocusPolicy());
+  hostedObject_ = std::move(hosted.object);
+  if (hostedObject_ && Succeeded(hostedObject_.QueryInto(eventSource_)) && eventSource_) {
+    sink_ = std::make_unique<Sink>(*this);
+    if (Failed(eventSource_->raw_Advise(sink_.get()))) {
+      eventSource_.Reset();
+      sink_.reset();
     }
   }
+  return w;
+}
+
+// The template's rectangle in pixels, and its initial states.
+void ControlWindow::PlaceWidget(const ControlTemplate& t, BaseUnits units) {
   const QRect r(DluToPixelX(t.x, units), DluToPixelY(t.y, units), DluToPixelX(t.cx, units),
                 DluToPixelY(t.cy, units));
   if (kind_ == ControlKind::ComboBox) {

@@ -106,7 +106,26 @@ class ControlWindow {
 
  private:
   ControlWindow(DialogWindow& owner, const ControlTemplate& t);
+  // The widget of the control's kind, placed as the template says.
   void MakeWidget(const ControlTemplate& t, BaseUnits units, Status* status);
+  // One maker per control kind; each returns the new widget (the hosted one
+  // null, with *status, when it cannot be made).
+  QWidget* MakePushButton();
+  QWidget* MakeCheckBox();
+  QWidget* MakeRadioButton();
+  QWidget* MakeComboBox();
+  QWidget* MakeMultilineEdit();
+  QWidget* MakeLineEdit();
+  QWidget* MakeTrackbar();
+  QWidget* MakeListView();
+  QWidget* MakeStatic();
+  QWidget* MakeGroupBox();
+  QWidget* MakeIcon();
+  QWidget* MakeHosted(Status* status);
+  void PlaceWidget(const ControlTemplate& t, BaseUnits units);
+  Qt::FocusPolicy FocusPolicy() const;
+  // A click on the button is the control's kClicked command.
+  void SendClicks(QAbstractButton* button);
   void ConnectSlider();
   void ConnectList();
   void ApplyStateImage(int row, unsigned index);
