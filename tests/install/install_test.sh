@@ -60,4 +60,12 @@ found=$(run "$tmp/moved/usr/bin/zc9_samples_probe")
 status=0
 (cd /proc && QT_QPA_PLATFORM=offscreen timeout 3 "$tmp/moved/usr/bin/VideoZC9WOI" >"$tmp/gui.log" 2>&1) || status=$?
 [ "$status" -eq 124 ] || { cat "$tmp/gui.log"; fail "program ended with $status instead of waiting at its first dialog"; }
-echo "installed, run and found its samples"
+# Uninstalling as make uninstall does leaves no file and none of the
+# program's own folders.
+second=$tmp/second
+DESTDIR=$second cmake --install "$build" --prefix /usr/local >/dev/null
+sed "s|^|$second|" "$build/install_manifest.txt" >"$tmp/manifest"
+cmake -DMANIFEST="$tmp/manifest" -P "$(dirname "$0")/../../cmake/Uninstall.cmake" >/dev/null
+left=$(find "$second" -type f -o -type l -o -type d \( -name VideoZC9WOI -o -name videozc9woi \))
+[ -z "$left" ] || fail "left after uninstalling: $left"
+echo "installed, run, found its samples and uninstalled"
