@@ -190,6 +190,7 @@ Status GenicamDevice::raw_Open() {
   woi_mode_ = 0;
   windows_ = windows;
   readout_ = full;
+  damaged_frames_ = 0;
   link_ = std::move(link);
   return S_OK;
 }
@@ -275,6 +276,7 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
       case WaitResult::kFrame:
         break;
       case WaitResult::kIncomplete:
+        ++damaged_frames_;
         continue;
       case WaitResult::kLost:
         return Fail(E_FAIL, kGenicamCameraLost, kLostText);

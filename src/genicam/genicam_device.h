@@ -52,6 +52,8 @@ class GenicamDevice final : public platform::ComponentBase<components::IVideoDev
   // The region the camera reads out now, and the id of the latest frame grabbed.
   Region readout() const { return readout_; }
   std::uint64_t last_frame() const { return last_frame_; }
+  // Damaged frames that grabs have passed over since the camera was opened.
+  std::uint64_t damaged_frames() const { return damaged_frames_; }
   const GenicamSettings& settings() const { return settings_; }
   void ImageSize(std::int32_t* width, std::int32_t* height) const;
 
@@ -83,6 +85,7 @@ class GenicamDevice final : public platform::ComponentBase<components::IVideoDev
   std::array<imaging::WoiWindow, imaging::kWoiWindowCount> windows_{};
   Region readout_;
   std::uint64_t last_frame_ = 0;
+  std::uint64_t damaged_frames_ = 0;
 };
 
 // Why a window cannot be one of a camera's with this grid and frame size

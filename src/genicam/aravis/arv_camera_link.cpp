@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "genicam/camera_link.h"
@@ -52,16 +53,28 @@ class ArvCameraLink final : public CameraLink {
 
   ~ArvCameraLink() override {
     GiveBack();
-    if (stream_) {
-      // A lost camera would only time out on the stop command.
-      if (!Lost()) arv_camera_stop_acquisition(camera_, nullptr);
-      g_object_unref(stream_);
+    if (Lost()) {
+      // Letting go of a lost GigE camera waits seconds for its control
+      // channel to time out; that wait happens on a thread of its own, so
+      // closing returns at once.
+      std::thread([camera = camera_, stream = stream_, device = device_, handler = handler_] {
+        Release(camera, stream, device, handler, false);
+      }).detach();
+      return;
     }
-    if (handler_) g_signal_handler_disconnect(device_, handler_);
-    g_object_unref(camera_);
+    Release(camera_, stream_, device_, handler_, true);
   }
 
   bool Lost() const override { return lost_->load(); }
+
+  static void Release(ArvCamera* camera, ArvStream* stream, ArvDevice* device, gulong handler, bool stop) {
+    if (stream) {
+      if (stop) arv_camera_stop_acquisition(camera, nullptr);
+      g_object_unref(stream);
+    }
+    if (handler) g_signal_handler_disconnect(device, handler);
+    g_object_unref(camera);
+  }
 
   LinkError Prepare() {
     GError* e = nullptr;

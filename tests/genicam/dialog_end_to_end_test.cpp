@@ -1,0 +1,157 @@
+// The capture dialog on Aravis's in-process fake camera, through the
+// registered video device and the shipped sample, as a user would run it:
+// open, grab, free run, trigger modes, exposure, WOI editing and CHUNK, save.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPoint>
+#include <QTest>
+
+#include <array>
+#include <string>
+
+#include "capture/capture_dlg.h"
+#include "components/class_ids.h"
+#include "genicam/camera_link.h"
+#include "genicam/genicam_device.h"
+#include "genicam/video_device_selector.h"
+#include "genicam_test_util.h"
+#include "imaging/image_view_widget.h"
+#include "imaging/register.h"
+#include "platform/creation.h"
+#include "support/harness.h"
+
+namespace genicamtest {
+namespace {
+
+using C = CCaptureDlg;
+
+genicam::GenicamDevice* Camera(C& dlg) {
+  auto* selector = dynamic_cast<genicam::VideoDeviceSelector*>(dlg.m_device.get());
+  return selector ? dynamic_cast<genicam::GenicamDevice*>(selector->current()) : nullptr;
+}
+
+// Pixels of the buffer that differ from the fake's pattern for `frame`.
+std::int64_t OffPattern(components::IImageBuffer* buffer, std::uint64_t frame) {
+  const components::PixelSpan p = buffer->GetPixels();
+  std::int64_t wrong = 0;
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) wrong += p.data[static_cast<std::size_t>(y) * p.stride + x] != FakePixel(x, y, frame);
+  }
+  return wrong;
+}
+
+class GenicamDialog : public ::testing::Test {
+ protected:
+  GenicamDialog() {
+    // Over the harness's fakes, restored with them.
+    imaging::RegisterImagingComponents();
+    genicam::RegisterVideoDeviceSelector();
+  }
+  void SetUp() override {
+    if (!genicam::GenicamAvailable()) GTEST_SKIP() << "built without Aravis";
+  }
+  testsupport::Harness h;
+  Files files;
+};
+
+TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
+  h.AgreeToTerms();
+  h.AnswerVideoFile(testsupport::SampleFile("GenICam_Fake.ini"));
+  h.Start([&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened) << (h.ui.Messages().empty() ? "" : h.ui.MessageTexts().front());
+    genicam::GenicamDevice* camera = Camera(dlg);
+    ASSERT_NE(camera, nullptr);
+    auto* view = dynamic_cast<imaging::ImageViewWidget*>(user.Widget(C::kIdc_View));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->ImageWidth(), 2048);
+    EXPECT_EQ(view->ImageHeight(), 1088);
+    EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "10");
+    EXPECT_EQ(dlg.ComboGetCount(C::kIdc_TriggerMode), 3) << "Fake_1 has the input Line0";
+    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->last_frame()), 0) << "the first image";
+
+    // Grab and free run bring new frames.
+    std::uint64_t frame = camera->last_frame();
+    user.Click(C::kIdc_Grab);
+    EXPECT_GT(camera->last_frame(), frame);
+    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->last_frame()), 0);
+    user.Click(C::kIdc_Freerun);
+    for (int tick = 0; tick < 3; ++tick) {
+      frame = camera->last_frame();
+      ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
+      EXPECT_GT(camera->last_frame(), frame) << "tick " << tick;
+    }
+    user.Click(C::kIdc_Freerun);
+
+    // Trigger modes: Fake_1 ignores the software trigger and pulses its
+    // line itself, so each mode still captures.
+    for (int mode : {1, 2, 0}) {
+      user.SelectComboItem(C::kIdc_TriggerMode, mode);
+      frame = camera->last_frame();
+      user.Click(C::kIdc_Grab);
+      EXPECT_GT(camera->last_frame(), frame) << "mode " << mode;
+    }
+
+    // Exposure in whole milliseconds.
+    user.DragSlider(C::kIdc_ExposureSlider, 37);
+    EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "37");
+    EXPECT_EQ(dlg.m_device->GetExposureTime(), 37000);
+    // Fake_1 scales its pattern with the exposure; back to 10 ms, where it
+    // draws the plain pattern.
+    user.DragSlider(C::kIdc_ExposureSlider, 10);
+
+    // The grid is the camera's (one pixel): window 5 (512,272)-(1023,543)
+    // dragged by 3 and 5 image pixels stays exactly where it was put.
+    user.Click(C::kIdc_ZoomActual);
+    user.Click(C::kIdc_WoiEdit);
+    ASSERT_TRUE(view->EditMode());
+    const QPoint from = view->ImageToWidget(700, 400);
+    const QPoint to = view->ImageToWidget(703, 405);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    user.Click(C::kIdc_WoiEdit);
+    ASSERT_FALSE(view->EditMode());
+    auto rect = Rect(0, 0, 0, 0);
+    dlg.m_device->GetWoiWindow(5, rect.get());
+    EXPECT_EQ((std::array<double, 4>{rect->GetXs(), rect->GetYs(), rect->GetXe(), rect->GetYe()}),
+              (std::array<double, 4>{515, 277, 1026, 548}));
+
+    // CHUNK: windows 0, 5 and 6 of the sample, stacked and cut from the frame.
+    user.Click(C::kIdc_WoiChunk);
+    user.Click(C::kIdc_Grab);
+    ASSERT_EQ(dlg.m_nWoiMode, 1);
+    EXPECT_EQ(dlg.m_bufChunk->GetWidth(), 512);
+    EXPECT_EQ(dlg.m_bufChunk->GetHeight(), 3 * 272);
+    const components::PixelSpan p = dlg.m_bufChunk->GetPixels();
+    const std::uint64_t f = camera->last_frame();
+    EXPECT_EQ(p.data[0], FakePixel(0, 0, f)) << "window 0 starts at the frame's corner";
+    EXPECT_EQ(p.data[static_cast<std::size_t>(272) * p.stride], FakePixel(515, 277, f)) << "window 5 follows";
+    EXPECT_EQ(p.data[static_cast<std::size_t>(544) * p.stride + 10], FakePixel(1034, 272, f)) << "then window 6";
+    EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
+
+    // Saving writes what is shown.
+    const std::string path = (files.root() / "chunk.bmp").string();
+    h.ui.QueueSaveFile(path);
+    user.Click(C::kIdc_SaveImage);
+    const QImage image(QString::fromStdString(path));
+    EXPECT_EQ(image.width(), 512);
+    EXPECT_EQ(image.height(), 3 * 272);
+    EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
+  });
+  ASSERT_TRUE(h.BodyRan());
+}
+
+TEST_F(GenicamDialog, AFileThatCannotOpenTheCameraSaysSo) {
+  h.AgreeToTerms();
+  h.AnswerVideoFile(files.Write("none.ini", "[GenICam]\nCamera=Fake_9\n"));
+  h.Start([&](C& dlg, platform::DialogDriver&) {
+    EXPECT_FALSE(dlg.m_bOpened);
+    ASSERT_FALSE(h.ui.Messages().empty());
+    EXPECT_EQ(h.ui.MessageTexts().front().rfind("ビデオデバイスのオープンに失敗しました｡", 0), 0u);
+  });
+  ASSERT_TRUE(h.BodyRan());
+}
+
+}  // namespace
+}  // namespace genicamtest

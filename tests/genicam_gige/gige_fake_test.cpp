@@ -1,0 +1,257 @@
+// The GenICam camera on Aravis's GigE Vision fake camera, a process of its
+// own on the loopback interface, opened by address as a network camera is.
+// The fake honours the software trigger, sends nothing on its trigger line,
+// can lose packets on purpose, and can be made to vanish. Where loopback
+// cannot be used these tests skip and say why; ctest runs them one at a time
+// (they share the fake's port).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "genicam/genicam_device.h"
+#include "genicam/genicam_errors.h"
+#include "genicam/genicam_test_util.h"
+#include "imaging/video_device.h"
+#include "platform/status.h"
+
+extern char** environ;
+
+namespace genicamtest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr const char* kFakeProgram = "arv-fake-gv-camera-0.8";
+
+std::optional<std::string> FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(start, end - start)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// The fake camera process; ended (TERM, then KILL) when it goes.
+class FakeProcess {
+ public:
+  // Starts the fake on 127.0.0.1; lost_per_thousand > 0 drops stream packets.
+  bool Start(const std::string& program, int lost_per_thousand, std::string* why) {
+    std::vector<std::string> args = {program, "-i", "127.0.0.1", "-s", "ZC9TEST"};
+    if (lost_per_thousand > 0) {
+      args.push_back("-r");
+      args.push_back(std::to_string(lost_per_thousand));
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      pid_ = -1;
+      *why = "cannot start " + program + ": " + std::strerror(rc);
+      return false;
+    }
+    std::this_thread::sleep_for(milliseconds(100));  // it listens after about 20 ms
+    if (!Running()) {
+      *why = program + " ended at once: the loopback interface cannot be bound here";
+      return false;
+    }
+    return true;
+  }
+
+  bool Running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+    return pid_ > 0;
+  }
+
+  // Ends it at once, as a camera that loses its power.
+  void Kill() { Stop(SIGKILL); }
+
+  ~FakeProcess() { Stop(SIGTERM); }
+
+ private:
+  void Stop(int signal) {
+    if (pid_ <= 0) return;
+    ::kill(pid_, signal);
+    const auto deadline = Clock::now() + milliseconds(2000);
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() > deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    pid_ = -1;
+  }
+
+  pid_t pid_ = -1;
+};
+
+class GigeFake : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!genicam::GenicamAvailable()) GTEST_SKIP() << "built without Aravis";
+    program_ = FindProgram(kFakeProgram);
+    if (!program_) GTEST_SKIP() << kFakeProgram << " is not installed (package aravis-tools)";
+  }
+
+  // Starts the fake and opens it through a file with these sections and
+  // [GenICam] keys; skips the test when the fake cannot be reached.
+  platform::Ref<genicam::GenicamDevice> Start(const std::string& sections, const std::string& keys,
+                                              int lost_per_thousand = 0) {
+    std::string why;
+    if (!fake_.Start(*program_, lost_per_thousand, &why)) {
+      skip_ = why;
+      return {};
+    }
+    const std::string path = files.Write(
+        "gige.ini", "[CameraInfo]\nWoiUsable=TRUE\n" + sections + "\n[GenICam]\nCamera=127.0.0.1\n" + keys);
+    auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+    camera->SetVideoFile(platform::CountedString::FromText(path));
+    // The fake needs a moment before it answers; a few tries, then give up.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!platform::Failed(camera->raw_Open())) return camera;
+      if (camera->GetErrorCode() != genicam::kGenicamNotFound) break;
+      std::this_thread::sleep_for(milliseconds(200));
+    }
+    skip_ = "the GigE fake camera on 127.0.0.1 does not answer (" + std::to_string(camera->GetErrorCode()) + ": " +
+            camera->last_error_text() + "): the loopback interface cannot be used here";
+    return {};
+  }
+
+  std::optional<std::string> program_;
+  std::string skip_;
+  FakeProcess fake_;
+  Files files;
+};
+
+#define START_OR_SKIP(camera, ...)          \
+  auto camera = Start(__VA_ARGS__);         \
+  if (!camera) GTEST_SKIP() << skip_;
+
+TEST_F(GigeFake, OneFramePerSoftwareTrigger) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=2000\n");
+  camera->SetTriggerMode(1);
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  std::uint64_t previous = camera->last_frame();
+  for (int trigger = 0; trigger < 5; ++trigger) {
+    camera->Grab(buffer.get());
+    EXPECT_EQ(camera->last_frame(), previous + 1) << "the fake sends one frame per trigger, and only then";
+    previous = camera->last_frame();
+    const components::PixelSpan p = buffer->GetPixels();
+    EXPECT_EQ(p.data[0], FakePixel(0, 0, previous));
+    EXPECT_EQ(p.data[static_cast<std::size_t>(255) * p.stride + 511], FakePixel(511, 255, previous));
+  }
+}
+
+TEST_F(GigeFake, NoPulseOnTheTriggerLineIsError62AndTheBufferStays) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=300\n");
+  ASSERT_EQ(camera->GetTriggerSourceCount(), 2);
+  camera->SetTriggerMode(2);
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  const components::PixelSpan p = buffer->GetPixels();
+  std::memset(p.data, 0xAB, static_cast<std::size_t>(p.stride) * p.height);
+  EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
+  EXPECT_EQ(camera->GetErrorCode(), imaging::kDeviceTriggerTimeout);
+  const std::vector<std::uint8_t> pixels = Pixels(buffer.get());
+  EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xAB), static_cast<std::ptrdiff_t>(pixels.size()));
+  // Back in free run, frames come again.
+  camera->SetTriggerMode(0);
+  camera->Grab(buffer.get());
+}
+
+TEST_F(GigeFake, DamagedFramesAreRetried) {
+  // 0.5 % of the packets lost; a 512 x 256 frame is about 90 packets, so
+  // about a third of the frames are damaged and a grab rarely runs out of
+  // tries. (The fake sends frames much smaller than this damaged even
+  // without loss.)
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=1000\n", 5);
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  int good = 0;
+  for (int grab = 0; grab < 40 && (camera->damaged_frames() < 1 || good < 3); ++grab) {
+    if (platform::Failed(camera->raw_Grab(buffer.get()))) {
+      EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->last_error_text();
+      continue;
+    }
+    ++good;
+    const std::vector<std::uint8_t> pixels = Pixels(buffer.get());
+    std::size_t wrong = 0;
+    for (int y = 0; y < 256; ++y) {
+      for (int x = 0; x < 512; ++x) wrong += pixels[static_cast<std::size_t>(y) * 512 + x] != FakePixel(x, y, camera->last_frame());
+    }
+    EXPECT_EQ(wrong, 0u) << "a frame that is delivered is whole";
+  }
+  EXPECT_GE(camera->damaged_frames(), 1u) << "the fake lost no packet in 40 frames";
+  EXPECT_GE(good, 3);
+  std::cout << good << " grabs, " << camera->damaged_frames() << " damaged frames passed over\n";
+}
+
+TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=500\n");
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  fake_.Kill();
+
+  // Aravis notices the missing heartbeat after a few seconds; until then a
+  // grab times out.
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  const auto killed = Clock::now();
+  while (!camera->camera_lost() && Clock::now() < deadline) {
+    if (platform::Failed(camera->raw_Grab(buffer.get()))) {
+      const std::int32_t code = camera->GetErrorCode();
+      EXPECT_TRUE(code == genicam::kGenicamGrabTimeout || code == genicam::kGenicamCameraLost) << code;
+    }
+  }
+  ASSERT_TRUE(camera->camera_lost()) << "the loss was not noticed within 20 s";
+  std::cout << "loss noticed after "
+            << std::chrono::duration_cast<milliseconds>(Clock::now() - killed).count() << " ms\n";
+
+  const auto after = Clock::now();
+  std::int32_t us = 0;
+  auto rect = Rect(0, 0, 63, 1);
+  for (const platform::Status s :
+       {camera->raw_Grab(buffer.get()), camera->raw_SetExposureTime(20000), camera->raw_GetExposureTime(&us),
+        camera->raw_SetTriggerMode(1), camera->raw_SetupBuffer(buffer.get()),
+        camera->raw_SetWoiWindow(0, rect.get(), 17)}) {
+    EXPECT_TRUE(platform::Failed(s));
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost);
+  }
+  camera->Close();
+  std::cout << "six calls and Close after the loss took "
+            << std::chrono::duration_cast<milliseconds>(Clock::now() - after).count() << " ms\n";
+}
+
+}  // namespace
+}  // namespace genicamtest
