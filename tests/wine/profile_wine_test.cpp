@@ -278,8 +278,14 @@ std::vector<FileCase>* WineProfile::hand_ = nullptr;
 std::vector<FileCase>* WineProfile::generated_ = nullptr;
 std::vector<WineProfile::Answer>* WineProfile::answers_ = nullptr;
 
-TEST_F(WineProfile, HandWrittenFilesReadAlike) { Compare(*hand_, 0, 0); }
-
-TEST_F(WineProfile, GeneratedFilesReadAlike) { Compare(*generated_, hand_->size(), QuestionCount(*hand_)); }
+// One test, so that one Wine prefix (hundreds of megabytes) serves both tables.
+TEST_F(WineProfile, HandWrittenAndGeneratedFilesReadAlike) {
+  {
+    SCOPED_TRACE("hand-written files");
+    Compare(*hand_, 0, 0);
+  }
+  SCOPED_TRACE("generated files");
+  Compare(*generated_, hand_->size(), QuestionCount(*hand_));
+}
 
 }  // namespace
