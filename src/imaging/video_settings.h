@@ -21,9 +21,9 @@ enum SettingsError : std::int32_t {
   kSettingsIsFolder = 102,      // the path names a folder
   kSettingsUnreadable = 103,    // the file exists but cannot be read
   kSettingsTooLarge = 104,      // larger than kMaxSettingsBytes
-  kSettingsBinary = 105,        // NUL or other control bytes: not a text file
+  kSettingsBinary = 105,        // NUL or other control bytes, or UTF-16: not a text file
   kSettingsSyntax = 106,        // a line that is not a section, key=value or comment
-  kSettingsDuplicate = 107,     // a known key given twice in its section
+  kSettingsDuplicate = 107,     // a known key given twice, or in a second section of its name
   kSettingsBadValue = 108,      // a value that is not of the key's type
   kSettingsOutOfLimits = 109,   // a value outside the key's limits
   kSettingsInconsistent = 110,  // values that do not fit together (minimum above maximum...)
