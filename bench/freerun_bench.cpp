@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPaintEvent>
+#include <QWidget>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -108,6 +110,18 @@ std::uint64_t Sequence(components::IImageBuffer* buffer) {
   return sequence;
 }
 
+// Counts the pixels of every paint event of the widgets it filters.
+class PaintedArea final : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) pixels += static_cast<long long>(r.width()) * r.height();
+    }
+    return false;
+  }
+  long long pixels = 0;
+};
+
 // One tick, on instant timing, and the events that put it on the screen, with
 // the whole dialog shown: at the opening zoom (argument 0) and after "Full" (1).
 void BM_FreeRunTick(benchmark::State& state) {
@@ -122,12 +136,16 @@ void BM_FreeRunTick(benchmark::State& state) {
     if (state.range(0) == 1) driver.Click(CCaptureDlg::kIdc_ZoomFit);
     driver.Click(CCaptureDlg::kIdc_Freerun);
     QCoreApplication::processEvents();
+    // What each tick repaints of the dialog's windows, in pixels.
+    PaintedArea painted;
+    for (QWidget* w : driver.Window()->findChildren<QWidget*>()) w->installEventFilter(&painted);
     const std::uint64_t before = Sequence(dialog.m_bufNormal.get());
     for (auto _ : state) {
       driver.FireTimer(CCaptureDlg::kFreeRunTimer);
       QCoreApplication::processEvents();
     }
     const std::uint64_t frames = Sequence(dialog.m_bufNormal.get()) - before;
+    state.counters["painted_px"] = benchmark::Counter(static_cast<double>(painted.pixels), benchmark::Counter::kAvgIterations);
     if (frames < static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("a tick captured no frame");
     if (ui.messages != 0) state.SkipWithError("a message box came up");
     driver.Click(CCaptureDlg::kIdc_Freerun);

@@ -20,8 +20,6 @@ class ImageView final : public platform::ComponentBase<components::IImageView, p
  public:
   explicit ImageView(ImageViewWidget* widget);
 
-  ImageViewWidget* widget() const { return widget_; }
-
   platform::Status raw_ShowImage(components::IImageBuffer* buffer) override;
   platform::Status raw_GetZoom(double* zoom) override;
   platform::Status raw_SetZoom(double zoom) override;

@@ -47,7 +47,6 @@ class ImageViewWidget final : public QAbstractScrollArea {
   // Copies the pixels; a span of 0 x 0 shows an empty view.
   platform::Status ShowPixels(const components::PixelSpan& pixels);
 
-  static double ClampZoom(double zoom) { return ViewGeometry::ClampZoom(zoom); }
   double Zoom() const { return geometry_.Zoom(); }
   void SetZoom(double zoom);
 
@@ -64,7 +63,6 @@ class ImageViewWidget final : public QAbstractScrollArea {
   bool EditMode() const { return editMode_; }
   void SetEditMode(bool on);
   void SetLayerEditable(std::int32_t layer, bool on);
-  bool LayerEditable(std::int32_t layer) const { return editableLayers_.count(layer) != 0; }
   void SetLayerVisible(std::int32_t layer, bool on);
   bool LayerVisible(std::int32_t layer) const { return hiddenLayers_.count(layer) == 0; }
 
