@@ -225,23 +225,15 @@ void ImageViewWidget::SetEditMode(bool on) {
   Repaint();
 }
 
-void ImageViewWidget::SetLayerEditable(std::int32_t layer, bool on) {
-  if (on) {
-    editableLayers_.insert(layer);
-  } else {
-    editableLayers_.erase(layer);
-    CancelDragIfGone();
-  }
-  Repaint();
-}
+void ImageViewWidget::SetLayerEditable(std::int32_t layer, bool on) { PutLayerIn(editableLayers_, layer, on); }
 
-void ImageViewWidget::SetLayerVisible(std::int32_t layer, bool on) {
-  if (on) {
-    hiddenLayers_.erase(layer);
-  } else {
-    hiddenLayers_.insert(layer);
-    CancelDragIfGone();
-  }
+void ImageViewWidget::SetLayerVisible(std::int32_t layer, bool on) { PutLayerIn(hiddenLayers_, layer, !on); }
+
+void ImageViewWidget::PutLayerIn(std::set<std::int32_t>& layers, std::int32_t layer, bool in) {
+  if (in) layers.insert(layer);
+  else layers.erase(layer);
+  // A rectangle no longer editable or no longer shown is let go.
+  CancelDragIfGone();
   Repaint();
 }
 

@@ -128,6 +128,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
 
   Grab GrabAt(QPoint pos) const;
   bool Editable(const Graphic& g) const;
+  // Adds the layer to a set of layers or takes it out.
+  void PutLayerIn(std::set<std::int32_t>& layers, std::int32_t layer, bool in);
   void UpdateCursor(QPoint pos);
   void CancelDragIfGone();
   // Gives the graphic the next id and keeps it.
