@@ -227,6 +227,10 @@ Status GenicamDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
 void GenicamDevice::CopyFrame(const Frame& frame, const components::PixelSpan& to) const {
   const auto src_stride = static_cast<std::size_t>(frame.width);
   if (woi_mode_ == 0) {
+    if (to.stride == frame.width) {  // the rows lie alike in both: one block
+      std::memcpy(to.data, frame.data, static_cast<std::size_t>(to.stride) * to.height);
+      return;
+    }
     for (std::int32_t r = 0; r < to.height; ++r) {
       std::memcpy(to.data + static_cast<std::size_t>(r) * to.stride, frame.data + r * src_stride, to.width);
     }
