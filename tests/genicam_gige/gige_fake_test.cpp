@@ -6,13 +6,18 @@
 // (they share the fake's port).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <filesystem>
@@ -26,8 +31,6 @@
 #include "genicam/genicam_test_util.h"
 #include "imaging/video_device.h"
 #include "platform/status.h"
-
-extern char** environ;
 
 namespace genicamtest {
 namespace {
@@ -63,16 +66,19 @@ class FakeProcess {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-      pid_ = -1;
-      *why = "cannot start " + program + ": " + std::strerror(rc);
+    pid_ = ::fork();
+    if (pid_ < 0) {
+      *why = std::string("cannot start ") + program + ": " + std::strerror(errno);
       return false;
+    }
+    if (pid_ == 0) {
+      // The fake goes with the test, however the test ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
     }
     std::this_thread::sleep_for(milliseconds(100));  // it listens after about 20 ms
     if (!Running()) {
@@ -114,12 +120,57 @@ class FakeProcess {
   pid_t pid_ = -1;
 };
 
+// The fake camera listens on GigE Vision's fixed port: one test at a time on
+// this machine, also across test runs of other builds (ctest's resource lock
+// covers one run only).
+class PortLock {
+ public:
+  // Waits at most `wait` for the lock.
+  bool Take(std::chrono::seconds wait) {
+    const std::string path = (std::filesystem::temp_directory_path() / "zc9-gige-fake-camera.lock").string();
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;
+    const auto deadline = Clock::now() + wait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    return true;
+  }
+  ~PortLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Whether the GigE Vision control port on 127.0.0.1 is free (else why not).
+bool ControlPortFree(std::string* why) {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    *why = std::string("no UDP socket: ") + std::strerror(errno);
+    return false;
+  }
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(3956);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (!ok) *why = std::string("127.0.0.1 port 3956 cannot be bound: ") + std::strerror(errno);
+  ::close(fd);
+  return ok;
+}
+
 class GigeFake : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!genicam::GenicamAvailable()) GTEST_SKIP() << "built without Aravis";
     program_ = FindProgram(kFakeProgram);
     if (!program_) GTEST_SKIP() << kFakeProgram << " is not installed (package aravis-tools)";
+    if (!lock_.Take(std::chrono::seconds(45))) GTEST_SKIP() << "another test run kept the fake camera's port for 45 s";
+    std::string why;
+    if (!ControlPortFree(&why)) GTEST_SKIP() << why << " (another GigE Vision program is running)";
   }
 
   // Starts the fake and opens it through a file with these sections and
@@ -148,6 +199,7 @@ class GigeFake : public ::testing::Test {
 
   std::optional<std::string> program_;
   std::string skip_;
+  PortLock lock_;
   FakeProcess fake_;
   Files files;
 };
