@@ -1,14 +1,16 @@
-// Any bytes as a settings file: the reader must answer without crashing, and
-// within its limits.
+// Any bytes as a settings file: the reader must answer without crashing,
+// within its limits, and read the file as it reads the same bytes in memory.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include <unistd.h>
 
+#include "platform/ini_text.h"
 #include "platform/system.h"
 
 namespace {
@@ -36,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      {asked, asked}, {"a", asked}}) {
     const std::string value = platform::ReadProfileString(section, key, "FALSE", FuzzFile());
     if (value.size() > 255) std::abort();
+    // Read from the file or from the bytes in memory, the answer is the same
+    // (up to the 4 MiB that the file reader stops at).
+    if (size < (4u << 20) && value != platform::ini::ProfileString(std::string_view(reinterpret_cast<const char*>(data), size), section,
+                                              key, "FALSE")) {
+      std::abort();
+    }
   }
   return 0;
 }
