@@ -25,75 +25,84 @@ constexpr VersionInfo kVersion{
 // The name of the Debian package; lower case, as Debian requires.
 constexpr std::string_view kPackageName = "videozc9woi";
 
-constexpr void AppendJsonString(std::string& out, std::string_view text) {
-  constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      out += "\\u00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += c;  // UTF-8 passes as it is
-    }
+// A text built during compilation. Plain characters in a fixed array, since
+// not every compiler and library pair can build a std::string there; running
+// past the end stops the compilation.
+struct ConstText {
+  std::array<char, 1024> data{};
+  std::size_t size = 0;
+
+  constexpr void Append(char c) { data[size++] = c; }
+  constexpr void Append(std::string_view text) {
+    for (const char c : text) Append(c);
   }
-  out += '"';
-}
-
-constexpr void AppendMember(std::string& out, std::string_view key, std::string_view value) {
-  if (out.size() > 1) out += ',';
-  AppendJsonString(out, key);
-  out += ':';
-  AppendJsonString(out, value);
-}
-
-constexpr std::string HexNumber(int value, int digits) {
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = kHex[value & 15];
-  return text;
-}
+  constexpr void AppendHex(int value, int digits) {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) Append(kHex[(value >> shift) & 15]);
+  }
+  constexpr void AppendJsonString(std::string_view text) {
+    Append('"');
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        Append('\\');
+        Append(c);
+      } else if (byte < 0x20) {
+        Append("\\u");
+        AppendHex(byte, 4);
+      } else {
+        Append(c);  // UTF-8 passes as it is
+      }
+    }
+    Append('"');
+  }
+  constexpr void AppendMember(std::string_view key, std::string_view value) {
+    if (size > 1) Append(',');
+    AppendJsonString(key);
+    Append(':');
+    AppendJsonString(value);
+  }
+};
 
 // The keys "type", "name" and "version" are those of the freedesktop.org
 // package metadata note; the rest are the record's own texts.
-constexpr std::string PackageJson() {
-  std::string json = "{";
-  AppendMember(json, "type", "deb");
-  AppendMember(json, "name", kPackageName);
-  AppendMember(json, "version", kVersion.productVersionText);
-  AppendMember(json, "FileVersion", kVersion.fileVersionText);
-  AppendMember(json, "ProductVersion", kVersion.productVersionText);
-  AppendMember(json, "ProductName", kVersion.productName);
-  AppendMember(json, "CompanyName", kVersion.companyName);
-  AppendMember(json, "FileDescription", kVersion.fileDescription);
-  AppendMember(json, "InternalName", kVersion.internalName);
-  AppendMember(json, "OriginalFilename", kVersion.originalFilename);
-  AppendMember(json, "LegalTrademarks", kVersion.legalTrademarks);
-  AppendMember(json, "Translation", HexNumber(kVersion.language, 4) + HexNumber(kVersion.codePage, 4));
-  json += '}';
+constexpr ConstText PackageJson() {
+  ConstText json;
+  json.Append('{');
+  json.AppendMember("type", "deb");
+  json.AppendMember("name", kPackageName);
+  json.AppendMember("version", kVersion.productVersionText);
+  json.AppendMember("FileVersion", kVersion.fileVersionText);
+  json.AppendMember("ProductVersion", kVersion.productVersionText);
+  json.AppendMember("ProductName", kVersion.productName);
+  json.AppendMember("CompanyName", kVersion.companyName);
+  json.AppendMember("FileDescription", kVersion.fileDescription);
+  json.AppendMember("InternalName", kVersion.internalName);
+  json.AppendMember("OriginalFilename", kVersion.originalFilename);
+  json.AppendMember("LegalTrademarks", kVersion.legalTrademarks);
+  ConstText translation;
+  translation.AppendHex(kVersion.language, 4);
+  translation.AppendHex(kVersion.codePage, 4);
+  json.AppendMember("Translation", std::string_view(translation.data.data(), translation.size));
+  json.Append('}');
   return json;
 }
 
-constexpr std::size_t kJsonSize = PackageJson().size();
+constexpr ConstText kJson = PackageJson();
 
 // An ELF note: sizes and type, then the owner's name and the descriptor (the
 // JSON text with its terminating NUL), each padded to four bytes.
 struct PackageNote {
   std::uint32_t nameSize = 4;
-  std::uint32_t descSize = kJsonSize + 1;
+  std::uint32_t descSize = kJson.size + 1;
   std::uint32_t type = 0xcafe1a7e;
   std::array<char, 4> name = {'F', 'D', 'O', '\0'};
-  std::array<char, (kJsonSize + 1 + 3) / 4 * 4> desc{};
+  std::array<char, (kJson.size + 1 + 3) / 4 * 4> desc{};
 };
 
 constexpr PackageNote MakeNote() {
   PackageNote note;
-  const std::string json = PackageJson();
-  std::copy(json.begin(), json.end(), note.desc.begin());
+  std::copy(kJson.data.begin(), kJson.data.begin() + kJson.size, note.desc.begin());
   return note;
 }
 
@@ -115,7 +124,7 @@ std::string VersionNumber(const std::array<int, 4>& parts) {
 
 const VersionInfo& ProgramVersion() { return kVersion; }
 
-std::string_view PackageNoteText() { return std::string_view(kPackageNote.desc.data(), kJsonSize); }
+std::string_view PackageNoteText() { return std::string_view(kPackageNote.desc.data(), kJson.size); }
 
 std::string VersionReport() {
   const VersionInfo& v = kVersion;
