@@ -8,7 +8,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -145,6 +148,23 @@ class PortLock {
   int fd_ = -1;
 };
 
+// Where it may (as root), the test process gets a network namespace of its
+// own with only a loopback interface: then no other program's GigE Vision
+// traffic, and no other test run, meets this one. Elsewhere the port lock
+// above keeps runs apart.
+bool PrivateLoopback() {
+  if (::unshare(CLONE_NEWNET) != 0) return false;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  ifreq ifr{};
+  std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
+  bool up = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
+  ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
+  up = up && ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
+  ::close(fd);
+  return up;
+}
+
 // Whether the GigE Vision control port on 127.0.0.1 is free (else why not).
 bool ControlPortFree(std::string* why) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -168,7 +188,10 @@ class GigeFake : public ::testing::Test {
     if (!genicam::GenicamAvailable()) GTEST_SKIP() << "built without Aravis";
     program_ = FindProgram(kFakeProgram);
     if (!program_) GTEST_SKIP() << kFakeProgram << " is not installed (package aravis-tools)";
-    if (!lock_.Take(std::chrono::seconds(45))) GTEST_SKIP() << "another test run kept the fake camera's port for 45 s";
+    static const bool isolated = PrivateLoopback();
+    if (!isolated && !lock_.Take(std::chrono::seconds(45))) {
+      GTEST_SKIP() << "another test run kept the fake camera's port for 45 s";
+    }
     std::string why;
     if (!ControlPortFree(&why)) GTEST_SKIP() << why << " (another GigE Vision program is running)";
   }
