@@ -61,10 +61,11 @@ class LineReader {
 std::string_view Unquoted(std::string_view value);
 
 // What the platform's profile call hands back for a value when its buffer
-// holds `buffer_size` bytes with the closing NUL: the quotes off and cut to
-// buffer_size - 1 bytes. A value that starts with a quote and is cut, or
-// whose inner text only just fits, loses its last byte with the closing
-// quote, as that call does. A UTF-8 character is never split.
+// holds `buffer_size` bytes with the closing NUL. A quoted value loses its
+// opening quote; the rest is cut to buffer_size - 1 bytes and, when it was at
+// most buffer_size bytes long, loses its last byte as well: the closing quote,
+// or, for exactly buffer_size - 1 bytes inside the quotes, the last of those,
+// as that call does. A UTF-8 character is never split.
 std::string ProfileValue(std::string_view value, std::size_t buffer_size);
 
 // The longest section or key name the profile call takes; a longer one
