@@ -48,15 +48,7 @@ bool CCaptureDlg::FilterMessage(const platform::Message& message) {
 
 bool CCaptureDlg::InitializeDialog() {
   platform::Dialog::InitializeDialog();
-
-  if (platform::SystemMenu* menu = GetSystemMenu()) {
-    const std::string about = platform::LoadString(resources::kIdsAboutBox);
-    if (!about.empty()) {
-      menu->AppendSeparator();
-      menu->AppendItem(kIdmAbout, about);
-    }
-  }
-
+  AppendAboutItem();
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
 
@@ -70,7 +62,30 @@ bool CCaptureDlg::InitializeDialog() {
   }
 
   platform::InitializeComponentSystem();
+  CreateComponents();
+  m_bOpened = false;
+  SetUpControls();
 
+  // An error raised from here on ends the initialisation like any handler's:
+  // the platform shows it and the dialog comes up as far as it got.
+  m_view->SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingNearest);
+  OpenVideoDevice();
+  return true;
+}
+
+void CCaptureDlg::AppendAboutItem() {
+  if (platform::SystemMenu* menu = GetSystemMenu()) {
+    const std::string about = platform::LoadString(resources::kIdsAboutBox);
+    if (!about.empty()) {
+      menu->AppendSeparator();
+      menu->AppendItem(kIdmAbout, about);
+    }
+  }
+}
+
+// The view from control 1000, then the camera-side components in the order
+// in which they are declared (and so released in reverse).
+void CCaptureDlg::CreateComponents() {
   if (platform::IComponent* object = HostedObject(kIdc_View)) {
     void* view = nullptr;
     if (platform::Succeeded(object->QueryInterface(components::IImageView::kIid, &view)) && view) {
@@ -84,9 +99,10 @@ bool CCaptureDlg::InitializeDialog() {
   m_bufChunk = platform::CreateComponent<components::IImageBuffer>(components::kClsidImageBuffer);
   m_device = platform::CreateComponent<components::IVideoDevice>(components::kClsidVideoDevice);
   m_stopWatch = platform::CreateComponent<components::IStopWatch>(components::kClsidStopWatch);
+}
 
-  m_bOpened = false;
-
+// The states before any opening, the WOI tables, the list's columns and the slider.
+void CCaptureDlg::SetUpControls() {
   EnableControl(kIdc_Grab, false);
   EnableControl(kIdc_Freerun, false);
   EnableControl(kIdc_WoiNormal, false);
@@ -111,12 +127,6 @@ bool CCaptureDlg::InitializeDialog() {
   m_exposureSlider.SetRange(1, 250, false);
   m_exposureSlider.SetTicFreq(10);
   m_exposureSlider.SetPos(m_nExposureMs);
-
-  // An error raised from here on ends the initialisation like any handler's:
-  // the platform shows it and the dialog comes up as far as it got.
-  m_view->SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingNearest);
-  OpenVideoDevice();
-  return true;
 }
 
 void CCaptureDlg::SetBusy(bool on) { SetControlText(kIdc_Busy, on ? "カメラ通信中" : ""); }

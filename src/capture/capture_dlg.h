@@ -48,6 +48,13 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // Operations.
   void SetBusy(bool on);
   void OpenVideoDevice();
+  // The steps of an opening: the device with the chosen file and its first
+  // image (false after the failure's message), the trigger list, the
+  // exposure, the WOI controls (giving the buffer to show).
+  bool OpenWithFile(const std::string& path);
+  void FillTriggerList();
+  void ShowDeviceExposure();
+  components::IImageBuffer* SetUpWoiAfterOpening(bool woi, bool chunkChosen);
   // The buffer of the current WOI mode as last exchanged; the normal one while
   // the windows are being edited, when the camera reads out the whole sensor.
   components::IImageBuffer* ModeBuffer() const;
@@ -113,6 +120,10 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
 
  private:
   static const std::vector<platform::Route<CCaptureDlg>>& Routes();
+  // The steps of InitializeDialog.
+  void AppendAboutItem();
+  void CreateComponents();
+  void SetUpControls();
   void StopFreeRun();
   void ShowCaptureError(const char* format);
   // A message box titled "エラー" with the warning icon, owned by this dialog.

@@ -40,87 +40,100 @@ void CCaptureDlg::OpenVideoDevice() {
   const std::string path = fileDlg.m_strVideoFile;
 
   if (!path.empty()) {
-    m_device->SetVideoFile(platform::CountedString::FromText(path));
-    try {
-      m_device->Open();
-    } catch (const platform::ComponentError&) {
-      m_device->GetErrorCode();
-      ShowDeviceError("ビデオデバイスのオープンに失敗しました｡");
-      return;
-    }
-
-    platform::Sleep(kSettleMs);
-    m_device->SetupBuffer(m_bufNormal.get());
-
-    // The first image proves the device; until then it does not count as opened.
-    try {
-      m_device->Grab(m_bufNormal.get());
-    } catch (const platform::ComponentError&) {
-      m_device->GetErrorCode();
-      ShowDeviceError("ビデオの取込に失敗しました｡");
-      return;
-    }
-
+    // A failed opening ends here, after its message, with the controls as
+    // they are.
+    if (!OpenWithFile(path)) return;
     EnableControl(kIdc_Grab, true);
     EnableControl(kIdc_Freerun, true);
     m_bOpened = true;
     // A freshly opened camera reads out the whole sensor: the first image
     // went into the normal buffer.
     m_nCameraWoiMode = components::kWoiModeNormal;
-
-    const std::int32_t sources = m_device->GetTriggerSourceCount();
-    ComboResetContent(kIdc_TriggerMode);
-    ComboAddString(kIdc_TriggerMode, "ノーマル");
-    ComboAddString(kIdc_TriggerMode, "内部トリガ(SW)");
-    if (sources >= 2) ComboAddString(kIdc_TriggerMode, "外部トリガ(Ext)");
-    // The list shows "ノーマル" after an opening; the camera may have opened
-    // in another mode from its file, so it is told.
-    try {
-      m_device->SetTriggerMode(0);
-    } catch (const platform::ComponentError&) {
-      const std::int32_t code = m_device->GetErrorCode();
-      ShowDeviceError("トリガーモードの変更はできませんでした " + std::to_string(code));
-    }
-
-    // The slider keeps to its range; the field shows the device's own value,
-    // so an exposure the dialog cannot set is visible as such.
-    const int exposureMs = m_device->GetExposureTime() / 1000;
-    m_exposureSlider.SetPos(exposureMs);
-    m_nExposureMs = exposureMs;
-    EnableControl(kIdc_ExposureSlider, true);
-    EnableControl(kIdc_Exposure, true);
-
-    const bool woi = WoiUsable(path);
-    if (woi) {
-      LoadWoiList();
-    } else {
-      ClearWoiList();
-    }
-    EnableControl(kIdc_WoiNormal, woi);
-    EnableControl(kIdc_WoiChunk, woi);
-    EnableControl(kIdc_WoiEdit, woi);
-
-    // The user's choice of CHUNK read-out stays when the new file allows it:
-    // the camera is switched again and gets a CHUNK image, so that what is
-    // shown and saved is the image of the mode the radio buttons show.
-    if (woi && chunkChosen) {
-      ApplyWoiMode(components::kWoiModeChunk);
-    }
-    m_nWoiMode = m_nCameraWoiMode;
-    if (m_nWoiMode != components::kWoiModeNormal) {
-      shown = m_bufChunk.get();
-      try {
-        m_device->Grab(m_bufChunk.get());
-      } catch (const platform::ComponentError&) {
-        ShowCaptureError("取込エラー発生 ( %d,)");
-      }
-    }
+    FillTriggerList();
+    ShowDeviceExposure();
+    shown = SetUpWoiAfterOpening(WoiUsable(path), chunkChosen);
   }
 
   EnableControl(kIdc_WoiList, false);
   m_nTriggerMode = 0;
   ShowBuffer(shown);
   WriteControls();
+}
+
+bool CCaptureDlg::OpenWithFile(const std::string& path) {
+  m_device->SetVideoFile(platform::CountedString::FromText(path));
+  try {
+    m_device->Open();
+  } catch (const platform::ComponentError&) {
+    m_device->GetErrorCode();
+    ShowDeviceError("ビデオデバイスのオープンに失敗しました｡");
+    return false;
+  }
+
+  platform::Sleep(kSettleMs);
+  m_device->SetupBuffer(m_bufNormal.get());
+
+  // The first image proves the device; until then it does not count as opened.
+  try {
+    m_device->Grab(m_bufNormal.get());
+  } catch (const platform::ComponentError&) {
+    m_device->GetErrorCode();
+    ShowDeviceError("ビデオの取込に失敗しました｡");
+    return false;
+  }
+  return true;
+}
+
+void CCaptureDlg::FillTriggerList() {
+  const std::int32_t sources = m_device->GetTriggerSourceCount();
+  ComboResetContent(kIdc_TriggerMode);
+  ComboAddString(kIdc_TriggerMode, "ノーマル");
+  ComboAddString(kIdc_TriggerMode, "内部トリガ(SW)");
+  if (sources >= 2) ComboAddString(kIdc_TriggerMode, "外部トリガ(Ext)");
+  // The list shows "ノーマル" after an opening; the camera may have opened
+  // in another mode from its file, so it is told.
+  try {
+    m_device->SetTriggerMode(0);
+  } catch (const platform::ComponentError&) {
+    const std::int32_t code = m_device->GetErrorCode();
+    ShowDeviceError("トリガーモードの変更はできませんでした " + std::to_string(code));
+  }
+}
+
+// The slider keeps to its range; the field shows the device's own value, so
+// an exposure the dialog cannot set is visible as such.
+void CCaptureDlg::ShowDeviceExposure() {
+  const int exposureMs = m_device->GetExposureTime() / 1000;
+  m_exposureSlider.SetPos(exposureMs);
+  m_nExposureMs = exposureMs;
+  EnableControl(kIdc_ExposureSlider, true);
+  EnableControl(kIdc_Exposure, true);
+}
+
+components::IImageBuffer* CCaptureDlg::SetUpWoiAfterOpening(bool woi, bool chunkChosen) {
+  if (woi) {
+    LoadWoiList();
+  } else {
+    ClearWoiList();
+  }
+  EnableControl(kIdc_WoiNormal, woi);
+  EnableControl(kIdc_WoiChunk, woi);
+  EnableControl(kIdc_WoiEdit, woi);
+
+  // The user's choice of CHUNK read-out stays when the new file allows it:
+  // the camera is switched again and gets a CHUNK image, so that what is
+  // shown and saved is the image of the mode the radio buttons show.
+  if (woi && chunkChosen) {
+    ApplyWoiMode(components::kWoiModeChunk);
+  }
+  m_nWoiMode = m_nCameraWoiMode;
+  if (m_nWoiMode == components::kWoiModeNormal) return m_bufNormal.get();
+  try {
+    m_device->Grab(m_bufChunk.get());
+  } catch (const platform::ComponentError&) {
+    ShowCaptureError("取込エラー発生 ( %d,)");
+  }
+  return m_bufChunk.get();
 }
 
 void CCaptureDlg::OnReselectVideoFile() {
