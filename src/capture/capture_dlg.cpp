@@ -13,6 +13,7 @@
 #include "platform/templates.h"
 #include "resources/resource_ids.h"
 
+#include <algorithm>
 #include <string>
 
 CCaptureDlg::CCaptureDlg(platform::Dialog* parent) : platform::Dialog(kTemplateId, parent) {
@@ -116,12 +117,17 @@ void CCaptureDlg::SetUpControls() {
 
   m_woiList.SetExtendedStyle(m_woiList.GetExtendedStyle() | platform::kLvsExCheckBoxes |
                              platform::kLvsExFullRowSelect);
-  m_woiList.InsertColumn(0, "No", platform::kLvcfmtLeft, 40);
-  m_woiList.InsertColumn(1, "xs", platform::kLvcfmtLeft, 35);
-  m_woiList.InsertColumn(2, "ys", platform::kLvcfmtLeft, 35);
-  m_woiList.InsertColumn(3, "xe", platform::kLvcfmtLeft, 35);
-  m_woiList.InsertColumn(4, "ye", platform::kLvcfmtLeft, 35);
-  m_woiList.InsertColumn(5, "Enable", platform::kLvcfmtLeft, 55);
+  // Each column at least as wide as its widest text needs with the list's
+  // font: window numbers to 15, edges of four digits, "Disable".
+  const auto width = [this](int column, int least, const char* widest) {
+    return std::max(least, m_woiList.GetTextColumnWidth(column, widest));
+  };
+  m_woiList.InsertColumn(0, "No", platform::kLvcfmtLeft, width(0, 40, "15"));
+  m_woiList.InsertColumn(1, "xs", platform::kLvcfmtLeft, width(1, 35, "8888"));
+  m_woiList.InsertColumn(2, "ys", platform::kLvcfmtLeft, width(2, 35, "8888"));
+  m_woiList.InsertColumn(3, "xe", platform::kLvcfmtLeft, width(3, 35, "8888"));
+  m_woiList.InsertColumn(4, "ye", platform::kLvcfmtLeft, width(4, 35, "8888"));
+  m_woiList.InsertColumn(5, "Enable", platform::kLvcfmtLeft, width(5, 55, "Disable"));
   m_woiList.DeleteAllItems();
 
   m_exposureSlider.SetRange(1, 250, false);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "platform/controls.h"
@@ -693,6 +694,19 @@ int ControlWindow::ListInsertColumn(int index, std::string_view title, int forma
   for (int i = 0; i < count; ++i) l->header()->resizeSection(i, widths[static_cast<std::size_t>(i)]);
   --listQuiet_;
   return at;
+}
+
+// What a cell draws around its text: the style's text margins and, in the first
+// column of a list with check boxes, the box and its margins.
+int ControlWindow::ListTextColumnWidth(int index, std::string_view text) const {
+  QTreeWidget* l = List();
+  QStyle* style = l->style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, l) + 1;
+  int width = l->fontMetrics().horizontalAdvance(ToQ(text)) + 2 * margin + 1;
+  if (index == 0 && (listExStyle_ & kLvsExCheckBoxes)) {
+    width += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, l) + 2 * margin;
+  }
+  return width;
 }
 
 std::string ControlWindow::ListColumnTitle(int index) const {

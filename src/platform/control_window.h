@@ -88,6 +88,7 @@ class ControlWindow {
   int ListColumnCount() const { return static_cast<int>(columns_.size()); }
   std::string ListColumnTitle(int index) const;
   int ListColumnWidth(int index) const;
+  int ListTextColumnWidth(int index, std::string_view text) const;
   int ListItemCount() const;
   int ListInsertItem(int index, std::string_view text);
   bool ListDeleteItem(int index);

@@ -74,6 +74,10 @@ int ListView::GetColumnWidth(int index) const {
   RequireList(Window());
   return Window().ListColumnWidth(index);
 }
+int ListView::GetTextColumnWidth(int index, std::string_view text) const {
+  RequireList(Window());
+  return Window().ListTextColumnWidth(index, text);
+}
 int ListView::GetItemCount() const {
   RequireList(Window());
   return Window().ListItemCount();

@@ -54,6 +54,8 @@ class ListView : public ControlWrapper {
   int GetColumnCount() const;
   std::string GetColumnTitle(int index) const;
   int GetColumnWidth(int index) const;
+  // The width column index needs to show text whole with the list's font.
+  int GetTextColumnWidth(int index, std::string_view text) const;
   int GetItemCount() const;
   // Inserts a row at index (later rows move down); returns its index or -1.
   int InsertItem(int index, std::string_view text);

@@ -39,7 +39,9 @@ TEST(CaptureDialogWithoutDevice, StartsInTheStateOfNoDeviceOpened) {
     ASSERT_EQ(dlg.m_woiList.GetColumnCount(), 6);
     for (int i = 0; i < 6; ++i) {
       EXPECT_EQ(dlg.m_woiList.GetColumnTitle(i), columns[i].first);
-      EXPECT_EQ(dlg.m_woiList.GetColumnWidth(i), columns[i].second);
+      // At least these widths; wider where the font needs it (the WOI tests
+      // check that every number is shown whole).
+      EXPECT_GE(dlg.m_woiList.GetColumnWidth(i), columns[i].second);
     }
     const unsigned listStyles = platform::kLvsExCheckBoxes | platform::kLvsExFullRowSelect;
     EXPECT_EQ(dlg.m_woiList.GetExtendedStyle() & listStyles, listStyles);

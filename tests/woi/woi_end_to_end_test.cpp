@@ -18,7 +18,11 @@
 #include "platform/creation.h"
 #include "support/harness.h"
 
+#include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTreeWidget>
 
 #include "capture/capture_fixture.h"
 
@@ -258,6 +262,33 @@ TEST_F(WoiEndToEnd, MovedWindowsKeepTheirSizeAndARefusedOneGoesBack) {
     user.Click(C::kIdc_WoiEdit);
     user.Click(C::kIdc_WoiEdit);
     EXPECT_EQ(h.ui.Messages().size(), 1u);
+  });
+  ASSERT_TRUE(h.BodyRan());
+}
+
+// The list at the dialog's size: every number whole, without scrolling sideways.
+TEST_F(WoiEndToEnd, EveryNumberOfTheListIsShownWhole) {
+  h.AgreeToTerms();
+  h.AnswerVideoFile(testsupport::SampleFile("ZC9_Standard.ini"));
+  h.Start([&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    auto* list = qobject_cast<QTreeWidget*>(user.Widget(C::kIdc_WoiList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 16);
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    const int box = list->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, list) + margin;
+    int total = 0;
+    for (int c = 0; c < 6; ++c) {
+      const int width = list->header()->sectionSize(c);
+      total += width;
+      for (int row = 0; row < 16; ++row) {
+        const QString text = list->topLevelItem(row)->text(c);
+        EXPECT_GE(width, list->fontMetrics().horizontalAdvance(text) + margin + (c == 0 ? box : 0))
+            << "row " << row << " column " << c << ": " << text.toStdString();
+      }
+    }
+    EXPECT_LE(total, list->viewport()->width()) << "no scrolling sideways";
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
   });
   ASSERT_TRUE(h.BodyRan());
 }
