@@ -16,7 +16,7 @@ class InstantClock final : public Clock {
   void Advance(Duration by);
 
  private:
-  std::atomic<std::int64_t> now_ns_{0};
+  std::atomic<std::int64_t> nowNs_{0};
 };
 
 }  // namespace imaging

@@ -105,7 +105,7 @@ bool Scene::Init(std::int32_t width, std::int32_t height, std::int32_t reference
   }
   width_ = width;
   height_ = height;
-  reference_us_ = std::max(1, reference_us);
+  referenceUs_ = std::max(1, reference_us);
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = chart_.data() + static_cast<std::size_t>(y) * width;
     for (int x = 0; x < width; ++x) row[x] = ChartLevel(x, y, width, height);
@@ -123,13 +123,13 @@ void Scene::Release() {
 }
 
 void Scene::SetExposure(std::int32_t exposure_us) {
-  if (exposure_us != exposure_us_) dirty_ = true;
-  exposure_us_ = exposure_us;
+  if (exposure_us != exposureUs_) dirty_ = true;
+  exposureUs_ = exposure_us;
 }
 
 void Scene::Rebuild() {
   for (int v = 0; v < 256; ++v) {
-    const std::int64_t level = (std::int64_t{v} * exposure_us_ + reference_us_ / 2) / reference_us_;
+    const std::int64_t level = (std::int64_t{v} * exposureUs_ + referenceUs_ / 2) / referenceUs_;
     lut_[v] = static_cast<std::uint8_t>(std::min<std::int64_t>(255, level));
   }
   for (std::size_t i = 0; i < chart_.size(); ++i) exposed_[i] = lut_[chart_[i]];

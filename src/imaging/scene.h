@@ -44,8 +44,8 @@ class Scene {
 
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
-  std::int32_t reference_us_ = 1;
-  std::int32_t exposure_us_ = 1;
+  std::int32_t referenceUs_ = 1;
+  std::int32_t exposureUs_ = 1;
   bool dirty_ = true;
   std::vector<std::uint8_t> chart_;    // levels at the reference exposure
   std::vector<std::uint8_t> exposed_;  // the chart at the current exposure

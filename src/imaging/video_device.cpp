@@ -20,16 +20,16 @@ VideoDevice::VideoDevice(std::shared_ptr<Clock> clock) : clock_(clock ? std::mov
 
 Status VideoDevice::Fail(Status status, std::int32_t code, std::string text) {
   error_ = code;
-  error_text_ = std::move(text);
+  errorText_ = std::move(text);
   return status;
 }
 
 Status VideoDevice::NeedOpen() { return open_ ? S_OK : Fail(E_FAIL, kDeviceNotOpen, "the camera is not open"); }
 
-Clock::Duration VideoDevice::Exposure() const { return microseconds(exposure_us_); }
+Clock::Duration VideoDevice::Exposure() const { return microseconds(exposureUs_); }
 
 void VideoDevice::ImageSize(std::int32_t* width, std::int32_t* height) const {
-  if (woi_mode_ == components::kWoiModeNormal) {
+  if (woiMode_ == components::kWoiModeNormal) {
     *width = settings_.width;
     *height = settings_.height;
     return;
@@ -51,8 +51,8 @@ Clock::Duration VideoDevice::ReadoutTime() const {
 }
 
 void VideoDevice::Restart() {
-  run_start_ = clock_->Now();
-  run_first_frame_ = last_frame_ + 1;
+  runStart_ = clock_->Now();
+  runFirstFrame_ = lastFrame_ + 1;
 }
 
 Status VideoDevice::raw_SetVideoFile(const platform::CountedString& path) {
@@ -62,23 +62,23 @@ Status VideoDevice::raw_SetVideoFile(const platform::CountedString& path) {
   } catch (...) {
     return Fail(E_OUTOFMEMORY, kSettingsNoFile, "the path cannot be used");
   }
-  path_set_ = true;
+  pathSet_ = true;
   return S_OK;
 }
 
 Status VideoDevice::raw_Open() {
   if (open_) raw_Close();
-  if (!path_set_ || path_.empty()) return Fail(E_FAIL, kSettingsNoFile, "no video settings file was given");
+  if (!pathSet_ || path_.empty()) return Fail(E_FAIL, kSettingsNoFile, "no video settings file was given");
   SettingsResult loaded = LoadVideoSettings(path_);
   if (!loaded.ok()) return Fail(E_FAIL, loaded.error, loaded.message);
   if (!scene_.Init(loaded.settings.width, loaded.settings.height, loaded.settings.exposure_reference_us)) {
     return Fail(E_OUTOFMEMORY, kSettingsNoMemory, "the sensor's image memory cannot be allocated");
   }
   settings_ = std::move(loaded.settings);
-  exposure_us_ = settings_.exposure_default_us;
-  scene_.SetExposure(exposure_us_);
-  trigger_mode_ = settings_.trigger_default_mode;
-  woi_mode_ = components::kWoiModeNormal;
+  exposureUs_ = settings_.exposure_default_us;
+  scene_.SetExposure(exposureUs_);
+  triggerMode_ = settings_.trigger_default_mode;
+  woiMode_ = components::kWoiModeNormal;
   windows_ = settings_.windows;
   open_ = true;
   Restart();
@@ -119,7 +119,7 @@ platform::CountedString ToCounted(const std::string& text) {
 Status VideoDevice::raw_GetErrorText(platform::CountedString* text) {
   if (!text) return E_POINTER;
   try {
-    *text = ToCounted(error_text_);
+    *text = ToCounted(errorText_);
   } catch (...) {
     return E_OUTOFMEMORY;
   }
@@ -148,12 +148,12 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
 
   const Clock::Duration now = clock_->Now();
   const Clock::Duration capture = Exposure() + ReadoutTime();
-  std::uint64_t frame = last_frame_ + 1;
-  switch (trigger_mode_) {
+  std::uint64_t frame = lastFrame_ + 1;
+  switch (triggerMode_) {
     case 0: {  // free run: the next frame that completes
-      const auto k = static_cast<std::uint64_t>((now - run_start_) / capture);
-      clock_->SleepUntil(run_start_ + capture * static_cast<std::int64_t>(k + 1));
-      frame = std::max(frame, run_first_frame_ + k);
+      const auto k = static_cast<std::uint64_t>((now - runStart_) / capture);
+      clock_->SleepUntil(runStart_ + capture * static_cast<std::int64_t>(k + 1));
+      frame = std::max(frame, runFirstFrame_ + k);
       break;
     }
     case 1:  // software trigger: exposure starts now
@@ -163,7 +163,7 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
       const Clock::Duration timeout = milliseconds(settings_.trigger_timeout_ms);
       const Clock::Duration period = milliseconds(settings_.external_period_ms);
       Clock::Duration trigger = Clock::Duration::max();
-      if (period.count() > 0) trigger = run_start_ + period * ((now - run_start_) / period + 1);
+      if (period.count() > 0) trigger = runStart_ + period * ((now - runStart_) / period + 1);
       if (trigger - now > timeout) {
         clock_->SleepUntil(now + timeout);
         return Fail(E_FAIL, kDeviceTriggerTimeout, "no external trigger came");
@@ -173,7 +173,7 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
     }
   }
 
-  if (woi_mode_ == components::kWoiModeNormal) {
+  if (woiMode_ == components::kWoiModeNormal) {
     scene_.Render(frame, 0, 0, want_w, want_h, px.data, px.stride);
   } else {
     std::int32_t row = 0;
@@ -189,7 +189,7 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
       row += win.Height();
     }
   }
-  last_frame_ = frame;
+  lastFrame_ = frame;
   buffer->raw_MarkChanged();
   return S_OK;
 }
@@ -201,7 +201,7 @@ Status VideoDevice::raw_SetExposureTime(std::int32_t us) {
                 std::to_string(us) + " us is outside " + std::to_string(settings_.exposure_min_us) + " to " +
                     std::to_string(settings_.exposure_max_us) + " us");
   }
-  exposure_us_ = us;
+  exposureUs_ = us;
   scene_.SetExposure(us);
   Restart();
   return S_OK;
@@ -210,7 +210,7 @@ Status VideoDevice::raw_SetExposureTime(std::int32_t us) {
 Status VideoDevice::raw_GetExposureTime(std::int32_t* us) {
   if (!us) return Fail(E_POINTER, kDeviceNullArgument, "no place for the result");
   if (Status s = NeedOpen(); s != S_OK) return s;
-  *us = exposure_us_;
+  *us = exposureUs_;
   return S_OK;
 }
 
@@ -232,7 +232,7 @@ Status VideoDevice::raw_SetTriggerMode(std::int32_t mode) {
   if (mode == 2 && settings_.trigger_sources < 2) {
     return Fail(E_INVALIDARG, kDeviceNoExternalTrigger, "this camera has no external trigger input");
   }
-  trigger_mode_ = mode;
+  triggerMode_ = mode;
   Restart();
   return S_OK;
 }
@@ -244,7 +244,7 @@ Status VideoDevice::raw_SetWoiMode(std::int32_t mode, std::int32_t reserved) {
   if (mode == components::kWoiModeChunk && !settings_.woi_usable) {
     return Fail(E_FAIL, kDeviceWoiNotUsable, "the settings file does not allow WOI");
   }
-  woi_mode_ = mode;
+  woiMode_ = mode;
   Restart();
   return S_OK;
 }
@@ -284,7 +284,7 @@ Status VideoDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj* 
       return Fail(E_INVALIDARG, kDeviceWindowOffGrid, "the window is off the sensor's grid");
   }
   windows_[window] = w;
-  if (woi_mode_ != components::kWoiModeNormal && w.enabled) Restart();
+  if (woiMode_ != components::kWoiModeNormal && w.enabled) Restart();
   return S_OK;
 }
 
@@ -313,7 +313,7 @@ Status VideoDevice::raw_EnableWoiWindow(std::int32_t window, std::int32_t on, st
                 "the third argument must be " + std::to_string(components::kWoiEnableAtOnce));
   }
   windows_[window].enabled = on == 1;
-  if (woi_mode_ != components::kWoiModeNormal) Restart();
+  if (woiMode_ != components::kWoiModeNormal) Restart();
   return S_OK;
 }
 

@@ -69,9 +69,9 @@ class VideoDevice final : public platform::ComponentBase<components::IVideoDevic
 
   // For tests, tools and the documentation's examples.
   bool is_open() const { return open_; }
-  const std::string& last_error_text() const { return error_text_; }
-  std::int32_t trigger_mode() const { return trigger_mode_; }
-  std::int32_t woi_mode() const { return woi_mode_; }
+  const std::string& last_error_text() const { return errorText_; }
+  std::int32_t trigger_mode() const { return triggerMode_; }
+  std::int32_t woi_mode() const { return woiMode_; }
   const VideoSettings& settings() const { return settings_; }
   // Size of the image of the current mode (CHUNK: widest enabled window by the
   // sum of their heights; 0 x 0 when none is enabled).
@@ -79,7 +79,7 @@ class VideoDevice final : public platform::ComponentBase<components::IVideoDevic
   // Read-out time of one image of the current mode.
   Clock::Duration ReadoutTime() const;
   // Number of the frame that the latest successful Grab delivered.
-  std::uint64_t last_frame() const { return last_frame_; }
+  std::uint64_t last_frame() const { return lastFrame_; }
 
  private:
   platform::Status Fail(platform::Status status, std::int32_t code, std::string text = {});
@@ -91,21 +91,21 @@ class VideoDevice final : public platform::ComponentBase<components::IVideoDevic
 
   std::shared_ptr<Clock> clock_;
   std::filesystem::path path_;
-  bool path_set_ = false;
+  bool pathSet_ = false;
   bool open_ = false;
   std::int32_t error_ = kDeviceOk;
-  std::string error_text_;
+  std::string errorText_;
 
   VideoSettings settings_;
   Scene scene_;
-  std::int32_t exposure_us_ = 0;
-  std::int32_t trigger_mode_ = 0;
-  std::int32_t woi_mode_ = 0;
+  std::int32_t exposureUs_ = 0;
+  std::int32_t triggerMode_ = 0;
+  std::int32_t woiMode_ = 0;
   std::array<WoiWindow, kWoiWindowCount> windows_{};
 
-  Clock::Duration run_start_{};      // start of the current frame sequence
-  std::uint64_t run_first_frame_ = 0;  // number of its first frame
-  std::uint64_t last_frame_ = 0;
+  Clock::Duration runStart_{};      // start of the current frame sequence
+  std::uint64_t runFirstFrame_ = 0;  // number of its first frame
+  std::uint64_t lastFrame_ = 0;
 };
 
 // A camera on the given clock, as the component reference the application uses.

@@ -57,8 +57,9 @@ struct Failure {
   std::string message;
 };
 
-// One key that the camera knows: its section, name and what to do with the value.
-struct KeySpec {
+// A key that the camera knows: its section, its name and how its value is read
+// into the settings.
+struct KnownKey {
   std::string_view section;
   std::string name;  // as written in the documentation
   std::function<Failure(std::string_view value, VideoSettings& s)> apply;
@@ -67,7 +68,7 @@ struct KeySpec {
 Failure Bad(std::int32_t error, std::string message) { return {error, std::move(message)}; }
 
 // Integer key with limits and an optional step (value must be a multiple of it).
-KeySpec IntKey(std::string_view section, std::string name, std::int32_t VideoSettings::*field, std::int64_t min,
+KnownKey IntKey(std::string_view section, std::string name, std::int32_t VideoSettings::*field, std::int64_t min,
                std::int64_t max, std::int32_t step = 1) {
   return {section, name, [=](std::string_view v, VideoSettings& s) -> Failure {
             std::int64_t n = 0;
@@ -118,8 +119,8 @@ bool ParseRect(std::string_view v, WoiWindow& w) {
   return true;
 }
 
-std::vector<KeySpec> MakeKeys() {
-  std::vector<KeySpec> keys;
+std::vector<KnownKey> KnownKeys() {
+  std::vector<KnownKey> keys;
   keys.push_back({"CameraInfo", "Model", [](std::string_view v, VideoSettings& s) -> Failure {
                     if (v.size() > 63) return Bad(kSettingsOutOfLimits, "longer than 63 characters");
                     s.model = std::string(v);
@@ -247,12 +248,12 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
 // Applies the keys that the camera knows, the sensor's first: the default
 // windows depend on its geometry.
 Failure ApplyKeys(const std::vector<Entry>& entries, VideoSettings& s) {
-  const std::vector<KeySpec> keys = MakeKeys();
+  const std::vector<KnownKey> keys = KnownKeys();
   std::vector<bool> seen(keys.size(), false);
   for (int pass = 0; pass < 2; ++pass) {
     for (const Entry& e : entries) {
       if ((pass == 0) != EqualsNoCase(e.section, "Sensor")) continue;
-      const auto spec = std::find_if(keys.begin(), keys.end(), [&](const KeySpec& k) {
+      const auto spec = std::find_if(keys.begin(), keys.end(), [&](const KnownKey& k) {
         return EqualsNoCase(k.section, e.section) && EqualsNoCase(k.name, e.key);
       });
       if (spec == keys.end()) continue;
