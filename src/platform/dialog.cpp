@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "platform/application.h"
 #include "platform/data_exchange.h"
 #include "platform/dialog_window.h"
 #include "platform/icons.h"
@@ -75,12 +76,7 @@ int Dialog::RunModal() {
   }
   // A dialog that ended while it initialised is never shown.
   if (!ended_) {
-    if (parent_ != nullptr && parent_->window_) {
-      const QRect p = parent_->window_->geometry();
-      window_->move(p.center() - window_->rect().center());
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      window_->move(screen->availableGeometry().center() - window_->rect().center());
-    }
+    PlaceOverOwner();
     window_->show();
     window_->activateWindow();
     if (focusFirst) {
@@ -89,6 +85,34 @@ int Dialog::RunModal() {
     if (!ended_) CurrentUi().RunModalLoop(*this);
   }
   return result_;
+}
+
+// A dialog made without a parent belongs to the application's main dialog.
+// Over an owner that is on screen it is that window's transient, so that the
+// desktop keeps it above its owner and minimises them together, and it
+// starts centred on it; otherwise (the dialogs shown while the main dialog
+// initialises) it starts centred on the screen.
+void Dialog::PlaceOverOwner() {
+  Dialog* owner = parent_;
+  if (owner == nullptr) {
+    if (Application* app = Application::Current()) owner = app->MainDialog();
+  }
+  if (owner == this) owner = nullptr;
+  DialogWindow* ownerWindow = owner != nullptr ? owner->window_.get() : nullptr;
+  const bool ownerShown = ownerWindow != nullptr && ownerWindow->isVisible();
+  if (ownerShown) {
+    // A dialog's window type: desktops only keep a dialog's window over its
+    // owner, and minimise it with it, as a transient.
+    window_->setWindowFlags((window_->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    window_->winId();  // the native window, to name its owner
+    if (QWindow* own = window_->windowHandle()) own->setTransientParent(ownerWindow->windowHandle());
+  }
+  // A parent named by the caller places the dialog even before it is shown.
+  if (ownerShown || (ownerWindow != nullptr && owner == parent_)) {
+    window_->move(ownerWindow->geometry().center() - window_->rect().center());
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    window_->move(screen->availableGeometry().center() - window_->rect().center());
+  }
 }
 
 void Dialog::EndDialog(int result) {

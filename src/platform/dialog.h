@@ -141,6 +141,7 @@ class Dialog {
   std::intptr_t DefaultHandling(const Message& message);
   void ApplyIcon();
   void ReportUncaught(Status status, std::string_view description);
+  void PlaceOverOwner();
 
   int templateId_;
   Dialog* parent_;

@@ -375,7 +375,19 @@ void DialogWindow::resizeEvent(QResizeEvent* event) {
 
 void DialogWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange) SendSize();
+  if (event->type() != QEvent::WindowStateChange) return;
+  // A dialog without a minimise box that belongs to no window on screen has
+  // nothing to come back with: minimised by the desktop's own window menu,
+  // with no task bar, it would be lost while the program waits for it. It is
+  // put back. One with an owner is minimised and restored with its owner.
+  const bool ownerless = windowHandle() == nullptr || windowHandle()->transientParent() == nullptr;
+  if (isMinimized() && !(template_.style & kDlgMinimizeBox) && ownerless) {
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    });
+    return;
+  }
+  SendSize();
 }
 
 void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {

@@ -54,7 +54,25 @@ TEST_F(DialogTest, OnlyATemplateWithASizingBorderCanBeResized) {
     EXPECT_EQ(user.Window()->minimumSize(), user.Window()->maximumSize());
     EXPECT_EQ(user.Window()->minimumSize(), QSize(d.ClientWidth(), d.ClientHeight()));
     EXPECT_FALSE(user.Window()->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(user.Window()->windowFlags() & Qt::WindowMinimizeButtonHint);
   });
+}
+
+// Without a minimise box and with no owner on screen a minimised dialog would
+// be lost where there is no task bar; it comes back. One with the box stays.
+TEST_F(DialogTest, OnlyADialogWithAMinimiseBoxStaysMinimised) {
+  struct Case {
+    int templateId;
+    bool staysMinimised;
+  };
+  for (const Case c : {Case{kTestTemplate, true}, Case{kPlainTemplate, false}}) {
+    TestDialog dlg(c.templateId);
+    Run(dlg, [&](TestDialog&, DialogDriver& user) {
+      user.Window()->showMinimized();
+      for (int i = 0; i < 5; ++i) QApplication::processEvents();
+      EXPECT_EQ(user.Window()->isMinimized(), c.staysMinimised) << "template " << c.templateId;
+    });
+  }
 }
 
 TEST(DluConversion, UsesTheBaseUnitsOverFourAndEight) {

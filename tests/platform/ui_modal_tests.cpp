@@ -2,9 +2,14 @@
 // answers, and the scripted one every dialog test stands on.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -101,6 +106,89 @@ TEST(QtUiModalLoop, MessageBoxesAreModalToTheirOwnersWindow) {
   platform::CurrentUi().MessageBox(&owner, "c", "t", platform::kMbOk);
   ASSERT_EQ(parents.size(), 3u);
   EXPECT_EQ(parents.back(), nullptr);
+  platform::SetUi(before);
+}
+
+// A dialog that runs InitializeDialog's extra step before it is shown.
+class InitDialog : public platform::Dialog {
+ public:
+  using platform::Dialog::Dialog;
+  std::function<void()> onInit;
+
+ protected:
+  bool InitializeDialog() override {
+    platform::Dialog::InitializeDialog();
+    if (onInit) onInit();
+    return true;
+  }
+};
+
+// Where a dialog run without a parent appears, and what it belongs to.
+struct Placement {
+  QWindow* transientParent = nullptr;
+  QPoint centre;
+  Qt::WindowType type = Qt::Widget;  // a desktop keeps only a Dialog over its owner
+};
+
+Placement PlacementOf(QWidget* window) {
+  return {window->windowHandle() ? window->windowHandle()->transientParent() : nullptr, window->geometry().center(),
+          window->windowType()};
+}
+
+QPoint ScreenCentre() { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
+
+void ExpectNear(QPoint a, QPoint b, const char* what) {
+  EXPECT_LE((a - b).manhattanLength(), 4) << what << ": " << a.x() << "," << a.y() << " against " << b.x() << ","
+                                          << b.y();
+}
+
+// Dialogs and Qt's file dialog over the main dialog on screen are its
+// transients, centred on it; while the main dialog initialises (not yet on
+// screen) they belong to nothing and start centred on the screen.
+TEST(QtUiModalLoop, DialogsBelongToTheMainDialogOnScreenAndStartCentredOnIt) {
+  platform::Ui* const before = platform::SetUi(nullptr);
+  NoStartApplication app;
+  InitDialog owner(kTerms);
+  app.SetMainDialog(&owner);
+  Placement duringInit, version, save, ownerPlace;
+
+  auto runVersion = [](Placement& into) {
+    platform::Dialog version(kVersion);
+    QTimer::singleShot(0, [&] {
+      into = PlacementOf(platform::DialogDriver(version).Window());
+      version.EndDialog(1);
+    });
+    version.RunModal();
+  };
+  auto onScreen = [&] {
+    QWidget* ownerWindow = platform::DialogDriver(owner).Window();
+    // Moved off the screen's centre, so that centred on it means something.
+    ownerWindow->move(ownerWindow->pos() + QPoint(-60, -40));
+    ownerPlace = {ownerWindow->windowHandle(), ownerWindow->geometry().center()};
+    runVersion(version);
+    QTimer::singleShot(0, [&] {
+      if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+        save = PlacementOf(d);
+        d->reject();
+      }
+    });
+    platform::CurrentUi().SaveFileName(nullptr, platform::FileDialogOptions{});
+    owner.EndDialog(1);
+  };
+  owner.onInit = [&] {
+    runVersion(duringInit);
+    QTimer::singleShot(0, onScreen);  // once the owner is shown
+  };
+  owner.RunModal();
+  ASSERT_NE(ownerPlace.transientParent, nullptr);
+
+  EXPECT_EQ(duringInit.transientParent, nullptr);
+  ExpectNear(duringInit.centre, ScreenCentre(), "during the initialisation");
+  for (const auto& [what, p] : {std::pair{"version dialog", version}, std::pair{"save dialog", save}}) {
+    EXPECT_EQ(p.transientParent, ownerPlace.transientParent) << what;
+    EXPECT_EQ(p.type, Qt::Dialog) << what;
+    ExpectNear(p.centre, ownerPlace.centre, what);
+  }
   platform::SetUi(before);
 }
 
