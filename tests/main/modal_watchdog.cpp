@@ -66,8 +66,9 @@ class Watchdog final : public QObject {
 }  // namespace
 
 void InstallModalWatchdog() {
-  static Watchdog* watchdog = new Watchdog();  // lives as long as the program
-  (void)watchdog;
+  // Lives as long as the application, which deletes it with its other children.
+  auto* watchdog = new Watchdog();
+  watchdog->setParent(QCoreApplication::instance());
 }
 
 int SetModalBound(int milliseconds) {
