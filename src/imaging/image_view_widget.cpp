@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -707,6 +708,14 @@ void ImageViewWidget::mouseReleaseEvent(QMouseEvent* event) {
   if (finished.steps > 0) Raise(components::kEventGraphicChanged, finished, graphics_.at(finished.id).layer);
   UpdateCursor(event->position().toPoint());
 }
+
+// A plain widget takes the second press of a double click as a press; Qt's
+// scroll area would drop it.
+void ImageViewWidget::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+// Keys go on to the dialog, as they did before the view scrolled like a Qt
+// scroll view: the arrows and page keys do not scroll it.
+void ImageViewWidget::keyPressEvent(QKeyEvent* event) { event->ignore(); }
 
 void ImageViewWidget::wheelEvent(QWheelEvent* event) {
   const QPoint delta = event->angleDelta();

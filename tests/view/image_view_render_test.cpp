@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QScrollBar>
@@ -443,6 +444,20 @@ TEST_F(ViewTest, WheelScrollsAndNeverZooms) {
   QApplication::sendEvent(view->viewport(), &right);
   EXPECT_GT(view->ScrollOffset().x(), 0);
   EXPECT_EQ(view->Zoom(), 4.0);
+}
+
+TEST_F(ViewTest, KeysAreLeftToTheDialogAndDoNotScroll) {
+  ImageViewOptions options;
+  options.zoom = 4;
+  Make(options);
+  view->show();
+  view->setFocus();
+  for (const int key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_PageDown, Qt::Key_End}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &press);
+    EXPECT_FALSE(press.isAccepted()) << key;
+    EXPECT_EQ(view->ScrollOffset(), QPoint(0, 0)) << key;
+  }
 }
 
 TEST_F(ViewTest, ZoomKeepsTheImagePointAtTheCentre) {
