@@ -28,18 +28,6 @@ constexpr const char* kLostText = "カメラとの接続が切れました。ケ
 
 std::int32_t RoundUp(std::int32_t v, std::int32_t step) { return (v + step - 1) / step * step; }
 
-platform::CountedString Counted(const std::string& text) {
-  try {
-    return platform::CountedString::FromText(text);
-  } catch (const platform::ComponentError&) {
-    std::string ascii = text;
-    for (char& c : ascii) {
-      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-    }
-    return platform::CountedString::FromText(ascii);
-  }
-}
-
 }  // namespace
 
 components::WoiGrid GridOf(const Geometry& g) {
@@ -210,7 +198,7 @@ Status GenicamDevice::raw_GetErrorCode(std::int32_t* code) {
 Status GenicamDevice::raw_GetErrorText(platform::CountedString* text) {
   if (!text) return E_POINTER;
   try {
-    *text = Counted(error_text_);
+    *text = imaging::ToCounted(error_text_);
   } catch (...) {
     return E_OUTOFMEMORY;
   }

@@ -98,10 +98,6 @@ Status VideoDevice::raw_GetErrorCode(std::int32_t* code) {
   return S_OK;
 }
 
-namespace {
-
-// The text as a counted string; bytes that are not UTF-8 (a settings file in
-// another code page, a value cut short) become '?' rather than failing.
 platform::CountedString ToCounted(const std::string& text) {
   try {
     return platform::CountedString::FromText(text);
@@ -113,8 +109,6 @@ platform::CountedString ToCounted(const std::string& text) {
     return platform::CountedString::FromText(ascii);
   }
 }
-
-}  // namespace
 
 Status VideoDevice::raw_GetErrorText(platform::CountedString* text) {
   if (!text) return E_POINTER;

@@ -108,6 +108,11 @@ class VideoDevice final : public platform::ComponentBase<components::IVideoDevic
   std::uint64_t lastFrame_ = 0;
 };
 
+// The text of an error as a counted string; bytes that are not UTF-8 (a
+// settings file in another code page, a value cut short) become '?' rather
+// than failing.
+platform::CountedString ToCounted(const std::string& text);
+
 // A camera on the given clock, as the component reference the application uses.
 platform::Ref<components::IVideoDevice> MakeVideoDevice(std::shared_ptr<Clock> clock);
 

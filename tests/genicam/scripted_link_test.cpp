@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_dlg.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
 #include "genicam_test_util.h"
 #include "imaging/video_device.h"
+#include "imaging/register.h"
 #include "platform/status.h"
+#include "support/harness.h"
 
 namespace genicamtest {
 namespace {
@@ -239,6 +242,28 @@ TEST_F(ScriptedCamera, ACoarseGridIsTheCamerasGridAndWindowsMustFitIt) {
   EXPECT_TRUE(platform::Failed(refused->raw_Open()));
   EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamSizeMismatch);
   EXPECT_NE(refused->last_error_text().find("window 0"), std::string::npos) << refused->last_error_text();
+}
+
+TEST_F(ScriptedCamera, TheDialogSaysInJapaneseThatTheCameraIsGone) {
+  testsupport::Harness h;
+  imaging::RegisterImagingComponents();
+  h.AgreeToTerms();
+  h.AnswerVideoFile(testsupport::SampleFile("ZC9_NoWoi.ini"));
+  h.Start([&](CCaptureDlg& dlg, platform::DialogDriver& user) {
+    // The dialog's camera replaced by a scripted GenICam camera, opened.
+    auto camera = Open();
+    dlg.m_device = platform::Ref<components::IVideoDevice>::Share(camera.get());
+    camera->SetupBuffer(dlg.m_bufNormal.get());
+    user.Click(CCaptureDlg::kIdc_Grab);
+    ASSERT_TRUE(h.ui.Messages().empty());
+    s.lost = true;
+    user.Click(CCaptureDlg::kIdc_Grab);
+    ASSERT_EQ(h.ui.Messages().size(), 1u);
+    const std::string text = h.ui.MessageTexts().front();
+    EXPECT_EQ(text.rfind("取込エラー発生 ( 220,)", 0), 0u) << text;
+    EXPECT_NE(text.find("カメラとの接続が切れました。"), std::string::npos) << text;
+  });
+  ASSERT_TRUE(h.BodyRan());
 }
 
 }  // namespace
