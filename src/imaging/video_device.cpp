@@ -328,8 +328,4 @@ Status VideoDevice::raw_GetWoiGrid(components::WoiGrid* grid) {
   return S_OK;
 }
 
-platform::Ref<components::IVideoDevice> MakeVideoDevice(std::shared_ptr<Clock> clock) {
-  return platform::MakeComponent<VideoDevice, components::IVideoDevice>(std::move(clock));
-}
-
 }  // namespace imaging

@@ -113,7 +113,4 @@ class VideoDevice final : public platform::ComponentBase<components::IVideoDevic
 // than failing.
 platform::CountedString ToCounted(const std::string& text);
 
-// A camera on the given clock, as the component reference the application uses.
-platform::Ref<components::IVideoDevice> MakeVideoDevice(std::shared_ptr<Clock> clock);
-
 }  // namespace imaging

@@ -16,11 +16,6 @@ void RegisterClass(ClassId clsid, ClassFactory factory) {
   Classes()[std::string(clsid)] = std::move(factory);
 }
 
-void UnregisterClass(ClassId clsid) {
-  auto& classes = Classes();
-  if (auto it = classes.find(clsid); it != classes.end()) classes.erase(it);
-}
-
 bool IsClassRegistered(ClassId clsid) { return Classes().find(clsid) != Classes().end(); }
 
 ClassTableScope::ClassTableScope() : saved_(Classes()) {}

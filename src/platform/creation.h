@@ -23,7 +23,6 @@ using ClassFactory = std::function<Status(InterfaceId iid, void** out)>;
 // The table of classes that CreateInstance can make. Imaging registers the real
 // components at start-up; tests register fakes under the same identities.
 void RegisterClass(ClassId clsid, ClassFactory factory);
-void UnregisterClass(ClassId clsid);
 bool IsClassRegistered(ClassId clsid);
 
 // Saves the class table and puts it back when it goes (for tests).

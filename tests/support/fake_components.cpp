@@ -146,10 +146,6 @@ void FailurePlan::FailAlways(std::string op, platform::Status status, std::int32
   planned_[std::move(op)].always = Outcome{status, errorCode};
 }
 
-void FailurePlan::Clear(std::string_view op) {
-  if (auto it = planned_.find(op); it != planned_.end()) planned_.erase(it);
-}
-
 std::optional<FailurePlan::Outcome> FailurePlan::Take(std::string_view op) {
   auto it = planned_.find(op);
   if (it == planned_.end()) return std::nullopt;
@@ -738,13 +734,6 @@ std::string FakeWorld::BufferName(components::IImageBuffer* buffer) const {
     if (buffer == static_cast<const components::IImageBuffer*>(extra.get())) return extra->Name();
   }
   return "?";
-}
-
-int FakeWorld::LiveValueObjects() const {
-  int live = 0;
-  for (const auto& r : rects_) live += r->RefCount() > 0 ? 1 : 0;
-  for (const auto& p : points_) live += p->RefCount() > 0 ? 1 : 0;
-  return live;
 }
 
 platform::Status FakeWorld::HandOut(FakeObject& fake, platform::IComponent* basic, platform::InterfaceId iid,

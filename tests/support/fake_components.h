@@ -87,9 +87,8 @@ class FailurePlan {
   // The next call of op fails with status; a component with GetErrorCode then
   // reports errorCode.
   void FailOnce(std::string op, platform::Status status = platform::E_FAIL, std::int32_t errorCode = 0);
-  // Every call of op fails, until Clear.
+  // Every call of op fails, until ClearAll.
   void FailAlways(std::string op, platform::Status status = platform::E_FAIL, std::int32_t errorCode = 0);
-  void Clear(std::string_view op);
   void ClearAll() { planned_.clear(); }
 
   struct Outcome {
@@ -416,10 +415,9 @@ class FakeWorld {
   bool Created(std::string_view name) const;
   // The log name of a buffer ("normal", "chunk", "null", "?" for a foreign one).
   std::string BufferName(components::IImageBuffer* buffer) const;
-  // Value objects made so far, and how many are still referenced.
+  // Value objects made so far.
   const std::deque<std::unique_ptr<FakeRectObj>>& Rects() const { return rects_; }
   const std::deque<std::unique_ptr<FakePointObj>>& Points() const { return points_; }
-  int LiveValueObjects() const;
   // The view widgets made for control 1000 (a plain QWidget each).
   int ViewWidgetsMade() const { return viewWidgets_; }
 

@@ -25,12 +25,6 @@ void Harness::AgreeToTerms() {
   });
 }
 
-void Harness::DeclineTerms() {
-  ui.OnModal(CTermsDlg::kTemplateId, [](platform::Dialog& terms) {
-    platform::DialogDriver(terms).Click(platform::kIdCancel);
-  });
-}
-
 void Harness::AnswerVideoFile(std::optional<std::string> path) {
   ui.OnModal(CVideoFileDlg::kTemplateId, [path = std::move(path)](platform::Dialog& dialog) {
     platform::DialogDriver user(dialog);
@@ -39,15 +33,6 @@ void Harness::AnswerVideoFile(std::optional<std::string> path) {
       return;
     }
     user.SetEditText(CVideoFileDlg::kIdc_Path, *path);
-    user.Click(platform::kIdOk);
-  });
-}
-
-void Harness::BrowseVideoFile(std::string path) {
-  ui.QueueOpenFile(std::move(path));
-  ui.OnModal(CVideoFileDlg::kTemplateId, [](platform::Dialog& dialog) {
-    platform::DialogDriver user(dialog);
-    user.Click(CVideoFileDlg::kIdc_Browse);
     user.Click(platform::kIdOk);
   });
 }

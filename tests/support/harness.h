@@ -52,14 +52,11 @@ class Harness {
   ScriptedUi ui;
 
   // What the user does in the start-up dialogs, queued for their next run.
-  // The terms dialog: "同意します" / "同意しません" clicked.
+  // The terms dialog: "同意します" clicked.
   void AgreeToTerms();
-  void DeclineTerms();
   // Dialog 137: types path into its edit and presses OK; with no path the
   // user closes it with its close box.
   void AnswerVideoFile(std::optional<std::string> path);
-  // Dialog 137 through "Browse...": the file dialog answers path, then OK.
-  void BrowseVideoFile(std::string path);
 
   // A settings file with this content in a folder of the harness, removed with it.
   std::string VideoFile(std::string_view content, std::string_view name = "video.ini");
