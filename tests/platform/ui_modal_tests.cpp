@@ -153,12 +153,12 @@ TEST(QtUiModalLoop, DialogsBelongToTheMainDialogOnScreenAndStartCentredOnIt) {
   Placement duringInit, version, save, ownerPlace;
 
   auto runVersion = [](Placement& into) {
-    platform::Dialog version(kVersion);
+    platform::Dialog dialog(kVersion);
     QTimer::singleShot(0, [&] {
-      into = PlacementOf(platform::DialogDriver(version).Window());
-      version.EndDialog(1);
+      into = PlacementOf(platform::DialogDriver(dialog).Window());
+      dialog.EndDialog(1);
     });
-    version.RunModal();
+    dialog.RunModal();
   };
   auto onScreen = [&] {
     QWidget* ownerWindow = platform::DialogDriver(owner).Window();
