@@ -41,6 +41,12 @@ TEST(VideoDeviceSelector, TheFileDecidesAtEachOpening) {
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->is_open());
     EXPECT_EQ(components::WoiGridOf(device.get()), (components::WoiGrid{1, 1, 1, 1}));
+  } else {
+    // A build without Aravis refuses the file with its number and the reason.
+    device->SetVideoFile(platform::CountedString::FromText(testsupport::SampleFile("GenICam_Fake.ini")));
+    EXPECT_TRUE(platform::Failed(device->raw_Open()));
+    EXPECT_EQ(device->GetErrorCode(), genicam::kGenicamNotBuilt);
+    EXPECT_NE(device->GetErrorText().find("without GenICam"), std::string::npos);
   }
 
   // Back to the simulated camera; the GenICam connection goes with its device.
