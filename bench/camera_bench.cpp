@@ -117,7 +117,9 @@ void BM_SimGrabChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_SimGrabChunk)->Arg(10)->Arg(25)->Arg(50);
 
-// One full frame saved as BMP over the same file again and again.
+// One full frame saved as BMP over the same file again and again. The three
+// file benchmarks wait for the disk, so they are timed by the clock on the
+// wall, not by the processor time.
 void BM_SaveBmp(benchmark::State& state) {
   Ref<VideoDevice> cam = OpenCamera();
   Ref<ImageBuffer> buf = MakeComponent<ImageBuffer>();
@@ -128,7 +130,7 @@ void BM_SaveBmp(benchmark::State& state) {
   for (auto _ : state) file->Save(buf.get());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
 }
-BENCHMARK(BM_SaveBmp);
+BENCHMARK(BM_SaveBmp)->UseRealTime();
 
 // The same number of bytes as the BMP file, written plainly over one file,
 // with nothing waiting for the disk.
@@ -145,7 +147,7 @@ void BM_WriteRaw(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
 }
-BENCHMARK(BM_WriteRaw);
+BENCHMARK(BM_WriteRaw)->UseRealTime();
 
 // The same bytes made as safe as a save makes them: into a new file, synced,
 // renamed over the old one, and the folder synced. What BM_SaveBmp should
@@ -170,6 +172,6 @@ void BM_WriteRawSynced(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
 }
-BENCHMARK(BM_WriteRawSynced);
+BENCHMARK(BM_WriteRawSynced)->UseRealTime();
 
 }  // namespace
