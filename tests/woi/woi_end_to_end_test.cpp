@@ -47,6 +47,18 @@ class WoiEndToEnd : public ::testing::Test {
  protected:
   WoiEndToEnd() { imaging::RegisterImagingComponents(); }  // over the harness's fakes, restored with them
 
+  // Starts the program with the standard sample opened; body runs while the
+  // capture dialog is up.
+  void StartStandard(const testsupport::Harness::Body& body) {
+    h.AgreeToTerms();
+    h.AnswerVideoFile(testsupport::SampleFile("ZC9_Standard.ini"));
+    h.Start([&](C& dlg, platform::DialogDriver& user) {
+      ASSERT_TRUE(dlg.m_bOpened);
+      body(dlg, user);
+    });
+    ASSERT_TRUE(h.BodyRan());
+  }
+
   static imaging::ImageViewWidget* View(platform::DialogDriver& user) {
     return dynamic_cast<imaging::ImageViewWidget*>(user.Widget(C::kIdc_View));
   }
@@ -76,10 +88,7 @@ class WoiEndToEnd : public ::testing::Test {
 };
 
 TEST_F(WoiEndToEnd, DragAWindowWriteItAndReadOutTheEnabledWindows) {
-  h.AgreeToTerms();
-  h.AnswerVideoFile(testsupport::SampleFile("ZC9_Standard.ini"));
-  h.Start([&](C& dlg, platform::DialogDriver& user) {
-    ASSERT_TRUE(dlg.m_bOpened);
+  StartStandard([&](C& dlg, platform::DialogDriver& user) {
     auto* view = dynamic_cast<imaging::ImageViewWidget*>(user.Widget(C::kIdc_View));
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(dlg.m_woiList.GetItemCount(), 16);
@@ -120,7 +129,6 @@ TEST_F(WoiEndToEnd, DragAWindowWriteItAndReadOutTheEnabledWindows) {
     EXPECT_EQ(view->ImageHeight(), 608);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
   });
-  ASSERT_TRUE(h.BodyRan());
 }
 
 // The sample's windows 0, 1, 3 and 4 are on: 576, 512, 640 and 1024 wide,
@@ -179,10 +187,7 @@ TEST_F(WoiEndToEnd, ReopeningKeepsChunkReadOutAndAFileWithoutWoiRemovesTheWindow
 }
 
 TEST_F(WoiEndToEnd, WindowsSwitchedDuringChunkFreeRunAndNoWindowLeft) {
-  h.AgreeToTerms();
-  h.AnswerVideoFile(testsupport::SampleFile("ZC9_Standard.ini"));
-  h.Start([&](C& dlg, platform::DialogDriver& user) {
-    ASSERT_TRUE(dlg.m_bOpened);
+  StartStandard([&](C& dlg, platform::DialogDriver& user) {
     imaging::ImageViewWidget* view = View(user);
     user.Click(C::kIdc_WoiChunk);
     user.Click(C::kIdc_Freerun);
@@ -226,14 +231,10 @@ TEST_F(WoiEndToEnd, WindowsSwitchedDuringChunkFreeRunAndNoWindowLeft) {
     EXPECT_TRUE(view->LayerVisible(1));
     EXPECT_EQ(h.ui.Messages().size(), 2u);
   });
-  ASSERT_TRUE(h.BodyRan());
 }
 
 TEST_F(WoiEndToEnd, MovedWindowsKeepTheirSizeAndARefusedOneGoesBack) {
-  h.AgreeToTerms();
-  h.AnswerVideoFile(testsupport::SampleFile("ZC9_Standard.ini"));
-  h.Start([&](C& dlg, platform::DialogDriver& user) {
-    ASSERT_TRUE(dlg.m_bOpened);
+  StartStandard([&](C& dlg, platform::DialogDriver& user) {
     imaging::ImageViewWidget* view = View(user);
     user.Click(C::kIdc_WoiEdit);
 
@@ -263,15 +264,11 @@ TEST_F(WoiEndToEnd, MovedWindowsKeepTheirSizeAndARefusedOneGoesBack) {
     user.Click(C::kIdc_WoiEdit);
     EXPECT_EQ(h.ui.Messages().size(), 1u);
   });
-  ASSERT_TRUE(h.BodyRan());
 }
 
 // The list at the dialog's size: every number whole, without scrolling sideways.
 TEST_F(WoiEndToEnd, EveryNumberOfTheListIsShownWhole) {
-  h.AgreeToTerms();
-  h.AnswerVideoFile(testsupport::SampleFile("ZC9_Standard.ini"));
-  h.Start([&](C& dlg, platform::DialogDriver& user) {
-    ASSERT_TRUE(dlg.m_bOpened);
+  StartStandard([&](C& dlg, platform::DialogDriver& user) {
     auto* list = qobject_cast<QTreeWidget*>(user.Widget(C::kIdc_WoiList));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->topLevelItemCount(), 16);
@@ -290,7 +287,6 @@ TEST_F(WoiEndToEnd, EveryNumberOfTheListIsShownWhole) {
     EXPECT_LE(total, list->viewport()->width()) << "no scrolling sideways";
     EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
   });
-  ASSERT_TRUE(h.BodyRan());
 }
 
 }  // namespace
