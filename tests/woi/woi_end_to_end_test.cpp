@@ -268,7 +268,7 @@ TEST_F(WoiEndToEnd, MovedWindowsKeepTheirSizeAndARefusedOneGoesBack) {
 
 // The list at the dialog's size: every number whole, without scrolling sideways.
 TEST_F(WoiEndToEnd, EveryNumberOfTheListIsShownWhole) {
-  StartStandard([&](C& dlg, platform::DialogDriver& user) {
+  StartStandard([&](C&, platform::DialogDriver& user) {
     auto* list = qobject_cast<QTreeWidget*>(user.Widget(C::kIdc_WoiList));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->topLevelItemCount(), 16);
