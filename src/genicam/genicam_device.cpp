@@ -196,13 +196,7 @@ Status GenicamDevice::raw_GetErrorCode(std::int32_t* code) {
 }
 
 Status GenicamDevice::raw_GetErrorText(platform::CountedString* text) {
-  if (!text) return E_POINTER;
-  try {
-    *text = imaging::ToCounted(error_text_);
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-  return S_OK;
+  return imaging::GiveErrorText(error_text_, text);
 }
 
 Status GenicamDevice::raw_GetTriggerSourceCount(std::int32_t* count) {

@@ -98,6 +98,8 @@ Status VideoDevice::raw_GetErrorCode(std::int32_t* code) {
   return S_OK;
 }
 
+namespace {
+
 platform::CountedString ToCounted(const std::string& text) {
   try {
     return platform::CountedString::FromText(text);
@@ -110,15 +112,19 @@ platform::CountedString ToCounted(const std::string& text) {
   }
 }
 
-Status VideoDevice::raw_GetErrorText(platform::CountedString* text) {
+}  // namespace
+
+Status GiveErrorText(const std::string& error, platform::CountedString* text) {
   if (!text) return E_POINTER;
   try {
-    *text = ToCounted(errorText_);
+    *text = ToCounted(error);
   } catch (...) {
     return E_OUTOFMEMORY;
   }
   return S_OK;
 }
+
+Status VideoDevice::raw_GetErrorText(platform::CountedString* text) { return GiveErrorText(errorText_, text); }
 
 Status VideoDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
   if (!count) return Fail(E_POINTER, kDeviceNullArgument, "no place for the result");
