@@ -2,11 +2,19 @@
 // standard sample's size (2048 x 1088 Mono8). The fake draws its frames on
 // Aravis's stream thread, at its own 25 a second; the CPU column here is the
 // calling thread's alone: waiting for the frame, checking it, copying it into
-// the buffer. Compare it with BM_FrameMemcpy of the same run.
+// the buffer. Compare it with BM_FrameMemcpy of the same run, and with
+// BM_FrameMemcpyFromAnotherThread, the same copy of a frame that another
+// thread has just written, as the camera's stream thread does.
+#include <array>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -46,5 +54,58 @@ void BM_GenicamGrabFake(benchmark::State& state) {
 // The fake's rate sets the wall time (40 ms a frame): a fixed count keeps the
 // run short.
 BENCHMARK(BM_GenicamGrabFake)->Iterations(100)->Unit(benchmark::kMicrosecond);
+
+// The floor under any grab from a camera whose frames another thread
+// writes: a writer fills one frame of a pool of four at a time and hands it
+// over; this thread waits for it and copies it, like the grab's one copy. The
+// frame comes from the other core's cache or from memory, not from this
+// core's, which BM_FrameMemcpy copies from.
+void BM_FrameMemcpyFromAnotherThread(benchmark::State& state) {
+  constexpr std::size_t kBytes = std::size_t{2048} * 1088;
+  std::array<std::vector<std::uint8_t>, 4> pool;
+  for (auto& frame : pool) frame.assign(kBytes, 0);
+  std::vector<std::uint8_t> to(kBytes);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int filled = -1;     // the frame ready for this thread, or -1
+  bool wanted = false;  // this thread waits for a frame
+  bool stop = false;
+  std::thread writer([&] {
+    for (std::uint8_t n = 0;; ++n) {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return wanted || stop; });
+      if (stop) return;
+      wanted = false;
+      lock.unlock();
+      std::vector<std::uint8_t>& frame = pool[n % pool.size()];
+      // Plain stores, as a stream thread copies packets or draws a pattern
+      // (a large memset may go around the caches).
+      for (std::size_t i = 0; i < kBytes; ++i) frame[i] = static_cast<std::uint8_t>(i + n);
+      lock.lock();
+      filled = n % static_cast<int>(pool.size());
+      changed.notify_all();
+    }
+  });
+  for (auto _ : state) {
+    std::unique_lock lock(mutex);
+    wanted = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return filled >= 0; });
+    const int frame = filled;
+    filled = -1;
+    lock.unlock();
+    std::memcpy(to.data(), pool[frame].data(), kBytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  {
+    std::lock_guard lock(mutex);
+    stop = true;
+  }
+  changed.notify_all();
+  writer.join();
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kBytes));
+}
+BENCHMARK(BM_FrameMemcpyFromAnotherThread)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
