@@ -27,6 +27,9 @@ bool IsFolder(const std::string& path) {
 
 int QtMessageBox(QWidget* owner, std::string_view text, std::string_view title, unsigned style) {
   QMessageBox box(owner);
+  // A title and a close box only: the window manager would otherwise offer to
+  // minimise or maximise a box of fixed size.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   box.setWindowTitle(FromText(title));
   box.setText(FromText(text));
   box.setTextFormat(Qt::PlainText);

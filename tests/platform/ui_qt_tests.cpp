@@ -172,9 +172,11 @@ TEST(QtMessageBox, ShowsTheTextAndAnswersWithTheButtonPressed) {
   for (const Case& c : cases) {
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::WindowFlags flags;
     WhenModalShows([&](QWidget* window) {
       auto* box = qobject_cast<QMessageBox*>(window);
       ASSERT_NE(box, nullptr);
+      flags = box->windowFlags();
       title = box->windowTitle();
       text = box->text();
       icon = box->icon();
@@ -189,6 +191,12 @@ TEST(QtMessageBox, ShowsTheTextAndAnswersWithTheButtonPressed) {
     EXPECT_EQ(title.toStdString(), "エラー");
     EXPECT_EQ(text.toStdString(), "保存に失敗しました。err_no = 3");
     EXPECT_EQ(icon, c.icon) << c.style;
+    // A message box offers neither minimise nor maximise, only its close box;
+    // without the customised hints the window manager chooses the buttons.
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << c.style;
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint) << c.style;
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint) << c.style;
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint) << c.style;
   }
 }
 
