@@ -224,7 +224,9 @@ class WineProfile : public testing::Test {
                             WinePath((*folder_ / "questions.txt").string()) + "' >'" + out.string() + "' 2>'" +
                             log.string() + "' </dev/null";
     const int status = std::system(run.c_str());
-    std::system((env + "timeout -k 5 30 '" ZC9_WINESERVER "' -k >/dev/null 2>&1").c_str());
+    // Ending the Wine server is tidying up: the answers are read either way.
+    [[maybe_unused]] const int stopped =
+        std::system((env + "timeout -k 5 30 '" ZC9_WINESERVER "' -k >/dev/null 2>&1").c_str());
 
     std::vector<Answer> answers(asked);
     std::ifstream in(out);
