@@ -49,16 +49,7 @@ platform::Status VideoDeviceSelector::raw_GetWoiGrid(components::WoiGrid* grid) 
 }
 
 void RegisterVideoDeviceSelector() {
-  platform::RegisterClass(components::kClsidVideoDevice, [](platform::InterfaceId iid, void** out) -> platform::Status {
-    if (!out) return platform::E_POINTER;
-    *out = nullptr;
-    auto* object = new (std::nothrow) VideoDeviceSelector();
-    if (!object) return platform::E_OUTOFMEMORY;
-    object->AddRef();
-    const platform::Status s = object->QueryInterface(iid, out);
-    object->Release();
-    return s;
-  });
+  platform::RegisterClass(components::kClsidVideoDevice, platform::FactoryOf<VideoDeviceSelector>());
 }
 
 }  // namespace genicam

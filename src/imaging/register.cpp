@@ -1,7 +1,5 @@
 #include "imaging/register.h"
 
-#include <new>
-
 #include "components/class_ids.h"
 #include "imaging/image_buffer.h"
 #include "imaging/image_file.h"
@@ -13,35 +11,16 @@
 #include "platform/creation.h"
 
 namespace imaging {
-namespace {
-
-// A factory that makes a fresh object and answers the asked interface; the
-// object goes again at once when it does not have that interface.
-template <class C>
-platform::ClassFactory FactoryOf() {
-  return [](platform::InterfaceId iid, void** out) -> platform::Status {
-    if (!out) return platform::E_POINTER;
-    *out = nullptr;
-    C* object = new (std::nothrow) C();
-    if (!object) return platform::E_OUTOFMEMORY;
-    object->AddRef();
-    const platform::Status s = object->QueryInterface(iid, out);
-    object->Release();
-    return s;
-  };
-}
-
-}  // namespace
 
 void RegisterImagingComponents() {
   // The camera takes the default clock when it is made: real time, unless a
   // test or benchmark has put a ScopedDefaultClock in place.
-  platform::RegisterClass(components::kClsidVideoDevice, FactoryOf<VideoDevice>());
-  platform::RegisterClass(components::kClsidImageFile, FactoryOf<ImageFile>());
-  platform::RegisterClass(components::kClsidImageBuffer, FactoryOf<ImageBuffer>());
-  platform::RegisterClass(components::kClsidStopWatch, FactoryOf<StopWatch>());
-  platform::RegisterClass(components::kClsidRectObj, FactoryOf<RectObj>());
-  platform::RegisterClass(components::kClsidPointObj, FactoryOf<PointObj>());
+  platform::RegisterClass(components::kClsidVideoDevice, platform::FactoryOf<VideoDevice>());
+  platform::RegisterClass(components::kClsidImageFile, platform::FactoryOf<ImageFile>());
+  platform::RegisterClass(components::kClsidImageBuffer, platform::FactoryOf<ImageBuffer>());
+  platform::RegisterClass(components::kClsidStopWatch, platform::FactoryOf<StopWatch>());
+  platform::RegisterClass(components::kClsidRectObj, platform::FactoryOf<RectObj>());
+  platform::RegisterClass(components::kClsidPointObj, platform::FactoryOf<PointObj>());
   RegisterImageViewControl();
 }
 

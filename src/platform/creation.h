@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 
 #include "platform/component.h"
@@ -24,6 +25,22 @@ using ClassFactory = std::function<Status(InterfaceId iid, void** out)>;
 // components at start-up; tests register fakes under the same identities.
 void RegisterClass(ClassId clsid, ClassFactory factory);
 bool IsClassRegistered(ClassId clsid);
+
+// The factory of a class C made with its default constructor: it answers the
+// asked interface, and the object goes again at once when it has not got it.
+template <class C>
+ClassFactory FactoryOf() {
+  return [](InterfaceId iid, void** out) -> Status {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    C* object = new (std::nothrow) C();
+    if (!object) return E_OUTOFMEMORY;
+    object->AddRef();
+    const Status s = object->QueryInterface(iid, out);
+    object->Release();
+    return s;
+  };
+}
 
 // Saves the class table and puts it back when it goes (for tests).
 class ClassTableScope {

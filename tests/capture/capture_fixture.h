@@ -23,35 +23,14 @@
 #include "support/fake_components.h"
 #include "support/harness.h"
 #include "support/scripted_ui.h"
+#include "support/temp_folder.h"
 
 namespace captest {
 
 // A folder of its own for a test's files, removed afterwards.
-class TempDir {
+class TempDir : public support::TempFolder {
  public:
-  TempDir() {
-    static std::atomic<int> counter{0};
-    static const unsigned run = std::random_device{}();
-    path_ = std::filesystem::temp_directory_path() /
-            ("zc9-capture-" + std::to_string(run) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
-  std::string Write(const std::string& name, const std::string& content) const {
-    std::ofstream(path_ / name, std::ios::binary) << content;
-    return Path(name);
-  }
-  const std::filesystem::path& Root() const { return path_; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : TempFolder("capture") {}
 };
 
 // The capture dialog through the program's start-up on the recording fakes

@@ -131,7 +131,7 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
 
     // Saving writes what is shown.
-    const std::string path = (files.root() / "chunk.bmp").string();
+    const std::string path = (files.Root() / "chunk.bmp").string();
     h.ui.QueueSaveFile(path);
     user.Click(C::kIdc_SaveImage);
     const QImage image(QString::fromStdString(path));

@@ -18,34 +18,14 @@
 #include "imaging/rect_obj.h"
 #include "platform/component.h"
 #include "platform/counted_string.h"
+#include "support/temp_folder.h"
 
 namespace genicamtest {
 
 // A folder of settings files for one test, removed afterwards.
-class Files {
+class Files : public support::TempFolder {
  public:
-  Files() {
-    static std::atomic<int> counter{0};
-    static const unsigned run = std::random_device{}();
-    root_ = std::filesystem::temp_directory_path() /
-            ("zc9-genicam-" + std::to_string(run) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(root_);
-  }
-  ~Files() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  Files(const Files&) = delete;
-  Files& operator=(const Files&) = delete;
-
-  std::string Write(const std::string& name, const std::string& text) const {
-    std::ofstream(root_ / name, std::ios::binary) << text;
-    return (root_ / name).string();
-  }
-  const std::filesystem::path& root() const { return root_; }
-
- private:
-  std::filesystem::path root_;
+  Files() : TempFolder("genicam") {}
 };
 
 // A settings file for Aravis's in-process fake camera with `extra` lines
