@@ -30,6 +30,12 @@ void CCaptureDlg::OnSaveImage() {
     code = m_imageFile->GetErrorCode();
     char text[128];
     std::snprintf(text, sizeof text, "保存に失敗しました。err_no = %d", code);
-    ShowErrorBox(text);
+    // The number alone tells the user little; the file writer says why.
+    std::string reason;
+    try {
+      reason = m_imageFile->GetErrorText();
+    } catch (const platform::ComponentError&) {
+    }
+    ShowErrorBox(reason.empty() ? std::string(text) : std::string(text) + "\n" + reason);
   }
 }

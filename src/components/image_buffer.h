@@ -29,6 +29,10 @@ class IImageBuffer : public platform::IComponent {
   // Component side: counts every change of the pixels, so a viewer can tell a new image.
   virtual platform::Status raw_GetSequence(std::uint64_t* sequence) = 0;
   virtual platform::Status raw_MarkChanged() = 0;
+  // Component side: 1 when the pixels hold an image that was put there since
+  // the format was last set (a capture marks it with MarkChanged), else 0. A
+  // format that was just set holds none: it is black, not a picture.
+  virtual platform::Status raw_HoldsImage(std::int32_t* holds) = 0;
 
   std::int32_t GetWidth() { std::int32_t v = 0; platform::Check(raw_GetWidth(&v)); return v; }
   std::int32_t GetHeight() { std::int32_t v = 0; platform::Check(raw_GetHeight(&v)); return v; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "components/image_buffer.h"
 #include "platform/component.h"
@@ -15,10 +16,14 @@ class IImageFile : public platform::IComponent {
   virtual platform::Status raw_SetFileName(const platform::CountedString& path) = 0;
   virtual platform::Status raw_Save(IImageBuffer* buffer) = 0;
   virtual platform::Status raw_GetErrorCode(std::int32_t* code) = 0;
+  // The reason of the latest failure in words, as GetErrorCode's number is;
+  // empty before any failure.
+  virtual platform::Status raw_GetErrorText(platform::CountedString* text) = 0;
 
   void SetFileName(const platform::CountedString& path) { platform::Check(raw_SetFileName(path)); }
   void Save(IImageBuffer* buffer) { platform::Check(raw_Save(buffer)); }
   std::int32_t GetErrorCode() { std::int32_t v = 0; platform::Check(raw_GetErrorCode(&v)); return v; }
+  std::string GetErrorText() { platform::CountedString v; platform::Check(raw_GetErrorText(&v)); return v.ToText(); }
 
  protected:
   ~IImageFile() = default;

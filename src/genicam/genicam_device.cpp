@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "genicam/genicam_errors.h"
+#include "imaging/error_text.h"
 #include "imaging/video_device.h"
 
 namespace genicam {

@@ -43,6 +43,7 @@ Status ImageBuffer::raw_SetFormat(std::int32_t width, std::int32_t height) {
   width_ = width;
   height_ = height;
   ++sequence_;
+  holdsImage_ = false;
   return S_OK;
 }
 
@@ -63,6 +64,13 @@ Status ImageBuffer::raw_GetSequence(std::uint64_t* sequence) {
 
 Status ImageBuffer::raw_MarkChanged() {
   ++sequence_;
+  holdsImage_ = width_ > 0;
+  return S_OK;
+}
+
+Status ImageBuffer::raw_HoldsImage(std::int32_t* holds) {
+  if (!holds) return E_POINTER;
+  *holds = holdsImage_ ? 1 : 0;
   return S_OK;
 }
 

@@ -23,12 +23,14 @@ class ImageBuffer final : public platform::ComponentBase<components::IImageBuffe
   platform::Status raw_GetPixels(components::PixelSpan* pixels) override;
   platform::Status raw_GetSequence(std::uint64_t* sequence) override;
   platform::Status raw_MarkChanged() override;
+  platform::Status raw_HoldsImage(std::int32_t* holds) override;
 
  private:
   std::unique_ptr<std::uint8_t[]> pixels_;
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   std::uint64_t sequence_ = 0;
+  bool holdsImage_ = false;  // marked since the format was set
 };
 
 }  // namespace imaging

@@ -1,5 +1,7 @@
 #include "imaging/image_file.h"
 
+#include "imaging/error_text.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
@@ -159,6 +161,32 @@ Status ImageFile::raw_GetErrorCode(std::int32_t* code) {
   return S_OK;
 }
 
+namespace {
+
+// What each number means to the user who tried to save.
+const char* ErrorTextOf(std::int32_t code) {
+  switch (code) {
+    case kFileOk: return "";
+    case kFileNoName: return "no file name was given";
+    case kFileNothingToSave: return "there is no captured image to save: grab one first";
+    case kFileNoBuffer: return "no image buffer was given";
+    case kFileNoFolder: return "the folder does not exist";
+    case kFileIsFolder: return "the name is that of a folder";
+    case kFileParentNotFolder: return "a part of the folder's path is a file";
+    case kFileAccessDenied: return "no permission to write the file or in its folder";
+    case kFileWriteFailed: return "the file could not be written (disk full or an input/output error)";
+    case kFileReplaceFailed: return "the new file could not be put in place of the old one";
+    case kFileEncodeFailed: return "the image could not be encoded in the format of the name's extension";
+    case kFileNotRegular: return "the name is that of a device, pipe or socket, not of a file";
+    case kFileBadName: return "the name is too long or cannot be used here";
+    default: return "";
+  }
+}
+
+}  // namespace
+
+Status ImageFile::raw_GetErrorText(platform::CountedString* text) { return GiveErrorText(ErrorTextOf(error_), text); }
+
 Status ImageFile::raw_Save(components::IImageBuffer* buffer) {
   if (path_.empty()) return Fail(kFileNoName);
   if (!buffer) return Fail(kFileNoBuffer);
@@ -166,6 +194,11 @@ Status ImageFile::raw_Save(components::IImageBuffer* buffer) {
   if (platform::Failed(buffer->raw_GetPixels(&px)) || !px.data || px.width <= 0 || px.height <= 0) {
     return Fail(kFileNothingToSave);
   }
+  // A buffer that was set up again (a WOI mode switch, the windows written)
+  // is black until the next capture: writing it would pass off black as the
+  // picture.
+  std::int32_t holds = 0;
+  if (platform::Failed(buffer->raw_HoldsImage(&holds)) || !holds) return Fail(kFileNothingToSave);
   Target target;
   if (const Status s = ChooseTarget(target); platform::Failed(s)) return s;
   if (const Status s = Encode(px, FormatForName(target.file)); platform::Failed(s)) return s;

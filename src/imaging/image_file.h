@@ -18,7 +18,7 @@ namespace imaging {
 enum ImageFileError : std::int32_t {
   kFileOk = 0,
   kFileNoName = 1,           // SetFileName was not called, or with an empty name
-  kFileNothingToSave = 2,    // the buffer holds no image (0 x 0)
+  kFileNothingToSave = 2,    // the buffer holds no image: 0 x 0, or nothing captured since its set-up
   kFileNoBuffer = 3,         // no buffer was passed
   kFileNoFolder = 4,         // the folder of the name does not exist
   kFileIsFolder = 5,         // the name is that of a folder
@@ -67,6 +67,7 @@ class ImageFile final : public platform::ComponentBase<components::IImageFile> {
   platform::Status raw_SetFileName(const platform::CountedString& path) override;
   platform::Status raw_Save(components::IImageBuffer* buffer) override;
   platform::Status raw_GetErrorCode(std::int32_t* code) override;
+  platform::Status raw_GetErrorText(platform::CountedString* text) override;
 
  private:
   // Where a save goes: the name, or the file a link of that name points to.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "imaging/error_text.h"
+
 namespace imaging {
 
 using platform::E_FAIL;
@@ -98,31 +100,6 @@ Status VideoDevice::raw_GetErrorCode(std::int32_t* code) {
   return S_OK;
 }
 
-namespace {
-
-platform::CountedString ToCounted(const std::string& text) {
-  try {
-    return platform::CountedString::FromText(text);
-  } catch (const platform::ComponentError&) {
-    std::string ascii = text;
-    for (char& c : ascii) {
-      if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-    }
-    return platform::CountedString::FromText(ascii);
-  }
-}
-
-}  // namespace
-
-Status GiveErrorText(const std::string& error, platform::CountedString* text) {
-  if (!text) return E_POINTER;
-  try {
-    *text = ToCounted(error);
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-  return S_OK;
-}
 
 Status VideoDevice::raw_GetErrorText(platform::CountedString* text) { return GiveErrorText(errorText_, text); }
 

@@ -108,9 +108,5 @@ class VideoDevice final : public platform::ComponentBase<components::IVideoDevic
   std::uint64_t lastFrame_ = 0;
 };
 
-// A device's GetErrorText: the text of its latest error as a counted string;
-// bytes that are not UTF-8 (a settings file in another code page, a value cut
-// short) become '?' rather than failing.
-platform::Status GiveErrorText(const std::string& error, platform::CountedString* text);
 
 }  // namespace imaging

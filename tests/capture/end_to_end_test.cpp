@@ -350,16 +350,18 @@ TEST_F(EndToEnd, AFailedSaveShowsTheFilesNumberAndTheDialogGoesOn) {
     struct Case {
       std::string path;
       int number;
+      std::string reason;
     };
-    for (const Case& c : {Case{files.Path("missing/frame.bmp"), imaging::kFileNoFolder},
-                          Case{files.Path("folder.bmp"), imaging::kFileIsFolder},
-                          Case{files.Path("locked.bmp"), imaging::kFileAccessDenied}}) {
+    for (const Case& c : {Case{files.Path("missing/frame.bmp"), imaging::kFileNoFolder, "the folder does not exist"},
+                          Case{files.Path("folder.bmp"), imaging::kFileIsFolder, "the name is that of a folder"},
+                          Case{files.Path("locked.bmp"), imaging::kFileAccessDenied,
+                               "no permission to write the file or in its folder"}}) {
       user.Click(C::kIdc_Grab);
       h.ui.ClearMessages();
       h.ui.QueueSaveFile(c.path);
       user.Click(C::kIdc_SaveImage);
       EXPECT_EQ(h.ui.MessageTexts(),
-                std::vector<std::string>{"保存に失敗しました。err_no = " + std::to_string(c.number)});
+                std::vector<std::string>{"保存に失敗しました。err_no = " + std::to_string(c.number) + "\n" + c.reason});
     }
     EXPECT_FALSE(std::filesystem::exists(files.Path("missing")));
     EXPECT_EQ(Contents(files.Path("locked.bmp")), locked) << "the read-only file is kept as it was";
@@ -370,6 +372,43 @@ TEST_F(EndToEnd, AFailedSaveShowsTheFilesNumberAndTheDialogGoesOn) {
     user.Click(C::kIdc_SaveImage);
     EXPECT_TRUE(h.ui.Messages().empty());
     ExpectFileHoldsBuffer(files.Path("after.bmp"), dlg.m_bufNormal.get());
+  });
+}
+
+// A click on a WOI mode button sets that mode's buffer up again, black until
+// the next capture, while the view keeps the image it had. Saving that buffer
+// says there is nothing captured to save, instead of writing a black file as
+// if it were the picture. Saving goes by the mode as last exchanged, so right
+// after a click on the other mode it still saves the image on screen.
+TEST_F(EndToEnd, AfterAWoiModeClickSavingWaitsForTheNextCapture) {
+  Start("ZC9_Standard.ini", [&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    const std::string nothing = "保存に失敗しました。err_no = 2\nthere is no captured image to save: grab one first";
+    // Saves to `name`; gives the messages it showed.
+    const auto save = [&](const std::string& name) {
+      h.ui.ClearMessages();
+      h.ui.QueueSaveFile(files.Path(name));
+      user.Click(C::kIdc_SaveImage);
+      return h.ui.MessageTexts();
+    };
+    user.Click(C::kIdc_Grab);
+    user.Click(C::kIdc_WoiNormal);  // the mode already chosen
+    EXPECT_EQ(save("normal-again.bmp"), std::vector<std::string>{nothing});
+    EXPECT_FALSE(std::filesystem::exists(files.Path("normal-again.bmp")));
+    user.Click(C::kIdc_Grab);
+    EXPECT_TRUE(save("normal.bmp").empty());
+    ExpectFileHoldsBuffer(files.Path("normal.bmp"), dlg.m_bufNormal.get());
+
+    user.Click(C::kIdc_WoiChunk);  // not exchanged yet: the normal image is saved
+    EXPECT_TRUE(save("before-exchange.bmp").empty());
+    ExpectFileHoldsBuffer(files.Path("before-exchange.bmp"), dlg.m_bufNormal.get());
+    user.Click(C::kIdc_Grab);       // exchanges: a CHUNK image
+    user.Click(C::kIdc_WoiChunk);  // the mode already chosen
+    EXPECT_EQ(save("chunk-again.bmp"), std::vector<std::string>{nothing});
+    EXPECT_FALSE(std::filesystem::exists(files.Path("chunk-again.bmp")));
+    user.Click(C::kIdc_Grab);
+    EXPECT_TRUE(save("chunk.bmp").empty());
+    ExpectFileHoldsBuffer(files.Path("chunk.bmp"), dlg.m_bufChunk.get());
   });
 }
 

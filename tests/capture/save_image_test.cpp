@@ -82,8 +82,10 @@ TEST_P(SaveFailure, ShowsTheFilesOwnNumber) {
     ui.QueueSaveFile("/no/such/folder/frame.bmp");
     driver().Click(C::kIdc_SaveImage);
     EXPECT_EQ(world.log.Entries(), (std::vector<std::string>{"SetFileName(/no/such/folder/frame.bmp)",
-                                                             "Save(normal)", "GetErrorCode(file)"}));
+                                                             "Save(normal)", "GetErrorCode(file)",
+                                                             "GetErrorText(file)"}));
     ASSERT_EQ(ui.Messages().size(), 1u);
+    // A writer that gives no reason leaves the message as it is.
     EXPECT_EQ(ui.Messages()[0].text, "保存に失敗しました。err_no = " + std::to_string(GetParam()));
     EXPECT_EQ(ui.Messages()[0].title, kErrorTitle);
     EXPECT_EQ(ui.Messages()[0].style, platform::kMbOk | platform::kMbIconWarning);
@@ -94,6 +96,25 @@ TEST_P(SaveFailure, ShowsTheFilesOwnNumber) {
 INSTANTIATE_TEST_SUITE_P(, SaveFailure, ::testing::Values(0, 3, -2), [](const auto& row) {
   return "Code" + testsupport::NameFromText(std::to_string(row.param));
 });
+
+// The writer's reason, when it gives one, is the message's second line; a
+// failure to give it leaves the first line alone.
+TEST_F(SaveTest, AFailedSaveGivesTheWritersReasonOnASecondLine) {
+  RunOpened([&] {
+    world.file.failures.FailOnce("Save", platform::E_FAIL, 4);
+    world.file.errorText = "the folder does not exist";
+    ui.QueueSaveFile("/no/such/folder/frame.bmp");
+    driver().Click(C::kIdc_SaveImage);
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"保存に失敗しました。err_no = 4\nthe folder does not exist"});
+
+    ui.ClearMessages();
+    world.file.failures.FailOnce("Save", platform::E_FAIL, 8);
+    world.file.failures.FailOnce("GetErrorText", platform::E_FAIL, 0);
+    ui.QueueSaveFile("/no/such/folder/frame.bmp");
+    driver().Click(C::kIdc_SaveImage);
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"保存に失敗しました。err_no = 8"});
+  });
+}
 
 TEST_F(CaptureTest, SavingBeforeAnyImageStillCallsSave) {
   Choose("");

@@ -42,6 +42,7 @@ Ref<ImageBuffer> Pattern(std::int32_t w, std::int32_t h) {
   components::PixelSpan px = buf->GetPixels();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) px.data[y * px.stride + x] = static_cast<std::uint8_t>(x * 16 + y);
+  buf->raw_MarkChanged();  // as a capture does
   return buf;
 }
 
@@ -170,6 +171,9 @@ TEST_F(ImageFileTest, FailuresHaveTheirOwnNumbersAndLeaveNothingBehind) {
   std::filesystem::create_directory(dir_ / "folder");
   Ref<ImageBuffer> image = Pattern(4, 4);
   Ref<ImageBuffer> empty = MakeComponent<ImageBuffer>();
+  // Set up for a capture that has not come yet: black, not a picture.
+  Ref<ImageBuffer> setUp = MakeComponent<ImageBuffer>();
+  setUp->SetFormat(4, 4);
   struct Case {
     const char* what;
     std::filesystem::path name;
@@ -178,6 +182,7 @@ TEST_F(ImageFileTest, FailuresHaveTheirOwnNumbersAndLeaveNothingBehind) {
   };
   const Case cases[] = {
       {"nothing to save", dir_ / "a.bmp", empty.get(), kFileNothingToSave},
+      {"set up but nothing captured", dir_ / "a.bmp", setUp.get(), kFileNothingToSave},
       {"no buffer", dir_ / "a.bmp", nullptr, kFileNoBuffer},
       {"missing folder", dir_ / "missing" / "a.bmp", image.get(), kFileNoFolder},
       {"name is a folder", dir_ / "folder", image.get(), kFileIsFolder},
@@ -191,6 +196,8 @@ TEST_F(ImageFileTest, FailuresHaveTheirOwnNumbersAndLeaveNothingBehind) {
     Ref<ImageFile> file = MakeComponent<ImageFile>();
     EXPECT_TRUE(Failed(Save(file.get(), c.name, c.buffer))) << c.what;
     EXPECT_EQ(Code(file.get()), c.error) << c.what;
+    // Every failure says why in words as well.
+    EXPECT_NE(file->GetErrorText(), "") << c.what;
   }
   EXPECT_EQ(Listing(), (std::vector<std::string>{"folder", "plain.txt"}));
   EXPECT_EQ(ReadAll(plain), "not a folder");
@@ -209,6 +216,11 @@ TEST_F(ImageFileTest, ErrorCodeIsTheLatestFailure) {
   EXPECT_EQ(Code(file.get()), kFileNoFolder);
   EXPECT_TRUE(Failed(Save(file.get(), dir_.path(), image.get())));
   EXPECT_EQ(Code(file.get()), kFileIsFolder);
+  EXPECT_EQ(file->GetErrorText(), "the name is that of a folder");
+  // The latest failure, also after a success.
+  EXPECT_TRUE(platform::Succeeded(Save(file.get(), dir_ / "a.bmp", image.get())));
+  EXPECT_EQ(Code(file.get()), kFileIsFolder);
+  EXPECT_EQ(file->GetErrorText(), "the name is that of a folder");
 }
 
 TEST_F(ImageFileTest, FailedWriteKeepsTheOldFileIntact) {

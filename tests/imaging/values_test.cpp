@@ -83,6 +83,27 @@ TEST(ImageBufferFormat, SizesAndLimits) {
 // Whatever the buffer held before, a format that was just set up shows black,
 // the same size again included: nothing of an earlier image, and no memory
 // that was never written, reaches the view or a file.
+// Only a capture (which marks the pixels changed) puts an image into a
+// buffer; setting a format up again, the same size included, takes it out.
+TEST(ImageBufferFormat, HoldsAnImageOnlyWhenMarkedSinceItsFormatWasSet) {
+  auto buf = MakeComponent<ImageBuffer>();
+  const auto holds = [&] {
+    std::int32_t h = -1;
+    EXPECT_EQ(buf->raw_HoldsImage(&h), platform::S_OK);
+    return h;
+  };
+  EXPECT_EQ(holds(), 0);
+  buf->raw_MarkChanged();
+  EXPECT_EQ(holds(), 0) << "0 x 0 holds nothing";
+  buf->SetFormat(8, 2);
+  EXPECT_EQ(holds(), 0);
+  buf->raw_MarkChanged();
+  EXPECT_EQ(holds(), 1);
+  buf->SetFormat(8, 2);
+  EXPECT_EQ(holds(), 0);
+  EXPECT_EQ(buf->raw_HoldsImage(nullptr), platform::E_POINTER);
+}
+
 TEST(ImageBufferFormat, ANewFormatStartsBlack) {
   auto buf = MakeComponent<ImageBuffer>();
   const auto allBlack = [&] {

@@ -432,6 +432,7 @@ class FullBuffer final : public platform::ComponentBase<components::IImageBuffer
   platform::Status raw_GetPixels(components::PixelSpan* p) override { *p = {}; return platform::S_OK; }
   platform::Status raw_GetSequence(std::uint64_t* s) override { *s = 0; return platform::S_OK; }
   platform::Status raw_MarkChanged() override { return platform::S_OK; }
+  platform::Status raw_HoldsImage(std::int32_t* h) override { *h = 0; return platform::S_OK; }
 };
 
 TEST_F(CameraTest, FailingRectanglesAndBuffersAreReported) {

@@ -377,6 +377,12 @@ platform::Status FakeImageBuffer::raw_MarkChanged() {
   return platform::S_OK;
 }
 
+platform::Status FakeImageBuffer::raw_HoldsImage(std::int32_t* holds) {
+  if (!holds) return platform::E_POINTER;
+  *holds = holdsImage ? 1 : 0;
+  return platform::S_OK;
+}
+
 // ---- FakeImageFile ----
 
 platform::Status FakeImageFile::raw_SetFileName(const platform::CountedString& path) {
@@ -399,6 +405,13 @@ platform::Status FakeImageFile::raw_GetErrorCode(std::int32_t* code) {
   if (!code) return platform::E_POINTER;
   const platform::Status s = Call("GetErrorCode", Op("GetErrorCode", "file"));
   if (platform::Succeeded(s)) *code = errorCode;
+  return s;
+}
+
+platform::Status FakeImageFile::raw_GetErrorText(platform::CountedString* text) {
+  if (!text) return platform::E_POINTER;
+  const platform::Status s = Call("GetErrorText", Op("GetErrorText", "file"));
+  if (platform::Succeeded(s)) *text = platform::CountedString::FromText(errorText);
   return s;
 }
 

@@ -242,6 +242,10 @@ class FakeImageBuffer final : public FakeComponent<components::IImageBuffer> {
   platform::Status raw_GetPixels(components::PixelSpan* pixels) override;
   platform::Status raw_GetSequence(std::uint64_t* sequence) override;
   platform::Status raw_MarkChanged() override;
+  platform::Status raw_HoldsImage(std::int32_t* holds) override;
+
+  // HoldsImage answers this; a test sets it to see a buffer with no image.
+  bool holdsImage = true;
 
  private:
   std::vector<std::uint8_t> pixels_;
@@ -253,12 +257,14 @@ class FakeImageFile final : public FakeComponent<components::IImageFile> {
   using FakeComponent::FakeComponent;
 
   std::int32_t errorCode = 0;
+  std::string errorText;               // GetErrorText
   std::string fileName;                // the latest SetFileName
   std::vector<std::string> saved;      // "path <- buffer" of each successful Save
 
   platform::Status raw_SetFileName(const platform::CountedString& path) override;
   platform::Status raw_Save(components::IImageBuffer* buffer) override;
   platform::Status raw_GetErrorCode(std::int32_t* code) override;
+  platform::Status raw_GetErrorText(platform::CountedString* text) override;
 
  protected:
   void OnFailure(std::int32_t code) override { errorCode = code; }
