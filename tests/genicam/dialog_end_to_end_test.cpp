@@ -97,8 +97,11 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "37");
     EXPECT_EQ(dlg.m_device->GetExposureTime(), 37000);
     // Fake_1 scales its pattern with the exposure; back to 10 ms, where it
-    // draws the plain pattern.
+    // draws the plain pattern. A frame that was being drawn when the exposure
+    // changed may still come with the old brightness (a slow run, valgrind's,
+    // meets it): one grab takes it.
     user.DragSlider(C::kIdc_ExposureSlider, 10);
+    user.Click(C::kIdc_Grab);
 
     // The grid is the camera's (one pixel): window 5 (512,272)-(1023,543)
     // dragged by 3 and 5 image pixels stays exactly where it was put.
