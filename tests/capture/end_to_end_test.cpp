@@ -391,24 +391,24 @@ TEST_F(EndToEnd, AfterAWoiModeClickSavingWaitsForTheNextCapture) {
       user.Click(C::kIdc_SaveImage);
       return h.ui.MessageTexts();
     };
+    // A click on the mode already chosen: nothing to save until a capture,
+    // then that capture's image.
+    const auto clickAgainThenGrab = [&](int radio, const std::string& name, components::IImageBuffer* buffer) {
+      user.Click(radio);
+      EXPECT_EQ(save(name + "-again.bmp"), std::vector<std::string>{nothing}) << name;
+      EXPECT_FALSE(std::filesystem::exists(files.Path(name + "-again.bmp"))) << name;
+      user.Click(C::kIdc_Grab);
+      EXPECT_TRUE(save(name + ".bmp").empty()) << name;
+      ExpectFileHoldsBuffer(files.Path(name + ".bmp"), buffer);
+    };
     user.Click(C::kIdc_Grab);
-    user.Click(C::kIdc_WoiNormal);  // the mode already chosen
-    EXPECT_EQ(save("normal-again.bmp"), std::vector<std::string>{nothing});
-    EXPECT_FALSE(std::filesystem::exists(files.Path("normal-again.bmp")));
-    user.Click(C::kIdc_Grab);
-    EXPECT_TRUE(save("normal.bmp").empty());
-    ExpectFileHoldsBuffer(files.Path("normal.bmp"), dlg.m_bufNormal.get());
+    clickAgainThenGrab(C::kIdc_WoiNormal, "normal", dlg.m_bufNormal.get());
 
     user.Click(C::kIdc_WoiChunk);  // not exchanged yet: the normal image is saved
     EXPECT_TRUE(save("before-exchange.bmp").empty());
     ExpectFileHoldsBuffer(files.Path("before-exchange.bmp"), dlg.m_bufNormal.get());
-    user.Click(C::kIdc_Grab);       // exchanges: a CHUNK image
-    user.Click(C::kIdc_WoiChunk);  // the mode already chosen
-    EXPECT_EQ(save("chunk-again.bmp"), std::vector<std::string>{nothing});
-    EXPECT_FALSE(std::filesystem::exists(files.Path("chunk-again.bmp")));
-    user.Click(C::kIdc_Grab);
-    EXPECT_TRUE(save("chunk.bmp").empty());
-    ExpectFileHoldsBuffer(files.Path("chunk.bmp"), dlg.m_bufChunk.get());
+    user.Click(C::kIdc_Grab);  // exchanges: a CHUNK image
+    clickAgainThenGrab(C::kIdc_WoiChunk, "chunk", dlg.m_bufChunk.get());
   });
 }
 
