@@ -13,7 +13,6 @@ namespace genicam {
 
 using platform::E_FAIL;
 using platform::E_INVALIDARG;
-using platform::E_OUTOFMEMORY;
 using platform::E_POINTER;
 using platform::S_OK;
 using platform::Status;
@@ -117,7 +116,7 @@ Status GenicamDevice::raw_SetVideoFile(const platform::CountedString& path) {
     const std::string text = path.ToText();
     path_ = std::filesystem::path(std::u8string(text.begin(), text.end()));
   } catch (...) {
-    return Fail(E_OUTOFMEMORY, imaging::kSettingsNoFile, "the path cannot be used");
+    return Fail(platform::E_OUTOFMEMORY, imaging::kSettingsNoFile, "the path cannot be used");
   }
   path_set_ = true;
   return S_OK;
