@@ -227,17 +227,11 @@ platform::Status FakeVideoDevice::raw_Close() {
 }
 
 platform::Status FakeVideoDevice::raw_GetErrorCode(std::int32_t* code) {
-  if (!code) return platform::E_POINTER;
-  const platform::Status s = Call("GetErrorCode", Op("GetErrorCode", "device"));
-  if (platform::Succeeded(s)) *code = errorCode;
-  return s;
+  return Answer("GetErrorCode", "device", code, errorCode);
 }
 
 platform::Status FakeVideoDevice::raw_GetErrorText(platform::CountedString* text) {
-  if (!text) return platform::E_POINTER;
-  const platform::Status s = Call("GetErrorText", Op("GetErrorText", "device"));
-  if (platform::Succeeded(s)) *text = platform::CountedString::FromText(errorText);
-  return s;
+  return Answer("GetErrorText", "device", text, platform::CountedString::FromText(errorText));
 }
 
 platform::Status FakeVideoDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
@@ -402,17 +396,11 @@ platform::Status FakeImageFile::raw_Save(components::IImageBuffer* buffer) {
 }
 
 platform::Status FakeImageFile::raw_GetErrorCode(std::int32_t* code) {
-  if (!code) return platform::E_POINTER;
-  const platform::Status s = Call("GetErrorCode", Op("GetErrorCode", "file"));
-  if (platform::Succeeded(s)) *code = errorCode;
-  return s;
+  return Answer("GetErrorCode", "file", code, errorCode);
 }
 
 platform::Status FakeImageFile::raw_GetErrorText(platform::CountedString* text) {
-  if (!text) return platform::E_POINTER;
-  const platform::Status s = Call("GetErrorText", Op("GetErrorText", "file"));
-  if (platform::Succeeded(s)) *text = platform::CountedString::FromText(errorText);
-  return s;
+  return Answer("GetErrorText", "file", text, platform::CountedString::FromText(errorText));
 }
 
 // ---- FakeStopWatch ----

@@ -131,6 +131,15 @@ class FakeObject {
   std::uint32_t CountDown();
   // Logs entry; returns the status the call ends with (a planned failure or S_OK).
   platform::Status Call(std::string_view op, std::string entry);
+  // A query logged as "op(whose)" that answers `value` through `out` unless
+  // the plan fails it.
+  template <class T, class V>
+  platform::Status Answer(std::string_view op, std::string_view whose, T* out, const V& value) {
+    if (!out) return platform::E_POINTER;
+    const platform::Status s = Call(op, std::string(op) + "(" + std::string(whose) + ")");
+    if (platform::Succeeded(s)) *out = value;
+    return s;
+  }
   // The query step of creation: fails with the planned status for the fake's own interface.
   std::optional<platform::Status> QueryFailure();
   virtual void OnFailure(std::int32_t /*errorCode*/) {}
