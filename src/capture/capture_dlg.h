@@ -81,6 +81,11 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // with a message and normal read-out is kept (the radio buttons follow).
   void ApplyWoiMode(int mode);
   void ApplyWoiEnable(int n, int on);
+  // The folder the save dialog opens for a program at `program` (a full
+  // path): the program's own folder, or `userFolder` when the program is
+  // installed (<prefix>/bin beside <prefix>/share/VideoZC9WOI), whose folder
+  // belongs to the system.
+  static std::string SaveStartFolder(const std::string& program, const std::string& userFolder);
   // Where a minimised window draws its icon (client size, icon size).
   static void CenteredIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight,
                                    int& x, int& y);

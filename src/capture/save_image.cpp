@@ -7,14 +7,31 @@
 #include "platform/ui.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+
+// The data folder seen from the program's folder, as the build set it up.
+#ifndef ZC9_DATA_FROM_BIN
+#define ZC9_DATA_FROM_BIN "../share/VideoZC9WOI"
+#endif
+
+std::string CCaptureDlg::SaveStartFolder(const std::string& program, const std::string& userFolder) {
+  const std::string folder = platform::FolderOf(program);
+  std::error_code ec;
+  const bool installed = !folder.empty() && std::filesystem::is_directory(std::filesystem::path(folder) / ZC9_DATA_FROM_BIN, ec);
+  if (installed && !userFolder.empty()) return userFolder;
+  return folder;
+}
 
 void CCaptureDlg::OnSaveImage() {
   platform::FileDialogOptions options;
   options.filter = "bitmap file(*.bmp)|*.bmp||";
   options.defaultExtension = "bmp";
-  options.initialFolder = platform::FolderOf(platform::ModuleFileName());
+  // The program's own folder, as on the systems it was first written for,
+  // unless it is installed: images do not belong in the system's bin folder.
+  options.initialFolder = SaveStartFolder(platform::ModuleFileName(), platform::UserPicturesFolder());
   options.hideReadOnly = true;
   options.promptOverwrite = false;
   const std::optional<std::string> path = platform::CurrentUi().SaveFileName(this, options);

@@ -7,6 +7,8 @@
 #include <system_error>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 #include "platform/ini_text.h"
 #include "platform/ui.h"
@@ -65,6 +67,15 @@ std::string FolderOf(std::string_view path) {
   // The root keeps its separator: "/" is a folder, "" would be the current one.
   if (separator == 0) return std::string(path.substr(0, 1));
   return std::string(path.substr(0, separator));
+}
+
+std::string UserPicturesFolder() {
+  std::error_code ec;
+  const std::string pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString();
+  if (!pictures.empty() && std::filesystem::is_directory(pictures, ec)) return pictures;
+  const std::string home = QDir::homePath().toStdString();
+  if (!home.empty() && std::filesystem::is_directory(home, ec)) return home;
+  return {};
 }
 
 std::string ReadProfileString(std::string_view section, std::string_view key,

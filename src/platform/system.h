@@ -11,6 +11,9 @@ std::string ApplicationName();
 std::string ModuleFileName();
 // The folder part of a path, without the trailing separator.
 std::string FolderOf(std::string_view path);
+// The user's own folder for pictures (the desktop's Pictures folder where it
+// exists, else the home folder); empty when neither is known.
+std::string UserPicturesFolder();
 
 // Reads one value of an INI file the way the video settings file needs it:
 // section and key matched without regard to case, at most 255 bytes of value,

@@ -10,6 +10,7 @@
 #include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
+#include "support/temp_folder.h"
 #include "support/test_names.h"
 
 namespace captest {
@@ -114,6 +115,30 @@ TEST_F(SaveTest, AFailedSaveGivesTheWritersReasonOnASecondLine) {
     driver().Click(C::kIdc_SaveImage);
     EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"保存に失敗しました。err_no = 8"});
   });
+}
+
+// The save dialog opens in the program's folder, unless the program is
+// installed: then the system's bin folder is no place for images and the
+// user's own folder is offered.
+TEST(SaveStartFolder, IsTheProgramsFolderUnlessTheProgramIsInstalled) {
+  support::TempFolder root("save-folder");
+  const auto at = [&](const char* relative) { return (root.Root() / relative).string(); };
+  for (const char* folder : {"usr/bin", "usr/share/VideoZC9WOI", "zc9/Video_IniFiles", "home/pictures"}) {
+    std::filesystem::create_directories(root.Root() / folder);
+  }
+  struct Case {
+    const char* what;
+    std::string program;
+    std::string userFolder;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"installed", at("usr/bin/VideoZC9WOI"), at("home/pictures"), at("home/pictures")},
+      {"installed, no user folder known", at("usr/bin/VideoZC9WOI"), "", at("usr/bin")},
+      {"a copied program folder", at("zc9/VideoZC9WOI"), at("home/pictures"), at("zc9")},
+      {"no program path", "", at("home/pictures"), ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(C::SaveStartFolder(c.program, c.userFolder), c.expected) << c.what;
 }
 
 TEST_F(CaptureTest, SavingBeforeAnyImageStillCallsSave) {
