@@ -18,6 +18,20 @@ constexpr std::string_view kUsage =
 
 }  // namespace
 
+bool HasDisplay(std::span<char* const> args, const char* (*env)(const char*)) {
+  const auto set = [&](const char* name) {
+    const char* value = env(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == nullptr) break;
+    const std::string_view arg = args[i];
+    if (arg == "-platform" || arg.starts_with("-platform=")) return true;
+  }
+  return false;
+}
+
 std::optional<int> AnswerCommandLine(std::span<char* const> args, std::ostream& out) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == nullptr) break;

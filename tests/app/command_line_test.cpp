@@ -52,6 +52,39 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"TheFirstOfTheTwoWins", {"--help", "--version"}, 0, "Usage:"}),
     [](const testing::TestParamInfo<ArgsCase>& param) { return std::string(param.param.name); });
 
+// Without a display Qt would abort; the program says why and exits with 1.
+TEST(CommandLine, ADisplayIsAVariableOrQtsPlatformOption) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;        // after the program name
+    std::vector<std::string> variables;  // the ones set, each to "x"
+    bool display;
+  };
+  const Case cases[] = {
+      {"nothing", {}, {}, false},
+      {"an X display", {}, {"DISPLAY"}, true},
+      {"a Wayland display", {}, {"WAYLAND_DISPLAY"}, true},
+      {"Qt's platform variable", {}, {"QT_QPA_PLATFORM"}, true},
+      {"Qt's platform option", {"-platform", "offscreen"}, {}, true},
+      {"the option with its value joined", {"-platform=offscreen"}, {}, true},
+      {"other options only", {"-style", "fusion", "ZC9_Standard.ini"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    static std::vector<std::string> set;  // read by the plain function below
+    set = c.variables;
+    const auto env = [](const char* name) -> const char* {
+      for (const std::string& v : set)
+        if (v == name) return "x";
+      return nullptr;
+    };
+    std::vector<std::string> storage = {"VideoZC9WOI"};
+    storage.insert(storage.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    EXPECT_EQ(HasDisplay(argv, env), c.display) << c.what;
+  }
+}
+
 TEST(CommandLine, VersionRecordIsPrintedWholeOneFieldALine) {
   char program[] = "VideoZC9WOI";
   char version[] = "--version";
