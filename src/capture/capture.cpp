@@ -37,22 +37,13 @@ void CCaptureDlg::ShowBuffer(components::IImageBuffer* buffer) {
   m_view->ShowImage(buffer);
 }
 
-void CCaptureDlg::ShowErrorBox(std::string_view text) {
-  platform::CurrentUi().MessageBox(this, text, "エラー", platform::kMbOk | platform::kMbIconWarning);
+void CCaptureDlg::ShowErrorBox(std::string_view text, std::string_view reason) {
+  std::string message(text);
+  if (!reason.empty()) message.append("\n").append(reason);
+  platform::CurrentUi().MessageBox(this, message, "エラー", platform::kMbOk | platform::kMbIconWarning);
 }
 
-void CCaptureDlg::ShowDeviceError(std::string_view text) {
-  // The number alone tells the user nothing; the device says why in words.
-  // A device that cannot say leaves the message as it is.
-  std::string reason;
-  try {
-    reason = m_device->GetErrorText();
-  } catch (const platform::ComponentError&) {
-  }
-  std::string message(text);
-  if (!reason.empty()) message += "\n" + reason;
-  ShowErrorBox(message);
-}
+void CCaptureDlg::ShowDeviceError(std::string_view text) { ShowErrorBox(text, ReasonOf(m_device)); }
 
 void CCaptureDlg::ShowCaptureError(const char* format) {
   std::int32_t code = 0;

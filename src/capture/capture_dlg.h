@@ -131,10 +131,22 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   void SetUpControls();
   void StopFreeRun();
   void ShowCaptureError(const char* format);
-  // A message box titled "エラー" with the warning icon, owned by this dialog.
-  void ShowErrorBox(std::string_view text);
+  // A message box titled "エラー" with the warning icon, owned by this dialog;
+  // a reason, when there is one, is its second line.
+  void ShowErrorBox(std::string_view text, std::string_view reason = {});
   // The same, with the device's reason of its latest failure as a second line.
   void ShowDeviceError(std::string_view text);
+  // A component's words for its latest failure (GetErrorText); empty when it
+  // cannot say, an empty reference included. The number alone tells the user
+  // little.
+  template <class Component>
+  static std::string ReasonOf(const platform::Ref<Component>& component) {
+    try {
+      return component->GetErrorText();
+    } catch (const platform::ComponentError&) {
+      return {};
+    }
+  }
   // Puts the camera's window n back into the view, its label and its row.
   void ShowCameraWoiWindow(int n, const platform::Ref<components::IRectObj>& rect);
   // The radio buttons and m_nWoiMode on a mode.

@@ -1,28 +1,20 @@
 // Saving the current mode's image as a bitmap file.
 #include "capture/capture_dlg.h"
 
+#include "capture/video_file_dlg.h"
 #include "platform/counted_string.h"
 #include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <system_error>
-
-// The data folder seen from the program's folder, as the build set it up.
-#ifndef ZC9_DATA_FROM_BIN
-#define ZC9_DATA_FROM_BIN "../share/VideoZC9WOI"
-#endif
 
 std::string CCaptureDlg::SaveStartFolder(const std::string& program, const std::string& userFolder) {
-  const std::string folder = platform::FolderOf(program);
-  std::error_code ec;
-  const bool installed = !folder.empty() && std::filesystem::is_directory(std::filesystem::path(folder) / ZC9_DATA_FROM_BIN, ec);
+  const bool installed = !CVideoFileDlg::InstalledDataFolder(program).empty();
   if (installed && !userFolder.empty()) return userFolder;
-  return folder;
+  return platform::FolderOf(program);
 }
 
 void CCaptureDlg::OnSaveImage() {
@@ -47,12 +39,6 @@ void CCaptureDlg::OnSaveImage() {
     code = m_imageFile->GetErrorCode();
     char text[128];
     std::snprintf(text, sizeof text, "保存に失敗しました。err_no = %d", code);
-    // The number alone tells the user little; the file writer says why.
-    std::string reason;
-    try {
-      reason = m_imageFile->GetErrorText();
-    } catch (const platform::ComponentError&) {
-    }
-    ShowErrorBox(reason.empty() ? std::string(text) : std::string(text) + "\n" + reason);
+    ShowErrorBox(text, ReasonOf(m_imageFile));
   }
 }

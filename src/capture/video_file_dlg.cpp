@@ -33,6 +33,14 @@ const std::vector<platform::Route<CVideoFileDlg>>& CVideoFileDlg::Routes() {
 
 std::string CVideoFileDlg::ShippedVideoFileFolder() { return ShippedVideoFileFolder(platform::ModuleFileName()); }
 
+std::filesystem::path CVideoFileDlg::InstalledDataFolder(const std::string& program) {
+  namespace fs = std::filesystem;
+  if (program.empty()) return {};
+  const fs::path data = fs::path(platform::FolderOf(program)) / ZC9_DATA_FROM_BIN;
+  std::error_code ec;
+  return fs::is_directory(data, ec) ? data : fs::path();
+}
+
 std::string CVideoFileDlg::ShippedVideoFileFolder(const std::string& program) {
   namespace fs = std::filesystem;
   if (program.empty()) return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ class CVideoFileDlg : public platform::Dialog, public resources::VideoFileDialog
   static std::string ShippedVideoFileFolder();
   // The same for a program at `program`, a full path.
   static std::string ShippedVideoFileFolder(const std::string& program);
+  // The data folder of an installed program at `program` (a full path):
+  // <prefix>/share/VideoZC9WOI for <prefix>/bin; empty when the program is
+  // not installed that way (its build folder, a copied folder).
+  static std::filesystem::path InstalledDataFolder(const std::string& program);
 
  protected:
   void ExchangeData(platform::DataExchange& dx) override;
