@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "genicam/genicam_errors.h"
+#include "platform/ini_text.h"
 #include "platform/system.h"
 
 namespace genicam {
@@ -12,8 +13,10 @@ namespace {
 // A value no INI line can hold, to tell a missing key from an empty one.
 constexpr std::string_view kMissing = "\x01";
 
-std::string Read(std::string_view section, std::string_view key, const std::filesystem::path& path) {
-  return platform::ReadProfileString(section, key, kMissing, path.string());
+// A value of the file's text as the program's INI reader reads it (the text
+// read once with platform::ReadProfileText), kMissing when it is not there.
+std::string Read(std::string_view section, std::string_view key, const std::string& text) {
+  return platform::ini::ProfileStringInText(text, section, key, kMissing);
 }
 
 bool Given(const std::string& v) { return v != kMissing; }
@@ -38,7 +41,7 @@ bool ParseInt(std::string_view text, std::int64_t min, std::int64_t max, std::in
 }  // namespace
 
 bool NamesGenicamCamera(const std::filesystem::path& path) {
-  const std::string camera = Read("GenICam", "Camera", path);
+  const std::string camera = Read("GenICam", "Camera", platform::ReadProfileText(path.string()));
   return Given(camera) && !camera.empty();
 }
 
@@ -52,32 +55,33 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   }
   GenicamSettings& s = result.settings;
   s.common = std::move(common.settings);
+  const std::string text = platform::ReadProfileText(path.string());
   auto bad = [&](std::string key, std::string why) {
     result.error = kGenicamBadKey;
     result.message = "[GenICam] " + key + ": " + why;
     return result;
   };
 
-  s.camera = Read("GenICam", "Camera", path);
+  s.camera = Read("GenICam", "Camera", text);
   if (!Given(s.camera) || s.camera.empty()) return bad("Camera", "no camera is named");
-  if (std::string v = Read("GenICam", "TriggerLine", path); Given(v)) s.trigger_line = v;
-  if (std::string v = Read("GenICam", "TimeoutMs", path); Given(v) && !ParseInt(v, 1, kMaxTimeoutMs, &s.timeout_ms)) {
+  if (std::string v = Read("GenICam", "TriggerLine", text); Given(v)) s.trigger_line = v;
+  if (std::string v = Read("GenICam", "TimeoutMs", text); Given(v) && !ParseInt(v, 1, kMaxTimeoutMs, &s.timeout_ms)) {
     return bad("TimeoutMs", "\"" + v + "\" is not a whole number from 1 to " + std::to_string(kMaxTimeoutMs));
   }
-  if (std::string v = Read("GenICam", "BufferCount", path);
+  if (std::string v = Read("GenICam", "BufferCount", text);
       Given(v) && !ParseInt(v, kMinBufferCount, kMaxBufferCount, &s.buffer_count)) {
     return bad("BufferCount", "\"" + v + "\" is not a whole number from " + std::to_string(kMinBufferCount) +
                                   " to " + std::to_string(kMaxBufferCount));
   }
-  if (std::string v = Read("GenICam", "PixelFormat", path); Given(v)) s.pixel_format = v;
-  if (std::string v = Read("GenICam", "ChunkReadout", path); Given(v)) {
+  if (std::string v = Read("GenICam", "PixelFormat", text); Given(v)) s.pixel_format = v;
+  if (std::string v = Read("GenICam", "ChunkReadout", text); Given(v)) {
     if (EqualsNoCase(v, "Region")) {
       s.region_readout = true;
     } else if (!EqualsNoCase(v, "Crop")) {
       return bad("ChunkReadout", "\"" + v + "\" is neither Crop nor Region");
     }
   }
-  if (std::string v = Read("GenICam", "PacketSocket", path); Given(v)) {
+  if (std::string v = Read("GenICam", "PacketSocket", text); Given(v)) {
     if (EqualsNoCase(v, "On")) {
       s.packet_socket = 1;
     } else if (EqualsNoCase(v, "Off")) {
@@ -89,11 +93,11 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
 
   // The frame's size only where the file gives it; the parser's defaults
   // belong to the simulated camera.
-  if (Given(Read("Sensor", "Width", path))) s.width = s.common.width;
-  if (Given(Read("Sensor", "Height", path))) s.height = s.common.height;
+  if (Given(Read("Sensor", "Width", text))) s.width = s.common.width;
+  if (Given(Read("Sensor", "Height", text))) s.height = s.common.height;
   for (int n = 0; n < imaging::kWoiWindowCount; ++n) {
-    s.rect_given[n] = Given(Read("Woi", "Window" + std::to_string(n), path));
-    s.enable_given[n] = Given(Read("Woi", "Enable" + std::to_string(n), path));
+    s.rect_given[n] = Given(Read("Woi", "Window" + std::to_string(n), text));
+    s.enable_given[n] = Given(Read("Woi", "Enable" + std::to_string(n), text));
   }
   return result;
 }

@@ -78,17 +78,21 @@ std::string UserPicturesFolder() {
   return {};
 }
 
-std::string ReadProfileString(std::string_view section, std::string_view key,
-                              std::string_view fallback, std::string_view path) {
+std::string ReadProfileText(std::string_view path) {
   const std::optional<FileStart> file = ReadFileStart(path);
-  if (!file) return ini::ProfileStringInText("", section, key, fallback);
+  if (!file) return {};
   std::string text = ini::DecodeText(file->bytes);
   if (file->cut) {
     // The last line was cut at the limit: it is not there at all.
     const auto last_break = text.find_last_of("\r\n");
     text.resize(last_break == std::string::npos ? 0 : last_break + 1);
   }
-  return ini::ProfileStringInText(text, section, key, fallback);
+  return text;
+}
+
+std::string ReadProfileString(std::string_view section, std::string_view key,
+                              std::string_view fallback, std::string_view path) {
+  return ini::ProfileStringInText(ReadProfileText(path), section, key, fallback);
 }
 
 void Sleep(int milliseconds) { CurrentUi().Sleep(milliseconds); }
