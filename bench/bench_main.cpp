@@ -1,8 +1,8 @@
 // The benchmarks' main: Qt offscreen (the view benchmarks paint), then Google Benchmark.
-#include <cstdlib>
+#include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <benchmark/benchmark.h>
+#include <cstdlib>
 
 #include "platform/application.h"
 #include "resources/resources.h"

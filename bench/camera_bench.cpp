@@ -1,18 +1,16 @@
 // Speed of the simulated camera and the image file writer, each next to the
 // plain memory or file operation it should stay close to. All on the default
 // sensor (2048 x 1088) with instant timing, so only the work itself is timed.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
-
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "imaging/image_buffer.h"
 #include "imaging/image_file.h"
@@ -158,7 +156,8 @@ void BM_WriteRawSynced(benchmark::State& state) {
   const std::filesystem::path temp = InFolder("frame-synced.tmp");
   for (auto _ : state) {
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0) {
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fsync(fd) != 0) {
       state.SkipWithError("write failed");
       break;
     }

@@ -1,8 +1,14 @@
 // What free run costs: one timer tick through the whole capture dialog (data
 // exchange, a full-frame grab, ShowImage, the time text and one repaint of the
 // view at the fitting zoom), and the CPU time of real free run per second.
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPaintEvent>
+#include <QTimer>
+#include <QWidget>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -12,20 +18,13 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QPaintEvent>
-#include <QWidget>
-#include <QTimer>
-#include <benchmark/benchmark.h>
-
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
+#include "driver/dialog_driver.h"
 #include "imaging/clock.h"
 #include "imaging/instant_clock.h"
 #include "imaging/register.h"
 #include "platform/application.h"
-#include "driver/dialog_driver.h"
 #include "platform/messages.h"
 #include "platform/ui.h"
 
@@ -115,7 +114,8 @@ class PaintedArea final : public QObject {
  public:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
-      for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) pixels += static_cast<long long>(r.width()) * r.height();
+      for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+        pixels += static_cast<long long>(r.width()) * r.height();
     }
     return false;
   }
@@ -145,8 +145,10 @@ void BM_FreeRunTick(benchmark::State& state) {
       QCoreApplication::processEvents();
     }
     const std::uint64_t frames = Sequence(dialog.m_bufNormal.get()) - before;
-    state.counters["painted_px"] = benchmark::Counter(static_cast<double>(painted.pixels), benchmark::Counter::kAvgIterations);
-    if (frames < static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("a tick captured no frame");
+    state.counters["painted_px"] =
+        benchmark::Counter(static_cast<double>(painted.pixels), benchmark::Counter::kAvgIterations);
+    if (frames < static_cast<std::uint64_t>(state.iterations()))
+      state.SkipWithError("a tick captured no frame");
     if (ui.messages != 0) state.SkipWithError("a message box came up");
     driver.Click(CCaptureDlg::kIdc_Freerun);
   };

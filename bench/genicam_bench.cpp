@@ -5,6 +5,8 @@
 // the buffer. Compare it with BM_FrameMemcpy of the same run, and with
 // BM_FrameMemcpyFromAnotherThread, the same copy of a frame that another
 // thread has just written, as the camera's stream thread does.
+#include <benchmark/benchmark.h>
+
 #include <array>
 #include <condition_variable>
 #include <cstdio>
@@ -15,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
@@ -67,7 +67,7 @@ void BM_FrameMemcpyFromAnotherThread(benchmark::State& state) {
   std::vector<std::uint8_t> to(kBytes);
   std::mutex mutex;
   std::condition_variable changed;
-  int filled = -1;     // the frame ready for this thread, or -1
+  int filled = -1;      // the frame ready for this thread, or -1
   bool wanted = false;  // this thread waits for a frame
   bool stop = false;
   std::thread writer([&] {

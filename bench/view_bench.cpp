@@ -1,14 +1,14 @@
 // What showing a frame costs in the image view: the copy of a full default
 // sensor frame and one repaint at the fitting zoom, next to a plain copy of
 // the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QWidget>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-
-#include <QImage>
-#include <QWidget>
-#include <benchmark/benchmark.h>
 
 #include "imaging/image_buffer.h"
 #include "imaging/image_view.h"

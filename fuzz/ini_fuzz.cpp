@@ -1,5 +1,7 @@
 // Any bytes as a settings file: the reader must answer without crashing,
 // within its limits, and read the file as it reads the same bytes in memory.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 #include "platform/ini_text.h"
 #include "platform/system.h"
@@ -32,16 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The first bytes also choose what is asked for, so that the fuzzer can
   // find the sections and keys it wrote.
   const std::size_t split = size > 0 ? data[0] % 8 : 0;
-  const std::string asked(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0),
-                          size > split ? split : 0);
-  for (const auto& [section, key] : {std::pair<std::string, std::string>{"CameraInfo", "WoiUsable"},
-                                     {asked, asked}, {"a", asked}}) {
+  const std::string asked(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), size > split ? split : 0);
+  for (const auto& [section, key] :
+       {std::pair<std::string, std::string>{"CameraInfo", "WoiUsable"}, {asked, asked}, {"a", asked}}) {
     const std::string value = platform::ReadProfileString(section, key, "FALSE", FuzzFile());
     if (value.size() > 255) std::abort();
     // Read from the file or from the bytes in memory, the answer is the same
     // (up to the 4 MiB that the file reader stops at).
-    if (size < (4u << 20) && value != platform::ini::ProfileString(std::string_view(reinterpret_cast<const char*>(data), size), section,
-                                              key, "FALSE")) {
+    if (size < (4u << 20) &&
+        value != platform::ini::ProfileString(std::string_view(reinterpret_cast<const char*>(data), size),
+                                              section, key, "FALSE")) {
       std::abort();
     }
   }

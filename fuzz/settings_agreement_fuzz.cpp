@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // And every other value the camera took, read the same way.
   const std::string model = read("CameraInfo", "Model");
-  if (model == kMissing ? s.model != defaults.model : s.model != model) Disagree("CameraInfo", "Model", model);
+  if (model == kMissing ? s.model != defaults.model : s.model != model)
+    Disagree("CameraInfo", "Model", model);
   for (const NumberKey& k : kNumberKeys) {
     const std::string v = read(k.section, k.key);
     const std::int64_t expected = v == kMissing ? defaults.*k.field : AsNumber(v);

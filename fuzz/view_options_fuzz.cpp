@@ -9,7 +9,8 @@
 #include "imaging/image_view_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const imaging::ImageViewOptions o = imaging::ParseImageViewOptions(std::span<const std::uint8_t>(data, size));
+  const imaging::ImageViewOptions o =
+      imaging::ParseImageViewOptions(std::span<const std::uint8_t>(data, size));
   if (!std::isfinite(o.zoom)) std::abort();
   for (const imaging::ViewColor c :
        {o.background, o.rectColor, o.selectedColor, o.labelColor, o.labelBackground, o.aScopeColor}) {

@@ -6,15 +6,14 @@
 //
 // Each size is an exact multiple of one of the two images, so every pixel of
 // the artwork stays a sharp square.
+#include <QColor>
+#include <QImage>
+#include <QString>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <QColor>
-#include <QImage>
-#include <QString>
 
 #include "resources/app_icon.h"
 
@@ -43,8 +42,8 @@ bool WriteSvg(const QImage& source, const fs::path& file) {
   const int w = source.width();
   const int h = source.height();
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 " << w << ' ' << h
-      << "\" shape-rendering=\"crispEdges\">\n";
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 " << w << ' '
+      << h << "\" shape-rendering=\"crispEdges\">\n";
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w;) {
       const QRgb colour = source.pixel(x, y);

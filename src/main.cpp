@@ -10,12 +10,13 @@
 
 int main(int argc, char** argv) {
   // --version and --help answer before Qt starts, so they need no display.
-  if (const auto answered = AnswerCommandLine(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
-                                              std::cout))
+  if (const auto answered =
+          AnswerCommandLine(std::span<char* const>(argv, static_cast<std::size_t>(argc)), std::cout))
     return *answered;
   if (!HasDisplay(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
                   [](const char* name) -> const char* { return std::getenv(name); })) {
-    std::cerr << "VideoZC9WOI: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
+    std::cerr
+        << "VideoZC9WOI: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n";
     return 1;
   }
   // The imaging components are wired in here, not in the application, so that

@@ -12,7 +12,9 @@ namespace {
 // Whatever way the run ends, the main window must not outlive the dialog object.
 class MainDialogScope {
  public:
-  MainDialogScope(platform::Application& app, platform::Dialog& dialog) : app_(app) { app_.SetMainDialog(&dialog); }
+  MainDialogScope(platform::Application& app, platform::Dialog& dialog) : app_(app) {
+    app_.SetMainDialog(&dialog);
+  }
   ~MainDialogScope() { app_.SetMainDialog(nullptr); }
   MainDialogScope(const MainDialogScope&) = delete;
   MainDialogScope& operator=(const MainDialogScope&) = delete;

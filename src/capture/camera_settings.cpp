@@ -1,11 +1,10 @@
 // Trigger mode and exposure time.
-#include "capture/capture_dlg.h"
-
-#include "platform/messages.h"
-#include "platform/status.h"
-
 #include <cstdio>
 #include <string>
+
+#include "capture/capture_dlg.h"
+#include "platform/messages.h"
+#include "platform/status.h"
 
 void CCaptureDlg::OnTriggerModeChanged() {
   // The list is exchanged before the exposure field, so m_nTriggerMode holds the

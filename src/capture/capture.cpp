@@ -1,12 +1,11 @@
 // Single grabs, free run on the window timer, and the capture time.
-#include "capture/capture_dlg.h"
+#include <cstdio>
+#include <string>
 
+#include "capture/capture_dlg.h"
 #include "platform/status.h"
 #include "platform/ui.h"
 #include "woi/woi_format.h"
-
-#include <cstdio>
-#include <string>
 
 namespace {
 

@@ -2,6 +2,9 @@
 // keyboard filter, the window messages it handles itself and its routing table.
 #include "capture/capture_dlg.h"
 
+#include <algorithm>
+#include <string>
+
 #include "capture/about_dlg.h"
 #include "capture/terms_dlg.h"
 #include "components/class_ids.h"
@@ -12,9 +15,6 @@
 #include "platform/system.h"
 #include "platform/templates.h"
 #include "resources/resource_ids.h"
-
-#include <algorithm>
-#include <string>
 
 CCaptureDlg::CCaptureDlg(platform::Dialog* parent) : platform::Dialog(kTemplateId, parent) {
   m_hIcon = platform::LoadIconResource(resources::kIdApplicationIcon);
@@ -137,8 +137,8 @@ void CCaptureDlg::SetUpControls() {
 
 void CCaptureDlg::SetBusy(bool on) { SetControlText(kIdc_Busy, on ? "カメラ通信中" : ""); }
 
-void CCaptureDlg::CenteredIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight, int& x,
-                                       int& y) {
+void CCaptureDlg::CenteredIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight,
+                                       int& x, int& y) {
   x = (clientWidth - iconWidth + 1) / 2;
   y = (clientHeight - iconHeight + 1) / 2;
 }

@@ -87,8 +87,8 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // belongs to the system.
   static std::string SaveStartFolder(const std::string& program, const std::string& userFolder);
   // Where a minimised window draws its icon (client size, icon size).
-  static void CenteredIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight,
-                                   int& x, int& y);
+  static void CenteredIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight, int& x,
+                                   int& y);
 
   // Handlers, in the order of the routing table.
   void OnSystemMenuCommand(unsigned id, std::intptr_t parameter);

@@ -1,12 +1,11 @@
 // Choosing the video settings file and opening the camera with it.
+#include <string>
+
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
-
 #include "platform/counted_string.h"
 #include "platform/status.h"
 #include "platform/system.h"
-
-#include <string>
 
 namespace {
 

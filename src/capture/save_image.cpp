@@ -1,15 +1,14 @@
 // Saving the current mode's image as a bitmap file.
-#include "capture/capture_dlg.h"
+#include <cstdio>
+#include <optional>
+#include <string>
 
+#include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "platform/counted_string.h"
 #include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
-
-#include <cstdio>
-#include <optional>
-#include <string>
 
 std::string CCaptureDlg::SaveStartFolder(const std::string& program, const std::string& userFolder) {
   const bool installed = !CVideoFileDlg::InstalledDataFolder(program).empty();

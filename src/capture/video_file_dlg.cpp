@@ -1,12 +1,12 @@
 #include "capture/video_file_dlg.h"
 
-#include "platform/data_exchange.h"
-#include "platform/system.h"
-#include "platform/ui.h"
-
 #include <filesystem>
 #include <optional>
 #include <system_error>
+
+#include "platform/data_exchange.h"
+#include "platform/system.h"
+#include "platform/ui.h"
 
 // The data folder seen from the program's folder, as the build set it up.
 #ifndef ZC9_DATA_FROM_BIN
@@ -31,7 +31,9 @@ const std::vector<platform::Route<CVideoFileDlg>>& CVideoFileDlg::Routes() {
   return routes;
 }
 
-std::string CVideoFileDlg::ShippedVideoFileFolder() { return ShippedVideoFileFolder(platform::ModuleFileName()); }
+std::string CVideoFileDlg::ShippedVideoFileFolder() {
+  return ShippedVideoFileFolder(platform::ModuleFileName());
+}
 
 std::filesystem::path CVideoFileDlg::InstalledDataFolder(const std::string& program) {
   namespace fs = std::filesystem;

@@ -1,9 +1,8 @@
 // Zoom steps, 1:1, fit, AScope, and the view following the window's size.
-#include "capture/capture_dlg.h"
-
-#include "platform/messages.h"
-
 #include <algorithm>
+
+#include "capture/capture_dlg.h"
+#include "platform/messages.h"
 
 namespace {
 

@@ -17,10 +17,26 @@ class IRectObj : public platform::IComponent {
   virtual platform::Status raw_PutXe(double v) = 0;
   virtual platform::Status raw_PutYe(double v) = 0;
 
-  double GetXs() { double v = 0; platform::Check(raw_GetXs(&v)); return v; }
-  double GetYs() { double v = 0; platform::Check(raw_GetYs(&v)); return v; }
-  double GetXe() { double v = 0; platform::Check(raw_GetXe(&v)); return v; }
-  double GetYe() { double v = 0; platform::Check(raw_GetYe(&v)); return v; }
+  double GetXs() {
+    double v = 0;
+    platform::Check(raw_GetXs(&v));
+    return v;
+  }
+  double GetYs() {
+    double v = 0;
+    platform::Check(raw_GetYs(&v));
+    return v;
+  }
+  double GetXe() {
+    double v = 0;
+    platform::Check(raw_GetXe(&v));
+    return v;
+  }
+  double GetYe() {
+    double v = 0;
+    platform::Check(raw_GetYe(&v));
+    return v;
+  }
   void PutXs(double v) { platform::Check(raw_PutXs(v)); }
   void PutYs(double v) { platform::Check(raw_PutYs(v)); }
   void PutXe(double v) { platform::Check(raw_PutXe(v)); }
@@ -39,8 +55,16 @@ class IPointObj : public platform::IComponent {
   virtual platform::Status raw_PutX(double v) = 0;
   virtual platform::Status raw_PutY(double v) = 0;
 
-  double GetX() { double v = 0; platform::Check(raw_GetX(&v)); return v; }
-  double GetY() { double v = 0; platform::Check(raw_GetY(&v)); return v; }
+  double GetX() {
+    double v = 0;
+    platform::Check(raw_GetX(&v));
+    return v;
+  }
+  double GetY() {
+    double v = 0;
+    platform::Check(raw_GetY(&v));
+    return v;
+  }
   void PutX(double v) { platform::Check(raw_PutX(v)); }
   void PutY(double v) { platform::Check(raw_PutY(v)); }
 

@@ -34,10 +34,22 @@ class IImageBuffer : public platform::IComponent {
   // format that was just set holds none: it is black, not a picture.
   virtual platform::Status raw_HoldsImage(std::int32_t* holds) = 0;
 
-  std::int32_t GetWidth() { std::int32_t v = 0; platform::Check(raw_GetWidth(&v)); return v; }
-  std::int32_t GetHeight() { std::int32_t v = 0; platform::Check(raw_GetHeight(&v)); return v; }
+  std::int32_t GetWidth() {
+    std::int32_t v = 0;
+    platform::Check(raw_GetWidth(&v));
+    return v;
+  }
+  std::int32_t GetHeight() {
+    std::int32_t v = 0;
+    platform::Check(raw_GetHeight(&v));
+    return v;
+  }
   void SetFormat(std::int32_t w, std::int32_t h) { platform::Check(raw_SetFormat(w, h)); }
-  PixelSpan GetPixels() { PixelSpan p; platform::Check(raw_GetPixels(&p)); return p; }
+  PixelSpan GetPixels() {
+    PixelSpan p;
+    platform::Check(raw_GetPixels(&p));
+    return p;
+  }
 
  protected:
   ~IImageBuffer() = default;

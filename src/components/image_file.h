@@ -22,8 +22,16 @@ class IImageFile : public platform::IComponent {
 
   void SetFileName(const platform::CountedString& path) { platform::Check(raw_SetFileName(path)); }
   void Save(IImageBuffer* buffer) { platform::Check(raw_Save(buffer)); }
-  std::int32_t GetErrorCode() { std::int32_t v = 0; platform::Check(raw_GetErrorCode(&v)); return v; }
-  std::string GetErrorText() { platform::CountedString v; platform::Check(raw_GetErrorText(&v)); return v.ToText(); }
+  std::int32_t GetErrorCode() {
+    std::int32_t v = 0;
+    platform::Check(raw_GetErrorCode(&v));
+    return v;
+  }
+  std::string GetErrorText() {
+    platform::CountedString v;
+    platform::Check(raw_GetErrorText(&v));
+    return v.ToText();
+  }
 
  protected:
   ~IImageFile() = default;
@@ -37,7 +45,11 @@ class IStopWatch : public platform::IComponent {
   virtual platform::Status raw_GetElapsed(double* milliseconds) = 0;
 
   void Start() { platform::Check(raw_Start()); }
-  double GetElapsed() { double v = 0; platform::Check(raw_GetElapsed(&v)); return v; }
+  double GetElapsed() {
+    double v = 0;
+    platform::Check(raw_GetElapsed(&v));
+    return v;
+  }
 
  protected:
   ~IStopWatch() = default;

@@ -51,23 +51,39 @@ class IImageView : public platform::IComponent {
   virtual platform::Status raw_RemoveLayerGraphics(std::int32_t layer) = 0;
 
   void ShowImage(IImageBuffer* buffer) { platform::Check(raw_ShowImage(buffer)); }
-  double GetZoom() { double v = 0; platform::Check(raw_GetZoom(&v)); return v; }
+  double GetZoom() {
+    double v = 0;
+    platform::Check(raw_GetZoom(&v));
+    return v;
+  }
   void SetZoom(double zoom) { platform::Check(raw_SetZoom(zoom)); }
   void SetAScope(std::int32_t on) { platform::Check(raw_SetAScope(on)); }
-  void SetDisplayOption(std::int32_t option, std::int32_t value) { platform::Check(raw_SetDisplayOption(option, value)); }
+  void SetDisplayOption(std::int32_t option, std::int32_t value) {
+    platform::Check(raw_SetDisplayOption(option, value));
+  }
   void SetLabelFont(std::int32_t h, std::int32_t w) { platform::Check(raw_SetLabelFont(h, w)); }
-  void SetHandleStyle(std::int32_t size, std::int32_t shape) { platform::Check(raw_SetHandleStyle(size, shape)); }
+  void SetHandleStyle(std::int32_t size, std::int32_t shape) {
+    platform::Check(raw_SetHandleStyle(size, shape));
+  }
   void SetLineStyle(std::int32_t style) { platform::Check(raw_SetLineStyle(style)); }
   void SetLineWidth(std::int32_t width) { platform::Check(raw_SetLineWidth(width)); }
   void SetOverlayOpacity(std::int32_t alpha) { platform::Check(raw_SetOverlayOpacity(alpha)); }
   void SetEditMode(std::int32_t on) { platform::Check(raw_SetEditMode(on)); }
-  void SetLayerEditable(std::int32_t layer, std::int32_t on) { platform::Check(raw_SetLayerEditable(layer, on)); }
-  void SetLayerVisible(std::int32_t layer, std::int32_t on) { platform::Check(raw_SetLayerVisible(layer, on)); }
+  void SetLayerEditable(std::int32_t layer, std::int32_t on) {
+    platform::Check(raw_SetLayerEditable(layer, on));
+  }
+  void SetLayerVisible(std::int32_t layer, std::int32_t on) {
+    platform::Check(raw_SetLayerVisible(layer, on));
+  }
   std::int32_t AddRectGraphic(IRectObj* rect, std::int32_t layer) {
-    std::int32_t id = 0; platform::Check(raw_AddRectGraphic(rect, layer, &id)); return id;
+    std::int32_t id = 0;
+    platform::Check(raw_AddRectGraphic(rect, layer, &id));
+    return id;
   }
   std::int32_t AddTextGraphic(std::int32_t layer, IPointObj* point, const platform::CountedString& text) {
-    std::int32_t id = 0; platform::Check(raw_AddTextGraphic(layer, point, text, &id)); return id;
+    std::int32_t id = 0;
+    platform::Check(raw_AddTextGraphic(layer, point, text, &id));
+    return id;
   }
   void SetTextGraphic(std::int32_t id, IPointObj* point, const platform::CountedString& text) {
     platform::Check(raw_SetTextGraphic(id, point, text));

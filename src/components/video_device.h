@@ -37,19 +37,45 @@ class IVideoDevice : public platform::IComponent {
   void SetVideoFile(const platform::CountedString& path) { platform::Check(raw_SetVideoFile(path)); }
   void Open() { platform::Check(raw_Open()); }
   void Close() { platform::Check(raw_Close()); }
-  std::int32_t GetErrorCode() { std::int32_t v = 0; platform::Check(raw_GetErrorCode(&v)); return v; }
-  std::string GetErrorText() { platform::CountedString v; platform::Check(raw_GetErrorText(&v)); return v.ToText(); }
-  std::int32_t GetTriggerSourceCount() { std::int32_t v = 0; platform::Check(raw_GetTriggerSourceCount(&v)); return v; }
+  std::int32_t GetErrorCode() {
+    std::int32_t v = 0;
+    platform::Check(raw_GetErrorCode(&v));
+    return v;
+  }
+  std::string GetErrorText() {
+    platform::CountedString v;
+    platform::Check(raw_GetErrorText(&v));
+    return v.ToText();
+  }
+  std::int32_t GetTriggerSourceCount() {
+    std::int32_t v = 0;
+    platform::Check(raw_GetTriggerSourceCount(&v));
+    return v;
+  }
   void Grab(IImageBuffer* buffer) { platform::Check(raw_Grab(buffer)); }
   void SetExposureTime(std::int32_t us) { platform::Check(raw_SetExposureTime(us)); }
-  std::int32_t GetExposureTime() { std::int32_t v = 0; platform::Check(raw_GetExposureTime(&v)); return v; }
+  std::int32_t GetExposureTime() {
+    std::int32_t v = 0;
+    platform::Check(raw_GetExposureTime(&v));
+    return v;
+  }
   void SetupBuffer(IImageBuffer* buffer) { platform::Check(raw_SetupBuffer(buffer)); }
   void SetTriggerMode(std::int32_t mode) { platform::Check(raw_SetTriggerMode(mode)); }
-  void SetWoiMode(std::int32_t mode, std::int32_t reserved) { platform::Check(raw_SetWoiMode(mode, reserved)); }
-  void SetWoiWindow(std::int32_t n, IRectObj* rect, std::int32_t flags) { platform::Check(raw_SetWoiWindow(n, rect, flags)); }
+  void SetWoiMode(std::int32_t mode, std::int32_t reserved) {
+    platform::Check(raw_SetWoiMode(mode, reserved));
+  }
+  void SetWoiWindow(std::int32_t n, IRectObj* rect, std::int32_t flags) {
+    platform::Check(raw_SetWoiWindow(n, rect, flags));
+  }
   void GetWoiWindow(std::int32_t n, IRectObj* rect) { platform::Check(raw_GetWoiWindow(n, rect)); }
-  void EnableWoiWindow(std::int32_t n, std::int32_t on, std::int32_t flags) { platform::Check(raw_EnableWoiWindow(n, on, flags)); }
-  std::int16_t GetWoiWindowEnable(std::int32_t n) { std::int16_t v = 0; platform::Check(raw_GetWoiWindowEnable(n, &v)); return v; }
+  void EnableWoiWindow(std::int32_t n, std::int32_t on, std::int32_t flags) {
+    platform::Check(raw_EnableWoiWindow(n, on, flags));
+  }
+  std::int16_t GetWoiWindowEnable(std::int32_t n) {
+    std::int16_t v = 0;
+    platform::Check(raw_GetWoiWindowEnable(n, &v));
+    return v;
+  }
 
  protected:
   ~IVideoDevice() = default;

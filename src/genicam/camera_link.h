@@ -47,7 +47,7 @@ struct Frame {
 enum class WaitResult { kFrame, kTimeout, kIncomplete, kLost };
 
 struct LinkOptions {
-  std::string camera;           // device id, address, MAC or "Fake_N"
+  std::string camera;  // device id, address, MAC or "Fake_N"
   std::int32_t buffer_count = 4;
   std::string pixel_format = "Mono8";
   // The kernel's packet socket for GigE Vision streams: 1 on, 0 off, -1 the

@@ -24,7 +24,8 @@ constexpr int kGrabAttempts = 4;
 
 // Shown to the user as the reason: the one failure a user can do something
 // about without reading the documentation.
-constexpr const char* kLostText = "カメラとの接続が切れました。ケーブルと電源を確かめ、ビデオ設定ファイルを選び直してください。";
+constexpr const char* kLostText =
+    "カメラとの接続が切れました。ケーブルと電源を確かめ、ビデオ設定ファイルを選び直してください。";
 
 std::int32_t RoundUp(std::int32_t v, std::int32_t step) { return (v + step - 1) / step * step; }
 
@@ -124,7 +125,8 @@ Status GenicamDevice::raw_SetVideoFile(const platform::CountedString& path) {
 
 Status GenicamDevice::raw_Open() {
   link_.reset();  // an open camera is closed first
-  if (!path_set_ || path_.empty()) return Fail(E_FAIL, imaging::kSettingsNoFile, "no video settings file was given");
+  if (!path_set_ || path_.empty())
+    return Fail(E_FAIL, imaging::kSettingsNoFile, "no video settings file was given");
   GenicamSettingsResult loaded = LoadGenicamSettings(path_);
   if (!loaded.ok()) return Fail(E_FAIL, loaded.error, loaded.message);
   GenicamSettings s = std::move(loaded.settings);
@@ -146,8 +148,9 @@ Status GenicamDevice::raw_Open() {
   if (width > g.sensor_width || height > g.sensor_height || width < g.min_width || height < g.min_height ||
       width % std::max(1, g.width_step) != 0 || height % std::max(1, g.height_step) != 0) {
     return Fail(E_FAIL, kGenicamSizeMismatch,
-                "[Sensor] " + std::to_string(width) + " x " + std::to_string(height) + " does not fit the camera's " +
-                    std::to_string(g.sensor_width) + " x " + std::to_string(g.sensor_height) + " sensor");
+                "[Sensor] " + std::to_string(width) + " x " + std::to_string(height) +
+                    " does not fit the camera's " + std::to_string(g.sensor_width) + " x " +
+                    std::to_string(g.sensor_height) + " sensor");
   }
   std::array<imaging::WoiWindow, imaging::kWoiWindowCount> windows =
       imaging::VideoSettings::DefaultWindows(width, height);
@@ -157,8 +160,8 @@ Status GenicamDevice::raw_Open() {
     if (s.enable_given[n]) windows[n].enabled = given.enabled;
     if (CheckWindow(windows[n], grid, width, height) != imaging::WindowFault::kNone) {
       return Fail(E_FAIL, kGenicamSizeMismatch,
-                  "[Woi] window " + std::to_string(n) + " does not fit the camera's " + std::to_string(width) +
-                      " x " + std::to_string(height) + " frame on its grid of " +
+                  "[Woi] window " + std::to_string(n) + " does not fit the camera's " +
+                      std::to_string(width) + " x " + std::to_string(height) + " frame on its grid of " +
                       std::to_string(grid.column_step) + " x " + std::to_string(grid.row_step));
     }
   }
@@ -242,7 +245,8 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
   if (platform::Failed(buffer->raw_GetPixels(&px)) || !px.data || px.width != want_w || px.height != want_h ||
       px.stride < px.width) {
     return Fail(E_INVALIDARG, imaging::kDeviceBufferMismatch,
-                "the buffer is not set up for an image of " + std::to_string(want_w) + " x " + std::to_string(want_h));
+                "the buffer is not set up for an image of " + std::to_string(want_w) + " x " +
+                    std::to_string(want_h));
   }
   if (const Region wanted = WantedReadout(); !(wanted == readout_)) {
     if (LinkError e = link_->SetRegion(wanted)) return Fail(e);
@@ -267,7 +271,8 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
       case WaitResult::kLost:
         return Fail(E_FAIL, kGenicamCameraLost, kLostText);
       case WaitResult::kTimeout:
-        if (trigger_mode_ == 2) return Fail(E_FAIL, imaging::kDeviceTriggerTimeout, "no external trigger came");
+        if (trigger_mode_ == 2)
+          return Fail(E_FAIL, imaging::kDeviceTriggerTimeout, "no external trigger came");
         return Fail(E_FAIL, kGenicamGrabTimeout,
                     "no frame came within " + std::to_string(settings_.timeout_ms) + " ms");
     }
@@ -275,9 +280,9 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
         frame.size < static_cast<std::size_t>(frame.width) * frame.height) {
       link_->GiveBack();
       return Fail(E_FAIL, kGenicamFrameMismatch,
-                  "the camera sent a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
-                      (frame.mono8 ? "" : " not in Mono8") + " instead of " + std::to_string(readout_.width) +
-                      " x " + std::to_string(readout_.height));
+                  "the camera sent a frame of " + std::to_string(frame.width) + " x " +
+                      std::to_string(frame.height) + (frame.mono8 ? "" : " not in Mono8") + " instead of " +
+                      std::to_string(readout_.width) + " x " + std::to_string(readout_.height));
     }
     CopyFrame(frame, px);
     last_frame_ = frame.id;
@@ -296,8 +301,9 @@ Status GenicamDevice::raw_SetExposureTime(std::int32_t us) {
   const double hi = std::floor(exposure_max_us_);
   if (us < lo || us > hi) {
     return Fail(E_INVALIDARG, imaging::kDeviceExposureRange,
-                std::to_string(us) + " us is outside the camera's " + std::to_string(static_cast<long long>(lo)) +
-                    " to " + std::to_string(static_cast<long long>(hi)) + " us");
+                std::to_string(us) + " us is outside the camera's " +
+                    std::to_string(static_cast<long long>(lo)) + " to " +
+                    std::to_string(static_cast<long long>(hi)) + " us");
   }
   if (LinkError e = link_->SetExposure(us)) return Fail(e);
   return S_OK;
@@ -320,7 +326,8 @@ Status GenicamDevice::raw_SetupBuffer(components::IImageBuffer* buffer) {
   ImageSize(&w, &h);
   if (w == 0) return Fail(E_FAIL, imaging::kDeviceSetupNoWindow, "CHUNK mode with no WOI window enabled");
   if (Status s = buffer->raw_SetFormat(w, h); platform::Failed(s)) {
-    return Fail(s, imaging::kDeviceSetupFailed, "the buffer cannot hold " + std::to_string(w) + " x " + std::to_string(h));
+    return Fail(s, imaging::kDeviceSetupFailed,
+                "the buffer cannot hold " + std::to_string(w) + " x " + std::to_string(h));
   }
   return S_OK;
 }
@@ -334,7 +341,9 @@ Status GenicamDevice::raw_SetTriggerMode(std::int32_t mode) {
     return Fail(E_INVALIDARG, imaging::kDeviceNoExternalTrigger,
                 "the camera has no trigger input " + settings_.trigger_line);
   }
-  const TriggerKind kind = mode == 0 ? TriggerKind::kOff : mode == 1 ? TriggerKind::kSoftware : TriggerKind::kLine;
+  const TriggerKind kind = mode == 0   ? TriggerKind::kOff
+                           : mode == 1 ? TriggerKind::kSoftware
+                                       : TriggerKind::kLine;
   if (LinkError e = link_->SetTrigger(kind, settings_.trigger_line)) return Fail(e);
   trigger_mode_ = mode;
   return S_OK;
@@ -385,8 +394,8 @@ Status GenicamDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj
     case imaging::WindowFault::kOffGrid:
       return Fail(E_INVALIDARG, imaging::kDeviceWindowOffGrid,
                   "the window is off the camera's grid of " + std::to_string(grid_.column_step) + " x " +
-                      std::to_string(grid_.row_step) + " (at least " + std::to_string(grid_.min_width) + " x " +
-                      std::to_string(grid_.min_height) + ")");
+                      std::to_string(grid_.row_step) + " (at least " + std::to_string(grid_.min_width) +
+                      " x " + std::to_string(grid_.min_height) + ")");
   }
   windows_[window] = w;
   return S_OK;

@@ -19,7 +19,8 @@ namespace genicam {
 // windows live here, not in the camera: CHUNK mode reads the full frame (or,
 // with ChunkReadout=Region, one camera region around the enabled windows)
 // and stacks the windows' pixels one below the other.
-class GenicamDevice final : public platform::ComponentBase<components::IVideoDevice, components::IDeviceGrid> {
+class GenicamDevice final
+    : public platform::ComponentBase<components::IVideoDevice, components::IDeviceGrid> {
  public:
   // How a camera is reached; tests put a scripted link in place of Aravis.
   using Connector = std::unique_ptr<CameraLink> (*)(const LinkOptions&, LinkError*);
@@ -38,7 +39,8 @@ class GenicamDevice final : public platform::ComponentBase<components::IVideoDev
   platform::Status raw_SetupBuffer(components::IImageBuffer* buffer) override;
   platform::Status raw_SetTriggerMode(std::int32_t mode) override;
   platform::Status raw_SetWoiMode(std::int32_t mode, std::int32_t reserved) override;
-  platform::Status raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect, std::int32_t flags) override;
+  platform::Status raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect,
+                                    std::int32_t flags) override;
   platform::Status raw_GetWoiWindow(std::int32_t window, components::IRectObj* rect) override;
   platform::Status raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std::int32_t flags) override;
   platform::Status raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on) override;

@@ -65,7 +65,8 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   s.camera = Read("GenICam", "Camera", text);
   if (!Given(s.camera) || s.camera.empty()) return bad("Camera", "no camera is named");
   if (std::string v = Read("GenICam", "TriggerLine", text); Given(v)) s.trigger_line = v;
-  if (std::string v = Read("GenICam", "TimeoutMs", text); Given(v) && !ParseInt(v, 1, kMaxTimeoutMs, &s.timeout_ms)) {
+  if (std::string v = Read("GenICam", "TimeoutMs", text);
+      Given(v) && !ParseInt(v, 1, kMaxTimeoutMs, &s.timeout_ms)) {
     return bad("TimeoutMs", "\"" + v + "\" is not a whole number from 1 to " + std::to_string(kMaxTimeoutMs));
   }
   if (std::string v = Read("GenICam", "BufferCount", text);

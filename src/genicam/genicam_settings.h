@@ -14,20 +14,20 @@ namespace genicam {
 // Width and Height (the frame's size; left out, the whole sensor) and [Woi].
 // docs/video-settings.md lists every key.
 struct GenicamSettings {
-  std::string camera;                 // Camera: device id, address, MAC or Fake_N
+  std::string camera;                  // Camera: device id, address, MAC or Fake_N
   std::string trigger_line = "Line0";  // TriggerLine: the external trigger input
-  std::int32_t timeout_ms = 1000;     // TimeoutMs: how long a grab waits for its frame
-  std::int32_t buffer_count = 4;      // BufferCount
+  std::int32_t timeout_ms = 1000;      // TimeoutMs: how long a grab waits for its frame
+  std::int32_t buffer_count = 4;       // BufferCount
   std::string pixel_format = "Mono8";  // PixelFormat
-  bool region_readout = false;        // ChunkReadout=Region: one camera region around the windows
-  std::int32_t packet_socket = -1;    // PacketSocket: Auto (-1), On (1), Off (0)
+  bool region_readout = false;         // ChunkReadout=Region: one camera region around the windows
+  std::int32_t packet_socket = -1;     // PacketSocket: Auto (-1), On (1), Off (0)
 
   std::int32_t width = 0, height = 0;  // from [Sensor]; 0: the camera's whole sensor
   // Which windows' rectangles (WindowN) and switches (EnableN) the file
   // gives; the others follow the default layout over the camera's frame.
   std::array<bool, imaging::kWoiWindowCount> rect_given{};
   std::array<bool, imaging::kWoiWindowCount> enable_given{};
-  imaging::VideoSettings common;      // WoiUsable and the [Woi] windows
+  imaging::VideoSettings common;  // WoiUsable and the [Woi] windows
 };
 
 inline constexpr std::int32_t kMinBufferCount = 3;

@@ -24,7 +24,8 @@ platform::Status VideoDeviceSelector::raw_Open() {
   bool wants_genicam = false;
   try {
     const std::string text = path_.ToText();
-    wants_genicam = !text.empty() && NamesGenicamCamera(std::filesystem::path(std::u8string(text.begin(), text.end())));
+    wants_genicam =
+        !text.empty() && NamesGenicamCamera(std::filesystem::path(std::u8string(text.begin(), text.end())));
   } catch (...) {
     wants_genicam = false;  // the simulated camera reports the path
   }

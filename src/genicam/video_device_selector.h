@@ -21,7 +21,9 @@ class VideoDeviceSelector final
   platform::Status raw_Open() override;
   platform::Status raw_Close() override { return inner_->raw_Close(); }
   platform::Status raw_GetErrorCode(std::int32_t* code) override { return inner_->raw_GetErrorCode(code); }
-  platform::Status raw_GetErrorText(platform::CountedString* text) override { return inner_->raw_GetErrorText(text); }
+  platform::Status raw_GetErrorText(platform::CountedString* text) override {
+    return inner_->raw_GetErrorText(text);
+  }
   platform::Status raw_GetTriggerSourceCount(std::int32_t* count) override {
     return inner_->raw_GetTriggerSourceCount(count);
   }
@@ -35,7 +37,8 @@ class VideoDeviceSelector final
   platform::Status raw_SetWoiMode(std::int32_t mode, std::int32_t reserved) override {
     return inner_->raw_SetWoiMode(mode, reserved);
   }
-  platform::Status raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect, std::int32_t flags) override {
+  platform::Status raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect,
+                                    std::int32_t flags) override {
     return inner_->raw_SetWoiWindow(window, rect, flags);
   }
   platform::Status raw_GetWoiWindow(std::int32_t window, components::IRectObj* rect) override {

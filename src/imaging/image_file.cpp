@@ -1,17 +1,17 @@
 #include "imaging/image_file.h"
 
-#include "imaging/error_text.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "imaging/error_text.h"
 
 namespace imaging {
 
@@ -106,7 +106,8 @@ void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t heig
   Put32(out, 50, 0);
   // Grey palette: entry i is (i, i, i).
   for (std::size_t i = 0; i < 256; ++i) {
-    out[kHeaders + 4 * i] = out[kHeaders + 4 * i + 1] = out[kHeaders + 4 * i + 2] = static_cast<std::uint8_t>(i);
+    out[kHeaders + 4 * i] = out[kHeaders + 4 * i + 1] = out[kHeaders + 4 * i + 2] =
+        static_cast<std::uint8_t>(i);
   }
   const std::size_t w = static_cast<std::size_t>(width);
   for (std::int32_t y = 0; y < height; ++y) {
@@ -125,7 +126,8 @@ std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t wid
 }
 
 ImageFile::ImageFile(WriteFn write, SyncFn sync) : write_(std::move(write)), sync_(std::move(sync)) {
-  if (!write_) write_ = [](int fd, const void* data, std::size_t size) -> long { return ::write(fd, data, size); };
+  if (!write_)
+    write_ = [](int fd, const void* data, std::size_t size) -> long { return ::write(fd, data, size); };
   if (!sync_) sync_ = [](int fd) { return ::fsync(fd); };
 }
 
@@ -166,26 +168,42 @@ namespace {
 // What each number means to the user who tried to save.
 const char* ErrorTextOf(std::int32_t code) {
   switch (code) {
-    case kFileOk: return "";
-    case kFileNoName: return "no file name was given";
-    case kFileNothingToSave: return "there is no captured image to save: grab one first";
-    case kFileNoBuffer: return "no image buffer was given";
-    case kFileNoFolder: return "the folder does not exist";
-    case kFileIsFolder: return "the name is that of a folder";
-    case kFileParentNotFolder: return "a part of the folder's path is a file";
-    case kFileAccessDenied: return "no permission to write the file or in its folder";
-    case kFileWriteFailed: return "the file could not be written (disk full or an input/output error)";
-    case kFileReplaceFailed: return "the new file could not be put in place of the old one";
-    case kFileEncodeFailed: return "the image could not be encoded in the format of the name's extension";
-    case kFileNotRegular: return "the name is that of a device, pipe or socket, not of a file";
-    case kFileBadName: return "the name is too long or cannot be used here";
-    default: return "";
+    case kFileOk:
+      return "";
+    case kFileNoName:
+      return "no file name was given";
+    case kFileNothingToSave:
+      return "there is no captured image to save: grab one first";
+    case kFileNoBuffer:
+      return "no image buffer was given";
+    case kFileNoFolder:
+      return "the folder does not exist";
+    case kFileIsFolder:
+      return "the name is that of a folder";
+    case kFileParentNotFolder:
+      return "a part of the folder's path is a file";
+    case kFileAccessDenied:
+      return "no permission to write the file or in its folder";
+    case kFileWriteFailed:
+      return "the file could not be written (disk full or an input/output error)";
+    case kFileReplaceFailed:
+      return "the new file could not be put in place of the old one";
+    case kFileEncodeFailed:
+      return "the image could not be encoded in the format of the name's extension";
+    case kFileNotRegular:
+      return "the name is that of a device, pipe or socket, not of a file";
+    case kFileBadName:
+      return "the name is too long or cannot be used here";
+    default:
+      return "";
   }
 }
 
 }  // namespace
 
-Status ImageFile::raw_GetErrorText(platform::CountedString* text) { return GiveErrorText(ErrorTextOf(error_), text); }
+Status ImageFile::raw_GetErrorText(platform::CountedString* text) {
+  return GiveErrorText(ErrorTextOf(error_), text);
+}
 
 Status ImageFile::raw_Save(components::IImageBuffer* buffer) {
   if (path_.empty()) return Fail(kFileNoName);
@@ -248,7 +266,8 @@ Status ImageFile::Encode(const components::PixelSpan& px, ImageFormat format) {
     const QImage image(px.data, px.width, px.height, px.stride, QImage::Format_Grayscale8);
     QByteArray encoded;
     QBuffer sink(&encoded);
-    QImageWriter writer(&sink, format == ImageFormat::kPng ? QByteArrayLiteral("png") : QByteArrayLiteral("tiff"));
+    QImageWriter writer(&sink,
+                        format == ImageFormat::kPng ? QByteArrayLiteral("png") : QByteArrayLiteral("tiff"));
     // TIFF and PNG both without loss; TIFF left uncompressed for the readers
     // that know nothing else.
     if (!sink.open(QIODevice::WriteOnly) || !writer.write(image)) return Fail(kFileEncodeFailed);

@@ -31,20 +31,17 @@ Status ReadPoint(components::IPointObj* point, double* x, double* y) {
   return point->raw_GetY(y);
 }
 
-QString ToQString(const platform::CountedString& text) {
-  return QString::fromStdU16String(text.utf16());
-}
+QString ToQString(const platform::CountedString& text) { return QString::fromStdU16String(text.utf16()); }
 
 }  // namespace
 
-#define VIEW_OR_FAIL          \
+#define VIEW_OR_FAIL                 \
   if (!widget_) return E_UNEXPECTED; \
   ImageViewWidget& view = *widget_
 
 ImageView::ImageView(ImageViewWidget* widget) : widget_(widget) {
-  widget_->SetEventHandler([this](std::int32_t eventId, const std::array<std::int32_t, 5>& args) {
-    Fire(eventId, args);
-  });
+  widget_->SetEventHandler(
+      [this](std::int32_t eventId, const std::array<std::int32_t, 5>& args) { Fire(eventId, args); });
 }
 
 ImageView::~ImageView() {

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <cstdint>
 #include <span>
 #include <vector>
-
-#include <QPointer>
 
 #include "components/image_view.h"
 #include "imaging/image_view_widget.h"
@@ -33,7 +32,8 @@ class ImageView final : public platform::ComponentBase<components::IImageView, p
   platform::Status raw_SetEditMode(std::int32_t on) override;
   platform::Status raw_SetLayerEditable(std::int32_t layer, std::int32_t on) override;
   platform::Status raw_SetLayerVisible(std::int32_t layer, std::int32_t on) override;
-  platform::Status raw_AddRectGraphic(components::IRectObj* rect, std::int32_t layer, std::int32_t* id) override;
+  platform::Status raw_AddRectGraphic(components::IRectObj* rect, std::int32_t layer,
+                                      std::int32_t* id) override;
   platform::Status raw_AddTextGraphic(std::int32_t layer, components::IPointObj* point,
                                       const platform::CountedString& text, std::int32_t* id) override;
   platform::Status raw_SetTextGraphic(std::int32_t id, components::IPointObj* point,

@@ -80,7 +80,8 @@ QRect ViewGeometry::ImageArea() const {
 }
 
 QPoint ViewGeometry::ImageToView(double x, double y) const {
-  return QPoint(static_cast<int>(FloorPx(x * zoom_) - scroll_.x()), static_cast<int>(FloorPx(y * zoom_) - scroll_.y()));
+  return QPoint(static_cast<int>(FloorPx(x * zoom_) - scroll_.x()),
+                static_cast<int>(FloorPx(y * zoom_) - scroll_.y()));
 }
 
 QPointF ViewGeometry::ViewToImage(QPoint pos) const {
@@ -125,14 +126,19 @@ std::optional<std::int32_t> ViewGeometry::EdgesAt(const ViewRect& rect, QPoint p
   const ScreenSpan& s = *span;
   const long long outer = handleSize / 2;
   const long long px = pos.x(), py = pos.y();
-  if (px < s.left - outer || px > s.right + outer || py < s.top - outer || py > s.bottom + outer) return std::nullopt;
+  if (px < s.left - outer || px > s.right + outer || py < s.top - outer || py > s.bottom + outer)
+    return std::nullopt;
   const long long innerX = std::min(outer, (s.right - s.left + 1) / 3);
   const long long innerY = std::min(outer, (s.bottom - s.top + 1) / 3);
   std::int32_t edges = 0;
-  if (px < s.left + innerX) edges |= kEdgeLeft;
-  else if (px > s.right - innerX) edges |= kEdgeRight;
-  if (py < s.top + innerY) edges |= kEdgeTop;
-  else if (py > s.bottom - innerY) edges |= kEdgeBottom;
+  if (px < s.left + innerX)
+    edges |= kEdgeLeft;
+  else if (px > s.right - innerX)
+    edges |= kEdgeRight;
+  if (py < s.top + innerY)
+    edges |= kEdgeTop;
+  else if (py > s.bottom - innerY)
+    edges |= kEdgeBottom;
   return edges;
 }
 
@@ -157,8 +163,10 @@ ViewRect ViewGeometry::Dragged(const DragStart& start, QPointF mouse) const {
     const double sizeX = std::round(s.xe - s.xs);
     const double sizeY = std::round(s.ye - s.ys);
     ViewRect r;
-    r.xs = std::clamp(std::round(s.xs) + std::round(mouse.x() - start.mouse.x()), minX, std::max(minX, maxX - sizeX));
-    r.ys = std::clamp(std::round(s.ys) + std::round(mouse.y() - start.mouse.y()), minY, std::max(minY, maxY - sizeY));
+    r.xs = std::clamp(std::round(s.xs) + std::round(mouse.x() - start.mouse.x()), minX,
+                      std::max(minX, maxX - sizeX));
+    r.ys = std::clamp(std::round(s.ys) + std::round(mouse.y() - start.mouse.y()), minY,
+                      std::max(minY, maxY - sizeY));
     r.xe = std::min(r.xs + sizeX, maxX);
     r.ye = std::min(r.ys + sizeY, maxY);
     return r;

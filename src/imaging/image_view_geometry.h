@@ -1,12 +1,11 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QSize>
+#include <cstdint>
+#include <optional>
 
 namespace imaging {
 

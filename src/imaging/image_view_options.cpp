@@ -19,10 +19,14 @@ bool ParseColor(std::string_view v, ViewColor* out) {
   ViewColor value = 0;
   for (char c : v.substr(1)) {
     int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
     value = value * 16 + static_cast<ViewColor>(digit);
   }
   *out = value;
@@ -38,22 +42,33 @@ bool ParseNumber(std::string_view v, double* out) {
 }
 
 bool ParseFlag(std::string_view v, bool* out) {
-  if (v == "0") *out = false;
-  else if (v == "1") *out = true;
-  else return false;
+  if (v == "0")
+    *out = false;
+  else if (v == "1")
+    *out = true;
+  else
+    return false;
   return true;
 }
 
 void Apply(ImageViewOptions& o, std::string_view key, std::string_view value) {
   // A value that does not parse leaves the default: the helpers write only on success.
-  if (key == "zoom") ParseNumber(value, &o.zoom);
-  else if (key == "background") ParseColor(value, &o.background);
-  else if (key == "ascope") ParseFlag(value, &o.aScope);
-  else if (key == "rect_color") ParseColor(value, &o.rectColor);
-  else if (key == "selected_color") ParseColor(value, &o.selectedColor);
-  else if (key == "label_color") ParseColor(value, &o.labelColor);
-  else if (key == "label_background") ParseColor(value, &o.labelBackground);
-  else if (key == "ascope_color") ParseColor(value, &o.aScopeColor);
+  if (key == "zoom")
+    ParseNumber(value, &o.zoom);
+  else if (key == "background")
+    ParseColor(value, &o.background);
+  else if (key == "ascope")
+    ParseFlag(value, &o.aScope);
+  else if (key == "rect_color")
+    ParseColor(value, &o.rectColor);
+  else if (key == "selected_color")
+    ParseColor(value, &o.selectedColor);
+  else if (key == "label_color")
+    ParseColor(value, &o.labelColor);
+  else if (key == "label_background")
+    ParseColor(value, &o.labelBackground);
+  else if (key == "ascope_color")
+    ParseColor(value, &o.aScopeColor);
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 #include "imaging/image_view_widget.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <limits>
-
-#include <QFontMetrics>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "components/image_view.h"
 
@@ -54,15 +53,18 @@ void GatherRow(const uchar* in, const int* column, quint32* out, int from, int t
 #ifdef ZC9_VIEW_AVX2
 // The same, eight pixels at a time: the eight greys are packed into one word,
 // which one shuffle spreads into eight opaque pixels.
-__attribute__((target("avx2"))) void GatherRowAvx2(const uchar* in, const int* column, quint32* out, int width) {
+__attribute__((target("avx2"))) void GatherRowAvx2(const uchar* in, const int* column, quint32* out,
+                                                   int width) {
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1,  //
                                           4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
   const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
   int x = 0;
   for (; x + 8 <= width; x += 8) {
     const int* c = column + x;
-    const std::uint64_t lo = in[c[0]] | (in[c[1]] << 8) | (in[c[2]] << 16) | (static_cast<std::uint32_t>(in[c[3]]) << 24);
-    const std::uint64_t hi = in[c[4]] | (in[c[5]] << 8) | (in[c[6]] << 16) | (static_cast<std::uint32_t>(in[c[7]]) << 24);
+    const std::uint64_t lo =
+        in[c[0]] | (in[c[1]] << 8) | (in[c[2]] << 16) | (static_cast<std::uint32_t>(in[c[3]]) << 24);
+    const std::uint64_t hi =
+        in[c[4]] | (in[c[5]] << 8) | (in[c[6]] << 16) | (static_cast<std::uint32_t>(in[c[7]]) << 24);
     const __m256i words = _mm256_set1_epi64x(static_cast<long long>(lo | (hi << 32)));
     const __m256i grey = _mm256_or_si256(_mm256_shuffle_epi8(words, spread), alpha);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), grey);
@@ -147,8 +149,10 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
   }
   // A new frame of the same size changes only the pixels under the image:
   // the background, the scroll bars and graphics beyond it stay as they are.
-  if (sizeChanged) Repaint();
-  else viewport()->update(area);
+  if (sizeChanged)
+    Repaint();
+  else
+    viewport()->update(area);
   return S_OK;
 }
 
@@ -226,13 +230,17 @@ void ImageViewWidget::SetEditMode(bool on) {
   Repaint();
 }
 
-void ImageViewWidget::SetLayerEditable(std::int32_t layer, bool on) { PutLayerIn(editableLayers_, layer, on); }
+void ImageViewWidget::SetLayerEditable(std::int32_t layer, bool on) {
+  PutLayerIn(editableLayers_, layer, on);
+}
 
 void ImageViewWidget::SetLayerVisible(std::int32_t layer, bool on) { PutLayerIn(hiddenLayers_, layer, !on); }
 
 void ImageViewWidget::PutLayerIn(std::set<std::int32_t>& layers, std::int32_t layer, bool in) {
-  if (in) layers.insert(layer);
-  else layers.erase(layer);
+  if (in)
+    layers.insert(layer);
+  else
+    layers.erase(layer);
   // A rectangle no longer editable or no longer shown is let go.
   CancelDragIfGone();
   Repaint();
@@ -255,7 +263,8 @@ Status ImageViewWidget::AddRect(const ViewRect& rect, std::int32_t layer, std::i
   return Insert(std::move(g), id);
 }
 
-Status ImageViewWidget::AddText(std::int32_t layer, double x, double y, const QString& text, std::int32_t* id) {
+Status ImageViewWidget::AddText(std::int32_t layer, double x, double y, const QString& text,
+                                std::int32_t* id) {
   Graphic g;
   g.text = true;
   g.layer = layer;
@@ -282,8 +291,10 @@ Status ImageViewWidget::SetText(std::int32_t id, double x, double y, const QStri
 
 Status ImageViewWidget::Select(std::int32_t id, bool select) {
   if (graphics_.find(id) == graphics_.end()) return E_INVALIDARG;
-  if (select) selected_ = id;
-  else if (selected_ == id) selected_ = 0;
+  if (select)
+    selected_ = id;
+  else if (selected_ == id)
+    selected_ = 0;
   Repaint();
   return S_OK;
 }
@@ -419,8 +430,10 @@ void ImageViewWidget::PaintImage(QPainter& p, const QRect& area) {
   if (area.isEmpty()) return;
   if (!smooth_) {
     UpdateScaled(area);
-    if (scaledKey_.area == area) p.drawImage(area.topLeft(), scaled_, QRect(QPoint(0, 0), area.size()));
-    else p.fillRect(area, ToColor(options_.background));  // no memory for the screen image
+    if (scaledKey_.area == area)
+      p.drawImage(area.topLeft(), scaled_, QRect(QPoint(0, 0), area.size()));
+    else
+      p.fillRect(area, ToColor(options_.background));  // no memory for the screen image
     return;
   }
   // Only the visible part is scaled.
@@ -439,8 +452,10 @@ void ImageViewWidget::PaintGraphics(QPainter& p, const QRect& area) const {
   const Graphic* selected = nullptr;
   for (const auto& [id, g] : graphics_) {
     if (g.text || !LayerVisible(g.layer)) continue;
-    if (id == selected_) selected = &g;
-    else DrawRect(p, g, false, view);
+    if (id == selected_)
+      selected = &g;
+    else
+      DrawRect(p, g, false, view);
   }
   if (selected) {
     DrawRect(p, *selected, true, view);
@@ -483,8 +498,10 @@ void ImageViewWidget::ScaleRow(int y) {
   const uchar* in = frame_.constScanLine(sourceRow);
 #ifdef ZC9_VIEW_AVX2
   if (HasAvx2()) {
-    if (columnsInOrder_) WidenRowAvx2(in + columns_.front(), out, width);
-    else GatherRowAvx2(in, columns_.data(), out, width);
+    if (columnsInOrder_)
+      WidenRowAvx2(in + columns_.front(), out, width);
+    else
+      GatherRowAvx2(in, columns_.data(), out, width);
     return;
   }
 #endif
@@ -519,8 +536,10 @@ void ImageViewWidget::DrawBand(QPainter& p, const QRect& band, bool horizontal, 
     const int a = static_cast<int>(std::max<long long>(pos, clipStart));
     const int b = static_cast<int>(std::min<long long>(pos + on - 1, clipEnd));
     if (b < a) continue;
-    if (horizontal) p.fillRect(QRect(QPoint(a, c.top()), QPoint(b, c.bottom())), color);
-    else p.fillRect(QRect(QPoint(c.left(), a), QPoint(c.right(), b)), color);
+    if (horizontal)
+      p.fillRect(QRect(QPoint(a, c.top()), QPoint(b, c.bottom())), color);
+    else
+      p.fillRect(QRect(QPoint(c.left(), a), QPoint(c.right(), b)), color);
   }
 }
 
@@ -569,9 +588,12 @@ void ImageViewWidget::DrawHandles(QPainter& p, const ScreenSpan& s) const {
       if (i == 1 && j == 1) continue;
       if (xs[i] < reach.left() || xs[i] > reach.right() || ys[j] < reach.top() || ys[j] > reach.bottom())
         continue;
-      const QRect box(static_cast<int>(xs[i]) - size / 2, static_cast<int>(ys[j]) - size / 2, size - 1, size - 1);
-      if (handleShape_ == 1) p.drawEllipse(box);
-      else p.drawRect(box);
+      const QRect box(static_cast<int>(xs[i]) - size / 2, static_cast<int>(ys[j]) - size / 2, size - 1,
+                      size - 1);
+      if (handleShape_ == 1)
+        p.drawEllipse(box);
+      else
+        p.drawRect(box);
     }
   }
   p.restore();
@@ -648,11 +670,16 @@ void ImageViewWidget::UpdateCursor(QPoint pos) {
   const std::int32_t edges = grab.edges;
   const bool horizontal = edges & (kEdgeLeft | kEdgeRight);
   const bool vertical = edges & (kEdgeTop | kEdgeBottom);
-  if (edges == 0) surface->setCursor(Qt::SizeAllCursor);
-  else if (horizontal && !vertical) surface->setCursor(Qt::SizeHorCursor);
-  else if (vertical && !horizontal) surface->setCursor(Qt::SizeVerCursor);
-  else if (edges == (kEdgeLeft | kEdgeTop) || edges == (kEdgeRight | kEdgeBottom)) surface->setCursor(Qt::SizeFDiagCursor);
-  else surface->setCursor(Qt::SizeBDiagCursor);
+  if (edges == 0)
+    surface->setCursor(Qt::SizeAllCursor);
+  else if (horizontal && !vertical)
+    surface->setCursor(Qt::SizeHorCursor);
+  else if (vertical && !horizontal)
+    surface->setCursor(Qt::SizeVerCursor);
+  else if (edges == (kEdgeLeft | kEdgeTop) || edges == (kEdgeRight | kEdgeBottom))
+    surface->setCursor(Qt::SizeFDiagCursor);
+  else
+    surface->setCursor(Qt::SizeBDiagCursor);
 }
 
 void ImageViewWidget::Raise(std::int32_t eventId, const Drag& drag, std::int32_t layer) {

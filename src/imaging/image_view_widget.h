@@ -1,13 +1,5 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <optional>
-#include <set>
-#include <vector>
-
 #include <QAbstractScrollArea>
 #include <QFont>
 #include <QImage>
@@ -15,6 +7,13 @@
 #include <QRect>
 #include <QStaticText>
 #include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include "components/image_buffer.h"
 #include "imaging/image_view_geometry.h"
@@ -175,8 +174,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
   };
   QImage scaled_;
   ScaledKey scaledKey_;
-  std::vector<int> columns_;  // image column of each screen column
-  std::vector<int> rows_;     // image row of each screen row
+  std::vector<int> columns_;     // image column of each screen column
+  std::vector<int> rows_;        // image row of each screen row
   bool columnsInOrder_ = false;  // screen column x shows image column columns_[0] + x
 
   bool aScope_ = false;

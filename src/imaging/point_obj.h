@@ -10,8 +10,14 @@ class PointObj final : public platform::ComponentBase<components::IPointObj> {
  public:
   platform::Status raw_GetX(double* v) override { return Get(x_, v); }
   platform::Status raw_GetY(double* v) override { return Get(y_, v); }
-  platform::Status raw_PutX(double v) override { x_ = v; return platform::S_OK; }
-  platform::Status raw_PutY(double v) override { y_ = v; return platform::S_OK; }
+  platform::Status raw_PutX(double v) override {
+    x_ = v;
+    return platform::S_OK;
+  }
+  platform::Status raw_PutY(double v) override {
+    y_ = v;
+    return platform::S_OK;
+  }
 
  private:
   static platform::Status Get(double value, double* out) {

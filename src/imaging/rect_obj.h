@@ -13,10 +13,22 @@ class RectObj final : public platform::ComponentBase<components::IRectObj> {
   platform::Status raw_GetYs(double* v) override { return Get(ys_, v); }
   platform::Status raw_GetXe(double* v) override { return Get(xe_, v); }
   platform::Status raw_GetYe(double* v) override { return Get(ye_, v); }
-  platform::Status raw_PutXs(double v) override { xs_ = v; return platform::S_OK; }
-  platform::Status raw_PutYs(double v) override { ys_ = v; return platform::S_OK; }
-  platform::Status raw_PutXe(double v) override { xe_ = v; return platform::S_OK; }
-  platform::Status raw_PutYe(double v) override { ye_ = v; return platform::S_OK; }
+  platform::Status raw_PutXs(double v) override {
+    xs_ = v;
+    return platform::S_OK;
+  }
+  platform::Status raw_PutYs(double v) override {
+    ys_ = v;
+    return platform::S_OK;
+  }
+  platform::Status raw_PutXe(double v) override {
+    xe_ = v;
+    return platform::S_OK;
+  }
+  platform::Status raw_PutYe(double v) override {
+    ye_ = v;
+    return platform::S_OK;
+  }
 
  private:
   static platform::Status Get(double value, double* out) {

@@ -25,12 +25,12 @@ struct Box {
 
 // Segments a to g of a digit box.
 constexpr Box kSegments[7] = {
-    {kSeg, 0, kDigitW - kSeg, kSeg},                                    // a: top
-    {kDigitW - kSeg, kSeg, kDigitW, kDigitH / 2},                       // b: top right
-    {kDigitW - kSeg, kDigitH / 2, kDigitW, kDigitH - kSeg},             // c: bottom right
-    {kSeg, kDigitH - kSeg, kDigitW - kSeg, kDigitH},                    // d: bottom
-    {0, kDigitH / 2, kSeg, kDigitH - kSeg},                             // e: bottom left
-    {0, kSeg, kSeg, kDigitH / 2},                                       // f: top left
+    {kSeg, 0, kDigitW - kSeg, kSeg},                                         // a: top
+    {kDigitW - kSeg, kSeg, kDigitW, kDigitH / 2},                            // b: top right
+    {kDigitW - kSeg, kDigitH / 2, kDigitW, kDigitH - kSeg},                  // c: bottom right
+    {kSeg, kDigitH - kSeg, kDigitW - kSeg, kDigitH},                         // d: bottom
+    {0, kDigitH / 2, kSeg, kDigitH - kSeg},                                  // e: bottom left
+    {0, kSeg, kSeg, kDigitH / 2},                                            // f: top left
     {kSeg, kDigitH / 2 - kSeg / 2, kDigitW - kSeg, kDigitH / 2 + kSeg / 2},  // g: middle
 };
 // Bit k set: segment k lit.
@@ -45,7 +45,7 @@ void CounterOrigin(int height, int* x, int* y) {
 
 std::uint8_t ChartLevel(int x, int y, int w, int h) {
   const int band = BandHeight(h);
-  if (y < band) return static_cast<std::uint8_t>(std::min(15, x * 16 / w) * 17);  // 16-step wedge
+  if (y < band) return static_cast<std::uint8_t>(std::min(15, x * 16 / w) * 17);       // 16-step wedge
   if (y >= h - band) return static_cast<std::uint8_t>(w > 1 ? x * 255 / (w - 1) : 0);  // ramp
 
   int cx, cy;
@@ -63,7 +63,8 @@ std::uint8_t ChartLevel(int x, int y, int w, int h) {
     return (static_cast<int>(turn * 36) % 2) ? 235 : 25;  // Siemens star, 18 spokes
   }
   const int check_x = w / 16;
-  if (x >= check_x && x < check_x + radius * 2 && y >= star_y - radius && y < star_y + radius && star_x - radius > check_x + radius * 2) {
+  if (x >= check_x && x < check_x + radius * 2 && y >= star_y - radius && y < star_y + radius &&
+      star_x - radius > check_x + radius * 2) {
     return (((x - check_x) / 16 + (y - star_y + radius) / 16) % 2) ? 200 : 40;
   }
   const int ring_x = w - w / 16 - radius;
@@ -71,7 +72,8 @@ std::uint8_t ChartLevel(int x, int y, int w, int h) {
     const double rx = x - ring_x;
     const double rr = rx * rx + dy * dy;
     if (rr < double(radius) * radius) {
-      return static_cast<std::uint8_t>(128 + 100 * std::cos(std::numbers::pi * rr / (2.0 * radius)));  // zone plate
+      return static_cast<std::uint8_t>(128 +
+                                       100 * std::cos(std::numbers::pi * rr / (2.0 * radius)));  // zone plate
     }
   }
   if (x % 256 < 2 || (y - band) % 256 < 2) return 150;
@@ -157,7 +159,8 @@ void Scene::Render(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t
   } else {
     for (int row = 0; row < h; ++row) {
       std::memcpy(dst + static_cast<std::size_t>(row) * stride,
-                  exposed_.data() + static_cast<std::size_t>(y + row) * width_ + x, static_cast<std::size_t>(w));
+                  exposed_.data() + static_cast<std::size_t>(y + row) * width_ + x,
+                  static_cast<std::size_t>(w));
     }
   }
   DrawPart(n, x, y, w, h, dst, stride);

@@ -27,8 +27,8 @@ class Scene {
 
   // Renders the w x h region at (x, y) of frame n into dst (rows `stride`
   // bytes apart). The region must lie inside the sensor.
-  void Render(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint8_t* dst,
-              std::int32_t stride);
+  void Render(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+              std::uint8_t* dst, std::int32_t stride);
 
   // Where the moving part of frame n lies (left, top; it is kPartSize square).
   void PartPosition(std::uint64_t n, std::int32_t* x, std::int32_t* y) const;
@@ -37,8 +37,8 @@ class Scene {
 
  private:
   void Rebuild();
-  void DrawPart(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h, std::uint8_t* dst,
-                std::int32_t stride) const;
+  void DrawPart(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                std::uint8_t* dst, std::int32_t stride) const;
   void DrawCounter(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                    std::uint8_t* dst, std::int32_t stride) const;
 

@@ -26,7 +26,9 @@ Status VideoDevice::Fail(Status status, std::int32_t code, std::string text) {
   return status;
 }
 
-Status VideoDevice::NeedOpen() { return open_ ? S_OK : Fail(E_FAIL, kDeviceNotOpen, "the camera is not open"); }
+Status VideoDevice::NeedOpen() {
+  return open_ ? S_OK : Fail(E_FAIL, kDeviceNotOpen, "the camera is not open");
+}
 
 Clock::Duration VideoDevice::Exposure() const { return microseconds(exposureUs_); }
 
@@ -100,8 +102,9 @@ Status VideoDevice::raw_GetErrorCode(std::int32_t* code) {
   return S_OK;
 }
 
-
-Status VideoDevice::raw_GetErrorText(platform::CountedString* text) { return GiveErrorText(errorText_, text); }
+Status VideoDevice::raw_GetErrorText(platform::CountedString* text) {
+  return GiveErrorText(errorText_, text);
+}
 
 Status VideoDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
   if (!count) return Fail(E_POINTER, kDeviceNullArgument, "no place for the result");
@@ -120,7 +123,8 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
   if (platform::Failed(buffer->raw_GetPixels(&px)) || !px.data || px.width != want_w || px.height != want_h ||
       px.stride < px.width) {
     return Fail(E_INVALIDARG, kDeviceBufferMismatch,
-                "the buffer is not set up for an image of " + std::to_string(want_w) + " x " + std::to_string(want_h));
+                "the buffer is not set up for an image of " + std::to_string(want_w) + " x " +
+                    std::to_string(want_h));
   }
 
   const Clock::Duration now = clock_->Now();
@@ -198,14 +202,16 @@ Status VideoDevice::raw_SetupBuffer(components::IImageBuffer* buffer) {
   ImageSize(&w, &h);
   if (w == 0) return Fail(E_FAIL, kDeviceSetupNoWindow, "CHUNK mode with no WOI window enabled");
   if (Status s = buffer->raw_SetFormat(w, h); platform::Failed(s)) {
-    return Fail(s, kDeviceSetupFailed, "the buffer cannot hold " + std::to_string(w) + " x " + std::to_string(h));
+    return Fail(s, kDeviceSetupFailed,
+                "the buffer cannot hold " + std::to_string(w) + " x " + std::to_string(h));
   }
   return S_OK;
 }
 
 Status VideoDevice::raw_SetTriggerMode(std::int32_t mode) {
   if (Status s = NeedOpen(); s != S_OK) return s;
-  if (mode < 0 || mode > 2) return Fail(E_INVALIDARG, kDeviceBadTriggerMode, "trigger mode " + std::to_string(mode));
+  if (mode < 0 || mode > 2)
+    return Fail(E_INVALIDARG, kDeviceBadTriggerMode, "trigger mode " + std::to_string(mode));
   if (mode == 2 && settings_.trigger_sources < 2) {
     return Fail(E_INVALIDARG, kDeviceNoExternalTrigger, "this camera has no external trigger input");
   }
@@ -216,8 +222,10 @@ Status VideoDevice::raw_SetTriggerMode(std::int32_t mode) {
 
 Status VideoDevice::raw_SetWoiMode(std::int32_t mode, std::int32_t reserved) {
   if (Status s = NeedOpen(); s != S_OK) return s;
-  if (mode != components::kWoiModeNormal && mode != components::kWoiModeChunk) return Fail(E_INVALIDARG, kDeviceBadWoiMode, "WOI mode " + std::to_string(mode));
-  if (reserved != components::kWoiModeReserved) return Fail(E_INVALIDARG, kDeviceBadWoiModeArg, "the second argument must be 0");
+  if (mode != components::kWoiModeNormal && mode != components::kWoiModeChunk)
+    return Fail(E_INVALIDARG, kDeviceBadWoiMode, "WOI mode " + std::to_string(mode));
+  if (reserved != components::kWoiModeReserved)
+    return Fail(E_INVALIDARG, kDeviceBadWoiModeArg, "the second argument must be 0");
   if (mode == components::kWoiModeChunk && !settings_.woi_usable) {
     return Fail(E_FAIL, kDeviceWoiNotUsable, "the settings file does not allow WOI");
   }

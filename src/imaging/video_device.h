@@ -18,28 +18,28 @@ namespace imaging {
 // (SettingsError, 100 and up). GetErrorCode gives the latest one.
 enum DeviceError : std::int32_t {
   kDeviceOk = 0,
-  kDeviceNotOpen = 1,            // the operation needs an opened camera
-  kDeviceCloseNotOpen = 2,       // Close while not open
-  kDeviceNullArgument = 3,       // a buffer, rectangle or result pointer is missing
-  kDeviceRectAccess = 4,         // the rectangle object refused a get or put
-  kDeviceExposureRange = 10,     // exposure outside the file's MinUs to MaxUs
-  kDeviceBadTriggerMode = 20,    // trigger mode other than 0, 1 or 2
+  kDeviceNotOpen = 1,             // the operation needs an opened camera
+  kDeviceCloseNotOpen = 2,        // Close while not open
+  kDeviceNullArgument = 3,        // a buffer, rectangle or result pointer is missing
+  kDeviceRectAccess = 4,          // the rectangle object refused a get or put
+  kDeviceExposureRange = 10,      // exposure outside the file's MinUs to MaxUs
+  kDeviceBadTriggerMode = 20,     // trigger mode other than 0, 1 or 2
   kDeviceNoExternalTrigger = 21,  // mode 2 with fewer than two trigger sources
-  kDeviceBadWoiMode = 30,        // WOI mode other than 0 or 1
-  kDeviceBadWoiModeArg = 31,     // second argument of SetWoiMode not 0
-  kDeviceWoiNotUsable = 32,      // CHUNK mode on a camera whose file says WoiUsable=FALSE
-  kDeviceBadWindowNumber = 40,   // window number outside 0 to 15
-  kDeviceWindowOffGrid = 41,     // edges not whole numbers or not on the sensor's grid
-  kDeviceWindowEmpty = 42,       // zero or negative width or height
-  kDeviceWindowOutside = 43,     // edges outside the sensor
-  kDeviceBadWindowFlags = 45,    // third argument of SetWoiWindow not 17
-  kDeviceBadEnableValue = 46,    // EnableWoiWindow with on other than 0 or 1
-  kDeviceBadEnableFlags = 47,    // third argument of EnableWoiWindow not 1
-  kDeviceSetupNoWindow = 50,     // SetupBuffer in CHUNK mode with no window enabled
-  kDeviceSetupFailed = 51,       // the buffer could not take the format
-  kDeviceBufferMismatch = 60,    // Grab into a buffer not set up for the current mode
-  kDeviceGrabNoWindow = 61,      // Grab in CHUNK mode with no window enabled
-  kDeviceTriggerTimeout = 62,    // external trigger mode: no trigger within TimeoutMs
+  kDeviceBadWoiMode = 30,         // WOI mode other than 0 or 1
+  kDeviceBadWoiModeArg = 31,      // second argument of SetWoiMode not 0
+  kDeviceWoiNotUsable = 32,       // CHUNK mode on a camera whose file says WoiUsable=FALSE
+  kDeviceBadWindowNumber = 40,    // window number outside 0 to 15
+  kDeviceWindowOffGrid = 41,      // edges not whole numbers or not on the sensor's grid
+  kDeviceWindowEmpty = 42,        // zero or negative width or height
+  kDeviceWindowOutside = 43,      // edges outside the sensor
+  kDeviceBadWindowFlags = 45,     // third argument of SetWoiWindow not 17
+  kDeviceBadEnableValue = 46,     // EnableWoiWindow with on other than 0 or 1
+  kDeviceBadEnableFlags = 47,     // third argument of EnableWoiWindow not 1
+  kDeviceSetupNoWindow = 50,      // SetupBuffer in CHUNK mode with no window enabled
+  kDeviceSetupFailed = 51,        // the buffer could not take the format
+  kDeviceBufferMismatch = 60,     // Grab into a buffer not set up for the current mode
+  kDeviceGrabNoWindow = 61,       // Grab in CHUNK mode with no window enabled
+  kDeviceTriggerTimeout = 62,     // external trigger mode: no trigger within TimeoutMs
 };
 
 // The simulated ZC9 camera. Time comes from the clock it is made with: the
@@ -61,7 +61,8 @@ class VideoDevice final : public platform::ComponentBase<components::IVideoDevic
   platform::Status raw_SetupBuffer(components::IImageBuffer* buffer) override;
   platform::Status raw_SetTriggerMode(std::int32_t mode) override;
   platform::Status raw_SetWoiMode(std::int32_t mode, std::int32_t reserved) override;
-  platform::Status raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect, std::int32_t flags) override;
+  platform::Status raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect,
+                                    std::int32_t flags) override;
   platform::Status raw_GetWoiWindow(std::int32_t window, components::IRectObj* rect) override;
   platform::Status raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std::int32_t flags) override;
   platform::Status raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on) override;
@@ -103,10 +104,9 @@ class VideoDevice final : public platform::ComponentBase<components::IVideoDevic
   std::int32_t woiMode_ = 0;
   std::array<WoiWindow, kWoiWindowCount> windows_{};
 
-  Clock::Duration runStart_{};      // start of the current frame sequence
+  Clock::Duration runStart_{};       // start of the current frame sequence
   std::uint64_t runFirstFrame_ = 0;  // number of its first frame
   std::uint64_t lastFrame_ = 0;
 };
-
 
 }  // namespace imaging

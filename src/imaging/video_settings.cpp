@@ -1,5 +1,7 @@
 #include "imaging/video_settings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -7,7 +9,6 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 #include "platform/ini_text.h"
@@ -68,17 +69,18 @@ struct KnownKey {
 Failure Bad(std::int32_t error, std::string message) { return {error, std::move(message)}; }
 
 // Integer key with limits and an optional step (value must be a multiple of it).
-KnownKey IntKey(std::string_view section, std::string name, std::int32_t VideoSettings::*field, std::int64_t min,
-               std::int64_t max, std::int32_t step = 1) {
+KnownKey IntKey(std::string_view section, std::string name, std::int32_t VideoSettings::*field,
+                std::int64_t min, std::int64_t max, std::int32_t step = 1) {
   return {section, name, [=](std::string_view v, VideoSettings& s) -> Failure {
             std::int64_t n = 0;
             if (!ParseInt(v, n)) return Bad(kSettingsBadValue, Shown(v) + " is not a whole number");
             if (n < min || n > max) {
-              return Bad(kSettingsOutOfLimits,
-                         std::to_string(n) + " is outside " + std::to_string(min) + " to " + std::to_string(max));
+              return Bad(kSettingsOutOfLimits, std::to_string(n) + " is outside " + std::to_string(min) +
+                                                   " to " + std::to_string(max));
             }
             if (n % step != 0) {
-              return Bad(kSettingsOutOfLimits, std::to_string(n) + " is not a multiple of " + std::to_string(step));
+              return Bad(kSettingsOutOfLimits,
+                         std::to_string(n) + " is not a multiple of " + std::to_string(step));
             }
             s.*field = static_cast<std::int32_t>(n);
             return {};
@@ -131,8 +133,10 @@ std::vector<KnownKey> KnownKeys() {
                     return {};
                   }});
   keys.push_back(IntKey("CameraInfo", "TriggerSourceCount", &VideoSettings::trigger_sources, 1, 4));
-  keys.push_back(IntKey("Sensor", "Width", &VideoSettings::width, kMinSensorWidth, kMaxSensorWidth, kWoiColumnStep));
-  keys.push_back(IntKey("Sensor", "Height", &VideoSettings::height, kMinSensorHeight, kMaxSensorHeight, kWoiRowStep));
+  keys.push_back(
+      IntKey("Sensor", "Width", &VideoSettings::width, kMinSensorWidth, kMaxSensorWidth, kWoiColumnStep));
+  keys.push_back(
+      IntKey("Sensor", "Height", &VideoSettings::height, kMinSensorHeight, kMaxSensorHeight, kWoiRowStep));
   keys.push_back(IntKey("Sensor", "LineTimeNs", &VideoSettings::line_time_ns, 100, 1000000));
   keys.push_back(IntKey("Exposure", "MinUs", &VideoSettings::exposure_min_us, 1, 10000000));
   keys.push_back(IntKey("Exposure", "MaxUs", &VideoSettings::exposure_max_us, 1, 10000000));
@@ -142,21 +146,23 @@ std::vector<KnownKey> KnownKeys() {
   keys.push_back(IntKey("Trigger", "ExternalPeriodMs", &VideoSettings::external_period_ms, 0, 60000));
   keys.push_back(IntKey("Trigger", "TimeoutMs", &VideoSettings::trigger_timeout_ms, 1, 60000));
   for (int n = 0; n < kWoiWindowCount; ++n) {
-    keys.push_back({"Woi", "Window" + std::to_string(n), [n](std::string_view v, VideoSettings& s) -> Failure {
-                      WoiWindow w = s.windows[n];
-                      if (!ParseRect(v, w)) return Bad(kSettingsBadValue, Shown(v) + " is not Xs,Ys,Xe,Ye");
-                      s.windows[n].xs = w.xs;
-                      s.windows[n].ys = w.ys;
-                      s.windows[n].xe = w.xe;
-                      s.windows[n].ye = w.ye;
-                      return {};
-                    }});
-    keys.push_back({"Woi", "Enable" + std::to_string(n), [n](std::string_view v, VideoSettings& s) -> Failure {
-                      bool on = false;
-                      if (!ParseBool(v, on)) return Bad(kSettingsBadValue, Shown(v) + " is not 1 or 0");
-                      s.windows[n].enabled = on;
-                      return {};
-                    }});
+    keys.push_back(
+        {"Woi", "Window" + std::to_string(n), [n](std::string_view v, VideoSettings& s) -> Failure {
+           WoiWindow w = s.windows[n];
+           if (!ParseRect(v, w)) return Bad(kSettingsBadValue, Shown(v) + " is not Xs,Ys,Xe,Ye");
+           s.windows[n].xs = w.xs;
+           s.windows[n].ys = w.ys;
+           s.windows[n].xe = w.xe;
+           s.windows[n].ye = w.ye;
+           return {};
+         }});
+    keys.push_back(
+        {"Woi", "Enable" + std::to_string(n), [n](std::string_view v, VideoSettings& s) -> Failure {
+           bool on = false;
+           if (!ParseBool(v, on)) return Bad(kSettingsBadValue, Shown(v) + " is not 1 or 0");
+           s.windows[n].enabled = on;
+           return {};
+         }});
   }
   return keys;
 }
@@ -165,9 +171,11 @@ bool IsBinaryByte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n' 
 
 Failure CheckTogether(const VideoSettings& s) {
   if (static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels) {
-    return Bad(kSettingsOutOfLimits, "[Sensor] Width x Height is above " + std::to_string(kMaxSensorPixels) + " pixels");
+    return Bad(kSettingsOutOfLimits,
+               "[Sensor] Width x Height is above " + std::to_string(kMaxSensorPixels) + " pixels");
   }
-  if (s.exposure_min_us > s.exposure_max_us) return Bad(kSettingsInconsistent, "[Exposure] MinUs is above MaxUs");
+  if (s.exposure_min_us > s.exposure_max_us)
+    return Bad(kSettingsInconsistent, "[Exposure] MinUs is above MaxUs");
   if (s.exposure_default_us < s.exposure_min_us || s.exposure_default_us > s.exposure_max_us) {
     return Bad(kSettingsInconsistent, "[Exposure] DefaultUs lies outside MinUs to MaxUs");
   }
@@ -194,7 +202,8 @@ Failure CheckBytes(std::string_view bytes) {
   if (bytes.size() > kMaxSettingsBytes) {
     return Bad(kSettingsTooLarge, "the file is larger than " + std::to_string(kMaxSettingsBytes) + " bytes");
   }
-  if (platform::ini::StartsUtf16(bytes)) return Bad(kSettingsBinary, "UTF-16 text: save the file as UTF-8 or Shift-JIS");
+  if (platform::ini::StartsUtf16(bytes))
+    return Bad(kSettingsBinary, "UTF-16 text: save the file as UTF-8 or Shift-JIS");
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (IsBinaryByte(static_cast<unsigned char>(bytes[i]))) {
       return Bad(kSettingsBinary, "byte " + std::to_string(i) + " is a control character: not a text file");
@@ -227,7 +236,8 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
   while (reader.Next(line)) {
     const std::string where = "line " + std::to_string(line.number) + ": ";
     if (line.kind == platform::ini::Line::Kind::kSection) {
-      if (line.text.size() < 3 || !line.after.empty()) return Bad(kSettingsSyntax, where + "a section name must be [Name]");
+      if (line.text.size() < 3 || !line.after.empty())
+        return Bad(kSettingsSyntax, where + "a section name must be [Name]");
       const auto same = std::find_if(sections.begin(), sections.end(),
                                      [&](const Section& s) { return EqualsNoCase(s.name, line.name); });
       repeat_of = same == sections.end() ? 0 : same->line;
@@ -239,7 +249,8 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
     if (line.text.front() == '[') return Bad(kSettingsSyntax, where + "a section name must be [Name]");
     if (!line.has_value) return Bad(kSettingsSyntax, where + "expected key=value");
     if (line.name.empty()) return Bad(kSettingsSyntax, where + "a key name is missing before '='");
-    if (!current) return Bad(kSettingsSyntax, where + "key " + Shown(line.name) + " comes before any [section]");
+    if (!current)
+      return Bad(kSettingsSyntax, where + "key " + Shown(line.name) + " comes before any [section]");
     entries.push_back({line.number, *current, line.name, platform::ini::Unquoted(line.value), repeat_of});
   }
   return {};
@@ -271,7 +282,8 @@ Failure ApplyKeys(const std::vector<Entry>& entries, VideoSettings& s) {
       if (Failure f = spec->apply(e.value, s); f.error != kSettingsOk) return Bad(f.error, where + f.message);
     }
     if (pass == 0) {
-      if (static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels) break;  // reported by CheckTogether
+      if (static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels)
+        break;  // reported by CheckTogether
       s.windows = VideoSettings::DefaultWindows(s.width, s.height);
     }
   }
@@ -287,12 +299,14 @@ WindowFault CheckWoiWindow(const WoiWindow& w, std::int32_t sensor_width, std::i
   const std::int64_t height = std::int64_t{w.ye} - w.ys + 1;
   if (width <= 0 || height <= 0) return WindowFault::kEmpty;
   if (w.xs < 0 || w.ys < 0 || w.xe >= sensor_width || w.ye >= sensor_height) return WindowFault::kOutside;
-  if (w.xs % kWoiColumnStep != 0 || width % kWoiColumnStep != 0 || width < kWoiMinWidth) return WindowFault::kOffGrid;
+  if (w.xs % kWoiColumnStep != 0 || width % kWoiColumnStep != 0 || width < kWoiMinWidth)
+    return WindowFault::kOffGrid;
   if (w.ys % kWoiRowStep != 0 || height % kWoiRowStep != 0) return WindowFault::kOffGrid;
   return WindowFault::kNone;
 }
 
-std::array<WoiWindow, kWoiWindowCount> VideoSettings::DefaultWindows(std::int32_t width, std::int32_t height) {
+std::array<WoiWindow, kWoiWindowCount> VideoSettings::DefaultWindows(std::int32_t width,
+                                                                     std::int32_t height) {
   std::array<WoiWindow, kWoiWindowCount> out{};
   const std::int32_t cell_w = std::max(kWoiMinWidth, width / 4 / kWoiColumnStep * kWoiColumnStep);
   const std::int32_t cell_h = std::max(kWoiRowStep, height / 4 / kWoiRowStep * kWoiRowStep);

@@ -1,10 +1,5 @@
 #include "platform/application.h"
 
-#include <filesystem>
-#include <memory>
-#include <system_error>
-#include <vector>
-
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFont>
@@ -12,6 +7,10 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QUrl>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
 
 #include "platform/qt_resources.h"
 #include "platform/status.h"

@@ -1,8 +1,5 @@
 #include "platform/control_window.h"
 
-#include <algorithm>
-#include <charconv>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -16,6 +13,8 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
+#include <charconv>
 
 #include "platform/controls.h"
 #include "platform/dialog_window.h"
@@ -163,17 +162,39 @@ std::unique_ptr<ControlWindow> ControlWindow::Create(DialogWindow& owner, const 
 
 void ControlWindow::MakeWidget(const ControlTemplate& t, BaseUnits units, Status* status) {
   switch (kind_) {
-    case ControlKind::PushButton: widget_ = MakePushButton(); break;
-    case ControlKind::CheckBox: widget_ = MakeCheckBox(); break;
-    case ControlKind::RadioButton: widget_ = MakeRadioButton(); break;
-    case ControlKind::ComboBox: widget_ = MakeComboBox(); break;
-    case ControlKind::Edit: widget_ = (style_ & kMultiline) ? MakeMultilineEdit() : MakeLineEdit(); break;
-    case ControlKind::Trackbar: widget_ = MakeTrackbar(); break;
-    case ControlKind::ListView: widget_ = MakeListView(); break;
-    case ControlKind::Static: widget_ = MakeStatic(); break;
-    case ControlKind::GroupBox: widget_ = MakeGroupBox(); break;
-    case ControlKind::Icon: widget_ = MakeIcon(); break;
-    case ControlKind::Hosted: widget_ = MakeHosted(status); break;
+    case ControlKind::PushButton:
+      widget_ = MakePushButton();
+      break;
+    case ControlKind::CheckBox:
+      widget_ = MakeCheckBox();
+      break;
+    case ControlKind::RadioButton:
+      widget_ = MakeRadioButton();
+      break;
+    case ControlKind::ComboBox:
+      widget_ = MakeComboBox();
+      break;
+    case ControlKind::Edit:
+      widget_ = (style_ & kMultiline) ? MakeMultilineEdit() : MakeLineEdit();
+      break;
+    case ControlKind::Trackbar:
+      widget_ = MakeTrackbar();
+      break;
+    case ControlKind::ListView:
+      widget_ = MakeListView();
+      break;
+    case ControlKind::Static:
+      widget_ = MakeStatic();
+      break;
+    case ControlKind::GroupBox:
+      widget_ = MakeGroupBox();
+      break;
+    case ControlKind::Icon:
+      widget_ = MakeIcon();
+      break;
+    case ControlKind::Hosted:
+      widget_ = MakeHosted(status);
+      break;
   }
   if (widget_ == nullptr) return;
   // Connected once the widget is known: the handlers look it up.
@@ -288,7 +309,7 @@ QWidget* ControlWindow::MakeStatic() {
   auto* l = new QLabel(StaticText(text_, (style_ & kNoPrefix) != 0), &owner_);
   l->setTextFormat(Qt::PlainText);
   l->setWordWrap(true);
-  l->setAlignment(((style_ & kRightText) ? Qt::AlignRight
+  l->setAlignment(((style_ & kRightText)    ? Qt::AlignRight
                    : (style_ & kCenterText) ? Qt::AlignHCenter
                                             : Qt::AlignLeft) |
                   Qt::AlignTop);
@@ -496,7 +517,8 @@ void ControlWindow::ConnectSlider() {
     sliderCode_ = -1;
     SendScroll(code);
   }));
-  connections_.push_back(QObject::connect(s, &QAbstractSlider::sliderReleased, s, [this] { SliderEndTrack(); }));
+  connections_.push_back(
+      QObject::connect(s, &QAbstractSlider::sliderReleased, s, [this] { SliderEndTrack(); }));
 }
 
 void ControlWindow::SendScroll(int code) {
@@ -565,15 +587,18 @@ void ControlWindow::ConnectList() {
   auto sync = [this] {
     if (listQuiet_ == 0) ListSync();
   };
-  connections_.push_back(QObject::connect(l, &QTreeWidget::itemChanged, l, [this, sync](QTreeWidgetItem* item, int column) {
-    // A click on a row's check box: its state image follows.
-    if (column == 0 && (listExStyle_ & kLvsExCheckBoxes) && listQuiet_ == 0) {
-      item->setData(0, kStateImageRole, item->checkState(0) == Qt::Checked ? 2u : 1u);
-    }
-    sync();
-  }));
-  connections_.push_back(QObject::connect(l->selectionModel(), &QItemSelectionModel::selectionChanged, l, sync));
-  connections_.push_back(QObject::connect(l->selectionModel(), &QItemSelectionModel::currentChanged, l, sync));
+  connections_.push_back(
+      QObject::connect(l, &QTreeWidget::itemChanged, l, [this, sync](QTreeWidgetItem* item, int column) {
+        // A click on a row's check box: its state image follows.
+        if (column == 0 && (listExStyle_ & kLvsExCheckBoxes) && listQuiet_ == 0) {
+          item->setData(0, kStateImageRole, item->checkState(0) == Qt::Checked ? 2u : 1u);
+        }
+        sync();
+      }));
+  connections_.push_back(
+      QObject::connect(l->selectionModel(), &QItemSelectionModel::selectionChanged, l, sync));
+  connections_.push_back(
+      QObject::connect(l->selectionModel(), &QItemSelectionModel::currentChanged, l, sync));
 }
 
 unsigned ControlWindow::ListItemState(int item) const {
@@ -731,7 +756,8 @@ int ControlWindow::ListInsertItem(int index, std::string_view text) {
                ((listExStyle_ & kLvsExCheckBoxes) ? Qt::ItemIsUserCheckable : Qt::NoItemFlags));
   it->setText(0, ToQ(text));
   for (std::size_t c = 0; c < columns_.size(); ++c) {
-    it->setTextAlignment(static_cast<int>(c), c == 0 ? ColumnAlignment(kLvcfmtLeft) : ColumnAlignment(columns_[c].format));
+    it->setTextAlignment(static_cast<int>(c),
+                         c == 0 ? ColumnAlignment(kLvcfmtLeft) : ColumnAlignment(columns_[c].format));
   }
   it->setData(0, kStateImageRole, 0u);
   l->insertTopLevelItem(at, it);

@@ -4,13 +4,12 @@
 // from its template entry, the state the widget does not keep itself, and the
 // notifications it sends to the dialog.
 
+#include <QMetaObject>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QMetaObject>
 
 #include "platform/component.h"
 #include "platform/event_source.h"
@@ -35,8 +34,8 @@ class ControlWindow {
  public:
   // Makes the control's widget inside `owner`. For a hosted control whose kind
   // cannot be created, returns null and sets *status.
-  static std::unique_ptr<ControlWindow> Create(DialogWindow& owner, const ControlTemplate& t,
-                                               BaseUnits units, Status* status);
+  static std::unique_ptr<ControlWindow> Create(DialogWindow& owner, const ControlTemplate& t, BaseUnits units,
+                                               Status* status);
   ~ControlWindow();
   ControlWindow(const ControlWindow&) = delete;
   ControlWindow& operator=(const ControlWindow&) = delete;

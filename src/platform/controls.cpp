@@ -42,7 +42,9 @@ void Trackbar::SetRange(int minimum, int maximum, bool redraw) {
 }
 int Trackbar::GetRangeMin() const { return SliderOf(Window()).minimum(); }
 int Trackbar::GetRangeMax() const { return SliderOf(Window()).maximum(); }
-void Trackbar::SetTicFreq(int frequency) { SliderOf(Window()).setTickInterval(frequency > 0 ? frequency : 1); }
+void Trackbar::SetTicFreq(int frequency) {
+  SliderOf(Window()).setTickInterval(frequency > 0 ? frequency : 1);
+}
 int Trackbar::GetTicFreq() const { return SliderOf(Window()).tickInterval(); }
 void Trackbar::SetPos(int position) {
   SliderOf(Window());

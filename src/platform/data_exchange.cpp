@@ -1,9 +1,8 @@
 #include "platform/data_exchange.h"
 
+#include <QComboBox>
 #include <charconv>
 #include <string_view>
-
-#include <QComboBox>
 
 #include "platform/controls.h"
 #include "platform/dialog.h"
@@ -42,7 +41,6 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 }
 
 }  // namespace
-
 
 void DataExchange::Control(int id, ControlWrapper& wrapper) {
   if (wrapper.IsAttached()) return;
@@ -127,7 +125,8 @@ void DataExchange::Radio(int firstId, int& index) {
       }
     }
   } else {
-    for (std::size_t i = 0; i < radios.size(); ++i) radios[i]->SetCheckState(static_cast<int>(i) == index ? 1 : 0);
+    for (std::size_t i = 0; i < radios.size(); ++i)
+      radios[i]->SetCheckState(static_cast<int>(i) == index ? 1 : 0);
   }
 }
 

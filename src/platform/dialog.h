@@ -151,7 +151,7 @@ class Dialog {
   bool defaultDone_ = false;
   bool ended_ = false;
   int result_ = 0;
-  bool reportingError_ = false;  // an uncaught error's message box is open
+  bool reportingError_ = false;   // an uncaught error's message box is open
   bool readingControls_ = false;  // a read of the controls (and its message) is running
   IconHandle bigIcon_ = nullptr;
   IconHandle smallIcon_ = nullptr;

@@ -24,12 +24,12 @@ struct KeyPair {
   int vk;
 };
 constexpr KeyPair kKeys[] = {
-    {Qt::Key_Return, kKeyReturn}, {Qt::Key_Enter, kKeyReturn}, {Qt::Key_Escape, kKeyEscape},
-    {Qt::Key_Tab, kKeyTab},       {Qt::Key_Backtab, kKeyTab},  {Qt::Key_Space, kKeySpace},
-    {Qt::Key_Left, kKeyLeft},     {Qt::Key_Right, kKeyRight},  {Qt::Key_Up, kKeyUp},
+    {Qt::Key_Return, kKeyReturn}, {Qt::Key_Enter, kKeyReturn},  {Qt::Key_Escape, kKeyEscape},
+    {Qt::Key_Tab, kKeyTab},       {Qt::Key_Backtab, kKeyTab},   {Qt::Key_Space, kKeySpace},
+    {Qt::Key_Left, kKeyLeft},     {Qt::Key_Right, kKeyRight},   {Qt::Key_Up, kKeyUp},
     {Qt::Key_Down, kKeyDown},     {Qt::Key_PageUp, kKeyPageUp}, {Qt::Key_PageDown, kKeyPageDown},
-    {Qt::Key_Home, kKeyHome},     {Qt::Key_End, kKeyEnd},      {Qt::Key_F4, kKeyF4},
-    {Qt::Key_Backspace, 0x08},    {Qt::Key_Delete, 0x2E},      {Qt::Key_Insert, 0x2D},
+    {Qt::Key_Home, kKeyHome},     {Qt::Key_End, kKeyEnd},       {Qt::Key_F4, kKeyF4},
+    {Qt::Key_Backspace, 0x08},    {Qt::Key_Delete, 0x2E},       {Qt::Key_Insert, 0x2D},
 };
 
 Qt::WindowFlags FlagsOf(std::uint32_t style) {
@@ -262,7 +262,8 @@ bool DialogWindow::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers, bool au
   if (dialog_.SendMessage(m) != 0) return true;
   // The trackbar moves the way the platform's does (left and up decrease).
   if (control != nullptr && control->Kind() == ControlKind::Trackbar && control->SliderKey(vk)) return true;
-  if (control != nullptr && control->Kind() == ControlKind::ListView && control->ListKey(vk, autoRepeat)) return true;
+  if (control != nullptr && control->Kind() == ControlKind::ListView && control->ListKey(vk, autoRepeat))
+    return true;
   return false;
 }
 

@@ -4,12 +4,11 @@
 // from the dialog's template, its controls, timers, keyboard filter, system
 // menu stand-in and the window messages it turns its events into.
 
+#include <QWidget>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
-
-#include <QWidget>
 
 #include "platform/control_window.h"
 #include "platform/dialog.h"

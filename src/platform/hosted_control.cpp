@@ -22,8 +22,8 @@ ControlKindScope::ControlKindScope() : saved_(Kinds()) {}
 
 ControlKindScope::~ControlKindScope() { Kinds() = std::move(saved_); }
 
-Status CreateHostedControl(const std::string& kind, QWidget* parent,
-                           std::span<const std::uint8_t> initData, HostedControl* out) {
+Status CreateHostedControl(const std::string& kind, QWidget* parent, std::span<const std::uint8_t> initData,
+                           HostedControl* out) {
   if (out == nullptr) return E_POINTER;
   *out = {};
   const auto it = Kinds().find(kind);

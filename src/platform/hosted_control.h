@@ -17,8 +17,8 @@ class QWidget;
 namespace platform {
 
 struct HostedControl {
-  QWidget* widget = nullptr;   // owned by `parent` once made
-  Ref<IComponent> object;      // the control's object (asked for its interfaces)
+  QWidget* widget = nullptr;  // owned by `parent` once made
+  Ref<IComponent> object;     // the control's object (asked for its interfaces)
 };
 
 using HostedControlFactory =
@@ -40,7 +40,7 @@ class ControlKindScope {
 };
 
 // Used by the dialog window when it creates a Hosted control.
-Status CreateHostedControl(const std::string& kind, QWidget* parent,
-                           std::span<const std::uint8_t> initData, HostedControl* out);
+Status CreateHostedControl(const std::string& kind, QWidget* parent, std::span<const std::uint8_t> initData,
+                           HostedControl* out);
 
 }  // namespace platform

@@ -1,10 +1,9 @@
 #include "platform/icons.h"
 
+#include <QPixmap>
 #include <map>
 #include <memory>
 #include <optional>
-
-#include <QPixmap>
 
 namespace platform {
 namespace {

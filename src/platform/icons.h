@@ -3,10 +3,9 @@
 // Icon resources on the Qt side. The application only sees IconHandle
 // (dialog.h); the platform's windows turn a handle back into a QIcon.
 
-#include <vector>
-
 #include <QIcon>
 #include <QImage>
+#include <vector>
 
 #include "platform/dialog.h"
 

@@ -34,7 +34,9 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
 // U+FFFD; an odd last byte counts as a unit of its own value.
 std::string FromUtf16(std::string_view bytes, bool big_endian) {
   const auto unit = [&](std::size_t i) -> std::uint32_t {
-    const auto b = [&](std::size_t k) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k])); };
+    const auto b = [&](std::size_t k) {
+      return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
+    };
     if (i + 1 >= bytes.size()) return b(i);
     return big_endian ? (b(i) << 8 | b(i + 1)) : (b(i + 1) << 8 | b(i));
   };

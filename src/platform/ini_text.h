@@ -32,13 +32,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 struct Line {
   enum class Kind { kSection, kKey };
 
-  std::size_t number = 0;   // from 1; CR LF ends one line, so does a lone CR or LF
+  std::size_t number = 0;  // from 1; CR LF ends one line, so does a lone CR or LF
   Kind kind = Kind::kKey;
-  std::string_view text;    // the whole line without the blanks around it
-  std::string_view name;    // the section's or the key's name, without blanks, up to a NUL
-  std::string_view value;   // key lines: after the first '=', without blanks, up to a NUL
-  bool has_value = false;   // key lines: the line has an '='
-  std::string_view after;   // section lines: what follows the last ']'
+  std::string_view text;   // the whole line without the blanks around it
+  std::string_view name;   // the section's or the key's name, without blanks, up to a NUL
+  std::string_view value;  // key lines: after the first '=', without blanks, up to a NUL
+  bool has_value = false;  // key lines: the line has an '='
+  std::string_view after;  // section lines: what follows the last ']'
 };
 
 // Walks the lines of decoded text. Blank lines are skipped. A line that

@@ -6,22 +6,22 @@ namespace platform {
 
 // The window messages a dialog's routing table can name.
 enum class Msg {
-  Command,        // id = control, code = notification (kClicked, kSelChange); also menu/accelerator
-  Notify,         // id = control, code = notification (kItemChanged); data = the notification record
-  Timer,          // wParam = timer number
-  HScroll,        // code = scroll code, wParam = position, data = the control's handle
-  SysCommand,     // wParam = command id, lParam = parameter
+  Command,     // id = control, code = notification (kClicked, kSelChange); also menu/accelerator
+  Notify,      // id = control, code = notification (kItemChanged); data = the notification record
+  Timer,       // wParam = timer number
+  HScroll,     // code = scroll code, wParam = position, data = the control's handle
+  SysCommand,  // wParam = command id, lParam = parameter
   Paint,
   QueryDragIcon,  // the handler's result is the icon
   Destroy,
-  Size,           // wParam = size type, lParam = client width, code = client height
-  KeyDown,        // wParam = key code; id = focused control (0 when none)
-  ControlEvent,   // id = hosted control, code = event number, data = std::span<const int32_t> of args
+  Size,          // wParam = size type, lParam = client width, code = client height
+  KeyDown,       // wParam = key code; id = focused control (0 when none)
+  ControlEvent,  // id = hosted control, code = event number, data = std::span<const int32_t> of args
 };
 
 // Command notification codes.
-inline constexpr int kClicked = 0;      // button clicked
-inline constexpr int kSelChange = 1;    // combo box selection changed by the user
+inline constexpr int kClicked = 0;    // button clicked
+inline constexpr int kSelChange = 1;  // combo box selection changed by the user
 
 // Notify codes.
 inline constexpr int kItemChanged = -101;  // list view item changed

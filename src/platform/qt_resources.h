@@ -2,9 +2,8 @@
 
 // The Qt side of the resources: dialog fonts and icons (platform internal).
 
-#include <string>
-
 #include <QFont>
+#include <string>
 
 namespace platform {
 
@@ -12,4 +11,3 @@ namespace platform {
 QFont DialogFont(const std::string& fontName, int pointSize);
 
 }  // namespace platform
-

@@ -40,69 +40,61 @@ struct Route {
 };
 
 template <auto H, class D = HandlerClass<H>>
-  requires std::same_as<decltype(H), void (D::*)()>
-Route<D> OnClicked(int id) {
+requires std::same_as<decltype(H), void (D::*)()> Route<D> OnClicked(int id) {
   return {Msg::Command, id, kClicked, true, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
 }
 
 template <auto H, class D = HandlerClass<H>>
-  requires std::same_as<decltype(H), void (D::*)()>
-Route<D> OnSelChange(int id) {
+requires std::same_as<decltype(H), void (D::*)()> Route<D> OnSelChange(int id) {
   return {Msg::Command, id, kSelChange, true, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
 }
 
 template <auto H, class D = HandlerClass<H>>
-  requires std::same_as<decltype(H), void (D::*)(const ListViewNotify*, std::intptr_t*)>
-Route<D> OnNotify(int id, int code) {
+requires std::same_as<decltype(H), void (D::*)(const ListViewNotify*, std::intptr_t*)> Route<D> OnNotify(
+    int id, int code) {
   return {Msg::Notify, id, code, true, [](D& d, const Message& m, std::intptr_t& result) {
             (d.*H)(static_cast<const ListViewNotify*>(m.data), &result);
           }};
 }
 
 template <auto H, class D = HandlerClass<H>>
-  requires std::same_as<decltype(H), void (D::*)(std::uintptr_t)>
-Route<D> OnTimerMsg() {
+requires std::same_as<decltype(H), void (D::*)(std::uintptr_t)> Route<D> OnTimerMsg() {
   return {Msg::Timer, 0, 0, false,
           [](D& d, const Message& m, std::intptr_t&) { (d.*H)(static_cast<std::uintptr_t>(m.wParam)); }};
 }
 
 template <auto H, class D = HandlerClass<H>>
-  requires std::same_as<decltype(H), void (D::*)(int, int, WindowHandle)>
-Route<D> OnHScrollMsg() {
+requires std::same_as<decltype(H), void (D::*)(int, int, WindowHandle)> Route<D> OnHScrollMsg() {
   return {Msg::HScroll, 0, 0, false, [](D& d, const Message& m, std::intptr_t&) {
             (d.*H)(m.code, static_cast<int>(m.wParam), static_cast<WindowHandle>(m.data));
           }};
 }
 
 template <auto H, class D = HandlerClass<H>>
-  requires std::same_as<decltype(H), void (D::*)(unsigned, std::intptr_t)>
-Route<D> OnSysCommandMsg() {
+requires std::same_as<decltype(H), void (D::*)(unsigned, std::intptr_t)> Route<D> OnSysCommandMsg() {
   return {Msg::SysCommand, 0, 0, false,
           [](D& d, const Message& m, std::intptr_t&) { (d.*H)(static_cast<unsigned>(m.wParam), m.lParam); }};
 }
 
 template <auto H, class D = HandlerClass<H>>
-  requires std::same_as<decltype(H), void (D::*)()>
-Route<D> OnPaintMsg() {
+requires std::same_as<decltype(H), void (D::*)()> Route<D> OnPaintMsg() {
   return {Msg::Paint, 0, 0, false, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
 }
 
 template <auto H, class D = HandlerClass<H>>
-  requires std::same_as<decltype(H), IconHandle (D::*)()>
-Route<D> OnQueryDragIconMsg() {
-  return {Msg::QueryDragIcon, 0, 0, false,
-          [](D& d, const Message&, std::intptr_t& result) { result = reinterpret_cast<std::intptr_t>((d.*H)()); }};
+requires std::same_as<decltype(H), IconHandle (D::*)()> Route<D> OnQueryDragIconMsg() {
+  return {Msg::QueryDragIcon, 0, 0, false, [](D& d, const Message&, std::intptr_t& result) {
+            result = reinterpret_cast<std::intptr_t>((d.*H)());
+          }};
 }
 
 template <auto H, class D = HandlerClass<H>>
-  requires std::same_as<decltype(H), void (D::*)()>
-Route<D> OnDestroyMsg() {
+requires std::same_as<decltype(H), void (D::*)()> Route<D> OnDestroyMsg() {
   return {Msg::Destroy, 0, 0, false, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
 }
 
 template <auto H, class D = HandlerClass<H>>
-  requires std::same_as<decltype(H), void (D::*)(unsigned, int, int)>
-Route<D> OnSizeMsg() {
+requires std::same_as<decltype(H), void (D::*)(unsigned, int, int)> Route<D> OnSizeMsg() {
   return {Msg::Size, 0, 0, false, [](D& d, const Message& m, std::intptr_t&) {
             (d.*H)(static_cast<unsigned>(m.wParam), static_cast<int>(m.lParam), m.code);
           }};
@@ -111,9 +103,9 @@ Route<D> OnSizeMsg() {
 // An event of a hosted control with up to five integer arguments; missing
 // ones are 0.
 template <auto H, class D = HandlerClass<H>>
-  requires std::same_as<decltype(H),
-                        void (D::*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t)>
-Route<D> OnControlEvent(int id, int eventId) {
+requires std::same_as<decltype(H),
+                      void (D::*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t)>
+    Route<D> OnControlEvent(int id, int eventId) {
   return {Msg::ControlEvent, id, eventId, true, [](D& d, const Message& m, std::intptr_t&) {
             const auto args = *static_cast<const std::span<const std::int32_t>*>(m.data);
             std::int32_t a[5] = {0, 0, 0, 0, 0};

@@ -1,14 +1,13 @@
 #include "platform/system.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <system_error>
-
-#include <QCoreApplication>
-#include <QDir>
-#include <QStandardPaths>
 
 #include "platform/ini_text.h"
 #include "platform/ui.h"
@@ -35,7 +34,8 @@ std::optional<FileStart> ReadFileStart(std::string_view path) {
   FileStart start;
   char piece[64 * 1024];
   while (start.bytes.size() < kMaxProfileBytes && in) {
-    in.read(piece, static_cast<std::streamsize>(std::min(sizeof piece, kMaxProfileBytes - start.bytes.size())));
+    in.read(piece,
+            static_cast<std::streamsize>(std::min(sizeof piece, kMaxProfileBytes - start.bytes.size())));
     start.bytes.append(piece, static_cast<std::size_t>(in.gcount()));
   }
   start.cut = start.bytes.size() == kMaxProfileBytes && in.peek() != std::char_traits<char>::eof();
@@ -71,7 +71,8 @@ std::string FolderOf(std::string_view path) {
 
 std::string UserPicturesFolder() {
   std::error_code ec;
-  const std::string pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString();
+  const std::string pictures =
+      QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString();
   if (!pictures.empty() && std::filesystem::is_directory(pictures, ec)) return pictures;
   const std::string home = QDir::homePath().toStdString();
   if (!home.empty() && std::filesystem::is_directory(home, ec)) return home;
@@ -90,8 +91,8 @@ std::string ReadProfileText(std::string_view path) {
   return text;
 }
 
-std::string ReadProfileString(std::string_view section, std::string_view key,
-                              std::string_view fallback, std::string_view path) {
+std::string ReadProfileString(std::string_view section, std::string_view key, std::string_view fallback,
+                              std::string_view path) {
   return ini::ProfileStringInText(ReadProfileText(path), section, key, fallback);
 }
 
@@ -100,10 +101,13 @@ void Sleep(int milliseconds) { CurrentUi().Sleep(milliseconds); }
 int GetSystemMetric(int index) {
   switch (index) {
     case kSmCxIcon:
-    case kSmCyIcon: return 32;
+    case kSmCyIcon:
+      return 32;
     case kSmCxSmIcon:
-    case kSmCySmIcon: return 16;
-    default: return 0;
+    case kSmCySmIcon:
+      return 16;
+    default:
+      return 0;
   }
 }
 

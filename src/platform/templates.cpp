@@ -1,12 +1,11 @@
 #include "platform/templates.h"
 
-#include "platform/qt_resources.h"
-
-#include <map>
-
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <map>
+
+#include "platform/qt_resources.h"
 
 namespace platform {
 namespace {
@@ -67,8 +66,8 @@ QFont DialogFont(const std::string& fontName, int pointSize) {
 BaseUnits MeasureBaseUnits(const std::string& fontName, int pointSize) {
   if (!QGuiApplication::instance()) return {8, 16};
   const QFontMetrics metrics(DialogFont(fontName, pointSize));
-  const int width = metrics.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int width =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   // The average of the 52 letters, rounded to the nearest pixel.
   BaseUnits units;
   units.x = std::max(1, (width / 26 + 1) / 2);

@@ -13,11 +13,11 @@ enum class ControlKind {
   ComboBox,     // drop-down list
   Edit,
   Trackbar,
-  ListView,     // report view
-  Static,       // text; kCenter / kRight alignment
+  ListView,  // report view
+  Static,    // text; kCenter / kRight alignment
   GroupBox,
-  Icon,         // text holds the icon resource number ("128")
-  Hosted,       // a control of a registered kind (className), given initData
+  Icon,    // text holds the icon resource number ("128")
+  Hosted,  // a control of a registered kind (className), given initData
 };
 
 // Control styles.
@@ -25,16 +25,16 @@ enum : std::uint32_t {
   kTabStop = 1u << 0,
   kGroup = 1u << 1,
   kDisabled = 1u << 2,
-  kDefault = 1u << 3,       // default push button
+  kDefault = 1u << 3,  // default push button
   kBorder = 1u << 4,
   kReadOnly = 1u << 5,
   kMultiline = 1u << 6,
-  kWantReturn = 1u << 7,    // Enter kept by the control
+  kWantReturn = 1u << 7,  // Enter kept by the control
   kAutoHScroll = 1u << 8,
   kVScroll = 1u << 9,
-  kRightText = 1u << 10,    // right-aligned text
+  kRightText = 1u << 10,  // right-aligned text
   kCenterText = 1u << 11,
-  kNoPrefix = 1u << 12,     // "&" is shown, not taken as an access key
+  kNoPrefix = 1u << 12,  // "&" is shown, not taken as an access key
   kPushLike = 1u << 13,
   kAutoTicks = 1u << 14,
   kBothTicks = 1u << 15,
@@ -62,8 +62,8 @@ struct ControlTemplate {
   std::string text;
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   std::uint32_t style = 0;
-  std::string className;                // Hosted only
-  std::vector<std::uint8_t> initData;   // Hosted only: the control's initial property data
+  std::string className;               // Hosted only
+  std::vector<std::uint8_t> initData;  // Hosted only: the control's initial property data
 };
 
 // A control of a template; className and initData stay empty.

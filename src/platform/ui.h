@@ -27,9 +27,9 @@ inline constexpr int kAnswerYes = 6;
 inline constexpr int kAnswerNo = 7;
 
 struct FileDialogOptions {
-  std::string filter;          // "description|pattern||", e.g. "ini file(*.ini)|*.ini||"
+  std::string filter;            // "description|pattern||", e.g. "ini file(*.ini)|*.ini||"
   std::string defaultExtension;  // added to a name typed without one ("ini")
-  std::string initialFolder;   // may not exist; see SetFallbackFolder
+  std::string initialFolder;     // may not exist; see SetFallbackFolder
   std::string initialName;
   bool fileMustExist = false;
   bool hideReadOnly = true;
@@ -42,8 +42,7 @@ class Ui {
  public:
   virtual ~Ui() = default;
   // Shows a message box owned by `owner` (may be null); returns the answer.
-  virtual int MessageBox(Dialog* owner, std::string_view text, std::string_view title,
-                         unsigned style) = 0;
+  virtual int MessageBox(Dialog* owner, std::string_view text, std::string_view title, unsigned style) = 0;
   // The file-open and file-save dialogs; the full path chosen, or nothing when cancelled.
   virtual std::optional<std::string> OpenFileName(Dialog* owner, const FileDialogOptions& options) = 0;
   virtual std::optional<std::string> SaveFileName(Dialog* owner, const FileDialogOptions& options) = 0;

@@ -1,16 +1,14 @@
-#include "platform/ui.h"
-
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <chrono>
 #include <thread>
 #include <vector>
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QEventLoop>
-
 #include "platform/application.h"
 #include "platform/dialog.h"
 #include "platform/dialog_window.h"
+#include "platform/ui.h"
 #include "platform/ui_qt_dialogs.h"
 
 namespace platform {
@@ -28,8 +26,7 @@ QWidget* OwnerWidget(Dialog* owner) {
 
 class QtUiImpl final : public Ui {
  public:
-  int MessageBox(Dialog* owner, std::string_view text, std::string_view title,
-                 unsigned style) override {
+  int MessageBox(Dialog* owner, std::string_view text, std::string_view title, unsigned style) override {
     return QtMessageBox(OwnerWidget(owner), text, title, style);
   }
 

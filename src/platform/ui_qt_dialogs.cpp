@@ -1,14 +1,13 @@
 #include "platform/ui_qt_dialogs.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <filesystem>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -34,11 +33,21 @@ int QtMessageBox(QWidget* owner, std::string_view text, std::string_view title, 
   box.setText(FromText(text));
   box.setTextFormat(Qt::PlainText);
   switch (style & kMbIconMask) {
-    case kMbIconError: box.setIcon(QMessageBox::Critical); break;
-    case kMbIconQuestion: box.setIcon(QMessageBox::Question); break;
-    case kMbIconWarning: box.setIcon(QMessageBox::Warning); break;
-    case kMbIconInformation: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+    case kMbIconError:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case kMbIconQuestion:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case kMbIconWarning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case kMbIconInformation:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
   }
 
   // The first button is the default one; the answer when the box is closed
@@ -66,11 +75,16 @@ int QtMessageBox(QWidget* owner, std::string_view text, std::string_view title, 
 
   box.exec();
   switch (box.standardButton(box.clickedButton())) {
-    case QMessageBox::Ok: return kAnswerOk;
-    case QMessageBox::Cancel: return kAnswerCancel;
-    case QMessageBox::Yes: return kAnswerYes;
-    case QMessageBox::No: return kAnswerNo;
-    default: return closedAnswer;
+    case QMessageBox::Ok:
+      return kAnswerOk;
+    case QMessageBox::Cancel:
+      return kAnswerCancel;
+    case QMessageBox::Yes:
+      return kAnswerYes;
+    case QMessageBox::No:
+      return kAnswerNo;
+    default:
+      return closedAnswer;
   }
 }
 
@@ -103,8 +117,7 @@ std::optional<std::string> QtFileDialog(QWidget* owner, const FileDialogOptions&
   QFileDialog dialog(owner, save ? QStringLiteral("名前を付けて保存") : QStringLiteral("開く"));
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(!save && options.fileMustExist ? QFileDialog::ExistingFile
-                                                     : QFileDialog::AnyFile);
+  dialog.setFileMode(!save && options.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.promptOverwrite);
   // Qt's dialog has no read-only check box to hide; hideReadOnly needs nothing.
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/ui.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/ui.h"
 
 class QWidget;
 

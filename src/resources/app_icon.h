@@ -1,8 +1,7 @@
 #pragma once
 
-#include <vector>
-
 #include <QImage>
+#include <vector>
 
 namespace resources {
 

@@ -11,9 +11,9 @@ namespace resources {
 namespace {
 
 using platform::ControlKind;
-using platform::MakeControl;
 using platform::ControlTemplate;
 using platform::DialogTemplate;
+using platform::MakeControl;
 
 constexpr const char* kDialogFont = "ＭＳ Ｐゴシック";
 constexpr int kNone = -1;
@@ -39,12 +39,11 @@ std::vector<std::uint8_t> ImageViewInitData() {
 
 DialogTemplate AboutDialogTemplate() {
   using namespace platform;
-  DialogTemplate t = Dialog(kIdAboutDialog, "VideoZC9WOIのﾊﾞｰｼﾞｮﾝ情報", 235, 55,
-                            kDlgModalFrame | kDlgCaption | kDlgSysMenu);
+  DialogTemplate t =
+      Dialog(kIdAboutDialog, "VideoZC9WOIのﾊﾞｰｼﾞｮﾝ情報", 235, 55, kDlgModalFrame | kDlgCaption | kDlgSysMenu);
   t.controls = {
       MakeControl(kNone, ControlKind::Icon, "128", 11, 17, 20, 20),
-      MakeControl(kNone, ControlKind::Static, "VideoZC9WOI Version 1.0", 40, 10, 119, 8,
-              kNoPrefix | kGroup),
+      MakeControl(kNone, ControlKind::Static, "VideoZC9WOI Version 1.0", 40, 10, 119, 8, kNoPrefix | kGroup),
       MakeControl(kIdOk, ControlKind::PushButton, "OK", 178, 7, 50, 14, kDefault | kTabStop | kGroup),
   };
   // Below the title, the executable's version record: product and full version,
@@ -52,28 +51,28 @@ DialogTemplate AboutDialogTemplate() {
   // the default button stay as they are.
   const VersionInfo& v = ProgramVersion();
   t.controls.push_back(MakeControl(kNone, ControlKind::Static,
-                                   std::string(v.productName) + " " + std::string(v.productVersionText), 40, 22,
-                                   130, 8, kNoPrefix));
-  t.controls.push_back(MakeControl(kNone, ControlKind::Static, std::string(v.fileDescription), 40, 34, 130, 8,
-                                   kNoPrefix));
+                                   std::string(v.productName) + " " + std::string(v.productVersionText), 40,
+                                   22, 130, 8, kNoPrefix));
+  t.controls.push_back(
+      MakeControl(kNone, ControlKind::Static, std::string(v.fileDescription), 40, 34, 130, 8, kNoPrefix));
   return t;
 }
 
 DialogTemplate TermsDialogTemplate() {
   using namespace platform;
-  DialogTemplate t = Dialog(kIdTermsDialog, "ZEB Sample Program.", 213, 232,
-                            kDlgModalFrame | kDlgCaption | kDlgSysMenu);
+  DialogTemplate t =
+      Dialog(kIdTermsDialog, "ZEB Sample Program.", 213, 232, kDlgModalFrame | kDlgCaption | kDlgSysMenu);
   t.controls = {
       MakeControl(kIdOk, ControlKind::PushButton, "同意します", 25, 197, 76, 28, kTabStop),
       MakeControl(kIdCancel, ControlKind::PushButton, "同意しません", 112, 197, 76, 28, kTabStop),
-      MakeControl(kNone, ControlKind::Static, "以下の利用許諾事項をよくお読みください。", 14, 14, 150,
-              14, kGroup),
+      MakeControl(kNone, ControlKind::Static, "以下の利用許諾事項をよくお読みください。", 14, 14, 150, 14,
+                  kGroup),
       MakeControl(TermsDialogIds::kIdc_Terms, ControlKind::Edit, "", 15, 31, 181, 132,
-              kBorder | kMultiline | kReadOnly | kWantReturn | kTabStop),
+                  kBorder | kMultiline | kReadOnly | kWantReturn | kTabStop),
       MakeControl(kNone, ControlKind::Static,
-              "上記の利用許諾事項の内容に同意しますか？[同意しない] "
-              "をクリックするとプログラムを終了します｡",
-              17, 171, 166, 23, kGroup),
+                  "上記の利用許諾事項の内容に同意しますか？[同意しない] "
+                  "をクリックするとプログラムを終了します｡",
+                  17, 171, 166, 23, kGroup),
   };
   return t;
 }
@@ -85,12 +84,13 @@ DialogTemplate VideoFileDialogTemplate() {
   // The edit and both buttons are tab stops so the dialog can be used from
   // the keyboard alone.
   t.controls = {
-      MakeControl(kNone, ControlKind::Static, "ZC9用ビデオ設定ファイルを選択してください。", 16, 14,
-              266, 18),
-      MakeControl(kNone, ControlKind::Static, "（アバールデータ製キャプチャカードは利用できません)",
-              18, 33, 163, 15),
-      MakeControl(VideoFileDialogIds::kIdc_Path, ControlKind::Edit, "", 20, 53, 186, 15, kBorder | kAutoHScroll | kTabStop),
-      MakeControl(VideoFileDialogIds::kIdc_Browse, ControlKind::PushButton, "Browse...", 212, 51, 34, 18, kTabStop),
+      MakeControl(kNone, ControlKind::Static, "ZC9用ビデオ設定ファイルを選択してください。", 16, 14, 266, 18),
+      MakeControl(kNone, ControlKind::Static, "（アバールデータ製キャプチャカードは利用できません)", 18, 33,
+                  163, 15),
+      MakeControl(VideoFileDialogIds::kIdc_Path, ControlKind::Edit, "", 20, 53, 186, 15,
+                  kBorder | kAutoHScroll | kTabStop),
+      MakeControl(VideoFileDialogIds::kIdc_Browse, ControlKind::PushButton, "Browse...", 212, 51, 34, 18,
+                  kTabStop),
       MakeControl(kIdOk, ControlKind::PushButton, "OK", 285, 7, 50, 14, kDefault | kTabStop),
   };
   return t;
@@ -99,10 +99,9 @@ DialogTemplate VideoFileDialogTemplate() {
 DialogTemplate CaptureDialogTemplate() {
   using namespace platform;
   using C = CaptureDialogIds;
-  DialogTemplate t =
-      Dialog(kIdCaptureDialog, "ZEBSample - ZC9カメラ取込", 526, 461,
-             kDlgVisible | kDlgCaption | kDlgSysMenu | kDlgSizingBorder | kDlgMinimizeBox |
-                 kDlgMaximizeBox | kDlgAppWindow);
+  DialogTemplate t = Dialog(kIdCaptureDialog, "ZEBSample - ZC9カメラ取込", 526, 461,
+                            kDlgVisible | kDlgCaption | kDlgSysMenu | kDlgSizingBorder | kDlgMinimizeBox |
+                                kDlgMaximizeBox | kDlgAppWindow);
 
   ControlTemplate view = MakeControl(C::kIdc_View, ControlKind::Hosted, "", 163, 3, 353, 440, kTabStop);
   view.className = components::kImageViewControlKind;
@@ -114,10 +113,11 @@ DialogTemplate CaptureDialogTemplate() {
       // 98 is the height with the list open.
       MakeControl(C::kIdc_TriggerMode, ControlKind::ComboBox, "", 70, 29, 69, 98, kVScroll | kTabStop),
       MakeControl(C::kIdc_Exposure, ControlKind::Edit, "", 7, 69, 28, 14,
-              kBorder | kReadOnly | kAutoHScroll | kRightText | kTabStop),
+                  kBorder | kReadOnly | kAutoHScroll | kRightText | kTabStop),
       MakeControl(C::kIdc_ExposureSlider, ControlKind::Trackbar, "Slider1", 51, 69, 99, 14,
-              kAutoTicks | kBothTicks | kTabStop),
-      MakeControl(C::kIdc_Reselect, ControlKind::PushButton, "ビデオ設定ファイル再選択", 42, 362, 116, 19, kTabStop),
+                  kAutoTicks | kBothTicks | kTabStop),
+      MakeControl(C::kIdc_Reselect, ControlKind::PushButton, "ビデオ設定ファイル再選択", 42, 362, 116, 19,
+                  kTabStop),
       MakeControl(C::kIdc_SaveImage, ControlKind::PushButton, "画像ファイル保存", 98, 384, 60, 17, kTabStop),
       MakeControl(C::kIdc_ZoomOut, ControlKind::PushButton, "－", 10, 415, 29, 17, kTabStop),
       MakeControl(C::kIdc_ZoomIn, ControlKind::PushButton, "＋", 42, 415, 29, 17, kTabStop),
@@ -125,22 +125,23 @@ DialogTemplate CaptureDialogTemplate() {
       MakeControl(C::kIdc_ZoomFit, ControlKind::PushButton, "Full", 122, 415, 29, 17, kTabStop),
       MakeControl(C::kIdc_AScope, ControlKind::CheckBox, "AScope", 3, 445, 53, 11, kTabStop),
       view,
-      MakeControl(C::kIdc_TriggerLabel, ControlKind::Static, "トリガモード", 20, 31, 41, 12, kGroup | kRightText),
+      MakeControl(C::kIdc_TriggerLabel, ControlKind::Static, "トリガモード", 20, 31, 41, 12,
+                  kGroup | kRightText),
       MakeControl(C::kIdc_Time, ControlKind::Edit, "", 5, 6, 53, 14,
-              kBorder | kAutoHScroll | kRightText | kTabStop | kDisabled),
+                  kBorder | kAutoHScroll | kRightText | kTabStop | kDisabled),
       MakeControl(kNone, ControlKind::GroupBox, "WOI モード／ウィンドウ", 2, 95, 157, 262),
       MakeControl(C::kIdc_MsLabel, ControlKind::Static, "ms", 37, 71, 14, 12, kGroup),
       MakeControl(kNone, ControlKind::Static, "1", 47, 59, 21, 8, kGroup | kCenterText),
       MakeControl(kNone, ControlKind::Static, "250", 141, 59, 16, 8, kGroup | kCenterText),
       MakeControl(kNone, ControlKind::GroupBox, "表示サイズ", 2, 404, 157, 40),
       MakeControl(kNone, ControlKind::GroupBox, "露光時間(トリガモードのみ有効)", 2, 51, 157, 40),
-      MakeControl(C::kIdc_WoiNormal, ControlKind::RadioButton, "ノーマル（WOIを使用しない）", 18, 108, 116, 13,
-              kGroup),
+      MakeControl(C::kIdc_WoiNormal, ControlKind::RadioButton, "ノーマル（WOIを使用しない）", 18, 108, 116,
+                  13, kGroup),
       MakeControl(C::kIdc_WoiChunk, ControlKind::RadioButton, "WOI　CHUNKモード", 19, 126, 116, 13),
       MakeControl(C::kIdc_WoiList, ControlKind::ListView, "List1", 9, 171, 142, 178,
-              kReport | kSingleSel | kTabStop),
+                  kReport | kSingleSel | kTabStop),
       MakeControl(C::kIdc_WoiEdit, ControlKind::CheckBox, "WOIウィンドウ設定", 11, 141, 98, 24,
-              kPushLike | kTabStop),
+                  kPushLike | kTabStop),
       MakeControl(C::kIdc_Busy, ControlKind::Static, "", 114, 149, 42, 16, kGroup),
   };
   return t;

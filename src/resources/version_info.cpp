@@ -108,8 +108,8 @@ constexpr PackageNote MakeNote() {
 
 // Kept even though nothing in the program reads it through this name: the
 // note is for tools that look at the file.
-[[gnu::used, gnu::retain, gnu::section(".note.package")]] alignas(4) const PackageNote kPackageNote =
-    MakeNote();
+[[gnu::used, gnu::retain,
+  gnu::section(".note.package")]] alignas(4) const PackageNote kPackageNote = MakeNote();
 
 std::string VersionNumber(const std::array<int, 4>& parts) {
   std::string text;

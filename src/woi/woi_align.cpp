@@ -3,13 +3,13 @@
 // (components/video_contract.h). The left edge and the width on multiples of
 // the column step (at least the minimum width), the top edge and the height on
 // multiples of the row step. Right and bottom edges are inclusive.
-#include "capture/capture_dlg.h"
-#include "components/device_grid.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "capture/capture_dlg.h"
+#include "components/device_grid.h"
 
 namespace {
 

@@ -1,20 +1,19 @@
 // WOI edit mode: the rectangles are dragged in the view, their labels and list
 // rows follow, each finished drag is snapped to the grid, and leaving edit mode
 // writes the edited windows to the camera.
-#include "capture/capture_dlg.h"
+#include <cstdio>
+#include <string>
 
+#include "capture/capture_dlg.h"
 #include "components/class_ids.h"
 #include "platform/creation.h"
 #include "platform/status.h"
 #include "woi/woi_busy.h"
 #include "woi/woi_format.h"
 
-#include <cstdio>
-#include <string>
-
 void CCaptureDlg::EnableCaptureControls(bool on) {
-  for (int id : {kIdc_Grab, kIdc_Freerun, kIdc_TriggerMode, kIdc_ExposureSlider, kIdc_Exposure, kIdc_WoiNormal,
-                 kIdc_WoiChunk, kIdc_Reselect, kIdc_SaveImage}) {
+  for (int id : {kIdc_Grab, kIdc_Freerun, kIdc_TriggerMode, kIdc_ExposureSlider, kIdc_Exposure,
+                 kIdc_WoiNormal, kIdc_WoiChunk, kIdc_Reselect, kIdc_SaveImage}) {
     EnableControl(id, on);
   }
   EnableControl(kIdc_WoiList, !on);
@@ -110,7 +109,8 @@ void CCaptureDlg::OnGraphicChanging(std::int32_t, std::int32_t, std::int32_t, st
   WriteControls();
 }
 
-void CCaptureDlg::OnGraphicChanged(std::int32_t, std::int32_t what, std::int32_t, std::int32_t id, std::int32_t) {
+void CCaptureDlg::OnGraphicChanged(std::int32_t, std::int32_t what, std::int32_t, std::int32_t id,
+                                   std::int32_t) {
   auto point = platform::CreateValueObject<components::IPointObj>(components::kClsidPointObj);
   auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
   ReadControls();

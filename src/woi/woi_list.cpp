@@ -1,14 +1,13 @@
 // The WOI list and the numbered rectangles in the view: one row, one rectangle
 // and one label per window, tied together by the window number.
-#include "capture/capture_dlg.h"
+#include <algorithm>
 
+#include "capture/capture_dlg.h"
 #include "components/class_ids.h"
 #include "platform/counted_string.h"
 #include "platform/creation.h"
 #include "platform/status.h"
 #include "woi/woi_format.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -97,7 +96,8 @@ void CCaptureDlg::ShowWoiWindow(int n, const platform::Ref<components::IRectObj>
   const double ys = rect->GetYs();
   point->PutX(xs + woi::kLabelOffset);
   point->PutY(ys + woi::kLabelOffset);
-  m_view->SetTextGraphic(m_labelIds[n], point.get(), platform::CountedString::FromText(woi::WindowNumberText(n)));
+  m_view->SetTextGraphic(m_labelIds[n], point.get(),
+                         platform::CountedString::FromText(woi::WindowNumberText(n)));
   m_woiList.SetItemText(n, woi::kColumnXs, woi::EdgeText(xs));
   m_woiList.SetItemText(n, woi::kColumnYs, woi::EdgeText(ys));
   m_woiList.SetItemText(n, woi::kColumnXe, woi::EdgeText(rect->GetXe()));

@@ -1,7 +1,6 @@
 // Normal and WOI CHUNK read-out, and switching single windows from the list's
 // check boxes in edit mode.
 #include "capture/capture_dlg.h"
-
 #include "platform/messages.h"
 #include "platform/status.h"
 #include "woi/woi_busy.h"
@@ -37,7 +36,8 @@ void CCaptureDlg::ApplyWoiMode(int mode) {
   }
   if (noWindow) {
     PutWoiModeButtons(components::kWoiModeNormal);
-    ShowErrorBox("有効なWOIウィンドウがありません。WOIウィンドウ設定で、1つ以上のウィンドウを有効にしてください。");
+    ShowErrorBox(
+        "有効なWOIウィンドウがありません。WOIウィンドウ設定で、1つ以上のウィンドウを有効にしてください。");
   }
 }
 
@@ -67,8 +67,9 @@ void CCaptureDlg::OnWoiListItemChanged(const platform::ListViewNotify* notificat
   // Rows are window numbers; the list never holds more than the sixteen.
   const bool window = row >= 0 && row < kWoiWindowCount && row < static_cast<int>(m_graphicIds.size());
 
-  const bool checkChanged = (notification->changed & platform::kLvifState) != 0 &&
-                            ((notification->oldState ^ notification->newState) & platform::kLvisStateImageMask) != 0;
+  const bool checkChanged =
+      (notification->changed & platform::kLvifState) != 0 &&
+      ((notification->oldState ^ notification->newState) & platform::kLvisStateImageMask) != 0;
   if (checkChanged) {
     ReadControls();
     if (m_bWoiEdit == 1 && window) {

@@ -1,11 +1,11 @@
 // The capture dialog's frame: its state when no device could be opened, the
 // keyboard filter, the system menu, the busy text and the minimised icon.
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include <QImage>
 #include <QWidget>
-#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "capture/about_dlg.h"
 #include "capture/capture_dlg.h"
@@ -73,10 +73,10 @@ TEST(CaptureDialogWithoutDevice, StartsInTheStateOfNoDeviceOpened) {
   });
   ASSERT_TRUE(h.BodyRan());
   // The view was set up; the device was never called.
-  EXPECT_EQ(h.world.log.Of("view"),
-            (std::vector<std::string>{"Create(view)", "SetDisplayOption(2,0)", "ShowImage(normal)",
-                                      "Release(view)"}));
-  EXPECT_EQ(h.world.log.Of("device"), (std::vector<std::string>{"Create(device)", "Run(device)", "Release(device)"}));
+  EXPECT_EQ(h.world.log.Of("view"), (std::vector<std::string>{"Create(view)", "SetDisplayOption(2,0)",
+                                                              "ShowImage(normal)", "Release(view)"}));
+  EXPECT_EQ(h.world.log.Of("device"),
+            (std::vector<std::string>{"Create(device)", "Run(device)", "Release(device)"}));
   EXPECT_TRUE(h.ui.Messages().empty());
 }
 
@@ -128,10 +128,18 @@ TEST_P(VersionDialogClose, LeavesTheCaptureDialogGoingOn) {
     caption = about.Caption();
     platform::DialogDriver user(about);
     switch (GetParam()) {
-      case 0: user.Click(platform::kIdOk); break;
-      case 1: user.PressKey(platform::kKeyReturn); break;
-      case 2: user.PressKey(platform::kKeyEscape); break;
-      default: user.Close(); break;
+      case 0:
+        user.Click(platform::kIdOk);
+        break;
+      case 1:
+        user.PressKey(platform::kKeyReturn);
+        break;
+      case 2:
+        user.PressKey(platform::kKeyEscape);
+        break;
+      default:
+        user.Close();
+        break;
     }
     EXPECT_TRUE(about.IsEnded());
   });
@@ -150,7 +158,8 @@ std::string WayOfClosing(const testing::TestParamInfo<int>& info) {
   return kWays[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(OkEnterEscapeCloseBox, VersionDialogClose, testing::Values(0, 1, 2, 3), WayOfClosing);
+INSTANTIATE_TEST_SUITE_P(OkEnterEscapeCloseBox, VersionDialogClose, testing::Values(0, 1, 2, 3),
+                         WayOfClosing);
 
 // Enter and Escape, wherever the focus is, neither press a button nor end the dialog.
 TEST(CaptureDialogKeys, EnterAndEscapeLeaveTheDialogOpenAndPressNothing) {
@@ -247,7 +256,8 @@ struct IconCase {
   int clientWidth, clientHeight, iconWidth, iconHeight;
   int x, y;
   friend void PrintTo(const IconCase& c, std::ostream* os) {
-    *os << "Client " << c.clientWidth << "x" << c.clientHeight << " icon " << c.iconWidth << "x" << c.iconHeight;
+    *os << "Client " << c.clientWidth << "x" << c.clientHeight << " icon " << c.iconWidth << "x"
+        << c.iconHeight;
   }
 };
 
@@ -262,11 +272,11 @@ TEST_P(CenteredIcon, RoundsHalfUpAndTruncatesTowardZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CenteredIcon,
-                         testing::Values(IconCase{100, 50, 32, 32, 34, 9},   // (68 + 1) / 2, (18 + 1) / 2
+                         testing::Values(IconCase{100, 50, 32, 32, 34, 9},  // (68 + 1) / 2, (18 + 1) / 2
                                          IconCase{32, 32, 32, 32, 0, 0},
-                                         IconCase{33, 34, 32, 32, 1, 1},     // odd slack rounds up
-                                         IconCase{30, 31, 32, 32, 0, 0},     // -1 / 2 and 0 / 2 are 0
-                                         IconCase{0, 0, 32, 32, -15, -15},   // -31 / 2 truncates to -15
+                                         IconCase{33, 34, 32, 32, 1, 1},    // odd slack rounds up
+                                         IconCase{30, 31, 32, 32, 0, 0},    // -1 / 2 and 0 / 2 are 0
+                                         IconCase{0, 0, 32, 32, -15, -15},  // -31 / 2 truncates to -15
                                          IconCase{160, 120, 16, 16, 72, 52}),
                          testsupport::PrintedName());
 

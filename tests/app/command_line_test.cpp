@@ -1,14 +1,14 @@
 // The two arguments the program answers without a window, and that every
 // other argument still starts it.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "app/command_line.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandLine, ADisplayIsAVariableOrQtsPlatformOption) {
   struct Case {
     const char* what;
-    std::vector<std::string> args;        // after the program name
+    std::vector<std::string> args;       // after the program name
     std::vector<std::string> variables;  // the ones set, each to "x"
     bool display;
   };

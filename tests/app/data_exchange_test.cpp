@@ -1,8 +1,8 @@
 // ReadControls and WriteControls of the capture dialog.
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "capture/capture_dlg.h"
 #include "driver/dialog_driver.h"
@@ -21,8 +21,8 @@ constexpr const char* kOutOfRange = "1 から 250 までの整数を入力して
 struct ReadCase {
   const char* exposureText;
   bool valid;
-  int exposureAfter;            // m_nExposureMs after the read (5 before it)
-  const char* message;          // nullptr when none
+  int exposureAfter;    // m_nExposureMs after the read (5 before it)
+  const char* message;  // nullptr when none
   friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << "Text \"" << c.exposureText << "\""; }
 };
 
@@ -131,15 +131,14 @@ TEST_P(WriteMembers, ShowsTheMembersWithoutValidating) {
 
 INSTANTIATE_TEST_SUITE_P(
     Members, WriteMembers,
-    testing::Values(
-        WriteCase{"Defaults", 0, 5, 0, 0, 0, "5", true, false, false, false, 0, 0},
-        WriteCase{"OutOfRangeShownAsIs", 1, 300, 1, 1, 1, "300", false, true, true, true, 1, 1},
-        WriteCase{"ZeroShownAsIs", 0, 0, 0, 0, 0, "0", true, false, false, false, 0, 0},
-        WriteCase{"NoSuchItem", 5, 12, 0, 0, 0, "12", true, false, false, false, 0, 0},
-        WriteCase{"NoSelection", -1, 12, 0, 0, 0, "12", true, false, false, false, 0, 0},
-        WriteCase{"NoRadioForMinusOne", 0, 5, -1, 0, 0, "5", false, false, false, false, 0, 0},
-        // A check member outside 0 to 2 is reset to 0 before it is shown.
-        WriteCase{"CheckOutOfRangeReset", 0, 5, 0, 3, -1, "5", true, false, false, false, 0, 0}),
+    testing::Values(WriteCase{"Defaults", 0, 5, 0, 0, 0, "5", true, false, false, false, 0, 0},
+                    WriteCase{"OutOfRangeShownAsIs", 1, 300, 1, 1, 1, "300", false, true, true, true, 1, 1},
+                    WriteCase{"ZeroShownAsIs", 0, 0, 0, 0, 0, "0", true, false, false, false, 0, 0},
+                    WriteCase{"NoSuchItem", 5, 12, 0, 0, 0, "12", true, false, false, false, 0, 0},
+                    WriteCase{"NoSelection", -1, 12, 0, 0, 0, "12", true, false, false, false, 0, 0},
+                    WriteCase{"NoRadioForMinusOne", 0, 5, -1, 0, 0, "5", false, false, false, false, 0, 0},
+                    // A check member outside 0 to 2 is reset to 0 before it is shown.
+                    WriteCase{"CheckOutOfRangeReset", 0, 5, 0, 3, -1, "5", true, false, false, false, 0, 0}),
     [](const testing::TestParamInfo<WriteCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The capture dialog's components from creation to release.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "capture/capture_dlg.h"
 #include "driver/dialog_driver.h"
@@ -16,17 +16,16 @@ using testsupport::Harness;
 
 TEST(CaptureDialogLifecycle, ReleasesTheComponentsInReverseOrderOfCreation) {
   Harness h;
-  h.OpenWith(h.VideoFile(testsupport::kNoWoiVideoFile), [](CCaptureDlg& dlg, platform::DialogDriver&) {
-    ASSERT_TRUE(dlg.m_bOpened);
-  });
+  h.OpenWith(h.VideoFile(testsupport::kNoWoiVideoFile),
+             [](CCaptureDlg& dlg, platform::DialogDriver&) { ASSERT_TRUE(dlg.m_bOpened); });
   EXPECT_EQ(h.world.log.Only({"Create", "Close", "Release"}),
             (std::vector<std::string>{"Create(view)", "Create(file)", "Create(normal)", "Create(chunk)",
                                       "Create(device)", "Create(stopwatch)", "Close()", "Release(stopwatch)",
                                       "Release(device)", "Release(chunk)", "Release(normal)", "Release(file)",
                                       "Release(view)"}));
-  for (const testsupport::FakeObject* fake :
-       std::initializer_list<const testsupport::FakeObject*>{&h.world.file, &h.world.normal, &h.world.chunk,
-                                                             &h.world.device, &h.world.stopWatch, &h.world.view}) {
+  for (const testsupport::FakeObject* fake : std::initializer_list<const testsupport::FakeObject*>{
+           &h.world.file, &h.world.normal, &h.world.chunk, &h.world.device, &h.world.stopWatch,
+           &h.world.view}) {
     EXPECT_EQ(fake->RefCount(), 0u) << fake->Name();
   }
 }
@@ -64,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Openings, CloseOnDestroy,
                                          OpeningCase{"NoFileChosen", false, nullptr, 0},
                                          OpeningCase{"OpenFailed", true, "Open", 0},
                                          OpeningCase{"FirstGrabFailed", true, "Grab", 0}),
-                         [](const testing::TestParamInfo<OpeningCase>& row) { return std::string(row.param.name); });
+                         [](const testing::TestParamInfo<OpeningCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 TEST(CaptureDialogLifecycle, AFailingCloseOnDestroyIsShownAndCloseIsNotRetried) {
   Harness h;
@@ -129,12 +130,14 @@ TEST_P(FailedCreation, LeavesTheMemberEmptyUntilItsFirstUseRaisesEPointer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, FailedCreation,
-    testing::Values(CreationCase{"file", CreationStep::Create}, CreationCase{"normal", CreationStep::Run},
-                    CreationCase{"chunk", CreationStep::Query}, CreationCase{"device", CreationStep::Create},
-                    CreationCase{"device", CreationStep::Run}, CreationCase{"stopwatch", CreationStep::Query}),
-    CreationCaseName);
+INSTANTIATE_TEST_SUITE_P(Steps, FailedCreation,
+                         testing::Values(CreationCase{"file", CreationStep::Create},
+                                         CreationCase{"normal", CreationStep::Run},
+                                         CreationCase{"chunk", CreationStep::Query},
+                                         CreationCase{"device", CreationStep::Create},
+                                         CreationCase{"device", CreationStep::Run},
+                                         CreationCase{"stopwatch", CreationStep::Query}),
+                         CreationCaseName);
 
 TEST(CaptureDialogLifecycle, AViewWithoutItsInterfaceIsReportedOnceAndTheDialogStillComesUp) {
   Harness h;

@@ -1,13 +1,13 @@
 // Start-up: the terms of use decide whether anything else happens.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "app/capture_app.h"
-#include "capture/terms_dlg.h"
 #include "capture/capture_dlg.h"
+#include "capture/terms_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "driver/dialog_driver.h"
 #include "platform/messages.h"
@@ -55,14 +55,16 @@ TEST_P(DeclinedTerms, EndTheProgramBeforeTheCaptureDialogShowsAndTouchNoComponen
   EXPECT_TRUE(h.world.log.Of("device").empty());
   EXPECT_EQ(h.world.log.Of("view"), (std::vector<std::string>{"Create(view)", "Release(view)"}))
       << "only the hosted control, made with the window and gone with it";
-  for (int run : h.ui.ModalRuns()) EXPECT_NE(run, CVideoFileDlg::kTemplateId) << "the video file dialog was shown";
+  for (int run : h.ui.ModalRuns())
+    EXPECT_NE(run, CVideoFileDlg::kTemplateId) << "the video file dialog was shown";
   EXPECT_TRUE(h.ui.Messages().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ByButtonEscapeAndCloseBox, DeclinedTerms,
     testing::Values(TermsAnswer{"Button", [](platform::DialogDriver& u) { u.Click(platform::kIdCancel); }},
-                    TermsAnswer{"Escape", [](platform::DialogDriver& u) { u.PressKey(platform::kKeyEscape); }},
+                    TermsAnswer{"Escape",
+                                [](platform::DialogDriver& u) { u.PressKey(platform::kKeyEscape); }},
                     TermsAnswer{"CloseBox", [](platform::DialogDriver& u) { u.Close(); }}),
     [](const testing::TestParamInfo<TermsAnswer>& row) { return std::string(row.param.name); });
 
@@ -81,14 +83,16 @@ TEST_P(AgreedTerms, GoOnToCreateTheComponentsInOrderAndShowTheCaptureDialog) {
   EXPECT_EQ(h.world.log.Only({"Create"}),
             (std::vector<std::string>{"Create(view)", "Create(file)", "Create(normal)", "Create(chunk)",
                                       "Create(device)", "Create(stopwatch)"}));
-  EXPECT_EQ(h.ui.ModalRuns(), (std::vector<int>{CTermsDlg::kTemplateId, CVideoFileDlg::kTemplateId, CCaptureDlg::kTemplateId}));
+  EXPECT_EQ(h.ui.ModalRuns(),
+            (std::vector<int>{CTermsDlg::kTemplateId, CVideoFileDlg::kTemplateId, CCaptureDlg::kTemplateId}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ByButtonAndEnter, AgreedTerms,
     testing::Values(TermsAnswer{"Button", [](platform::DialogDriver& u) { u.Click(platform::kIdOk); }},
                     // The focus starts on "同意します", so Enter presses it.
-                    TermsAnswer{"Enter", [](platform::DialogDriver& u) { u.PressKey(platform::kKeyReturn); }}),
+                    TermsAnswer{"Enter",
+                                [](platform::DialogDriver& u) { u.PressKey(platform::kKeyReturn); }}),
     [](const testing::TestParamInfo<TermsAnswer>& row) { return std::string(row.param.name); });
 
 TEST(TermsDialog, ShowsTheTextReadOnlyWithTheFocusOnAgreeAndKeepsItWhenAgreed) {

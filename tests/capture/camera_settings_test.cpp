@@ -99,10 +99,12 @@ TEST_F(SettingsTest, ScrollMessagesSendTheSlidersOwnPosition) {
     driver().DragSlider(C::kIdc_ExposureSlider, 37);
     world.log.Clear();
     for (int code : {platform::kTbEndTrack, platform::kTbThumbPosition}) {
-      dlg().SendMessage(platform::Message{platform::Msg::HScroll, 0, code, 0, 0, dlg().m_exposureSlider.Handle()});
+      dlg().SendMessage(
+          platform::Message{platform::Msg::HScroll, 0, code, 0, 0, dlg().m_exposureSlider.Handle()});
     }
     EXPECT_EQ(Text(C::kIdc_Exposure), "37");
-    EXPECT_EQ(world.log.Entries(), (std::vector<std::string>{"SetExposureTime(37000)", "SetExposureTime(37000)"}));
+    EXPECT_EQ(world.log.Entries(),
+              (std::vector<std::string>{"SetExposureTime(37000)", "SetExposureTime(37000)"}));
   });
 }
 
@@ -110,7 +112,8 @@ TEST_F(SettingsTest, ScrollMessagesOfOtherControlsAreIgnored) {
   RunOpened([&] {
     const std::string before = Text(C::kIdc_Exposure);
     int other = 0;
-    dlg().SendMessage(platform::Message{platform::Msg::HScroll, 0, platform::kTbThumbPosition, 120, 0, &other});
+    dlg().SendMessage(
+        platform::Message{platform::Msg::HScroll, 0, platform::kTbThumbPosition, 120, 0, &other});
     dlg().SendMessage(platform::Message{platform::Msg::HScroll, 0, platform::kTbEndTrack, 0, 0, nullptr});
     EXPECT_EQ(Text(C::kIdc_Exposure), before);
     EXPECT_TRUE(world.log.empty());

@@ -96,8 +96,9 @@ class CaptureTest : public ::testing::Test {
       if (e.rfind("Create(", 0) == 0 || e.rfind("Run(", 0) == 0 || e.rfind("Release(", 0) == 0) continue;
       if (e == "RunModal(" + std::to_string(CTermsDlg::kTemplateId) + ")") continue;
       if (e == "RunModal(" + std::to_string(CCaptureDlg::kTemplateId) + ")") continue;
-      const bool waited = e.rfind("RunModal(", 0) == 0 || e.rfind("Sleep(", 0) == 0 || e.rfind("MessageBox(", 0) == 0 ||
-                          e.rfind("OpenFileName(", 0) == 0 || e.rfind("SaveFileName(", 0) == 0;
+      const bool waited = e.rfind("RunModal(", 0) == 0 || e.rfind("Sleep(", 0) == 0 ||
+                          e.rfind("MessageBox(", 0) == 0 || e.rfind("OpenFileName(", 0) == 0 ||
+                          e.rfind("SaveFileName(", 0) == 0;
       if (e.rfind("MessageBox(", 0) == 0 && e.find('\n') != std::string::npos) {
         calls.push_back(e.substr(0, e.find('\n')) + ")");
         continue;

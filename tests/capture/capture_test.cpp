@@ -181,8 +181,8 @@ TEST_F(CaptureOpened, TheWoiModeChoosesTheBufferAtTheNextExchange) {
     SetChunkMode(true);
     driver().Click(C::kIdc_Grab);
     EXPECT_EQ(world.log.Only({"Grab", "ShowImage"}),
-              (std::vector<std::string>{"Grab(chunk)", "ShowImage(chunk)", "Grab(normal)", "ShowImage(normal)",
-                                        "Grab(chunk)", "ShowImage(chunk)"}));
+              (std::vector<std::string>{"Grab(chunk)", "ShowImage(chunk)", "Grab(normal)",
+                                        "ShowImage(normal)", "Grab(chunk)", "ShowImage(chunk)"}));
     EXPECT_EQ(dlg().m_nWoiMode, 1);
   });
 }

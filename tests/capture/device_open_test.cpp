@@ -19,9 +19,9 @@ namespace {
 using C = CCaptureDlg;
 
 // Dialog 137 first; the camera gets a moment between Open and SetupBuffer.
-const std::vector<std::string> kOpenedCalls = {"RunModal(137)", "SetVideoFile",          "Open",
-                                               "Sleep(350)",    "SetupBuffer",           "Grab",
-                                               "GetTriggerSourceCount", "SetTriggerMode", "GetExposureTime"};
+const std::vector<std::string> kOpenedCalls = {
+    "RunModal(137)", "SetVideoFile",          "Open",           "Sleep(350)",     "SetupBuffer",
+    "Grab",          "GetTriggerSourceCount", "SetTriggerMode", "GetExposureTime"};
 // An opening whose file allows WOI also reads the sixteen windows for the list.
 std::vector<std::string> OpenedWithWoiCalls() {
   std::vector<std::string> calls = kOpenedCalls;
@@ -33,7 +33,8 @@ std::vector<std::string> OpenedWithWoiCalls() {
 }
 // The opening's calls up to and including `last`, then the message box.
 std::vector<std::string> OpenedCallsUpTo(const std::string& last, const std::string& message) {
-  std::vector<std::string> calls(kOpenedCalls.begin(), std::find(kOpenedCalls.begin(), kOpenedCalls.end(), last) + 1);
+  std::vector<std::string> calls(kOpenedCalls.begin(),
+                                 std::find(kOpenedCalls.begin(), kOpenedCalls.end(), last) + 1);
   calls.push_back("MessageBox(" + message + ")");
   return calls;
 }
@@ -45,8 +46,8 @@ constexpr const char* kUncaught = "エラーが発生しました。(0x80004005)
 struct OpeningCase {
   const char* name;
   enum { WoiTrue, WoiFalse, EmptyPath } file;
-  const char* failing;  // the device operation that fails, or null
-  std::vector<std::string> calls;  // the device's calls, dialog 137, waits and messages
+  const char* failing;                // the device operation that fails, or null
+  std::vector<std::string> calls;     // the device's calls, dialog 137, waits and messages
   std::vector<std::string> messages;  // each compared up to its length
   bool opened;
   bool imageShown;
@@ -65,7 +66,8 @@ TEST_P(OpeningOutcome, CallsAndControls) {
   world.device.exposureUs = 12000;
   if (c.failing) world.device.failures.FailOnce(c.failing, platform::E_FAIL, 5);
   std::string path;
-  if (c.file != OpeningCase::EmptyPath) path = SettingsFile(c.file == OpeningCase::WoiTrue ? "WoiUsable=TRUE" : "WoiUsable=FALSE");
+  if (c.file != OpeningCase::EmptyPath)
+    path = SettingsFile(c.file == OpeningCase::WoiTrue ? "WoiUsable=TRUE" : "WoiUsable=FALSE");
   Choose(path);
   ui.LogTo(&world.log);
 
@@ -111,38 +113,114 @@ TEST_P(OpeningOutcome, CallsAndControls) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , OpeningOutcome,
-    ::testing::Values(
-        OpeningCase{"OpenedWithWoi", OpeningCase::WoiTrue, nullptr, OpenedWithWoiCalls(), {}, true, true, true, true,
-                    true, true},
-        OpeningCase{"OpenedWithoutWoi", OpeningCase::WoiFalse, nullptr, kOpenedCalls, {}, true, true, true, false,
-                    true, true},
-        OpeningCase{"EmptyPath", OpeningCase::EmptyPath, nullptr, {"RunModal(137)"}, {}, false, true, false, false,
-                    false, false},
-        OpeningCase{"OpenFailed", OpeningCase::WoiTrue, "Open",
-                    {"RunModal(137)", "SetVideoFile", "Open", "GetErrorCode", "GetErrorText", std::string("MessageBox(") + kOpenFailed + ")"},
-                    {kOpenFailed}, false, false, false, false, false, false},
-        OpeningCase{"FirstCaptureFailed", OpeningCase::WoiTrue, "Grab",
-                    {"RunModal(137)", "SetVideoFile", "Open", "Sleep(350)", "SetupBuffer", "Grab", "GetErrorCode", "GetErrorText",
-                     std::string("MessageBox(") + kFirstGrabFailed + ")"},
-                    {kFirstGrabFailed}, false, false, false, false, false, false},
-        // The calls that no handler of the opening catches: the dialog's own
-        // box for an uncaught error, never the opening's message, and the
-        // sequence ends there.
-        OpeningCase{"SetVideoFileFailed", OpeningCase::WoiTrue, "SetVideoFile",
-                    OpenedCallsUpTo("SetVideoFile", kUncaught), {kUncaught}, false, false, false,
-                    false, false, false},
-        OpeningCase{"SetupBufferFailed", OpeningCase::WoiTrue, "SetupBuffer",
-                    OpenedCallsUpTo("SetupBuffer", kUncaught), {kUncaught}, false, false, false,
-                    false, false, false},
-        OpeningCase{"GetTriggerSourceCountFailed", OpeningCase::WoiTrue, "GetTriggerSourceCount",
-                    OpenedCallsUpTo("GetTriggerSourceCount", kUncaught), {kUncaught},
-                    true, false, true, false, false, false},
-        OpeningCase{"GetExposureTimeFailed", OpeningCase::WoiTrue, "GetExposureTime",
-                    OpenedCallsUpTo("GetExposureTime", kUncaught), {kUncaught}, true, false,
-                    true, false, true, false}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(, OpeningOutcome,
+                         ::testing::Values(OpeningCase{"OpenedWithWoi",
+                                                       OpeningCase::WoiTrue,
+                                                       nullptr,
+                                                       OpenedWithWoiCalls(),
+                                                       {},
+                                                       true,
+                                                       true,
+                                                       true,
+                                                       true,
+                                                       true,
+                                                       true},
+                                           OpeningCase{"OpenedWithoutWoi",
+                                                       OpeningCase::WoiFalse,
+                                                       nullptr,
+                                                       kOpenedCalls,
+                                                       {},
+                                                       true,
+                                                       true,
+                                                       true,
+                                                       false,
+                                                       true,
+                                                       true},
+                                           OpeningCase{"EmptyPath",
+                                                       OpeningCase::EmptyPath,
+                                                       nullptr,
+                                                       {"RunModal(137)"},
+                                                       {},
+                                                       false,
+                                                       true,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false},
+                                           OpeningCase{"OpenFailed",
+                                                       OpeningCase::WoiTrue,
+                                                       "Open",
+                                                       {"RunModal(137)", "SetVideoFile", "Open",
+                                                        "GetErrorCode", "GetErrorText",
+                                                        std::string("MessageBox(") + kOpenFailed + ")"},
+                                                       {kOpenFailed},
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false},
+                                           OpeningCase{"FirstCaptureFailed",
+                                                       OpeningCase::WoiTrue,
+                                                       "Grab",
+                                                       {"RunModal(137)", "SetVideoFile", "Open", "Sleep(350)",
+                                                        "SetupBuffer", "Grab", "GetErrorCode", "GetErrorText",
+                                                        std::string("MessageBox(") + kFirstGrabFailed + ")"},
+                                                       {kFirstGrabFailed},
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false},
+                                           // The calls that no handler of the opening catches: the dialog's
+                                           // own box for an uncaught error, never the opening's message, and
+                                           // the sequence ends there.
+                                           OpeningCase{"SetVideoFileFailed",
+                                                       OpeningCase::WoiTrue,
+                                                       "SetVideoFile",
+                                                       OpenedCallsUpTo("SetVideoFile", kUncaught),
+                                                       {kUncaught},
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false},
+                                           OpeningCase{"SetupBufferFailed",
+                                                       OpeningCase::WoiTrue,
+                                                       "SetupBuffer",
+                                                       OpenedCallsUpTo("SetupBuffer", kUncaught),
+                                                       {kUncaught},
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false},
+                                           OpeningCase{"GetTriggerSourceCountFailed",
+                                                       OpeningCase::WoiTrue,
+                                                       "GetTriggerSourceCount",
+                                                       OpenedCallsUpTo("GetTriggerSourceCount", kUncaught),
+                                                       {kUncaught},
+                                                       true,
+                                                       false,
+                                                       true,
+                                                       false,
+                                                       false,
+                                                       false},
+                                           OpeningCase{"GetExposureTimeFailed",
+                                                       OpeningCase::WoiTrue,
+                                                       "GetExposureTime",
+                                                       OpenedCallsUpTo("GetExposureTime", kUncaught),
+                                                       {kUncaught},
+                                                       true,
+                                                       false,
+                                                       true,
+                                                       false,
+                                                       true,
+                                                       false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CaptureTest, ClosingTheSettingsDialogWithoutAPathOpensNothing) {
   CloseFileDialog();
@@ -310,7 +388,7 @@ TEST_F(CaptureTest, ReselectStopsFreeRunBeforeTheSettingsDialog) {
 
 struct ReselectCase {
   const char* name;
-  const char* failing;  // a device operation that fails, or null
+  const char* failing;             // a device operation that fails, or null
   std::vector<std::string> calls;  // after the click, with dialog 137 and messages
   bool opened;
 };
@@ -340,8 +418,9 @@ TEST_P(ReselectWhileOpened, ClosesFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     , ReselectWhileOpened,
-    ::testing::Values(ReselectCase{"EmptyPath", nullptr, {"Close", "RunModal(137)"}, false},
-                      ReselectCase{"CloseFailed", "Close", {"Close", std::string("MessageBox(") + kUncaught + ")"}, true}),
+    ::testing::Values(
+        ReselectCase{"EmptyPath", nullptr, {"Close", "RunModal(137)"}, false},
+        ReselectCase{"CloseFailed", "Close", {"Close", std::string("MessageBox(") + kUncaught + ")"}, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CaptureTest, ReselectWithAnEmptyPathShowsTheNormalBufferAndNoMessage) {
@@ -429,15 +508,17 @@ TEST_P(ReselectInChunkMode, KeepsModeButtonsCameraAndImageTogether) {
 
 INSTANTIATE_TEST_SUITE_P(
     , ReselectInChunkMode,
-    ::testing::Values(ChunkReselectCase{"WoiAllowed", "TRUE",
-                                   {"SetupBuffer(normal)", "Grab(normal)", "SetWoiMode(1,0)", "SetupBuffer(chunk)",
-                                    "Grab(chunk)", "ShowImage(chunk)"},
-                                   1,
-                                   "chunk"},
-                      ChunkReselectCase{"WoiNotAllowed", "FALSE",
-                                   {"SetupBuffer(normal)", "Grab(normal)", "ShowImage(normal)"},
-                                   0,
-                                   "normal"}),
+    ::testing::Values(ChunkReselectCase{"WoiAllowed",
+                                        "TRUE",
+                                        {"SetupBuffer(normal)", "Grab(normal)", "SetWoiMode(1,0)",
+                                         "SetupBuffer(chunk)", "Grab(chunk)", "ShowImage(chunk)"},
+                                        1,
+                                        "chunk"},
+                      ChunkReselectCase{"WoiNotAllowed",
+                                        "FALSE",
+                                        {"SetupBuffer(normal)", "Grab(normal)", "ShowImage(normal)"},
+                                        0,
+                                        "normal"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +77,9 @@ class EndToEnd : public ::testing::Test {
   static imaging::ImageViewWidget* View(platform::DialogDriver& user) {
     return dynamic_cast<imaging::ImageViewWidget*>(user.Widget(C::kIdc_View));
   }
-  static imaging::VideoDevice* Camera(C& dlg) { return dynamic_cast<imaging::VideoDevice*>(dlg.m_device.get()); }
+  static imaging::VideoDevice* Camera(C& dlg) {
+    return dynamic_cast<imaging::VideoDevice*>(dlg.m_device.get());
+  }
   static QImage Screen(platform::DialogDriver& user) { return user.Widget(C::kIdc_View)->grab().toImage(); }
 
   imaging::ScopedDefaultClock clock_{std::make_shared<imaging::InstantClock>()};
@@ -196,18 +197,20 @@ TEST_P(BadSettingsFile, OpeningSaysWhy) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , BadSettingsFile,
-    ::testing::Values(BadFileCase{"ValueBeyondItsLimit", "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=9000\n",
-                                  {"line 4", "Width", "9000", "8192"}},
-                      BadFileCase{"NotAKeyLine", "[Exposure]\nMaxUs\n", {"line 2"}},
-                      BadFileCase{"MinimumAboveMaximum", "[Exposure]\nMinUs=5000\nMaxUs=1000\nDefaultUs=2000\n",
-                                  {"MinUs", "MaxUs"}}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(, BadSettingsFile,
+                         ::testing::Values(BadFileCase{"ValueBeyondItsLimit",
+                                                       "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=9000\n",
+                                                       {"line 4", "Width", "9000", "8192"}},
+                                           BadFileCase{"NotAKeyLine", "[Exposure]\nMaxUs\n", {"line 2"}},
+                                           BadFileCase{"MinimumAboveMaximum",
+                                                       "[Exposure]\nMinUs=5000\nMaxUs=1000\nDefaultUs=2000\n",
+                                                       {"MinUs", "MaxUs"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(EndToEnd, TheCameraRunsInTheTriggerModeTheListShows) {
   h.AgreeToTerms();
-  h.AnswerVideoFile(h.VideoFile("[CameraInfo]\nTriggerSourceCount=2\n[Trigger]\nDefaultMode=2\nExternalPeriodMs=100\n"));
+  h.AnswerVideoFile(
+      h.VideoFile("[CameraInfo]\nTriggerSourceCount=2\n[Trigger]\nDefaultMode=2\nExternalPeriodMs=100\n"));
   h.Start([&](C& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened);
     EXPECT_EQ(dlg.ComboGetCurSel(C::kIdc_TriggerMode), 0);
@@ -257,10 +260,12 @@ class RealSaveDialog final : public platform::Ui {
   int MessageBox(platform::Dialog* o, std::string_view t, std::string_view ti, unsigned s) override {
     return scripted_.MessageBox(o, t, ti, s);
   }
-  std::optional<std::string> OpenFileName(platform::Dialog* o, const platform::FileDialogOptions& opt) override {
+  std::optional<std::string> OpenFileName(platform::Dialog* o,
+                                          const platform::FileDialogOptions& opt) override {
     return scripted_.OpenFileName(o, opt);
   }
-  std::optional<std::string> SaveFileName(platform::Dialog* owner, const platform::FileDialogOptions& options) override {
+  std::optional<std::string> SaveFileName(platform::Dialog* owner,
+                                          const platform::FileDialogOptions& options) override {
     QTimer::singleShot(0, [this] {
       QFileDialog* dialog = nullptr;
       for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -306,7 +311,8 @@ void ExpectFileHoldsBuffer(const std::string& path, components::IImageBuffer* bu
   int differing = 0;
   for (int y = 0; y < p.height; ++y) {
     const uchar* row = grey.constScanLine(y);
-    for (int x = 0; x < p.width; ++x) differing += row[x] != p.data[static_cast<std::size_t>(y) * p.stride + x];
+    for (int x = 0; x < p.width; ++x)
+      differing += row[x] != p.data[static_cast<std::size_t>(y) * p.stride + x];
   }
   EXPECT_EQ(differing, 0);
 }
@@ -352,16 +358,17 @@ TEST_F(EndToEnd, AFailedSaveShowsTheFilesNumberAndTheDialogGoesOn) {
       int number;
       std::string reason;
     };
-    for (const Case& c : {Case{files.Path("missing/frame.bmp"), imaging::kFileNoFolder, "the folder does not exist"},
-                          Case{files.Path("folder.bmp"), imaging::kFileIsFolder, "the name is that of a folder"},
-                          Case{files.Path("locked.bmp"), imaging::kFileAccessDenied,
-                               "no permission to write the file or in its folder"}}) {
+    for (const Case& c :
+         {Case{files.Path("missing/frame.bmp"), imaging::kFileNoFolder, "the folder does not exist"},
+          Case{files.Path("folder.bmp"), imaging::kFileIsFolder, "the name is that of a folder"},
+          Case{files.Path("locked.bmp"), imaging::kFileAccessDenied,
+               "no permission to write the file or in its folder"}}) {
       user.Click(C::kIdc_Grab);
       h.ui.ClearMessages();
       h.ui.QueueSaveFile(c.path);
       user.Click(C::kIdc_SaveImage);
-      EXPECT_EQ(h.ui.MessageTexts(),
-                std::vector<std::string>{"保存に失敗しました。err_no = " + std::to_string(c.number) + "\n" + c.reason});
+      EXPECT_EQ(h.ui.MessageTexts(), std::vector<std::string>{"保存に失敗しました。err_no = " +
+                                                              std::to_string(c.number) + "\n" + c.reason});
     }
     EXPECT_FALSE(std::filesystem::exists(files.Path("missing")));
     EXPECT_EQ(Contents(files.Path("locked.bmp")), locked) << "the read-only file is kept as it was";
@@ -383,7 +390,8 @@ TEST_F(EndToEnd, AFailedSaveShowsTheFilesNumberAndTheDialogGoesOn) {
 TEST_F(EndToEnd, AfterAWoiModeClickSavingWaitsForTheNextCapture) {
   Start("ZC9_Standard.ini", [&](C& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened);
-    const std::string nothing = "保存に失敗しました。err_no = 2\nthere is no captured image to save: grab one first";
+    const std::string nothing =
+        "保存に失敗しました。err_no = 2\nthere is no captured image to save: grab one first";
     // Saves to `name`; gives the messages it showed.
     const auto save = [&](const std::string& name) {
       h.ui.ClearMessages();
@@ -393,7 +401,8 @@ TEST_F(EndToEnd, AfterAWoiModeClickSavingWaitsForTheNextCapture) {
     };
     // A click on the mode already chosen: nothing to save until a capture,
     // then that capture's image.
-    const auto clickAgainThenGrab = [&](int radio, const std::string& name, components::IImageBuffer* buffer) {
+    const auto clickAgainThenGrab = [&](int radio, const std::string& name,
+                                        components::IImageBuffer* buffer) {
       user.Click(radio);
       EXPECT_EQ(save(name + "-again.bmp"), std::vector<std::string>{nothing}) << name;
       EXPECT_FALSE(std::filesystem::exists(files.Path(name + "-again.bmp"))) << name;

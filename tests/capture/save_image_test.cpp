@@ -20,9 +20,7 @@ using C = CCaptureDlg;
 
 class SaveTest : public CaptureTest {
  protected:
-  void RunOpened(const std::function<void()>& body) {
-    RunWhenOpened("WoiUsable=TRUE", body);
-  }
+  void RunOpened(const std::function<void()>& body) { RunWhenOpened("WoiUsable=TRUE", body); }
 };
 
 TEST_F(SaveTest, OffersBitmapFilesInTheProgramsFolder) {
@@ -62,8 +60,9 @@ TEST_P(SaveMode, SavesTheBufferOfTheExchangedMode) {
     dlg().CheckButton(C::kIdc_WoiChunk, GetParam().radioChunk);
     ui.QueueSaveFile("/images/frame.bmp");
     driver().Click(C::kIdc_SaveImage);
-    EXPECT_EQ(world.log.Entries(), (std::vector<std::string>{"SetFileName(/images/frame.bmp)",
-                                                             std::string("Save(") + GetParam().buffer + ")"}));
+    EXPECT_EQ(world.log.Entries(),
+              (std::vector<std::string>{"SetFileName(/images/frame.bmp)",
+                                        std::string("Save(") + GetParam().buffer + ")"}));
     EXPECT_EQ(dlg().m_nWoiMode, GetParam().exchangedMode) << "saving runs no exchange";
     EXPECT_TRUE(ui.Messages().empty());
   });
@@ -82,9 +81,9 @@ TEST_P(SaveFailure, ShowsTheFilesOwnNumber) {
     world.file.failures.FailOnce("Save", platform::E_FAIL, GetParam());
     ui.QueueSaveFile("/no/such/folder/frame.bmp");
     driver().Click(C::kIdc_SaveImage);
-    EXPECT_EQ(world.log.Entries(), (std::vector<std::string>{"SetFileName(/no/such/folder/frame.bmp)",
-                                                             "Save(normal)", "GetErrorCode(file)",
-                                                             "GetErrorText(file)"}));
+    EXPECT_EQ(world.log.Entries(),
+              (std::vector<std::string>{"SetFileName(/no/such/folder/frame.bmp)", "Save(normal)",
+                                        "GetErrorCode(file)", "GetErrorText(file)"}));
     ASSERT_EQ(ui.Messages().size(), 1u);
     // A writer that gives no reason leaves the message as it is.
     EXPECT_EQ(ui.Messages()[0].text, "保存に失敗しました。err_no = " + std::to_string(GetParam()));
@@ -106,7 +105,8 @@ TEST_F(SaveTest, AFailedSaveGivesTheWritersReasonOnASecondLine) {
     world.file.errorText = "the folder does not exist";
     ui.QueueSaveFile("/no/such/folder/frame.bmp");
     driver().Click(C::kIdc_SaveImage);
-    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"保存に失敗しました。err_no = 4\nthe folder does not exist"});
+    EXPECT_EQ(ui.MessageTexts(),
+              std::vector<std::string>{"保存に失敗しました。err_no = 4\nthe folder does not exist"});
 
     ui.ClearMessages();
     world.file.failures.FailOnce("Save", platform::E_FAIL, 8);

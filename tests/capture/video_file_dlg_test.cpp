@@ -1,5 +1,7 @@
 // The settings-file dialog on its own: which path it leaves for each way the
 // user ends it, and the file-open dialog that Browse shows.
+#include "capture/video_file_dlg.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "capture/video_file_dlg.h"
 #include "capture_fixture.h"
 #include "driver/dialog_driver.h"
 #include "platform/messages.h"
@@ -62,9 +63,15 @@ TEST_P(VideoFileDlgEnding, LeavesThePath) {
     driver.SetEditText(D::kIdc_Path, "/typed/camera.ini");
     if (c.clickBrowse) driver.Click(D::kIdc_Browse);
     switch (c.ending) {
-      case EndingCase::Ok: driver.Click(platform::kIdOk); break;
-      case EndingCase::CloseBox: driver.Close(); break;
-      case EndingCase::EscapeKey: driver.PressKey(platform::kKeyEscape, D::kIdc_Path); break;
+      case EndingCase::Ok:
+        driver.Click(platform::kIdOk);
+        break;
+      case EndingCase::CloseBox:
+        driver.Close();
+        break;
+      case EndingCase::EscapeKey:
+        driver.PressKey(platform::kKeyEscape, D::kIdc_Path);
+        break;
     }
   });
   EXPECT_EQ(path, c.expected);
@@ -168,15 +175,23 @@ TEST_P(ShippedSamplesLayout, FoundFromTheProgramsFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, ShippedSamplesLayout,
     testing::Values(
-        LayoutCase{"Installed", {"usr/bin", "usr/share/VideoZC9WOI/Video_IniFiles"}, {}, "usr/bin/VideoZC9WOI",
+        LayoutCase{"Installed",
+                   {"usr/bin", "usr/share/VideoZC9WOI/Video_IniFiles"},
+                   {},
+                   "usr/bin/VideoZC9WOI",
                    "usr/share/VideoZC9WOI/Video_IniFiles"},
         LayoutCase{"Portable", {"zc9/Video_IniFiles"}, {}, "zc9/VideoZC9WOI", "zc9/Video_IniFiles"},
         LayoutCase{"InstalledBeforePortable",
-                   {"opt/bin/Video_IniFiles", "opt/share/VideoZC9WOI/Video_IniFiles"}, {}, "opt/bin/VideoZC9WOI",
+                   {"opt/bin/Video_IniFiles", "opt/share/VideoZC9WOI/Video_IniFiles"},
+                   {},
+                   "opt/bin/VideoZC9WOI",
                    "opt/share/VideoZC9WOI/Video_IniFiles"},
         LayoutCase{"Neither", {"usr/bin", "usr/share/VideoZC9WOI"}, {}, "usr/bin/VideoZC9WOI", ""},
-        LayoutCase{"AFileIsNoFolder", {"usr/bin", "usr/share/VideoZC9WOI"},
-                   {"usr/share/VideoZC9WOI/Video_IniFiles", "usr/bin/Video_IniFiles"}, "usr/bin/VideoZC9WOI", ""}),
+        LayoutCase{"AFileIsNoFolder",
+                   {"usr/bin", "usr/share/VideoZC9WOI"},
+                   {"usr/share/VideoZC9WOI/Video_IniFiles", "usr/bin/Video_IniFiles"},
+                   "usr/bin/VideoZC9WOI",
+                   ""}),
     [](const testing::TestParamInfo<LayoutCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

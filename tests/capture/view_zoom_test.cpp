@@ -21,9 +21,7 @@ using C = CCaptureDlg;
 
 class ViewTest : public CaptureTest {
  protected:
-  void RunOpened(const std::function<void()>& body) {
-    RunWhenOpened("WoiUsable=FALSE", body);
-  }
+  void RunOpened(const std::function<void()>& body) { RunWhenOpened("WoiUsable=FALSE", body); }
   // Puts the view at a known place and size (pixels, client coordinates).
   void PlaceView(int left, int top, int width, int height) {
     dlg().MoveControl(C::kIdc_View, platform::Rect{left, top, left + width, top + height}, false);
@@ -51,8 +49,10 @@ TEST_P(ZoomButtons, FollowTheZoomReadBack) {
   RunOpened([&] {
     PlaceView(245, 5, 700, 500);
     for (char k : c.clicks) {
-      driver().Click(k == '-' ? C::kIdc_ZoomOut : k == '+' ? C::kIdc_ZoomIn : k == '1' ? C::kIdc_ZoomActual
-                                                                                        : C::kIdc_ZoomFit);
+      driver().Click(k == '-'   ? C::kIdc_ZoomOut
+                     : k == '+' ? C::kIdc_ZoomIn
+                     : k == '1' ? C::kIdc_ZoomActual
+                                : C::kIdc_ZoomFit);
     }
     EXPECT_DOUBLE_EQ(world.view.zoom, c.zoom);
     EXPECT_EQ(Enabled(C::kIdc_ZoomOut), c.outEnabled);
@@ -122,19 +122,21 @@ TEST_P(FitZoom, FitsTheNormalBufferIntoTheView) {
     PlaceView(245, 5, c.viewWidth, c.viewHeight);
     dlg().m_nWoiMode = 1;  // the view may show the chunk image: the fit still uses the normal buffer
     driver().Click(C::kIdc_ZoomFit);
-    EXPECT_EQ(world.log.Entries(), (std::vector<std::string>{"GetWidth()", "GetHeight()",
-                                                             "SetZoom(" + testsupport::CallLog::Num(c.zoom) + ")"}));
+    EXPECT_EQ(world.log.Entries(),
+              (std::vector<std::string>{"GetWidth()", "GetHeight()",
+                                        "SetZoom(" + testsupport::CallLog::Num(c.zoom) + ")"}));
   });
 }
 
 INSTANTIATE_TEST_SUITE_P(, FitZoom,
                          ::testing::Values(FitCase{640, 480, 700, 500, 500.0 / 480.0},
                                            FitCase{2048, 1088, 700, 500, 700.0 / 2048.0},
-                                           FitCase{100, 50, 700, 350, 7.0}, FitCase{64, 64, 1280, 1280, 20.0}),
+                                           FitCase{100, 50, 700, 350, 7.0},
+                                           FitCase{64, 64, 1280, 1280, 20.0}),
                          [](const auto& row) {
                            const FitCase& c = row.param;
-                           return std::to_string(c.bufferWidth) + "x" + std::to_string(c.bufferHeight) + "In" +
-                                  std::to_string(c.viewWidth) + "x" + std::to_string(c.viewHeight);
+                           return std::to_string(c.bufferWidth) + "x" + std::to_string(c.bufferHeight) +
+                                  "In" + std::to_string(c.viewWidth) + "x" + std::to_string(c.viewHeight);
                          });
 
 TEST_F(CaptureTest, FitWithoutAnImageFormatLeavesTheZoom) {

@@ -1,7 +1,5 @@
 #include "driver/dialog_driver.h"
 
-#include <algorithm>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -11,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "platform/dialog_window.h"
 
@@ -42,7 +41,7 @@ void DialogDriver::PressKey(int key, int id) {
   if (id != 0 && target->isEnabled()) target->setFocus(Qt::OtherFocusReason);
   const int qtKey = DialogWindow::QtKey(key);
   if (qtKey == 0) return;
-  const QString text = key == kKeyReturn ? QStringLiteral("\r")
+  const QString text = key == kKeyReturn   ? QStringLiteral("\r")
                        : key == kKeyEscape ? QString(QChar(0x1B))
                        : key == kKeySpace  ? QStringLiteral(" ")
                                            : QString();

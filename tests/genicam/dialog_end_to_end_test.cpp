@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPoint>
 #include <QTest>
-
 #include <array>
 #include <string>
 
@@ -36,7 +35,8 @@ std::int64_t OffPattern(components::IImageBuffer* buffer, std::uint64_t frame) {
   const components::PixelSpan p = buffer->GetPixels();
   std::int64_t wrong = 0;
   for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) wrong += p.data[static_cast<std::size_t>(y) * p.stride + x] != FakePixel(x, y, frame);
+    for (int x = 0; x < p.width; ++x)
+      wrong += p.data[static_cast<std::size_t>(y) * p.stride + x] != FakePixel(x, y, frame);
   }
   return wrong;
 }
@@ -130,7 +130,8 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     const std::uint64_t f = camera->last_frame();
     EXPECT_EQ(p.data[0], FakePixel(0, 0, f)) << "window 0 starts at the frame's corner";
     EXPECT_EQ(p.data[static_cast<std::size_t>(272) * p.stride], FakePixel(515, 277, f)) << "window 5 follows";
-    EXPECT_EQ(p.data[static_cast<std::size_t>(544) * p.stride + 10], FakePixel(1034, 272, f)) << "then window 6";
+    EXPECT_EQ(p.data[static_cast<std::size_t>(544) * p.stride + 10], FakePixel(1034, 272, f))
+        << "then window 6";
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
 
     // Saving writes what is shown.

@@ -39,7 +39,8 @@ TEST_F(FakeCamera, TheShippedSampleOpensAndEveryPixelIsTheCameras) {
   ASSERT_TRUE(camera->is_open());
   EXPECT_EQ(camera->GetTriggerSourceCount(), 2) << "Fake_1 has the trigger input Line0";
   EXPECT_EQ(camera->GetExposureTime(), 10000);
-  EXPECT_EQ(components::WoiGridOf(static_cast<components::IVideoDevice*>(camera.get())), (components::WoiGrid{1, 1, 1, 1}));
+  EXPECT_EQ(components::WoiGridOf(static_cast<components::IVideoDevice*>(camera.get())),
+            (components::WoiGrid{1, 1, 1, 1}));
 
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
@@ -54,7 +55,8 @@ TEST_F(FakeCamera, TheShippedSampleOpensAndEveryPixelIsTheCameras) {
     const components::PixelSpan p = buffer->GetPixels();
     std::int64_t wrong = 0;
     for (int y = 0; y < p.height; ++y) {
-      for (int x = 0; x < p.width; ++x) wrong += p.data[static_cast<std::size_t>(y) * p.stride + x] != FakePixel(x, y, frame);
+      for (int x = 0; x < p.width; ++x)
+        wrong += p.data[static_cast<std::size_t>(y) * p.stride + x] != FakePixel(x, y, frame);
     }
     EXPECT_EQ(wrong, 0) << "grab " << grab << ", frame " << frame;
   }
@@ -105,7 +107,8 @@ TEST_P(ChunkLayout, StacksTheEnabledWindows) {
   std::vector<std::uint8_t> want;
   for (const auto& w : c.windows) {
     for (int y = w[1]; y <= w[3]; ++y) {
-      for (int x = w[0]; x < w[0] + width; ++x) want.push_back(x <= w[2] ? FakePixel(x - bx, y - by, frame) : 0);
+      for (int x = w[0]; x < w[0] + width; ++x)
+        want.push_back(x <= w[2] ? FakePixel(x - bx, y - by, frame) : 0);
     }
   }
   EXPECT_EQ(Pixels(buffer.get()), want);
@@ -124,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChunkCase{"OverlappingWindows", {{{10, 10, 109, 59}}, {{50, 30, 149, 79}}}, false},
                       ChunkCase{"LowerWindowFirst", {{{0, 400, 99, 479}}, {{500, 0, 639, 19}}}, false},
                       ChunkCase{"CornerWindows", {{{0, 0, 0, 0}}, {{639, 479, 639, 479}}}, false},
-                      ChunkCase{"RegionAroundTwoWindows", {{{100, 50, 227, 113}}, {{300, 200, 363, 231}}}, true},
+                      ChunkCase{
+                          "RegionAroundTwoWindows", {{{100, 50, 227, 113}}, {{300, 200, 363, 231}}}, true},
                       ChunkCase{"RegionOfOneWindow", {{{33, 17, 96, 80}}}, true}),
     [](const ::testing::TestParamInfo<ChunkCase>& row) { return std::string(row.param.name); });
 
@@ -205,8 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"TooFewBuffers", FakeSettings("", "BufferCount=2\n"), genicam::kGenicamBadKey},
         OpenCase{"TimeOutNotANumber", FakeSettings("", "TimeoutMs=soon\n"), genicam::kGenicamBadKey},
         OpenCase{"UnknownReadout", FakeSettings("", "ChunkReadout=Both\n"), genicam::kGenicamBadKey},
-        OpenCase{"FrameLargerThanTheSensor", FakeSettings("[Sensor]\nWidth=4096\n"), genicam::kGenicamSizeMismatch},
-        OpenCase{"WindowOutsideTheFrame", FakeSettings("[Sensor]\nWidth=640\nHeight=480\n[Woi]\nWindow2=0,0,703,1\n"),
+        OpenCase{"FrameLargerThanTheSensor", FakeSettings("[Sensor]\nWidth=4096\n"),
+                 genicam::kGenicamSizeMismatch},
+        OpenCase{"WindowOutsideTheFrame",
+                 FakeSettings("[Sensor]\nWidth=640\nHeight=480\n[Woi]\nWindow2=0,0,703,1\n"),
                  imaging::kSettingsBadWindow},
         OpenCase{"FileSyntaxAsForAnyCamera", FakeSettings("[Sensor\n"), imaging::kSettingsSyntax}),
     [](const ::testing::TestParamInfo<OpenCase>& row) { return std::string(row.param.name); });
@@ -218,8 +224,8 @@ TEST_F(FakeCamera, ExposureWithinTheCamerasBoundsOnly) {
     std::int32_t us;
     bool ok;
   };
-  for (const Step s : {Step{9, false}, Step{10, true}, Step{37000, true}, Step{10000000, true}, Step{10000001, false},
-                       Step{-1, false}}) {
+  for (const Step s : {Step{9, false}, Step{10, true}, Step{37000, true}, Step{10000000, true},
+                       Step{10000001, false}, Step{-1, false}}) {
     const std::int32_t before = camera->GetExposureTime();
     EXPECT_EQ(platform::Failed(camera->raw_SetExposureTime(s.us)), !s.ok) << s.us;
     if (s.ok) {

@@ -42,7 +42,9 @@ inline platform::Ref<genicam::GenicamDevice> OpenDevice(const std::string& path,
   return device;
 }
 
-inline platform::Ref<imaging::ImageBuffer> NewBuffer() { return platform::MakeComponent<imaging::ImageBuffer>(); }
+inline platform::Ref<imaging::ImageBuffer> NewBuffer() {
+  return platform::MakeComponent<imaging::ImageBuffer>();
+}
 
 inline platform::Ref<imaging::RectObj> Rect(double xs, double ys, double xe, double ye) {
   auto rect = platform::MakeComponent<imaging::RectObj>();

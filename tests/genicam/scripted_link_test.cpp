@@ -14,8 +14,8 @@
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
 #include "genicam_test_util.h"
-#include "imaging/video_device.h"
 #include "imaging/register.h"
+#include "imaging/video_device.h"
 #include "platform/status.h"
 #include "support/harness.h"
 
@@ -82,7 +82,8 @@ class ScriptedLink final : public CameraLink {
     if (r != WaitResult::kFrame) return r;
     const std::int32_t w = script->frame_width < 0 ? script->region.width : script->frame_width;
     script->pixels.assign(static_cast<std::size_t>(w) * script->region.height, 0x42);
-    *frame = Frame{script->pixels.data(), script->pixels.size(), w, script->region.height, 0, 0, 7, script->mono8};
+    *frame =
+        Frame{script->pixels.data(), script->pixels.size(), w, script->region.height, 0, 0, 7, script->mono8};
     return r;
   }
   void GiveBack() override {}
@@ -103,7 +104,8 @@ class ScriptedCamera : public ::testing::Test {
   ScriptedCamera() { script = &s; }
   ~ScriptedCamera() override { script = nullptr; }
   platform::Ref<genicam::GenicamDevice> Open(const std::string& sections = "") {
-    return OpenDevice(files.Write("scripted.ini", FakeSettings(sections, "TimeoutMs=50\n")), &ConnectScripted);
+    return OpenDevice(files.Write("scripted.ini", FakeSettings(sections, "TimeoutMs=50\n")),
+                      &ConnectScripted);
   }
   // A buffer set up and filled with 0xAB.
   platform::Ref<imaging::ImageBuffer> Marked(const platform::Ref<genicam::GenicamDevice>& camera) {
@@ -199,14 +201,15 @@ constexpr auto kNone = WaitResult::kTimeout;
 
 INSTANTIATE_TEST_SUITE_P(
     , GrabOutcome,
-    ::testing::Values(GrabCase{"GoodFrame", {}, 0, -1, true, 0},
-                      GrabCase{"DamagedThreeTimesThenGood", {kBad, kBad, kBad}, 0, -1, true, 0},
-                      GrabCase{"DamagedFourTimes", {kBad, kBad, kBad, kBad}, 0, -1, true, genicam::kGenicamIncomplete},
-                      GrabCase{"NoFrameInFreeRun", {kNone}, 0, -1, true, genicam::kGenicamGrabTimeout},
-                      GrabCase{"NoFrameOnSoftwareTrigger", {kNone}, 1, -1, true, genicam::kGenicamGrabTimeout},
-                      GrabCase{"NoExternalTrigger", {kNone}, 2, -1, true, imaging::kDeviceTriggerTimeout},
-                      GrabCase{"FrameOfAnotherWidth", {}, 0, 320, true, genicam::kGenicamFrameMismatch},
-                      GrabCase{"FrameNotMono8", {}, 0, -1, false, genicam::kGenicamFrameMismatch}),
+    ::testing::Values(
+        GrabCase{"GoodFrame", {}, 0, -1, true, 0},
+        GrabCase{"DamagedThreeTimesThenGood", {kBad, kBad, kBad}, 0, -1, true, 0},
+        GrabCase{"DamagedFourTimes", {kBad, kBad, kBad, kBad}, 0, -1, true, genicam::kGenicamIncomplete},
+        GrabCase{"NoFrameInFreeRun", {kNone}, 0, -1, true, genicam::kGenicamGrabTimeout},
+        GrabCase{"NoFrameOnSoftwareTrigger", {kNone}, 1, -1, true, genicam::kGenicamGrabTimeout},
+        GrabCase{"NoExternalTrigger", {kNone}, 2, -1, true, imaging::kDeviceTriggerTimeout},
+        GrabCase{"FrameOfAnotherWidth", {}, 0, 320, true, genicam::kGenicamFrameMismatch},
+        GrabCase{"FrameNotMono8", {}, 0, -1, false, genicam::kGenicamFrameMismatch}),
     [](const ::testing::TestParamInfo<GrabCase>& row) { return std::string(row.param.name); });
 
 TEST_F(ScriptedCamera, ExposureComesBackToTheNearestMicrosecond) {

@@ -75,7 +75,8 @@ class DeviceGridAlignment : public ::testing::TestWithParam<GridCase> {};
 
 TEST_P(DeviceGridAlignment, SnapsToTheDevicesGrid) {
   const GridCase& c = GetParam();
-  EXPECT_EQ(Align(platform::MakeComponent<GridDevice, components::IVideoDevice>(c.grid, c.status), c.in), c.out);
+  EXPECT_EQ(Align(platform::MakeComponent<GridDevice, components::IVideoDevice>(c.grid, c.status), c.in),
+            c.out);
 }
 
 constexpr Status kOk = platform::S_OK;

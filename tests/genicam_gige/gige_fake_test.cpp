@@ -4,26 +4,25 @@
 // can lose packets on purpose, and can be made to vanish. Where loopback
 // cannot be used these tests skip and say why; ctest runs them one at a time
 // (they share the fake's port).
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -215,8 +214,8 @@ class GigeFake : public ::testing::Test {
       if (camera->GetErrorCode() != genicam::kGenicamNotFound) break;
       std::this_thread::sleep_for(milliseconds(200));
     }
-    skip_ = "the GigE fake camera on 127.0.0.1 does not answer (" + std::to_string(camera->GetErrorCode()) + ": " +
-            camera->last_error_text() + "): the loopback interface cannot be used here";
+    skip_ = "the GigE fake camera on 127.0.0.1 does not answer (" + std::to_string(camera->GetErrorCode()) +
+            ": " + camera->last_error_text() + "): the loopback interface cannot be used here";
     return {};
   }
 
@@ -227,8 +226,8 @@ class GigeFake : public ::testing::Test {
   Files files;
 };
 
-#define START_OR_SKIP(camera, ...)          \
-  auto camera = Start(__VA_ARGS__);         \
+#define START_OR_SKIP(camera, ...)  \
+  auto camera = Start(__VA_ARGS__); \
   if (!camera) GTEST_SKIP() << skip_;
 
 TEST_F(GigeFake, OneFramePerSoftwareTrigger) {
@@ -283,7 +282,8 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
     const std::vector<std::uint8_t> pixels = Pixels(buffer.get());
     std::size_t wrong = 0;
     for (int y = 0; y < 256; ++y) {
-      for (int x = 0; x < 512; ++x) wrong += pixels[static_cast<std::size_t>(y) * 512 + x] != FakePixel(x, y, camera->last_frame());
+      for (int x = 0; x < 512; ++x)
+        wrong += pixels[static_cast<std::size_t>(y) * 512 + x] != FakePixel(x, y, camera->last_frame());
     }
     EXPECT_EQ(wrong, 0u) << "a frame that is delivered is whole";
   }

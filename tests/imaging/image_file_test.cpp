@@ -1,17 +1,15 @@
 #include "imaging/image_file.h"
 
-#include <QImage>
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "imaging/image_buffer.h"
 #include "imaging_test_util.h"
@@ -29,10 +27,12 @@ using platform::Ref;
 
 std::uint32_t Le32(const std::string& s, std::size_t at) {
   return static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1]) << 8 |
-         static_cast<std::uint8_t>(s[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[at + 3])) << 24;
+         static_cast<std::uint8_t>(s[at + 2]) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[at + 3])) << 24;
 }
 std::uint16_t Le16(const std::string& s, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(s[at]) | static_cast<std::uint8_t>(s[at + 1])
+                                                                           << 8);
 }
 
 // A buffer whose pixel (x, y) is x * 16 + y, so that every row differs.
@@ -81,7 +81,8 @@ class ImageFileTest : public ::testing::Test {
   // Nothing but the files the test itself made.
   std::vector<std::string> Listing() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -118,7 +119,8 @@ TEST_F(ImageFileTest, BmpIsEightBitGreyBottomUpWithPaddedRows) {
       const int y = 2 - row;  // the first row in the file is the image's bottom row
       for (std::size_t x = 0; x < stride; ++x) {
         const std::uint8_t expect = x < static_cast<std::size_t>(width) ? At(buf.get(), x, y) : 0;
-        ASSERT_EQ(static_cast<std::uint8_t>(bytes[1078 + row * stride + x]), expect) << "row " << row << " x " << x;
+        ASSERT_EQ(static_cast<std::uint8_t>(bytes[1078 + row * stride + x]), expect)
+            << "row " << row << " x " << x;
       }
     }
     // And a common reader sees the same image.
@@ -135,10 +137,11 @@ TEST_F(ImageFileTest, FormatFollowsTheExtension) {
     const char* name;
     ImageFormat format;
   };
-  for (const Case c : {Case{"a.bmp", ImageFormat::kBmp}, Case{"a.BMP", ImageFormat::kBmp}, Case{"a.Bmp", ImageFormat::kBmp},
-                       Case{"a", ImageFormat::kBmp}, Case{"a.jpg", ImageFormat::kBmp}, Case{"a.png.txt", ImageFormat::kBmp},
-                       Case{"a.png", ImageFormat::kPng}, Case{"a.PNG", ImageFormat::kPng}, Case{"a.tif", ImageFormat::kTiff},
-                       Case{"a.TIFF", ImageFormat::kTiff}, Case{".png", ImageFormat::kBmp}}) {
+  for (const Case c :
+       {Case{"a.bmp", ImageFormat::kBmp}, Case{"a.BMP", ImageFormat::kBmp}, Case{"a.Bmp", ImageFormat::kBmp},
+        Case{"a", ImageFormat::kBmp}, Case{"a.jpg", ImageFormat::kBmp}, Case{"a.png.txt", ImageFormat::kBmp},
+        Case{"a.png", ImageFormat::kPng}, Case{"a.PNG", ImageFormat::kPng}, Case{"a.tif", ImageFormat::kTiff},
+        Case{"a.TIFF", ImageFormat::kTiff}, Case{".png", ImageFormat::kBmp}}) {
     EXPECT_EQ(FormatForName(c.name), c.format) << c.name;
   }
 }
@@ -159,7 +162,8 @@ TEST_F(ImageFileTest, PngAndTiffHoldTheSamePixels) {
   const std::string tif = ReadAll(dir_ / "p.tif");
   ASSERT_GE(tif.size(), 4u);
   EXPECT_TRUE(tif.substr(0, 2) == "II" || tif.substr(0, 2) == "MM") << "a TIFF header";
-  EXPECT_EQ(RunTool("identify -format '%w %h %z %[channels]' '" + (dir_ / "p.tif").string() + "'"), "7 4 8 gray");
+  EXPECT_EQ(RunTool("identify -format '%w %h %z %[channels]' '" + (dir_ / "p.tif").string() + "'"),
+            "7 4 8 gray");
   const std::string pixels = RunTool("convert '" + (dir_ / "p.tif").string() + "' -depth 8 gray:-");
   ASSERT_EQ(pixels.size(), 7u * 4u);
   for (int y = 0; y < 4; ++y)
@@ -257,18 +261,20 @@ TEST_F(ImageFileTest, ShortAndInterruptedWritesAreCompletedAndReplaceTheOldFile)
   // The system may take fewer bytes than asked, or be interrupted before it
   // takes any; the rest follows.
   int calls = 0;
-  Ref<ImageFile> file = MakeComponent<ImageFile>([&calls](int fd, const void* data, std::size_t size) -> long {
-    if (++calls % 2 == 1) {
-      errno = EINTR;
-      return -1;
-    }
-    return ::write(fd, data, std::min<std::size_t>(size, 7));
-  });
+  Ref<ImageFile> file =
+      MakeComponent<ImageFile>([&calls](int fd, const void* data, std::size_t size) -> long {
+        if (++calls % 2 == 1) {
+          errno = EINTR;
+          return -1;
+        }
+        return ::write(fd, data, std::min<std::size_t>(size, 7));
+      });
   ASSERT_EQ(Save(file.get(), name, image.get()), platform::S_OK);
   const std::string bytes = ReadAll(name);
   const auto encoded = EncodeBmp(image->GetPixels().data, 33, 9, 33);
   EXPECT_EQ(bytes, std::string(encoded.begin(), encoded.end()));
-  EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::all, std::filesystem::perms(0640))
+  EXPECT_EQ(std::filesystem::status(name).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0640))
       << "the replaced file's permissions are kept";
   EXPECT_EQ(Listing(), std::vector<std::string>{"new.bmp"});
 }
@@ -300,9 +306,10 @@ TEST_F(ImageFileTest, TheDataReachesTheDiskBeforeTheRenameAndTheRenameAfterIt) {
         EXPECT_EQ(::fstat(fd, &st), 0);
         if (S_ISDIR(st.st_mode)) {
           events.push_back(ReadAll(name).substr(0, 2) == "BM" ? "folder sync, new file in place"
-                                                               : "folder sync, old file in place");
+                                                              : "folder sync, old file in place");
         } else {
-          events.push_back(static_cast<std::size_t>(st.st_size) == encoded.size() && ReadAll(name) == "the old picture"
+          events.push_back(static_cast<std::size_t>(st.st_size) == encoded.size() &&
+                                   ReadAll(name) == "the old picture"
                                ? "file sync, complete, old file in place"
                                : "file sync, incomplete or renamed");
         }
@@ -319,8 +326,8 @@ TEST_F(ImageFileTest, AFailedSyncIsAFailedSave) {
     const char* what;
     bool folder;  // the folder's sync fails, else the file's
     int err;
-    bool saved;          // what Save reports
-    bool replaced;       // whether the name holds the new file afterwards
+    bool saved;     // what Save reports
+    bool replaced;  // whether the name holds the new file afterwards
   };
   const Case cases[] = {
       {"file: input/output error", false, EIO, false, false},

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace imaging_test {
 

@@ -1,11 +1,11 @@
 // The camera and the capture program read one settings file: on every file
 // that the camera accepts, the program's "WoiUsable" says what the camera
 // does with WOI CHUNK mode.
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <ostream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "imaging/video_settings.h"
 #include "platform/ini_text.h"
@@ -29,7 +29,8 @@ class SettingsAgreement : public testing::TestWithParam<AgreementCase> {};
 TEST_P(SettingsAgreement, ProgramSeesWhatTheCameraDoes) {
   const AgreementCase& c = GetParam();
   const SettingsResult camera = ParseVideoSettings(c.text);
-  const bool program = WoiUsableFromText(platform::ini::ProfileString(c.text, "CameraInfo", "WoiUsable", "FALSE"));
+  const bool program =
+      WoiUsableFromText(platform::ini::ProfileString(c.text, "CameraInfo", "WoiUsable", "FALSE"));
   EXPECT_EQ(camera.error, c.camera_error) << camera.message;
   EXPECT_EQ(program, c.usable);
   if (camera.ok()) {
@@ -41,12 +42,14 @@ const AgreementCase kAgreementCases[] = {
     {"plain", "[CameraInfo]\nWoiUsable=TRUE\n", kSettingsOk, true},
     {"section with two closing brackets", "[CameraInfo]]\nWoiUsable=TRUE\n", kSettingsOk, false},
     {"unclosed section", "[CameraInfo\nWoiUsable=TRUE\n", kSettingsSyntax, false},
-    {"unclosed section after the right one", "[CameraInfo]\n[Sensor\nWoiUsable=TRUE\n", kSettingsSyntax, true},
+    {"unclosed section after the right one", "[CameraInfo]\n[Sensor\nWoiUsable=TRUE\n", kSettingsSyntax,
+     true},
     {"text after the bracket", "[CameraInfo] x\nWoiUsable=TRUE\n", kSettingsSyntax, true},
     {"lone CR line ends", "[CameraInfo]\rWoiUsable=TRUE\r", kSettingsOk, true},
     {"CR inside the value's line", "[CameraInfo]\nWoiUsable=FALSE\rModel=x\n", kSettingsOk, false},
     {"CR inside a key", "[CameraInfo]\nWoi\rUsable=TRUE\n", kSettingsSyntax, false},
-    {"section given twice", "[CameraInfo]\nModel=x\n[CameraInfo]\nWoiUsable=TRUE\n", kSettingsDuplicate, false},
+    {"section given twice", "[CameraInfo]\nModel=x\n[CameraInfo]\nWoiUsable=TRUE\n", kSettingsDuplicate,
+     false},
     {"key without '=' first", "[CameraInfo]\nWoiUsable\nWoiUsable=TRUE\n", kSettingsSyntax, false},
     {"NUL in the value", "[CameraInfo]\nWoiUsable=FALSE\0x\n"s, kSettingsBinary, false},
     {"UTF-16", "\xFF\xFE[\0C\0a\0m\0e\0r\0a\0I\0n\0f\0o\0]\0\n\0W\0o\0i\0U\0s\0a\0b\0l\0e\0=\0\x31\0"s,
@@ -54,10 +57,12 @@ const AgreementCase kAgreementCases[] = {
     {"single quotes", "[CameraInfo]\nWoiUsable='FALSE'\n", kSettingsOk, false},
     {"double quotes", "[CameraInfo]\nWoiUsable=\"false\"\n", kSettingsOk, false},
     {"mixed quotes", "[CameraInfo]\nWoiUsable='FALSE\"\n", kSettingsOk, true},
-    {"quoted value at the cut", "[CameraInfo]\nWoiUsable=\"" + std::string(255, 'F') + "\"\n", kSettingsOk, true},
+    {"quoted value at the cut", "[CameraInfo]\nWoiUsable=\"" + std::string(255, 'F') + "\"\n", kSettingsOk,
+     true},
     {"blanks and case", "[ camerainfo ] \n\t woiusable = false \n", kSettingsOk, false},
     {"byte-order mark", "\xEF\xBB\xBF[CameraInfo]\r\nWoiUsable=FALSE\r\n", kSettingsOk, false},
-    {"comments are keys nobody asks for", "[CameraInfo]\n;WoiUsable=TRUE\n#WoiUsable=TRUE\n", kSettingsOk, false},
+    {"comments are keys nobody asks for", "[CameraInfo]\n;WoiUsable=TRUE\n#WoiUsable=TRUE\n", kSettingsOk,
+     false},
     {"key before any section", "WoiUsable=TRUE\n[CameraInfo]\n", kSettingsSyntax, false},
 };
 

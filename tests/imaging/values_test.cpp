@@ -1,10 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <utility>
-
-#include <gtest/gtest.h>
 
 #include "imaging/image_buffer.h"
 #include "imaging/instant_clock.h"
@@ -37,7 +37,11 @@ TEST(GeometryValues, HoldExactlyWhatWasPut) {
   auto rect = MakeComponent<RectObj>();
   auto point = MakeComponent<PointObj>();
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double values[] = {0.0, -0.0, 650.5, -1e300, std::numeric_limits<double>::infinity(),
+  const double values[] = {0.0,
+                           -0.0,
+                           650.5,
+                           -1e300,
+                           std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::denorm_min()};
   for (const double v : values) {
     rect->PutXs(v);

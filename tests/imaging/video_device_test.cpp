@@ -1,5 +1,7 @@
 #include "imaging/video_device.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -7,8 +9,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "components/class_ids.h"
 #include "imaging/image_buffer.h"
@@ -177,15 +177,26 @@ TEST_F(CameraTest, ErrorTextSaysWhyTheLatestCallFailed) {
   };
   const auto none = [](VideoDevice*) {};
   const Case cases[] = {
-      {"key beyond its limit", "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=100\n", none, kSettingsOutOfLimits,
+      {"key beyond its limit",
+       "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=100\n",
+       none,
+       kSettingsOutOfLimits,
        {"line 4", "Width", "100", "32"}},
       {"line that is no key", "[Sensor]\nWidth 2048\n", none, kSettingsSyntax, {"line 2"}},
-      {"value in another code page", "[CameraInfo]\nModel=\x83J\x83\x81\x83\x89\n[Sensor]\nHeight=x\x82\xA0\n", none,
-       kSettingsBadValue, {"line 4", "Height", "x??"}},
-      {"window outside the sensor", "",
-       [this](VideoDevice* cam) { cam->raw_SetWoiWindow(0, Rect(0, 60, 63, 65).get(), 17); }, kDeviceWindowOutside,
+      {"value in another code page",
+       "[CameraInfo]\nModel=\x83J\x83\x81\x83\x89\n[Sensor]\nHeight=x\x82\xA0\n",
+       none,
+       kSettingsBadValue,
+       {"line 4", "Height", "x??"}},
+      {"window outside the sensor",
+       "",
+       [this](VideoDevice* cam) { cam->raw_SetWoiWindow(0, Rect(0, 60, 63, 65).get(), 17); },
+       kDeviceWindowOutside,
        {"outside the sensor"}},
-      {"missing result", "", [](VideoDevice* cam) { cam->raw_GetTriggerSourceCount(nullptr); }, kDeviceNullArgument,
+      {"missing result",
+       "",
+       [](VideoDevice* cam) { cam->raw_GetTriggerSourceCount(nullptr); },
+       kDeviceNullArgument,
        {"result"}},
   };
   for (const Case& c : cases) {
@@ -238,8 +249,9 @@ TEST_F(CameraTest, ExposureLimits) {
     std::int32_t us;
     bool ok;
   };
-  for (const Case c : {Case{100, true}, Case{500000, true}, Case{99, false}, Case{500001, false}, Case{0, false},
-                       Case{-1000, false}, Case{std::numeric_limits<std::int32_t>::max(), false}}) {
+  for (const Case c :
+       {Case{100, true}, Case{500000, true}, Case{99, false}, Case{500001, false}, Case{0, false},
+        Case{-1000, false}, Case{std::numeric_limits<std::int32_t>::max(), false}}) {
     const platform::Status s = cam->raw_SetExposureTime(c.us);
     EXPECT_EQ(platform::Succeeded(s), c.ok) << c.us;
     if (c.ok) {
@@ -330,23 +342,23 @@ TEST_F(CameraTest, SetWoiWindowTakesOnlyWindowsOnTheGrid) {
     std::int32_t error;
   };
   const Case cases[] = {
-      {0, 0, 63, 1, kDeviceOk},           // smallest window
-      {192, 62, 255, 63, kDeviceOk},      // bottom-right corner
-      {0, 0, 255, 63, kDeviceOk},         // whole sensor
+      {0, 0, 63, 1, kDeviceOk},       // smallest window
+      {192, 62, 255, 63, kDeviceOk},  // bottom-right corner
+      {0, 0, 255, 63, kDeviceOk},     // whole sensor
       {32, 10, 159, 19, kDeviceOk},
-      {16, 0, 79, 1, kDeviceWindowOffGrid},    // left not a multiple of 32
-      {0, 0, 79, 1, kDeviceWindowOffGrid},     // width 80
-      {0, 0, 31, 1, kDeviceWindowOffGrid},     // width 32 < 64
-      {0, 1, 63, 2, kDeviceWindowOffGrid},     // odd top
-      {0, 0, 63, 2, kDeviceWindowOffGrid},     // height 3
-      {0.5, 0, 63, 1, kDeviceWindowOffGrid},   // fraction
+      {16, 0, 79, 1, kDeviceWindowOffGrid},   // left not a multiple of 32
+      {0, 0, 79, 1, kDeviceWindowOffGrid},    // width 80
+      {0, 0, 31, 1, kDeviceWindowOffGrid},    // width 32 < 64
+      {0, 1, 63, 2, kDeviceWindowOffGrid},    // odd top
+      {0, 0, 63, 2, kDeviceWindowOffGrid},    // height 3
+      {0.5, 0, 63, 1, kDeviceWindowOffGrid},  // fraction
       {0, 0, 63.5, 1, kDeviceWindowOffGrid},
       {nan, 0, 63, 1, kDeviceWindowOffGrid},
       {0, 0, inf, 1, kDeviceWindowOffGrid},
       {0, 0, 1e12, 1, kDeviceWindowOffGrid},
-      {32, 10, 95, 9, kDeviceWindowEmpty},     // height 0 (what alignment makes of a flat rectangle)
+      {32, 10, 95, 9, kDeviceWindowEmpty},  // height 0 (what alignment makes of a flat rectangle)
       {32, 0, 95, -1, kDeviceWindowEmpty},
-      {96, 0, 31, 1, kDeviceWindowEmpty},      // right of left edge
+      {96, 0, 31, 1, kDeviceWindowEmpty},  // right of left edge
       {-32, 0, 31, 1, kDeviceWindowOutside},
       {0, -2, 63, 1, kDeviceWindowOutside},
       {224, 0, 287, 1, kDeviceWindowOutside},  // past the right edge
@@ -355,8 +367,8 @@ TEST_F(CameraTest, SetWoiWindowTakesOnlyWindowsOnTheGrid) {
   for (const Case& c : cases) {
     Ref<RectObj> rect = Rect(c.xs, c.ys, c.xe, c.ye);
     const platform::Status s = cam->raw_SetWoiWindow(7, rect.get(), components::kWoiWindowWriteAll);
-    const std::string what = std::to_string(c.xs) + "," + std::to_string(c.ys) + "," + std::to_string(c.xe) + "," +
-                             std::to_string(c.ye);
+    const std::string what = std::to_string(c.xs) + "," + std::to_string(c.ys) + "," + std::to_string(c.xe) +
+                             "," + std::to_string(c.ye);
     if (c.error == kDeviceOk) {
       EXPECT_EQ(s, platform::S_OK) << what << ": " << cam->last_error_text();
       Ref<RectObj> back = Rect(-1, -1, -1, -1);
@@ -388,19 +400,26 @@ TEST_F(CameraTest, WindowArgumentsOutsideTheirRangesFail) {
     std::int32_t error;
   };
   const Case cases[] = {
-      {"SetWoiWindow -1", [&] { return d->raw_SetWoiWindow(-1, rect.get(), components::kWoiWindowWriteAll); }, kDeviceBadWindowNumber},
-      {"SetWoiWindow 16", [&] { return d->raw_SetWoiWindow(16, rect.get(), components::kWoiWindowWriteAll); }, kDeviceBadWindowNumber},
+      {"SetWoiWindow -1", [&] { return d->raw_SetWoiWindow(-1, rect.get(), components::kWoiWindowWriteAll); },
+       kDeviceBadWindowNumber},
+      {"SetWoiWindow 16", [&] { return d->raw_SetWoiWindow(16, rect.get(), components::kWoiWindowWriteAll); },
+       kDeviceBadWindowNumber},
       {"SetWoiWindow flags 0", [&] { return d->raw_SetWoiWindow(0, rect.get(), 0); }, kDeviceBadWindowFlags},
-      {"SetWoiWindow null", [&] { return d->raw_SetWoiWindow(0, nullptr, components::kWoiWindowWriteAll); }, kDeviceNullArgument},
+      {"SetWoiWindow null", [&] { return d->raw_SetWoiWindow(0, nullptr, components::kWoiWindowWriteAll); },
+       kDeviceNullArgument},
       {"GetWoiWindow 16", [&] { return d->raw_GetWoiWindow(16, rect.get()); }, kDeviceBadWindowNumber},
       {"GetWoiWindow null", [&] { return d->raw_GetWoiWindow(0, nullptr); }, kDeviceNullArgument},
-      {"EnableWoiWindow 16", [&] { return d->raw_EnableWoiWindow(16, 1, components::kWoiEnableAtOnce); }, kDeviceBadWindowNumber},
-      {"EnableWoiWindow on 2", [&] { return d->raw_EnableWoiWindow(0, 2, components::kWoiEnableAtOnce); }, kDeviceBadEnableValue},
+      {"EnableWoiWindow 16", [&] { return d->raw_EnableWoiWindow(16, 1, components::kWoiEnableAtOnce); },
+       kDeviceBadWindowNumber},
+      {"EnableWoiWindow on 2", [&] { return d->raw_EnableWoiWindow(0, 2, components::kWoiEnableAtOnce); },
+       kDeviceBadEnableValue},
       {"EnableWoiWindow flags 0", [&] { return d->raw_EnableWoiWindow(0, 1, 0); }, kDeviceBadEnableFlags},
       {"GetWoiWindowEnable -1", [&] { return d->raw_GetWoiWindowEnable(-1, &on); }, kDeviceBadWindowNumber},
       {"GetWoiWindowEnable null", [&] { return d->raw_GetWoiWindowEnable(0, nullptr); }, kDeviceNullArgument},
       {"SetWoiMode 2", [&] { return d->raw_SetWoiMode(2, 0); }, kDeviceBadWoiMode},
-      {"SetWoiMode reserved 1", [&] { return d->raw_SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved + 1); }, kDeviceBadWoiModeArg},
+      {"SetWoiMode reserved 1",
+       [&] { return d->raw_SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved + 1); },
+       kDeviceBadWoiModeArg},
       {"SetupBuffer null", [&] { return d->raw_SetupBuffer(nullptr); }, kDeviceNullArgument},
   };
   for (const Case& c : cases) {
@@ -426,13 +445,28 @@ class BrokenRect final : public platform::ComponentBase<components::IRectObj> {
 
 class FullBuffer final : public platform::ComponentBase<components::IImageBuffer> {
  public:
-  platform::Status raw_GetWidth(std::int32_t* w) override { *w = 0; return platform::S_OK; }
-  platform::Status raw_GetHeight(std::int32_t* h) override { *h = 0; return platform::S_OK; }
+  platform::Status raw_GetWidth(std::int32_t* w) override {
+    *w = 0;
+    return platform::S_OK;
+  }
+  platform::Status raw_GetHeight(std::int32_t* h) override {
+    *h = 0;
+    return platform::S_OK;
+  }
   platform::Status raw_SetFormat(std::int32_t, std::int32_t) override { return platform::E_OUTOFMEMORY; }
-  platform::Status raw_GetPixels(components::PixelSpan* p) override { *p = {}; return platform::S_OK; }
-  platform::Status raw_GetSequence(std::uint64_t* s) override { *s = 0; return platform::S_OK; }
+  platform::Status raw_GetPixels(components::PixelSpan* p) override {
+    *p = {};
+    return platform::S_OK;
+  }
+  platform::Status raw_GetSequence(std::uint64_t* s) override {
+    *s = 0;
+    return platform::S_OK;
+  }
   platform::Status raw_MarkChanged() override { return platform::S_OK; }
-  platform::Status raw_HoldsImage(std::int32_t* h) override { *h = 0; return platform::S_OK; }
+  platform::Status raw_HoldsImage(std::int32_t* h) override {
+    *h = 0;
+    return platform::S_OK;
+  }
 };
 
 TEST_F(CameraTest, FailingRectanglesAndBuffersAreReported) {
@@ -517,8 +551,8 @@ TEST_F(CameraTest, ChunkPixelsAreThoseOfTheFullFrame) {
     for (int y = 0; y < win.h; ++y) {
       for (int x = 0; x < 128; ++x) {
         const std::uint8_t expect = x < win.w ? f[(win.ys + y) * 256 + win.xs + x] : 0;  // padded with black
-        ASSERT_EQ(c[(win.row + y) * 128 + x], expect) << "window at " << win.xs << "," << win.ys << " x " << x
-                                                      << " y " << y;
+        ASSERT_EQ(c[(win.row + y) * 128 + x], expect)
+            << "window at " << win.xs << "," << win.ys << " x " << x << " y " << y;
       }
     }
   }

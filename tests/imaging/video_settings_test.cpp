@@ -1,8 +1,8 @@
 #include "imaging/video_settings.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "imaging_test_util.h"
 
@@ -89,10 +89,10 @@ TEST(VideoSettings, WoiUsableIsFalseOnlyForFalseInAnyCase) {
     const char* value;
     bool usable;
   };
-  for (const Case c : {Case{"FALSE", false}, Case{"false", false}, Case{"False", false}, Case{"\"FALSE\"", false}, Case{"'false'", false},
-                       Case{"'FALSE\"", true},
-                       Case{"TRUE", true}, Case{"0", true}, Case{"", true}, Case{"FALSE!", true},
-                       Case{"NO", true}}) {
+  for (const Case c :
+       {Case{"FALSE", false}, Case{"false", false}, Case{"False", false}, Case{"\"FALSE\"", false},
+        Case{"'false'", false}, Case{"'FALSE\"", true}, Case{"TRUE", true}, Case{"0", true}, Case{"", true},
+        Case{"FALSE!", true}, Case{"NO", true}}) {
     const SettingsResult r = ParseVideoSettings(std::string("[CameraInfo]\nWoiUsable=") + c.value + "\n");
     ASSERT_TRUE(r.ok()) << c.value << ": " << r.message;
     EXPECT_EQ(r.settings.woi_usable, c.usable) << c.value;
@@ -143,7 +143,8 @@ TEST(VideoSettings, BadContentFailsWithItsNumber) {
       {"negative period", "[Trigger]\nExternalPeriodMs=-1\n", kSettingsOutOfLimits},
       {"time-out 0", "[Trigger]\nTimeoutMs=0\n", kSettingsOutOfLimits},
       {"long model name", "[CameraInfo]\nModel=" + std::string(64, 'x') + "\n", kSettingsOutOfLimits},
-      {"minimum above maximum", "[Exposure]\nMinUs=2000\nMaxUs=1000\nDefaultUs=1500\n", kSettingsInconsistent},
+      {"minimum above maximum", "[Exposure]\nMinUs=2000\nMaxUs=1000\nDefaultUs=1500\n",
+       kSettingsInconsistent},
       {"default below minimum", "[Exposure]\nMinUs=2000\nDefaultUs=1000\n", kSettingsInconsistent},
       {"default above maximum", "[Exposure]\nMaxUs=5000\n", kSettingsInconsistent},
       {"external trigger without input", "[Trigger]\nDefaultMode=2\n", kSettingsInconsistent},
@@ -157,7 +158,8 @@ TEST(VideoSettings, BadContentFailsWithItsNumber) {
       {"window of zero height", "[Woi]\nWindow1=0,2,63,1\n", kSettingsBadWindow},
       {"window past the sensor", "[Woi]\nWindow1=2016,0,2079,1\n", kSettingsBadWindow},
       {"window negative", "[Woi]\nWindow1=-32,0,31,1\n", kSettingsBadWindow},
-      {"default window outside a smaller sensor", "[Sensor]\nWidth=64\n[Woi]\nWindow0=0,0,127,1\n", kSettingsBadWindow},
+      {"default window outside a smaller sensor", "[Sensor]\nWidth=64\n[Woi]\nWindow0=0,0,127,1\n",
+       kSettingsBadWindow},
       {"NUL byte", std::string("[Sensor]\nWidth=64\0\n", 18), kSettingsBinary},
       {"escape byte", "[Sensor]\x1b\n", kSettingsBinary},
       {"DEL byte", "[Sensor]\x7f\n", kSettingsBinary},
@@ -179,8 +181,9 @@ TEST(VideoSettings, MessageNamesTheLineAndKey) {
   // CR LF is one line end, a lone CR another.
   EXPECT_EQ(ParseVideoSettings("[Sensor]\r\n\rWidth=2050\n").message,
             "line 3: [Sensor] Width: 2050 is not a multiple of 32");
-  EXPECT_EQ(ParseVideoSettings("[Sensor]\nWidth=64\n[Woi]\n[sensor]\nHeight=4\n").message,
-            "line 5: [Sensor] Height: in a second [Sensor] section; the first, at line 1, is the one that counts");
+  EXPECT_EQ(
+      ParseVideoSettings("[Sensor]\nWidth=64\n[Woi]\n[sensor]\nHeight=4\n").message,
+      "line 5: [Sensor] Height: in a second [Sensor] section; the first, at line 1, is the one that counts");
 }
 
 TEST(VideoSettings, RepeatedSectionsWithoutKnownKeysAndLoneCrLinesAreFine) {
@@ -192,8 +195,9 @@ TEST(VideoSettings, RepeatedSectionsWithoutKnownKeysAndLoneCrLinesAreFine) {
 
 TEST(VideoSettings, HighBytesInCommentsAndUnknownValuesAreText) {
   // Comments in the system's Japanese code page (Shift-JIS) or UTF-8.
-  const SettingsResult r = ParseVideoSettings("; \x83\x4a\x83\x81\x83\x89\n; \xE3\x82\xAB\xE3\x83\xA1\xE3\x83\xA9\n"
-                                              "[Board]\nName=\x83\x7b\x81\x5b\x83\x68\n");
+  const SettingsResult r = ParseVideoSettings(
+      "; \x83\x4a\x83\x81\x83\x89\n; \xE3\x82\xAB\xE3\x83\xA1\xE3\x83\xA9\n"
+      "[Board]\nName=\x83\x7b\x81\x5b\x83\x68\n");
   EXPECT_TRUE(r.ok()) << r.message;
 }
 
@@ -212,7 +216,11 @@ TEST(VideoSettings, LoadingAFileFailsWithItsNumber) {
       {"a file as folder", dir.Write("plain", "x") / "a.ini", kSettingsMissing},
       {"folder", dir.path(), kSettingsIsFolder},
       {"device", "/dev/null", kSettingsUnreadable},
-      {"binary", dir.Write("binary.ini", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10)), kSettingsBinary},
+      {"binary",
+       dir.Write("binary.ini", std::string("\x7f"
+                                           "ELF\x02\x01\x01\0\0\0",
+                                           10)),
+       kSettingsBinary},
       {"10 MB line", dir.Write("long.ini", long_line), kSettingsTooLarge},
       {"good", dir.Write("good.ini", "[Sensor]\nWidth=64\n"), kSettingsOk},
   };

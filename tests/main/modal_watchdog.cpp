@@ -1,8 +1,6 @@
 #include "main/modal_watchdog.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -10,7 +8,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace testmain {
 namespace {

@@ -1,9 +1,9 @@
 // The test programs' main: Qt runs offscreen unless the caller chose a platform,
 // so the suite needs no display, and no modal window waits without bound.
-#include <cstdlib>
+#include <gtest/gtest.h>
 
 #include <QApplication>
-#include <gtest/gtest.h>
+#include <cstdlib>
 
 #include "main/modal_watchdog.h"
 #include "platform/application.h"

@@ -1,9 +1,9 @@
 // The application object, the start of the program and the help command.
-#include <string>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QFont>
-#include <gtest/gtest.h>
+#include <string>
 
 #include "platform/application.h"
 #include "platform/system.h"
@@ -80,8 +80,7 @@ TEST(RunApplication, RunsTheStartOfTheCurrentObjectOnTheExistingQt) {
 TEST(InitializeQt, MapsTheDialogFontAndNamesTheProgram) {
   platform::InitializeQt();  // again: the test main has called it already
   // Qt keeps substitutes in lower case.
-  EXPECT_EQ(QFont::substitutes(QStringLiteral("ＭＳ Ｐゴシック")),
-            QStringList{QStringLiteral("ipapgothic")});
+  EXPECT_EQ(QFont::substitutes(QStringLiteral("ＭＳ Ｐゴシック")), QStringList{QStringLiteral("ipapgothic")});
   EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("VideoZC9WOI"));
 }
 

@@ -1,6 +1,8 @@
 // Controls by id: radio groups, check boxes, the drop-down list, edits and
 // statics, the trackbar's notifications and the list view's rows, check
 // boxes and item-changed notifications.
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +10,6 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "platform/dialog_fixture.h"
 
@@ -120,7 +121,8 @@ TEST_F(DialogTest, EditsAndStaticsShowTheirTextAsTheStylesSay) {
     EXPECT_EQ(qobject_cast<QLabel*>(user.Widget(kIdGroupEnd))->text(), QStringLiteral("A&B C"));
     EXPECT_EQ(d.GetControlText(kIdGroupEnd), "A&&B &C");
     bool sawNoPrefix = false;
-    for (QLabel* l : user.Window()->findChildren<QLabel*>()) sawNoPrefix |= l->text() == QStringLiteral("A&&B");
+    for (QLabel* l : user.Window()->findChildren<QLabel*>())
+      sawNoPrefix |= l->text() == QStringLiteral("A&&B");
     EXPECT_TRUE(sawNoPrefix);
 
     d.FocusControl(kIdNumber);
@@ -206,10 +208,10 @@ TEST_F(DialogTest, TrackbarKeysMoveItTheWayThePlatformsTrackbarDoes) {
     int code;
     int pos;  // from 50 in 0..100, page 20
   } cases[] = {
-      {platform::kKeyRight, platform::kTbLineDown, 51}, {platform::kKeyLeft, platform::kTbLineUp, 49},
-      {platform::kKeyDown, platform::kTbLineDown, 51},  {platform::kKeyUp, platform::kTbLineUp, 49},
+      {platform::kKeyRight, platform::kTbLineDown, 51},    {platform::kKeyLeft, platform::kTbLineUp, 49},
+      {platform::kKeyDown, platform::kTbLineDown, 51},     {platform::kKeyUp, platform::kTbLineUp, 49},
       {platform::kKeyPageDown, platform::kTbPageDown, 70}, {platform::kKeyPageUp, platform::kTbPageUp, 30},
-      {platform::kKeyHome, platform::kTbTop, 0},        {platform::kKeyEnd, platform::kTbBottom, 100},
+      {platform::kKeyHome, platform::kTbTop, 0},           {platform::kKeyEnd, platform::kTbBottom, 100},
   };
   for (const Case& c : cases) {
     TestDialog dlg;
@@ -233,7 +235,8 @@ class ListViewTest : public DialogTest {
   // Runs body with the list set up as the capture dialog sets up its WOI list.
   void WithList(std::function<void(TestDialog&, DialogDriver&)> body) {
     Run(dlg, [&](TestDialog& d, DialogDriver& user) {
-      d.list.SetExtendedStyle(d.list.GetExtendedStyle() | platform::kLvsExCheckBoxes | platform::kLvsExFullRowSelect);
+      d.list.SetExtendedStyle(d.list.GetExtendedStyle() | platform::kLvsExCheckBoxes |
+                              platform::kLvsExFullRowSelect);
       const char* titles[] = {"No", "xs", "ys", "xe", "ye", "Enable"};
       const int widths[] = {40, 35, 35, 35, 35, 55};
       for (int i = 0; i < 6; ++i) d.list.InsertColumn(i, titles[i], platform::kLvcfmtLeft, widths[i]);
@@ -314,12 +317,12 @@ TEST_F(ListViewTest, CheckBoxesAreStateImagesOneClearTwoSet) {
 
 TEST_F(ListViewTest, EveryChangeOfARowIsNotifiedWithOldAndNewStateAndTheMask) {
   WithList([](TestDialog& d, DialogDriver& user) {
-    d.list.InsertItem(0, "0");             // the new row gets a cleared box
+    d.list.InsertItem(0, "0");  // the new row gets a cleared box
     d.list.InsertItem(1, "1");
-    d.list.SetCheck(1, true);              // by the program
-    user.ClickListCheckBox(kIdList, 1);    // by the user
+    d.list.SetCheck(1, true);            // by the program
+    user.ClickListCheckBox(kIdList, 1);  // by the user
     d.list.SetItemText(0, 2, "64");
-    d.list.SetCheck(0, false);             // no change: nothing
+    d.list.SetCheck(0, false);  // no change: nothing
   });
   const auto notes = Notes();
   struct Expect {
@@ -392,8 +395,9 @@ TEST_F(ListViewTest, TheSpaceBarTogglesTheFocusedRowsBoxFromAnyColumn) {
     for (int row = 0; row < 3; ++row) d.list.InsertItem(row, std::to_string(row));
     for (int row = 0; row < 3; ++row) {
       tree->setFocus(Qt::MouseFocusReason);
-      tree->selectionModel()->setCurrentIndex(tree->model()->index(row, 2 * row + 1),
-                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      tree->selectionModel()->setCurrentIndex(
+          tree->model()->index(row, 2 * row + 1),
+          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
       user.PressKey(platform::kKeySpace, kIdList);
       EXPECT_TRUE(d.list.GetCheck(row)) << row;
       EXPECT_EQ(d.list.GetItemState(row, kImage), StateImage(2)) << row;

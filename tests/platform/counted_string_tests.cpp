@@ -1,7 +1,7 @@
 // Counted wide strings made from the application's UTF-8 text.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "platform/counted_string.h"
 #include "platform/status.h"
@@ -13,8 +13,8 @@ TEST(CountedString, RoundTripsTheApplicationsText) {
       {"", u""},
       {"C:\\images\\a.bmp", u"C:\\images\\a.bmp"},
       {"保存に失敗しました。", u"保存に失敗しました。"},
-      {"ﾊﾞｰｼﾞｮﾝ", u"ﾊﾞｰｼﾞｮﾝ"},      // half-width katakana
-      {"é\x7F", u"é\x7F"},           // two-byte sequence and the last one-byte character
+      {"ﾊﾞｰｼﾞｮﾝ", u"ﾊﾞｰｼﾞｮﾝ"},              // half-width katakana
+      {"é\x7F", u"é\x7F"},                  // two-byte sequence and the last one-byte character
       {"\xF0\x9F\x93\xB7", u"\U0001F4F7"},  // outside the basic plane: a surrogate pair
       {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
@@ -29,15 +29,15 @@ TEST(CountedString, RoundTripsTheApplicationsText) {
 
 TEST(CountedString, RefusesMalformedTextAsOutOfMemory) {
   const char* const cases[] = {
-      "\x80",               // a continuation byte on its own
-      "abc\xC3",            // cut at the end
-      "\xE3\x81",           // cut inside a three-byte sequence
-      "\xC0\xAF",           // overlong '/'
-      "\xE0\x80\xAF",       // overlong, three bytes
-      "\xED\xA0\x80",       // an encoded surrogate
-      "\xF4\x90\x80\x80",   // beyond U+10FFFF
+      "\x80",              // a continuation byte on its own
+      "abc\xC3",           // cut at the end
+      "\xE3\x81",          // cut inside a three-byte sequence
+      "\xC0\xAF",          // overlong '/'
+      "\xE0\x80\xAF",      // overlong, three bytes
+      "\xED\xA0\x80",      // an encoded surrogate
+      "\xF4\x90\x80\x80",  // beyond U+10FFFF
       "\xFF",
-      "\xC3(",              // a lead byte followed by a plain character
+      "\xC3(",  // a lead byte followed by a plain character
   };
   for (const char* text : cases) {
     try {
@@ -50,9 +50,11 @@ TEST(CountedString, RefusesMalformedTextAsOutOfMemory) {
 }
 
 TEST(CountedString, LoneSurrogatesComeBackAsReplacementCharacters) {
-  const auto s = platform::CountedString::FromUtf16(std::u16string{u'a', char16_t(0xD800), u'b',
-                                                                   char16_t(0xDC00)});
-  EXPECT_EQ(s.ToText(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  const auto s =
+      platform::CountedString::FromUtf16(std::u16string{u'a', char16_t(0xD800), u'b', char16_t(0xDC00)});
+  EXPECT_EQ(s.ToText(),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 TEST(FormatStatus, ShowsEightHexDigits) {

@@ -1,9 +1,9 @@
 // Component creation, references and hosted control kinds.
-#include <string>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include <QWidget>
-#include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 #include "platform/creation.h"
 #include "platform/hosted_control.h"
@@ -70,13 +70,13 @@ struct Registered {
 TEST(CreateInstance, FailsForWhatIsNotRegistered) {
   platform::ClassTableScope scope;
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(platform::CreateInstance("test.Nothing", platform::kAllContexts,
-                                     platform::IComponent::kIid, &out),
-            platform::REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(
+      platform::CreateInstance("test.Nothing", platform::kAllContexts, platform::IComponent::kIid, &out),
+      platform::REGDB_E_CLASSNOTREG);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(platform::CreateInstance("test.Nothing", platform::kAllContexts,
-                                     platform::IComponent::kIid, nullptr),
-            platform::E_POINTER);
+  EXPECT_EQ(
+      platform::CreateInstance("test.Nothing", platform::kAllContexts, platform::IComponent::kIid, nullptr),
+      platform::E_POINTER);
 }
 
 TEST(CreateInstance, ScopeTakesRegistrationsBackAway) {
@@ -174,18 +174,18 @@ TEST(HostedControl, MakesRegisteredKindsAndReportsTheFactorysStatus) {
   platform::ControlKindScope scope;
   QWidget parent;
   std::vector<std::uint8_t> seen;
-  platform::RegisterControlKind("test.View", [&](QWidget* p, std::span<const std::uint8_t> data,
-                                                 platform::HostedControl* out) {
-    seen.assign(data.begin(), data.end());
-    out->widget = new QWidget(p);
-    out->object = platform::MakeComponent<PlainThing, platform::IComponent>();
-    return platform::S_OK;
-  });
-  platform::RegisterControlKind("test.Broken", [](QWidget*, std::span<const std::uint8_t>,
-                                                  platform::HostedControl* out) {
-    out->object = platform::MakeComponent<PlainThing, platform::IComponent>();
-    return platform::E_FAIL;
-  });
+  platform::RegisterControlKind(
+      "test.View", [&](QWidget* p, std::span<const std::uint8_t> data, platform::HostedControl* out) {
+        seen.assign(data.begin(), data.end());
+        out->widget = new QWidget(p);
+        out->object = platform::MakeComponent<PlainThing, platform::IComponent>();
+        return platform::S_OK;
+      });
+  platform::RegisterControlKind("test.Broken",
+                                [](QWidget*, std::span<const std::uint8_t>, platform::HostedControl* out) {
+                                  out->object = platform::MakeComponent<PlainThing, platform::IComponent>();
+                                  return platform::E_FAIL;
+                                });
 
   const std::vector<std::uint8_t> init{'z', '=', '1'};
   platform::HostedControl made;
@@ -205,16 +205,14 @@ TEST(HostedControl, MakesRegisteredKindsAndReportsTheFactorysStatus) {
   EXPECT_EQ(platform::CreateHostedControl("test.View", &parent, {}, nullptr), platform::E_POINTER);
 
   platform::UnregisterControlKind("test.View");
-  EXPECT_EQ(platform::CreateHostedControl("test.View", &parent, {}, &unknown),
-            platform::REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(platform::CreateHostedControl("test.View", &parent, {}, &unknown), platform::REGDB_E_CLASSNOTREG);
 }
 
 TEST(HostedControl, ScopePutsTheKindsBack) {
   {
     platform::ControlKindScope scope;
-    platform::RegisterControlKind("test.Temporary",
-                                  [](QWidget*, std::span<const std::uint8_t>,
-                                     platform::HostedControl*) { return platform::S_OK; });
+    platform::RegisterControlKind("test.Temporary", [](QWidget*, std::span<const std::uint8_t>,
+                                                       platform::HostedControl*) { return platform::S_OK; });
   }
   platform::HostedControl out;
   EXPECT_EQ(platform::CreateHostedControl("test.Temporary", nullptr, {}, &out),

@@ -1,8 +1,9 @@
 // Data exchange between a dialog's controls and its members: the integer
 // parse, the range check, their messages and focus, where a failing read
 // stops, and what writing does with values outside their range.
-#include <QLineEdit>
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
 
 #include "platform/dialog_fixture.h"
 #include "platform/system.h"
@@ -23,24 +24,16 @@ TEST_F(DialogTest, ReadingTheNumberFieldAcceptsWholeDecimalNumbersWithBlanksArou
     int value;
     const char* message;
   } cases[] = {
-      {"42", true, 42, nullptr},
-      {"  42  ", true, 42, nullptr},
-      {"\t7", true, 7, nullptr},
-      {"+3", true, 3, nullptr},
-      {"250", true, 250, nullptr},
-      {"1", true, 1, nullptr},
-      {"0", false, 0, kOutOfRange},      // a number, stored, then out of range
-      {"251", false, 251, kOutOfRange},
-      {"-7", false, -7, kOutOfRange},
-      {"", false, 5, kNotAnInteger},
-      {"   ", false, 5, kNotAnInteger},
-      {"abc", false, 5, kNotAnInteger},
-      {"4 2", false, 5, kNotAnInteger},
-      {"1.5", false, 5, kNotAnInteger},
-      {"12ms", false, 5, kNotAnInteger},
-      {"+-1", false, 5, kNotAnInteger},
-      {"99999999999", false, 5, kNotAnInteger},  // beyond a 32-bit number
-      {"１２", false, 5, kNotAnInteger},          // full-width digits
+      {"42", true, 42, nullptr},         {"  42  ", true, 42, nullptr},
+      {"\t7", true, 7, nullptr},         {"+3", true, 3, nullptr},
+      {"250", true, 250, nullptr},       {"1", true, 1, nullptr},
+      {"0", false, 0, kOutOfRange},  // a number, stored, then out of range
+      {"251", false, 251, kOutOfRange},  {"-7", false, -7, kOutOfRange},
+      {"", false, 5, kNotAnInteger},     {"   ", false, 5, kNotAnInteger},
+      {"abc", false, 5, kNotAnInteger},  {"4 2", false, 5, kNotAnInteger},
+      {"1.5", false, 5, kNotAnInteger},  {"12ms", false, 5, kNotAnInteger},
+      {"+-1", false, 5, kNotAnInteger},  {"99999999999", false, 5, kNotAnInteger},  // beyond a 32-bit number
+      {"１２", false, 5, kNotAnInteger},                                            // full-width digits
   };
   for (const Case& c : cases) {
     ui.ClearMessages();
@@ -98,7 +91,7 @@ TEST_F(DialogTest, AFailingReadStopsTheExchangeAtItsMember) {
     user.Click(kIdCheck);
     user.SetEditText(kIdNumber, "0");
     EXPECT_FALSE(d.ReadControls());
-    EXPECT_EQ(d.number, 0);   // stored before the range check failed
+    EXPECT_EQ(d.number, 0);    // stored before the range check failed
     EXPECT_EQ(d.text, "old");  // after it: untouched
     EXPECT_EQ(d.radio, 7);
     EXPECT_EQ(d.check, 7);
@@ -114,7 +107,8 @@ TEST_F(DialogTest, RadioIndexCountsOnlyTheRadioButtonsOfTheGroup) {
   struct Case {
     bool a, b, c;
     int index;
-  } cases[] = {{true, false, false, 0}, {false, true, false, 1}, {false, false, true, 2}, {false, false, false, -1}};
+  } cases[] = {
+      {true, false, false, 0}, {false, true, false, 1}, {false, false, true, 2}, {false, false, false, -1}};
   TestDialog dlg;
   Run(dlg, [&](TestDialog& d, DialogDriver&) {
     d.CheckButton(kIdInGroupCheck, true);
@@ -147,7 +141,8 @@ TEST_F(DialogTest, WritingShowsValuesUnvalidatedAndResetsCheckStatesOutsideTheir
       int number, check, combo;
       const char* shown;
       int checkAfter, comboSel;
-    } cases[] = {{300, 1, 0, "300", 1, 0}, {0, 2, 3, "0", 2, -1}, {-5, 3, -1, "-5", 0, -1}, {7, -1, 0, "7", 0, 0}};
+    } cases[] = {
+        {300, 1, 0, "300", 1, 0}, {0, 2, 3, "0", 2, -1}, {-5, 3, -1, "-5", 0, -1}, {7, -1, 0, "7", 0, 0}};
     for (const Case& c : cases) {
       d.number = c.number;
       d.check = c.check;

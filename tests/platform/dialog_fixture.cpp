@@ -35,7 +35,8 @@ void RegisterTemplates() {
       MakeControl(kIdCancel, ControlKind::PushButton, "キャンセル", 240, 22, 50, 14, kTabStop),
       MakeControl(kIdNumber, ControlKind::Edit, "", 5, 5, 40, 14, kTabStop | kBorder | kRightText | kGroup),
       MakeControl(kIdReadOnly, ControlKind::Edit, "", 50, 5, 60, 14, kTabStop | kBorder | kReadOnly),
-      MakeControl(kIdTerms, ControlKind::Edit, "", 5, 25, 100, 40, kTabStop | kBorder | kMultiline | kReadOnly | kWantReturn),
+      MakeControl(kIdTerms, ControlKind::Edit, "", 5, 25, 100, 40,
+                  kTabStop | kBorder | kMultiline | kReadOnly | kWantReturn),
       MakeControl(kIdRadioA, ControlKind::RadioButton, "A", 120, 5, 40, 10, kGroup),
       MakeControl(kIdRadioB, ControlKind::RadioButton, "B", 120, 17, 40, 10, 0),
       MakeControl(kIdInGroupCheck, ControlKind::CheckBox, "check in group", 120, 29, 60, 10, kTabStop),
@@ -45,7 +46,8 @@ void RegisterTemplates() {
       MakeControl(kIdCheck, ControlKind::CheckBox, "Check", 5, 70, 50, 10, kTabStop),
       MakeControl(kIdPushLike, ControlKind::CheckBox, "Push", 60, 70, 50, 14, kTabStop | kPushLike),
       MakeControl(kIdCombo, ControlKind::ComboBox, "", 5, 90, 60, 80, kTabStop | kVScroll),
-      MakeControl(kIdSlider, ControlKind::Trackbar, "Slider1", 70, 90, 100, 14, kTabStop | kAutoTicks | kBothTicks),
+      MakeControl(kIdSlider, ControlKind::Trackbar, "Slider1", 70, 90, 100, 14,
+                  kTabStop | kAutoTicks | kBothTicks),
       MakeControl(kIdList, ControlKind::ListView, "List1", 5, 110, 140, 80, kTabStop | kReport | kSingleSel),
       MakeControl(-1, ControlKind::Static, "A&&B", 180, 70, 50, 10, kCenterText | kNoPrefix),
       MakeControl(-1, ControlKind::GroupBox, "枠", 175, 60, 120, 40, 0),
@@ -70,16 +72,17 @@ void RegisterTemplates() {
 
 DialogTest::DialogTest() {
   RegisterTemplates();
-  platform::RegisterControlKind(kHostedKind, [this](QWidget* parent, std::span<const std::uint8_t> init,
-                                                    platform::HostedControl* out) -> platform::Status {
-    if (hostedFails) return platform::E_FAIL;
-    hostedInitData.assign(init.begin(), init.end());
-    auto* object = new TestHostedObject;
-    hosted = object;
-    out->widget = new QWidget(parent);
-    out->object = platform::Ref<platform::IComponent>::Share(object);
-    return platform::S_OK;
-  });
+  platform::RegisterControlKind(kHostedKind,
+                                [this](QWidget* parent, std::span<const std::uint8_t> init,
+                                       platform::HostedControl* out) -> platform::Status {
+                                  if (hostedFails) return platform::E_FAIL;
+                                  hostedInitData.assign(init.begin(), init.end());
+                                  auto* object = new TestHostedObject;
+                                  hosted = object;
+                                  out->widget = new QWidget(parent);
+                                  out->object = platform::Ref<platform::IComponent>::Share(object);
+                                  return platform::S_OK;
+                                });
 }
 
 DialogTest::~DialogTest() = default;

@@ -4,19 +4,19 @@
 // records every message it is sent, and a hosted control kind whose events the
 // test raises.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
+#include "driver/dialog_driver.h"
 #include "platform/component.h"
 #include "platform/controls.h"
 #include "platform/data_exchange.h"
 #include "platform/dialog.h"
-#include "driver/dialog_driver.h"
 #include "platform/event_source.h"
 #include "platform/hosted_control.h"
 #include "platform/templates.h"
@@ -29,10 +29,10 @@ inline constexpr int kPlainTemplate = 9101;  // fixed size, no system menu
 inline constexpr const char* kHostedKind = "test.hosted";
 
 enum : int {
-  kIdNumber = 10,     // edit, right-aligned
-  kIdReadOnly = 11,   // edit, read-only
-  kIdTerms = 12,      // multi-line read-only edit that keeps Enter
-  kIdRadioA = 20,     // radio group: 20, 21, (check box 22), 23; ends at 24
+  kIdNumber = 10,    // edit, right-aligned
+  kIdReadOnly = 11,  // edit, read-only
+  kIdTerms = 12,     // multi-line read-only edit that keeps Enter
+  kIdRadioA = 20,    // radio group: 20, 21, (check box 22), 23; ends at 24
   kIdRadioB = 21,
   kIdInGroupCheck = 22,
   kIdRadioC = 23,
@@ -62,7 +62,8 @@ struct Seen {
 
 class TestDialog : public platform::Dialog {
  public:
-  explicit TestDialog(int templateId = kTestTemplate, Dialog* parent = nullptr) : Dialog(templateId, parent) {}
+  explicit TestDialog(int templateId = kTestTemplate, Dialog* parent = nullptr)
+      : Dialog(templateId, parent) {}
 
   // Members exchanged in this order: slider, list, number (range 1..250 when
   // rangeCheck), text, radio group, check box, push-like, combo.
@@ -129,7 +130,8 @@ class TestDialog : public platform::Dialog {
   }
   bool RouteMessage(const platform::Message& m, std::intptr_t& result) override {
     Seen s{m.msg, m.id, m.code, m.wParam, m.lParam, m.data, {}, {}, 0};
-    if (m.msg == platform::Msg::Notify && m.data) s.notify = *static_cast<const platform::ListViewNotify*>(m.data);
+    if (m.msg == platform::Msg::Notify && m.data)
+      s.notify = *static_cast<const platform::ListViewNotify*>(m.data);
     if (m.msg == platform::Msg::ControlEvent && m.data) {
       auto args = *static_cast<const std::span<const std::int32_t>*>(m.data);
       s.args.assign(args.begin(), args.end());

@@ -1,14 +1,15 @@
 // The dialog window: layout from the template, the modal run and its results,
 // keys, the close box, errors at dispatch, the system menu, timers, sizes,
 // painting and hosted controls.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 #include "platform/dialog_fixture.h"
 #include "platform/dialog_window.h"
@@ -32,8 +33,11 @@ TEST_F(DialogTest, WindowAndControlsFollowTheTemplateInDialogUnits) {
     EXPECT_EQ(d.ClientHeight(), platform::DluToPixelY(200, u));
     struct Case {
       int id, x, y, cx, cy;
-    } cases[] = {{platform::kIdOk, 240, 5, 50, 14}, {kIdNumber, 5, 5, 40, 14}, {kIdList, 5, 110, 140, 80},
-                 {kIdSlider, 70, 90, 100, 14}, {kIdHosted, 180, 110, 110, 80}};
+    } cases[] = {{platform::kIdOk, 240, 5, 50, 14},
+                 {kIdNumber, 5, 5, 40, 14},
+                 {kIdList, 5, 110, 140, 80},
+                 {kIdSlider, 70, 90, 100, 14},
+                 {kIdHosted, 180, 110, 110, 80}};
     for (const Case& c : cases) {
       const platform::Rect r = d.GetControlRect(c.id);
       const int left = platform::DluToPixelX(c.x, u), top = platform::DluToPixelY(c.y, u);
@@ -86,7 +90,6 @@ TEST(DluConversion, UsesTheBaseUnitsOverFourAndEight) {
   }
 }
 
-
 TEST_F(DialogTest, TabOrderIsTemplateOrderOfTheTabStopsAndFocusStartsOnTheFirst) {
   TestDialog dlg;
   Run(dlg, [](TestDialog& d, DialogDriver& user) {
@@ -120,8 +123,10 @@ TEST_F(DialogTest, RunEndsWithTheResultOfTheWayTheUserLeaves) {
       {"OK button", [](TestDialog&, DialogDriver& u) { u.Click(platform::kIdOk); }, 1},
       {"cancel button", [](TestDialog&, DialogDriver& u) { u.Click(platform::kIdCancel); }, 2},
       {"close box", [](TestDialog&, DialogDriver& u) { u.Close(); }, 2},
-      {"Alt+F4 / system menu close", [](TestDialog&, DialogDriver& u) { u.SystemCommand(platform::kScClose); }, 2},
-      {"Escape in an edit", [](TestDialog&, DialogDriver& u) { u.PressKey(platform::kKeyEscape, kIdNumber); }, 2},
+      {"Alt+F4 / system menu close",
+       [](TestDialog&, DialogDriver& u) { u.SystemCommand(platform::kScClose); }, 2},
+      {"Escape in an edit", [](TestDialog&, DialogDriver& u) { u.PressKey(platform::kKeyEscape, kIdNumber); },
+       2},
       {"Enter in an edit presses the default button",
        [](TestDialog&, DialogDriver& u) { u.PressKey(platform::kKeyReturn, kIdNumber); }, 1},
       {"Enter on the cancel button presses it",
@@ -162,7 +167,8 @@ TEST_F(DialogTest, EnterInAMultiLineEditThatKeepsItDoesNotEndTheDialog) {
 TEST_F(DialogTest, AFilterThatDeclinesEnterAndEscapeKeepsTheDialogOpen) {
   TestDialog dlg;
   dlg.filter = [&dlg](const platform::Message& m) {
-    if (m.msg == Msg::KeyDown && (m.wParam == platform::kKeyReturn || m.wParam == platform::kKeyEscape)) return false;
+    if (m.msg == Msg::KeyDown && (m.wParam == platform::kKeyReturn || m.wParam == platform::kKeyEscape))
+      return false;
     return dlg.PreTranslateMessage(m);
   };
   std::vector<std::intptr_t> keys;
@@ -189,7 +195,8 @@ TEST_F(DialogTest, KeyMessagesNameTheFocusedControl) {
     user.PressKey(platform::kKeyTab, kIdNumber);
     user.PressKey('A', kIdCheck);
   });
-  EXPECT_EQ(keys, (std::vector<std::pair<int, std::intptr_t>>{{kIdNumber, platform::kKeyTab}, {kIdCheck, 'A'}}));
+  EXPECT_EQ(keys,
+            (std::vector<std::pair<int, std::intptr_t>>{{kIdNumber, platform::kKeyTab}, {kIdCheck, 'A'}}));
 }
 
 TEST_F(DialogTest, CloseGoesThroughTheSystemCommandAndTheCancelCommand) {
@@ -252,7 +259,8 @@ TEST_F(DialogTest, DestroyArrivesWhileTheControlsStillExist) {
   TestDialog dlg;
   bool hadControls = false;
   dlg.onMessage = [&](const platform::Message& m, std::intptr_t&) {
-    if (m.msg == Msg::Destroy) hadControls = dlg.HasWindow() && dlg.HasControl(kIdNumber) && dlg.GetControlText(kIdNumber) == "5";
+    if (m.msg == Msg::Destroy)
+      hadControls = dlg.HasWindow() && dlg.HasControl(kIdNumber) && dlg.GetControlText(kIdNumber) == "5";
     return false;
   };
   Run(dlg, nullptr);
@@ -341,7 +349,9 @@ TEST_F(DialogTest, SystemMenuHasTheStandardCommandsAndTheAppendedItems) {
   ASSERT_NE(dlg.GetSystemMenu(), nullptr);
   dlg.GetSystemMenu()->AppendSeparator();
   dlg.GetSystemMenu()->AppendItem(16, "バージョン情報(&A)...");
-  dlg.onMessage = [](const platform::Message& m, std::intptr_t&) { return m.msg == Msg::SysCommand && m.wParam == 16; };
+  dlg.onMessage = [](const platform::Message& m, std::intptr_t&) {
+    return m.msg == Msg::SysCommand && m.wParam == 16;
+  };
   Run(dlg, [](TestDialog& d, DialogDriver& user) {
     user.SystemCommand(16);
     EXPECT_FALSE(d.IsEnded());
@@ -352,7 +362,8 @@ TEST_F(DialogTest, SystemMenuHasTheStandardCommandsAndTheAppendedItems) {
   });
   std::vector<std::intptr_t> commands;
   for (const Seen& s : dlg.Of(Msg::SysCommand)) commands.push_back(s.wParam);
-  EXPECT_EQ(commands, (std::vector<std::intptr_t>{16, platform::kScMinimize, platform::kScRestore, platform::kScClose}));
+  EXPECT_EQ(commands, (std::vector<std::intptr_t>{16, platform::kScMinimize, platform::kScRestore,
+                                                  platform::kScClose}));
 }
 
 TEST_F(DialogTest, SystemMenuStandInOffersTheCommandsTheWindowHas) {
@@ -369,9 +380,13 @@ TEST_F(DialogTest, SystemMenuStandInOffersTheCommandsTheWindowHas) {
       last = a->text();
     }
     using P = std::pair<unsigned, bool>;
-    EXPECT_EQ(items, (std::vector<P>{{platform::kScRestore, false}, {platform::kScMove, true}, {platform::kScSize, true},
-                                     {platform::kScMinimize, true}, {platform::kScMaximize, true},
-                                     {platform::kScClose, true}, {16, true}}));
+    EXPECT_EQ(items, (std::vector<P>{{platform::kScRestore, false},
+                                     {platform::kScMove, true},
+                                     {platform::kScSize, true},
+                                     {platform::kScMinimize, true},
+                                     {platform::kScMaximize, true},
+                                     {platform::kScClose, true},
+                                     {16, true}}));
     EXPECT_EQ(last, QStringLiteral("バージョン情報(&A)..."));
     user.Maximize();
     menu = static_cast<platform::DialogWindow*>(user.Window())->BuildSystemMenu();
@@ -386,8 +401,8 @@ TEST_F(DialogTest, AltSpaceAndShiftF10OpenTheSystemMenuStandIn) {
   dlg.GetSystemMenu()->AppendSeparator();
   dlg.GetSystemMenu()->AppendItem(16, "バージョン情報(&A)...");
   Run(dlg, [](TestDialog&, DialogDriver& user) {
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Space, Qt::AltModifier},
-                                         std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Space, Qt::AltModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
       QString lastItem;
       // Closes the menu from inside its own loop; stopped with the test's step if none opens.
       QTimer closer;
@@ -431,7 +446,8 @@ TEST_F(DialogTest, ARunningTimerDeliversItsTicksFromTheEventLoop) {
   TestDialog dlg;
   Run(dlg, [](TestDialog& d, DialogDriver&) {
     d.SetTimer(3, 1);
-    for (int i = 0; i < 200 && d.Of(Msg::Timer).empty(); ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    for (int i = 0; i < 200 && d.Of(Msg::Timer).empty(); ++i)
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     d.KillTimer(3);
   });
   ASSERT_FALSE(dlg.Of(Msg::Timer).empty());
@@ -519,9 +535,12 @@ TEST_F(DialogTest, ControlEventRoutesCallTheirHandlerWithFiveArguments) {
   struct Routed : platform::Dialog {
     Routed() : Dialog(kTestTemplate) {}
     std::vector<std::int32_t> got;
-    void OnChanged(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e) { got = {a, b, c, d, e}; }
+    void OnChanged(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e) {
+      got = {a, b, c, d, e};
+    }
     bool RouteMessage(const platform::Message& m, std::intptr_t& r) override {
-      static const std::vector<platform::Route<Routed>> table = {platform::OnControlEvent<&Routed::OnChanged>(kIdHosted, 2)};
+      static const std::vector<platform::Route<Routed>> table = {
+          platform::OnControlEvent<&Routed::OnChanged>(kIdHosted, 2)};
       return platform::DispatchRoute(*this, table, m, r);
     }
   } dlg;

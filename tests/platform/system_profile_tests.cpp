@@ -1,11 +1,10 @@
 // The INI value reader and the small system services around it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/system.h"
 
@@ -17,9 +16,8 @@ using namespace std::string_literals;
 class ProfileFile : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("zc9-profile-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::temp_directory_path() / ("zc9-profile-" + std::to_string(::getpid()) + "-" +
+                                           testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder_);
   }
   void TearDown() override { fs::remove_all(folder_); }
@@ -60,18 +58,15 @@ std::string Utf16Be(std::string_view ascii) { return Utf16(ascii, true); }
 TEST_F(ProfileFile, ReadsTheValueTheWayAUserWroteIt) {
   const ProfileCase cases[] = {
       {"plain", "[CameraInfo]\nWoiUsable=TRUE\n", "CameraInfo", "WoiUsable", "TRUE"},
-      {"section and key in other case", "[camerainfo]\nWOIUSABLE=yes\n", "CameraInfo", "WoiUsable",
-       "yes"},
-      {"value keeps its case", "[CameraInfo]\nWoiUsable=False\n", "CAMERAINFO", "woiusable",
-       "False"},
+      {"section and key in other case", "[camerainfo]\nWOIUSABLE=yes\n", "CameraInfo", "WoiUsable", "yes"},
+      {"value keeps its case", "[CameraInfo]\nWoiUsable=False\n", "CAMERAINFO", "woiusable", "False"},
       {"blanks around everything", "  [ CameraInfo ]  \n\t WoiUsable \t=  TRUE  \n", "CameraInfo",
        "WoiUsable", "TRUE"},
       {"blanks inside the value stay", "[A]\nk= a  b \n", "A", "k", "a  b"},
-      {"CR LF line ends", "[CameraInfo]\r\nWoiUsable=FALSE\r\nOther=1\r\n", "CameraInfo",
-       "WoiUsable", "FALSE"},
+      {"CR LF line ends", "[CameraInfo]\r\nWoiUsable=FALSE\r\nOther=1\r\n", "CameraInfo", "WoiUsable",
+       "FALSE"},
       {"no line end at the end", "[CameraInfo]\nWoiUsable=TRUE", "CameraInfo", "WoiUsable", "TRUE"},
-      {"empty value is not the default", "[CameraInfo]\nWoiUsable=\n", "CameraInfo", "WoiUsable",
-       ""},
+      {"empty value is not the default", "[CameraInfo]\nWoiUsable=\n", "CameraInfo", "WoiUsable", ""},
       {"double quotes removed", "[A]\nk=\"  spaced  \"\n", "A", "k", "  spaced  "},
       {"single quotes removed", "[A]\nk='x'\n", "A", "k", "x"},
       {"unbalanced quotes kept", "[A]\nk=\"x\n", "A", "k", "\"x"},
@@ -82,8 +77,8 @@ TEST_F(ProfileFile, ReadsTheValueTheWayAUserWroteIt) {
       {"and can be asked for", "[A]\n;k=commented\n", "A", ";k", "commented"},
       {"text after ';' in a value is value", "[A]\nk=1 ; note\n", "A", "k", "1 ; note"},
       {"first of duplicate keys wins", "[A]\nk=first\nk=second\n", "A", "k", "first"},
-      {"only the first section of a name is searched", "[A]\nx=1\n[B]\nk=b\n[A]\nk=second-a\n",
-       "A", "k", "default"},
+      {"only the first section of a name is searched", "[A]\nx=1\n[B]\nk=b\n[A]\nk=second-a\n", "A", "k",
+       "default"},
       {"earlier section of the name wins", "[A]\nk=one\n[a]\nk=two\n", "A", "k", "one"},
       {"key of another section not taken", "[B]\nk=b\n[A]\nother=1\n", "A", "k", "default"},
       {"keys before any section are not in the first", "k=top\n[A]\n", "A", "k", "default"},
@@ -108,10 +103,8 @@ TEST_F(ProfileFile, ReadsTheValueTheWayAUserWroteIt) {
       {"a second one is text", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=bom\n", "A", "k", "default"},
       {"UTF-16 little-endian", Utf16Le("\xFF\xFE[A]\r\nk=wide\r\n"), "A", "k", "wide"},
       {"UTF-16 big-endian", Utf16Be("\xFE\xFF[A]\nk=wide\n"), "A", "k", "wide"},
-      {"UTF-16 to UTF-8", "\xFF\xFE[\0A\0]\0\n\0k\0=\0\xAB\x30\xE1\x30"s, "A", "k",
-       "カメ"},
-      {"UTF-16 lone surrogate", "\xFF\xFE[\0A\0]\0\n\0k\0=\0\x00\xD8x\0"s, "A",
-       "k", "\xEF\xBF\xBDx"},
+      {"UTF-16 to UTF-8", "\xFF\xFE[\0A\0]\0\n\0k\0=\0\xAB\x30\xE1\x30"s, "A", "k", "カメ"},
+      {"UTF-16 lone surrogate", "\xFF\xFE[\0A\0]\0\n\0k\0=\0\x00\xD8x\0"s, "A", "k", "\xEF\xBF\xBDx"},
       {"UTF-16 without a mark is not", Utf16Le("[A]\r\nk=wide\r\n"), "A", "k", "default"},
       {"Japanese value", "[A]\nk=カメラ\n", "A", "k", "カメラ"},
       {"empty file", "", "A", "k", "default"},
@@ -120,13 +113,11 @@ TEST_F(ProfileFile, ReadsTheValueTheWayAUserWroteIt) {
       {"quotes looked for up to the NUL", "[A]\nk=\"a\0b\"\n"s, "A", "k", "\"a"},
       {"'=' found past a NUL", "[A]\nk\0=v\n"s, "A", "k", "v"},
       {"NUL in a section name", "[A\0x]\nk=v\n"s, "A", "k", "v"},
-      {"long names are found",
-       "[" + std::string(32766, 's') + "]\n" + std::string(32766, 'k') + "=long\n",
+      {"long names are found", "[" + std::string(32766, 's') + "]\n" + std::string(32766, 'k') + "=long\n",
        std::string(32766, 's'), std::string(32766, 'k'), "long"},
-      {"a longer name asked for gives the default",
-       "[" + std::string(32767, 's') + "]\nk=long\n", std::string(32767, 's'), "k", "default"},
-      {"value of 255 bytes kept", "[A]\nk=" + std::string(255, 'v') + "\n", "A", "k",
-       std::string(255, 'v')},
+      {"a longer name asked for gives the default", "[" + std::string(32767, 's') + "]\nk=long\n",
+       std::string(32767, 's'), "k", "default"},
+      {"value of 255 bytes kept", "[A]\nk=" + std::string(255, 'v') + "\n", "A", "k", std::string(255, 'v')},
       {"longer value cut to 255 bytes", "[A]\nk=" + std::string(300, 'v') + "\n", "A", "k",
        std::string(255, 'v')},
       {"quoted 253 fit", "[A]\nk=\"" + std::string(253, 'q') + "\"\n", "A", "k", std::string(253, 'q')},
@@ -134,19 +125,23 @@ TEST_F(ProfileFile, ReadsTheValueTheWayAUserWroteIt) {
        std::string(254, 'q')},
       {"quoted 255 lose their last byte", "[A]\nk=\"" + std::string(255, 'q') + "\"\n", "A", "k",
        std::string(254, 'q')},
-      {"quoted 256 are cut", "[A]\nk=\"" + std::string(256, 'q') + "\"\n", "A", "k",
-       std::string(255, 'q')},
+      {"quoted 256 are cut", "[A]\nk=\"" + std::string(256, 'q') + "\"\n", "A", "k", std::string(255, 'q')},
       // 85 three-byte characters are 255 bytes; one more must not be cut in half.
-      {"cut keeps whole characters", "[A]\nk=" + std::string(1, 'x') + [] {
-         std::string s;
-         for (int i = 0; i < 90; ++i) s += "あ";
-         return s;
-       }() + "\n",
-       "A", "k", "x" + [] {
-         std::string s;
-         for (int i = 0; i < 84; ++i) s += "あ";
-         return s;
-       }()},
+      {"cut keeps whole characters",
+       "[A]\nk=" + std::string(1, 'x') +
+           [] {
+             std::string s;
+             for (int i = 0; i < 90; ++i) s += "あ";
+             return s;
+           }() +
+           "\n",
+       "A", "k",
+       "x" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 84; ++i) s += "あ";
+             return s;
+           }()},
   };
   for (const ProfileCase& c : cases) {
     const std::string path = Write(c.content);
@@ -155,8 +150,7 @@ TEST_F(ProfileFile, ReadsTheValueTheWayAUserWroteIt) {
 }
 
 TEST_F(ProfileFile, GivesTheDefaultForWhatIsNotAReadableFile) {
-  EXPECT_EQ(platform::ReadProfileString("A", "k", "FALSE", (folder_ / "missing.ini").string()),
-            "FALSE");
+  EXPECT_EQ(platform::ReadProfileString("A", "k", "FALSE", (folder_ / "missing.ini").string()), "FALSE");
   EXPECT_EQ(platform::ReadProfileString("A", "k", "FALSE", folder_.string()), "FALSE");
   EXPECT_EQ(platform::ReadProfileString("A", "k", "FALSE", ""), "FALSE");
   EXPECT_EQ(platform::ReadProfileString("A", "k", "FALSE", "/dev/null"), "FALSE");
@@ -175,7 +169,6 @@ TEST_F(ProfileFile, SurvivesBinaryBytesAndHugeLines) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 131 + 7) & 0xFF);
   EXPECT_EQ(platform::ReadProfileString("A", "k", "d", Write(binary + "\n[A]\nk=found\n")), "found");
-
 
   // A line far longer than any value, then the key.
   const std::string huge = "[A]\njunk=" + std::string(2u << 20, 'j') + "\nk=after\n";

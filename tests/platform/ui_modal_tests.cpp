@@ -1,25 +1,25 @@
 // Modal runs and owners through both user interfaces: the Qt one a user
 // answers, and the scripted one every dialog test stands on.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWindow>
-#include <QMessageBox>
-#include <QPointer>
-#include <QTimer>
-#include <gtest/gtest-spi.h>
-#include <gtest/gtest.h>
-
+#include "driver/dialog_driver.h"
 #include "main/modal_watchdog.h"
 #include "platform/application.h"
 #include "platform/dialog.h"
-#include "driver/dialog_driver.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 #include "resources/resource_ids.h"
@@ -131,15 +131,15 @@ struct Placement {
 };
 
 Placement PlacementOf(QWidget* window) {
-  return {window->windowHandle() ? window->windowHandle()->transientParent() : nullptr, window->geometry().center(),
-          window->windowType()};
+  return {window->windowHandle() ? window->windowHandle()->transientParent() : nullptr,
+          window->geometry().center(), window->windowType()};
 }
 
 QPoint ScreenCentre() { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
 
 void ExpectNear(QPoint a, QPoint b, const char* what) {
-  EXPECT_LE((a - b).manhattanLength(), 4) << what << ": " << a.x() << "," << a.y() << " against " << b.x() << ","
-                                          << b.y();
+  EXPECT_LE((a - b).manhattanLength(), 4)
+      << what << ": " << a.x() << "," << a.y() << " against " << b.x() << "," << b.y();
 }
 
 // Dialogs and Qt's file dialog over the main dialog on screen are its
@@ -202,9 +202,11 @@ TEST(QtUiModalLoop, AnUnansweredModalWaitFailsAndEnds) {
     std::function<void()> wait;
   };
   const Case cases[] = {
-      {"message box", [] { platform::CurrentUi().MessageBox(nullptr, "nobody reads this", "t", platform::kMbOkCancel); }},
+      {"message box",
+       [] { platform::CurrentUi().MessageBox(nullptr, "nobody reads this", "t", platform::kMbOkCancel); }},
       {"file dialog", [] { platform::CurrentUi().OpenFileName(nullptr, platform::FileDialogOptions{}); }},
-      {"dialog", [] {
+      {"dialog",
+       [] {
          platform::Dialog dialog(kVersion);
          dialog.RunModal();
        }},

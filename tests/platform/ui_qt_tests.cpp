@@ -1,10 +1,6 @@
 // The Qt side of the user-interface seam: filters, folders and extensions of
 // the file dialogs, and the message box and file dialogs as a user answers them.
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <string>
-
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -14,7 +10,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 
 #include "platform/ui.h"
 #include "platform/ui_qt_dialogs.h"
@@ -25,18 +24,18 @@ namespace fs = std::filesystem;
 
 TEST(QtNameFilters, TurnsBarNotationIntoQtFilters) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ini file(*.ini)|*.ini||", "ini file(*.ini)"},          // shown as written
+      {"ini file(*.ini)|*.ini||", "ini file(*.ini)"},  // shown as written
       {"bitmap file(*.bmp)|*.bmp||", "bitmap file(*.bmp)"},
       {"Images (*.bmp *.png)|*.bmp;*.png||", "Images (*.bmp *.png)"},
       {"Images (*.bmp)|*.bmp;*.png||", "Images (*.bmp) (*.bmp *.png)"},  // says less than it lists
       {"(*.ini)|*.ini||", "(*.ini)"},
       {"Images|*.bmp;*.png|All|*.*||", "Images (*.bmp *.png);;All (*.*)"},
       {"Images| *.bmp ; *.png |", "Images (*.bmp *.png)"},
-      {"ini file|*.ini", "ini file (*.ini)"},           // without the closing bars
-      {"a|*.a|b", "a (*.a)"},                         // a description without its pattern
-      {"a|*.a||b|*.b||", "a (*.a)"},                  // the list ends at the empty entry
-      {"a||b|*.b||", "b (*.b)"},                      // an entry listing nothing is dropped
-      {"|*.a||", ""},                                 // no description: the list is over
+      {"ini file|*.ini", "ini file (*.ini)"},  // without the closing bars
+      {"a|*.a|b", "a (*.a)"},                  // a description without its pattern
+      {"a|*.a||b|*.b||", "a (*.a)"},           // the list ends at the empty entry
+      {"a||b|*.b||", "b (*.b)"},               // an entry listing nothing is dropped
+      {"|*.a||", ""},                          // no description: the list is over
       {"", ""},
       {"||", ""},
       {"設定ファイル|*.ini||", "設定ファイル (*.ini)"},
@@ -112,9 +111,7 @@ TEST_F(FileDialogFolders, StartsInTheFirstFolderThatExists) {
 
 TEST(CurrentUi, IsQtUnlessAnotherIsInstalled) {
   struct Silent : platform::Ui {
-    int MessageBox(platform::Dialog*, std::string_view, std::string_view, unsigned) override {
-      return 42;
-    }
+    int MessageBox(platform::Dialog*, std::string_view, std::string_view, unsigned) override { return 42; }
     std::optional<std::string> OpenFileName(platform::Dialog*, const platform::FileDialogOptions&) override {
       return {};
     }
@@ -159,10 +156,10 @@ TEST(QtMessageBox, ShowsTheTextAndAnswersWithTheButtonPressed) {
        QMessageBox::Warning},
       {platform::kMbOk | platform::kMbIconExclamation, QMessageBox::NoButton, platform::kAnswerOk,
        QMessageBox::Warning},
-      {platform::kMbOkCancel | platform::kMbIconQuestion, QMessageBox::Cancel,
-       platform::kAnswerCancel, QMessageBox::Question},
-      {platform::kMbOkCancel | platform::kMbIconInformation, QMessageBox::NoButton,
-       platform::kAnswerCancel, QMessageBox::Information},
+      {platform::kMbOkCancel | platform::kMbIconQuestion, QMessageBox::Cancel, platform::kAnswerCancel,
+       QMessageBox::Question},
+      {platform::kMbOkCancel | platform::kMbIconInformation, QMessageBox::NoButton, platform::kAnswerCancel,
+       QMessageBox::Information},
       {platform::kMbYesNo | platform::kMbIconQuestion, QMessageBox::Yes, platform::kAnswerYes,
        QMessageBox::Question},
       {platform::kMbYesNo | platform::kMbIconError, QMessageBox::No, platform::kAnswerNo,
@@ -229,13 +226,11 @@ TEST_F(QtFileDialogs, SaveAddsTheExtensionAndNeverAsksAboutOverwriting) {
   EXPECT_EQ(platform::QtFileDialog(nullptr, options, true), (root_ / "initial" / "new.bmp").string());
 
   Type(QStringLiteral("other.png"));
-  EXPECT_EQ(platform::QtFileDialog(nullptr, options, true),
-            (root_ / "initial" / "other.png").string());
+  EXPECT_EQ(platform::QtFileDialog(nullptr, options, true), (root_ / "initial" / "other.png").string());
 
   // An existing file is taken as it is: a question would leave this test waiting.
   Type(QStringLiteral("exists"));
-  EXPECT_EQ(platform::QtFileDialog(nullptr, options, true),
-            (root_ / "initial" / "exists.bmp").string());
+  EXPECT_EQ(platform::QtFileDialog(nullptr, options, true), (root_ / "initial" / "exists.bmp").string());
 
   Cancel();
   EXPECT_EQ(platform::QtFileDialog(nullptr, options, true), std::nullopt);
@@ -260,8 +255,7 @@ TEST_F(QtFileDialogs, OpenStartsInTheFallbackAndGivesTheFullPath) {
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("camera"));
     QMetaObject::invokeMethod(dialog, "accept");
   });
-  EXPECT_EQ(platform::QtFileDialog(nullptr, options, false),
-            (root_ / "fallback" / "camera.ini").string());
+  EXPECT_EQ(platform::QtFileDialog(nullptr, options, false), (root_ / "fallback" / "camera.ini").string());
   EXPECT_EQ(folder.toStdString(), At("fallback"));
   EXPECT_EQ(filters, QStringList{QStringLiteral("ini file(*.ini)")});
 }

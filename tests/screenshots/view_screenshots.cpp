@@ -1,12 +1,11 @@
 // Writes pictures of the view for the documentation into the folder that
 // ZC9_SCREENSHOT_DIR names (scripts/take-screenshots runs it). Not a test: it
 // checks nothing but that each picture was written.
+#include <QDir>
+#include <QTest>
 #include <cmath>
 #include <cstdlib>
 #include <string>
-
-#include <QDir>
-#include <QTest>
 
 #include "view/view_fixture.h"
 
@@ -48,9 +47,7 @@ class Screenshots : public ViewTest {
     view->SetLayerEditable(1, false);
     view->show();
   }
-  void Save(const char* name) {
-    ASSERT_TRUE(view->grab().save(folder + "/" + name)) << name;
-  }
+  void Save(const char* name) { ASSERT_TRUE(view->grab().save(folder + "/" + name)) << name; }
   QString folder;
   std::int32_t ids[16]{};
 };

@@ -1,9 +1,8 @@
 #include "support/fake_components.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <charconv>
-
-#include <QWidget>
 
 #include "components/class_ids.h"
 
@@ -288,7 +287,8 @@ platform::Status FakeVideoDevice::raw_SetWoiWindow(std::int32_t window, componen
   std::array<double, 4> edges{};
   const platform::Status read = ReadRect(rect, edges);
   const std::string rectText = platform::Succeeded(read) ? RectOf(edges) : "null";
-  const platform::Status s = Call("SetWoiWindow", Op("SetWoiWindow", Args({Int(window), rectText, Int(flags)})));
+  const platform::Status s =
+      Call("SetWoiWindow", Op("SetWoiWindow", Args({Int(window), rectText, Int(flags)})));
   if (platform::Failed(s)) return s;
   if (platform::Failed(read)) return read;
   if (!ValidWindow(window)) return platform::E_INVALIDARG;
@@ -303,8 +303,10 @@ platform::Status FakeVideoDevice::raw_GetWoiWindow(std::int32_t window, componen
   return WriteRect(rect, windows[static_cast<std::size_t>(window)]);
 }
 
-platform::Status FakeVideoDevice::raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std::int32_t flags) {
-  const platform::Status s = Call("EnableWoiWindow", Op("EnableWoiWindow", Args({Int(window), Int(on), Int(flags)})));
+platform::Status FakeVideoDevice::raw_EnableWoiWindow(std::int32_t window, std::int32_t on,
+                                                      std::int32_t flags) {
+  const platform::Status s =
+      Call("EnableWoiWindow", Op("EnableWoiWindow", Args({Int(window), Int(on), Int(flags)})));
   if (platform::Failed(s)) return s;
   if (!ValidWindow(window)) return platform::E_INVALIDARG;
   windowEnables[static_cast<std::size_t>(window)] = static_cast<std::int16_t>(on);
@@ -351,7 +353,8 @@ platform::Status FakeImageBuffer::raw_SetFormat(std::int32_t w, std::int32_t h) 
 platform::Status FakeImageBuffer::raw_GetPixels(components::PixelSpan* pixels) {
   if (!pixels) return platform::E_POINTER;
   if (auto outcome = Plan().Take("GetPixels")) return outcome->status;
-  const std::size_t needed = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+  const std::size_t needed =
+      static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
   if (pixels_.size() != needed) pixels_.assign(needed, 0);
   pixels->data = needed ? pixels_.data() : nullptr;
   pixels->width = width;
@@ -551,7 +554,8 @@ platform::Status FakeImageView::raw_SetLayerVisible(std::int32_t layer, std::int
   return s;
 }
 
-platform::Status FakeImageView::raw_AddRectGraphic(components::IRectObj* rect, std::int32_t layer, std::int32_t* id) {
+platform::Status FakeImageView::raw_AddRectGraphic(components::IRectObj* rect, std::int32_t layer,
+                                                   std::int32_t* id) {
   if (!id) return platform::E_POINTER;
   std::array<double, 4> edges{};
   const platform::Status read = ReadRect(rect, edges);
@@ -574,7 +578,8 @@ platform::Status FakeImageView::raw_AddTextGraphic(std::int32_t layer, component
   const platform::Status read = ReadPoint(point, px, py);
   const std::string label = text.ToText();
   const std::string pointText = platform::Succeeded(read) ? PointText(px, py) : "null";
-  const platform::Status s = Call("AddTextGraphic", Op("AddTextGraphic", Args({Int(layer), pointText, label})));
+  const platform::Status s =
+      Call("AddTextGraphic", Op("AddTextGraphic", Args({Int(layer), pointText, label})));
   if (platform::Failed(s)) return s;
   if (platform::Failed(read)) return read;
   Graphic g;
@@ -693,7 +698,8 @@ FakeWorld::FakeWorld()
   });
   platform::RegisterControlKind(
       components::kImageViewControlKind,
-      [this](QWidget* parent, std::span<const std::uint8_t>, platform::HostedControl* out) -> platform::Status {
+      [this](QWidget* parent, std::span<const std::uint8_t>,
+             platform::HostedControl* out) -> platform::Status {
         if (!out) return platform::E_POINTER;
         log.Add("view", Op("Create", "view"));
         if (auto failure = TakeCreationFailure("view", CreationStep::Create)) return *failure;

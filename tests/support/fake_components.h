@@ -199,12 +199,12 @@ class FakeVideoDevice final : public FakeComponent<components::IVideoDevice> {
 
   // Settable results.
   std::int32_t triggerSourceCount = 1;
-  std::int32_t exposureUs = 5000;        // GetExposureTime; SetExposureTime stores here
-  std::int32_t errorCode = 0;            // GetErrorCode; a planned failure sets it
-  std::string errorText;                 // GetErrorText
+  std::int32_t exposureUs = 5000;  // GetExposureTime; SetExposureTime stores here
+  std::int32_t errorCode = 0;      // GetErrorCode; a planned failure sets it
+  std::string errorText;           // GetErrorText
   std::array<double, 4> defaultWindow{0, 0, 63, 1};
-  std::array<std::array<double, 4>, 16> windows{};     // {Xs, Ys, Xe, Ye}; SetWoiWindow stores
-  std::array<std::int16_t, 16> windowEnables{};        // GetWoiWindowEnable; EnableWoiWindow stores
+  std::array<std::array<double, 4>, 16> windows{};  // {Xs, Ys, Xe, Ye}; SetWoiWindow stores
+  std::array<std::int16_t, 16> windowEnables{};     // GetWoiWindowEnable; EnableWoiWindow stores
   // The size SetupBuffer gives a buffer, in normal mode and in WOI CHUNK mode.
   std::int32_t normalWidth = 640, normalHeight = 480;
   std::int32_t chunkWidth = 640, chunkHeight = 32;
@@ -228,7 +228,8 @@ class FakeVideoDevice final : public FakeComponent<components::IVideoDevice> {
   platform::Status raw_SetupBuffer(components::IImageBuffer* buffer) override;
   platform::Status raw_SetTriggerMode(std::int32_t mode) override;
   platform::Status raw_SetWoiMode(std::int32_t mode, std::int32_t reserved) override;
-  platform::Status raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect, std::int32_t flags) override;
+  platform::Status raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect,
+                                    std::int32_t flags) override;
   platform::Status raw_GetWoiWindow(std::int32_t window, components::IRectObj* rect) override;
   platform::Status raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std::int32_t flags) override;
   platform::Status raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on) override;
@@ -266,9 +267,9 @@ class FakeImageFile final : public FakeComponent<components::IImageFile> {
   using FakeComponent::FakeComponent;
 
   std::int32_t errorCode = 0;
-  std::string errorText;               // GetErrorText
-  std::string fileName;                // the latest SetFileName
-  std::vector<std::string> saved;      // "path <- buffer" of each successful Save
+  std::string errorText;           // GetErrorText
+  std::string fileName;            // the latest SetFileName
+  std::vector<std::string> saved;  // "path <- buffer" of each successful Save
 
   platform::Status raw_SetFileName(const platform::CountedString& path) override;
   platform::Status raw_Save(components::IImageBuffer* buffer) override;
@@ -299,7 +300,6 @@ class FakeRectObj final : public FakeComponent<components::IRectObj> {
   bool Logs() const override;
 
  public:
-
   platform::Status raw_GetXs(double* v) override { return Get("GetXs", 0, v); }
   platform::Status raw_GetYs(double* v) override { return Get("GetYs", 1, v); }
   platform::Status raw_GetXe(double* v) override { return Get("GetXe", 2, v); }
@@ -376,7 +376,8 @@ class FakeImageView final : public FakeComponent<components::IImageView, platfor
   platform::Status raw_SetEditMode(std::int32_t on) override;
   platform::Status raw_SetLayerEditable(std::int32_t layer, std::int32_t on) override;
   platform::Status raw_SetLayerVisible(std::int32_t layer, std::int32_t on) override;
-  platform::Status raw_AddRectGraphic(components::IRectObj* rect, std::int32_t layer, std::int32_t* id) override;
+  platform::Status raw_AddRectGraphic(components::IRectObj* rect, std::int32_t layer,
+                                      std::int32_t* id) override;
   platform::Status raw_AddTextGraphic(std::int32_t layer, components::IPointObj* point,
                                       const platform::CountedString& text, std::int32_t* id) override;
   platform::Status raw_SetTextGraphic(std::int32_t id, components::IPointObj* point,

@@ -1,9 +1,8 @@
 #include "support/harness.h"
 
+#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
-
-#include <QTemporaryDir>
 
 #include "capture/terms_dlg.h"
 #include "capture/video_file_dlg.h"
@@ -20,9 +19,8 @@ Harness::Harness() : app_(std::make_unique<CCaptureApp>()) {}
 Harness::~Harness() = default;
 
 void Harness::AgreeToTerms() {
-  ui.OnModal(CTermsDlg::kTemplateId, [](platform::Dialog& terms) {
-    platform::DialogDriver(terms).Click(platform::kIdOk);
-  });
+  ui.OnModal(CTermsDlg::kTemplateId,
+             [](platform::Dialog& terms) { platform::DialogDriver(terms).Click(platform::kIdOk); });
 }
 
 void Harness::AnswerVideoFile(std::optional<std::string> path) {

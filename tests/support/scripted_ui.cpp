@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/application.h"
 #include "driver/dialog_driver.h"
+#include "platform/application.h"
 #include "support/fake_components.h"
 
 namespace testsupport {

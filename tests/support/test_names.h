@@ -6,11 +6,11 @@
 // The name is the same in every build, unlike GoogleTest's fallback for a
 // value it cannot print (a dump of the value's bytes, pointers included).
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 namespace testsupport {
 

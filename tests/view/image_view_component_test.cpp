@@ -1,12 +1,11 @@
 // The view as the capture dialog meets it: made as the hosted control kind,
 // asked for its interfaces, called through IImageView, advised an event sink.
+#include <QTest>
+#include <QWidget>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <string_view>
-
-#include <QTest>
-#include <QWidget>
 
 #include "components/class_ids.h"
 #include "components/image_view.h"
@@ -174,7 +173,8 @@ TEST_F(ComponentTest, RemoveLayerGraphicsLeavesOtherLayers) {
 }
 
 TEST_F(ComponentTest, UnknownOrWrongKindOfGraphicIsAnInvalidArgument) {
-  const std::int32_t label = view->AddTextGraphic(1, Point(5, 5).get(), platform::CountedString::FromText("0"));
+  const std::int32_t label =
+      view->AddTextGraphic(1, Point(5, 5).get(), platform::CountedString::FromText("0"));
   const std::int32_t rect = view->AddRectGraphic(Rect(0, 0, 63, 1).get(), 1);
   auto r = Rect(0, 0, 0, 0);
   auto p = Point(0, 0);
@@ -220,18 +220,23 @@ class Style : public ComponentTest, public ::testing::WithParamInterface<StyleCa
 
 TEST_P(Style, RangeOfEachSetting) { EXPECT_EQ(GetParam().call(*view), GetParam().expected); }
 
-#define STYLE(name, expr, status) \
-  StyleCase { name, [](IImageView& v) { return v.expr; }, status }
+#define STYLE(name, expr, status)                      \
+  StyleCase {                                          \
+    name, [](IImageView& v) { return v.expr; }, status \
+  }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Style,
     ::testing::Values(
         // What the capture dialog writes, in its order.
         STYLE("LabelFont16x16", raw_SetLabelFont(16, 16), S_OK),
-        STYLE("Handle16Square", raw_SetHandleStyle(16, 0), S_OK), STYLE("LineSolid", raw_SetLineStyle(0), S_OK),
-        STYLE("LineWidth1", raw_SetLineWidth(1), S_OK), STYLE("Opaque", raw_SetOverlayOpacity(255), S_OK),
-        STYLE("NearestNeighbour", raw_SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingNearest), S_OK),
-        STYLE("Smooth", raw_SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingSmooth), S_OK),
+        STYLE("Handle16Square", raw_SetHandleStyle(16, 0), S_OK),
+        STYLE("LineSolid", raw_SetLineStyle(0), S_OK), STYLE("LineWidth1", raw_SetLineWidth(1), S_OK),
+        STYLE("Opaque", raw_SetOverlayOpacity(255), S_OK),
+        STYLE("NearestNeighbour",
+              raw_SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingNearest), S_OK),
+        STYLE("Smooth", raw_SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingSmooth),
+              S_OK),
         STYLE("LabelTooSmall", raw_SetLabelFont(3, 16), E_INVALIDARG),
         STYLE("LabelTooLarge", raw_SetLabelFont(257, 16), E_INVALIDARG),
         STYLE("LabelBoxNegative", raw_SetLabelFont(16, -1), E_INVALIDARG),
@@ -242,8 +247,12 @@ INSTANTIATE_TEST_SUITE_P(
         STYLE("LineWidth17", raw_SetLineWidth(17), E_INVALIDARG),
         STYLE("Opacity256", raw_SetOverlayOpacity(256), E_INVALIDARG),
         STYLE("OpacityNegative", raw_SetOverlayOpacity(-1), E_INVALIDARG),
-        STYLE("OtherOption", raw_SetDisplayOption(components::kDisplayOptionSampling - 1, components::kSamplingNearest), E_INVALIDARG),
-        STYLE("OtherValue", raw_SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingSmooth + 1), E_INVALIDARG)),
+        STYLE("OtherOption",
+              raw_SetDisplayOption(components::kDisplayOptionSampling - 1, components::kSamplingNearest),
+              E_INVALIDARG),
+        STYLE("OtherValue",
+              raw_SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingSmooth + 1),
+              E_INVALIDARG)),
     [](const auto& param) { return std::string(param.param.name); });
 
 #undef STYLE

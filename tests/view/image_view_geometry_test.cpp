@@ -1,15 +1,16 @@
 // The view's geometry without a widget: spans of rectangles, grab zones,
 // scroll bars, centring on a zoom change, the pixel under each screen pixel
 // and the profiled row.
+#include "imaging/image_view_geometry.h"
+
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "imaging/image_view_geometry.h"
 #include "view/view_fixture.h"
 
 namespace imaging {
@@ -60,19 +61,20 @@ TEST_P(Spans, CoverEveryScreenPixelOfTheImagePixels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Spans,
-    ::testing::Values(SpanCase{"Zoom1", 1, {}, {0, 0, 63, 9}, ScreenSpan{0, 0, 63, 9}},
-                      SpanCase{"Zoom2", 2, {}, {10, 5, 19, 5}, ScreenSpan{20, 10, 39, 11}},
-                      // At 1.5 image column 1 covers screen 1.5 .. 3: columns 1 and 2.
-                      SpanCase{"ZoomOneAndAHalf", 1.5, {}, {1, 1, 1, 1}, ScreenSpan{1, 1, 2, 2}},
-                      // Two image pixels on one screen pixel still give one screen pixel.
-                      SpanCase{"ZoomHalf", 0.5, {}, {4, 4, 4, 4}, ScreenSpan{2, 2, 2, 2}},
-                      // 2048 columns at 530 / 2048 end exactly on screen column 529.
-                      SpanCase{"FittingZoom", 530.0 / 2048, {}, {0, 0, 2047, 0}, ScreenSpan{0, 0, 529, 0}},
-                      SpanCase{"Scrolled", 2, {30, 8}, {20, 10, 29, 19}, ScreenSpan{10, 12, 29, 31}},
-                      SpanCase{"WrongWayRound", 1, {}, {63, 9, 0, 0}, ScreenSpan{0, 0, 63, 9}},
-                      SpanCase{"FarOutside", 1, {}, {-1e300, 0, 1e300, 0}, ScreenSpan{-1000000000000LL, 0,
-                                                                                      999999999999LL, 0}},
-                      SpanCase{"NotANumber", 1, {}, {kNaN, 0, 10, 10}, std::nullopt}),
+    ::testing::Values(
+        SpanCase{"Zoom1", 1, {}, {0, 0, 63, 9}, ScreenSpan{0, 0, 63, 9}},
+        SpanCase{"Zoom2", 2, {}, {10, 5, 19, 5}, ScreenSpan{20, 10, 39, 11}},
+        // At 1.5 image column 1 covers screen 1.5 .. 3: columns 1 and 2.
+        SpanCase{"ZoomOneAndAHalf", 1.5, {}, {1, 1, 1, 1}, ScreenSpan{1, 1, 2, 2}},
+        // Two image pixels on one screen pixel still give one screen pixel.
+        SpanCase{"ZoomHalf", 0.5, {}, {4, 4, 4, 4}, ScreenSpan{2, 2, 2, 2}},
+        // 2048 columns at 530 / 2048 end exactly on screen column 529.
+        SpanCase{"FittingZoom", 530.0 / 2048, {}, {0, 0, 2047, 0}, ScreenSpan{0, 0, 529, 0}},
+        SpanCase{"Scrolled", 2, {30, 8}, {20, 10, 29, 19}, ScreenSpan{10, 12, 29, 31}},
+        SpanCase{"WrongWayRound", 1, {}, {63, 9, 0, 0}, ScreenSpan{0, 0, 63, 9}},
+        SpanCase{
+            "FarOutside", 1, {}, {-1e300, 0, 1e300, 0}, ScreenSpan{-1000000000000LL, 0, 999999999999LL, 0}},
+        SpanCase{"NotANumber", 1, {}, {kNaN, 0, 10, 10}, std::nullopt}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct GrabCase {

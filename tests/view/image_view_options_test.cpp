@@ -1,11 +1,11 @@
 // The initial property data: key=value lines, every setting with a default,
 // nothing in it able to stop the view from being made.
-#include <string>
-#include <string_view>
+#include "imaging/image_view_options.h"
 
 #include <gtest/gtest.h>
 
-#include "imaging/image_view_options.h"
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"Empty", "", 1.0, 0x404040, false},
         OptionCase{"DialogTemplate", "zoom=1\nbackground=#404040\n", 1.0, 0x404040, false},
         OptionCase{"Everything", "zoom=2.5\nbackground=#102030\nascope=1\n", 2.5, 0x102030, true},
-        OptionCase{"WindowsLineEndsAndSpaces", "  zoom = 0.5 \r\n background=#ABCDEF\r\n", 0.5, 0xABCDEF, false},
+        OptionCase{"WindowsLineEndsAndSpaces", "  zoom = 0.5 \r\n background=#ABCDEF\r\n", 0.5, 0xABCDEF,
+                   false},
         OptionCase{"CommentsAndBlankLines", "# zoom=3\n\nzoom=4", 4.0, 0x404040, false},
         OptionCase{"UnknownKeyAndNoEquals", "frobnicate=7\nzoom\nzoom=3\n", 3.0, 0x404040, false},
         OptionCase{"BadValuesKeepDefaults", "zoom=abc\nbackground=red\nascope=yes\n", 1.0, 0x404040, false},

@@ -1,7 +1,5 @@
 // What the view draws: rectangles on exactly the pixels they name, labels where
 // they were put, the AScope profile of the right row, the empty view.
-#include <cmath>
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -9,10 +7,11 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <cmath>
 
 #include "components/video_contract.h"
-#include "view/view_fixture.h"
 #include "support/test_names.h"
+#include "view/view_fixture.h"
 
 namespace viewtest {
 namespace {
@@ -31,7 +30,8 @@ struct EdgeCase {
   // Screen columns and rows of the outline, inclusive.
   int left, top, right, bottom;
   friend void PrintTo(const EdgeCase& c, std::ostream* os) {
-    *os << "Zoom " << c.zoom << " rect " << c.rect.xs << " " << c.rect.ys << " " << c.rect.xe << " " << c.rect.ye;
+    *os << "Zoom " << c.zoom << " rect " << c.rect.xs << " " << c.rect.ys << " " << c.rect.xe << " "
+        << c.rect.ye;
   }
 };
 
@@ -57,20 +57,19 @@ TEST_P(InclusiveEdges, OutlineCoversExactlyTheNamedPixels) {
   EXPECT_TRUE(RunsInColumn(image, c.right + 1, kGreen).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Zooms, InclusiveEdges,
-    ::testing::Values(
-        // 0..63 is 64 columns: 64, 32 and 256 screen columns.
-        EdgeCase{1.0, {10, 20, 73, 40}, 10, 20, 73, 40},
-        EdgeCase{0.5, {10, 20, 73, 40}, 5, 10, 36, 20},
-        EdgeCase{4.0, {10, 20, 73, 40}, 40, 80, 295, 163},
-        // Odd edges at half zoom still cover the half-covered screen pixel.
-        EdgeCase{0.5, {3, 5, 8, 9}, 1, 2, 4, 4},
-        // Edges given the wrong way round name the same pixels.
-        EdgeCase{1.0, {73, 40, 10, 20}, 10, 20, 73, 40},
-        // The fitting zoom of a 530-pixel view to a 2048-pixel image.
-        EdgeCase{530.0 / 2048, {0, 0, 63, 63}, 0, 0, 16, 16}),
-    testsupport::PrintedName());
+INSTANTIATE_TEST_SUITE_P(Zooms, InclusiveEdges,
+                         ::testing::Values(
+                             // 0..63 is 64 columns: 64, 32 and 256 screen columns.
+                             EdgeCase{1.0, {10, 20, 73, 40}, 10, 20, 73, 40},
+                             EdgeCase{0.5, {10, 20, 73, 40}, 5, 10, 36, 20},
+                             EdgeCase{4.0, {10, 20, 73, 40}, 40, 80, 295, 163},
+                             // Odd edges at half zoom still cover the half-covered screen pixel.
+                             EdgeCase{0.5, {3, 5, 8, 9}, 1, 2, 4, 4},
+                             // Edges given the wrong way round name the same pixels.
+                             EdgeCase{1.0, {73, 40, 10, 20}, 10, 20, 73, 40},
+                             // The fitting zoom of a 530-pixel view to a 2048-pixel image.
+                             EdgeCase{530.0 / 2048, {0, 0, 63, 63}, 0, 0, 16, 16}),
+                         testsupport::PrintedName());
 
 TEST_F(ViewTest, SelectedRectangleIsDrawnInItsColourOnePixelWider) {
   const std::int32_t id = AddRect(10, 10, 49, 49);
@@ -167,7 +166,8 @@ TEST_F(ViewTest, LabelBoxFollowsItsTextAndTheLabelFont) {
   const auto boxSize = [&](const QImage& image) {
     const auto row = RunsInRow(image, 10, box);
     const auto column = RunsInColumn(image, 10, box);
-    return (row.empty() || column.empty()) ? QSize() : QSize(row.front().second - 9, column.front().second - 9);
+    return (row.empty() || column.empty()) ? QSize()
+                                           : QSize(row.front().second - 9, column.front().second - 9);
   };
   const QSize small = boxSize(Render());
   ASSERT_EQ(view->SetText(id, 10, 10, "7777777777"), platform::S_OK);
@@ -200,7 +200,8 @@ TEST_F(ViewTest, EmptyImageShowsOnlyTheBackground) {
   ASSERT_EQ(view->SetRect(1, ViewRect{1000, 1000, 1001, 1001}), platform::S_OK);
   const QImage image = Render();
   for (int y = 0; y < image.height(); y += 7)
-    for (int x = 0; x < image.width(); x += 7) ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, kBackground & 0xFFFFFF);
+    for (int x = 0; x < image.width(); x += 7)
+      ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, kBackground & 0xFFFFFF);
 }
 
 TEST_F(ViewTest, ImageAppearsAtTheZoomAndTheRestIsBackground) {
@@ -221,7 +222,9 @@ TEST_F(ViewTest, ShownPixelsFollowZoomScrollingAndSize) {
   Pixels image(200, 150, 0);
   image.At(100, 75) = 255;
   ASSERT_EQ(view->ShowPixels(image.Span()), platform::S_OK);
-  const auto whiteAt = [&](const QImage& shown, QPoint p) { return (shown.pixel(p) & 0xFFFFFF) == 0xFFFFFFu; };
+  const auto whiteAt = [&](const QImage& shown, QPoint p) {
+    return (shown.pixel(p) & 0xFFFFFF) == 0xFFFFFFu;
+  };
   EXPECT_TRUE(whiteAt(Render(), QPoint(100, 75)));
 
   view->SetZoom(3);  // scrolled to the bottom right, the pixel still on screen
@@ -233,8 +236,8 @@ TEST_F(ViewTest, ShownPixelsFollowZoomScrollingAndSize) {
   EXPECT_FALSE(whiteAt(shown, corner + QPoint(0, -1)));
 
   view->show();
-  QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120), Qt::NoButton,
-                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view->viewport(), &wheel);
   const QPoint scrolled = view->ImageToWidget(100, 75);
   ASSERT_NE(scrolled, corner);
@@ -272,7 +275,8 @@ TEST_F(ViewTest, RowsWithPaddingAreCopiedRowByRow) {
   ASSERT_EQ(view->ShowPixels(components::PixelSpan{padded.data(), 5, 3, 8}), platform::S_OK);
   const QImage shown = Render();
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 5; ++x) EXPECT_EQ(qRed(shown.pixel(x * 10 + 5, y * 10 + 5)), y * 5 + x) << x << "," << y;
+    for (int x = 0; x < 5; ++x)
+      EXPECT_EQ(qRed(shown.pixel(x * 10 + 5, y * 10 + 5)), y * 5 + x) << x << "," << y;
   EXPECT_EQ(view->ShowPixels(components::PixelSpan{padded.data(), 5, 3, 4}), platform::E_INVALIDARG);
   EXPECT_EQ(view->ShowPixels(components::PixelSpan{nullptr, 5, 3, 8}), platform::E_POINTER);
   EXPECT_EQ(view->ShowPixels(components::PixelSpan{padded.data(), 5, 0, 8}), platform::E_INVALIDARG);
@@ -281,7 +285,8 @@ TEST_F(ViewTest, RowsWithPaddingAreCopiedRowByRow) {
 TEST_F(ViewTest, SmoothScalingStillShowsTheImage) {
   Pixels white(200, 150, 255);
   ASSERT_EQ(view->ShowPixels(white.Span()), platform::S_OK);
-  ASSERT_EQ(view->SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingSmooth), platform::S_OK);
+  ASSERT_EQ(view->SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingSmooth),
+            platform::S_OK);
   view->SetZoom(1.7);
   const QImage shown = Render();
   EXPECT_EQ(shown.pixel(150, 120) & 0xFFFFFF, 0xFFFFFFu);

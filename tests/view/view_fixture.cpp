@@ -7,8 +7,10 @@ std::vector<std::pair<int, int>> Runs(int n, const std::function<bool(int)>& mat
   std::vector<std::pair<int, int>> runs;
   for (int i = 0; i < n; ++i) {
     if (!match(i)) continue;
-    if (!runs.empty() && runs.back().second == i - 1) runs.back().second = i;
-    else runs.emplace_back(i, i);
+    if (!runs.empty() && runs.back().second == i - 1)
+      runs.back().second = i;
+    else
+      runs.emplace_back(i, i);
   }
   return runs;
 }

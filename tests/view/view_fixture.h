@@ -3,6 +3,10 @@
 // Shared by the view tests: a widget of a known size with an image in it,
 // pixel reading, and an event sink that records what the view raises.
 
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPoint>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -10,10 +14,6 @@
 #include <ostream>
 #include <span>
 #include <vector>
-
-#include <QImage>
-#include <QPoint>
-#include <gtest/gtest.h>
 
 #include "imaging/image_view_widget.h"
 #include "platform/event_source.h"
@@ -55,10 +55,9 @@ class RecordingSink final : public platform::IEventSink {
 
 // An 8-bit image filled with one grey value, with helpers to draw into it.
 struct Pixels {
-  Pixels(int w, int h, std::uint8_t grey) : width(w), height(h), data(static_cast<std::size_t>(w) * h, grey) {}
-  components::PixelSpan Span() {
-    return components::PixelSpan{data.data(), width, height, width};
-  }
+  Pixels(int w, int h, std::uint8_t grey)
+      : width(w), height(h), data(static_cast<std::size_t>(w) * h, grey) {}
+  components::PixelSpan Span() { return components::PixelSpan{data.data(), width, height, width}; }
   std::uint8_t& At(int x, int y) { return data[static_cast<std::size_t>(y) * width + x]; }
   int width, height;
   std::vector<std::uint8_t> data;
@@ -73,9 +72,8 @@ class ViewTest : public ::testing::Test {
   void Make(const imaging::ImageViewOptions& options, int w = 400, int h = 300) {
     view = std::make_unique<imaging::ImageViewWidget>(options);
     view->resize(w, h);
-    view->SetEventHandler([this](std::int32_t id, const std::array<std::int32_t, 5>& args) {
-      sink.OnControlEvent(id, args);
-    });
+    view->SetEventHandler(
+        [this](std::int32_t id, const std::array<std::int32_t, 5>& args) { sink.OnControlEvent(id, args); });
     Pixels black(200, 150, 0);
     ASSERT_EQ(view->ShowPixels(black.Span()), platform::S_OK);
     ASSERT_EQ(view->SetLabelFont(16, 16), platform::S_OK);

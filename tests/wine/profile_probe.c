@@ -5,11 +5,10 @@
  * empty name as "-"). Output, one answer a line: the count the call returned,
  * a space and the bytes it wrote, in hex. Built with MinGW and run under Wine
  * by the differential test beside it. */
-#include <windows.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
 
 static char* FromHex(const char* hex) {
   size_t n = strcmp(hex, "-") == 0 ? 0 : strlen(hex) / 2;
@@ -33,7 +32,8 @@ int main(int argc, char** argv) {
   while (fgets(line, sizeof line, in) != NULL) {
     char* field[3];
     int count = 0;
-    for (char* p = strtok(line, " \r\n"); p != NULL && count < 3; p = strtok(NULL, " \r\n")) field[count++] = p;
+    for (char* p = strtok(line, " \r\n"); p != NULL && count < 3; p = strtok(NULL, " \r\n"))
+      field[count++] = p;
     if (count != 3) {
       printf("bad\n");
       continue;

@@ -5,9 +5,12 @@
 // Files whose answers the reader gives differently on purpose are not in the
 // table: non-ASCII text in UTF-16 or behind a UTF-8 mark (the program's text
 // is UTF-8, not the system's code page) and files over the reader's 4 MiB.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +19,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/system.h"
 
@@ -83,13 +82,15 @@ std::string Utf16(std::string_view ascii, bool big_endian) {
   return out;
 }
 
-const std::vector<Question> kUsual = {{"A", "k"}, {"a", "K"}, {"", "k"}, {"A", ""}, {"B", "k"},
+const std::vector<Question> kUsual = {{"A", "k"}, {"a", "K"},  {"", "k"},   {"A", ""},      {"B", "k"},
                                       {"A", "j"}, {"A", ";k"}, {"A]", "k"}, {" A ", " k\t"}};
 
 std::vector<FileCase> HandWritten() {
   std::vector<FileCase> cases = {
       {"plain", "[A]\nk=v\n", kUsual},
-      {"WoiUsable", "[CameraInfo]\r\nWoiUsable=TRUE\r\n", {{"CameraInfo", "WoiUsable"}, {"camerainfo", "WOIUSABLE"}}},
+      {"WoiUsable",
+       "[CameraInfo]\r\nWoiUsable=TRUE\r\n",
+       {{"CameraInfo", "WoiUsable"}, {"camerainfo", "WOIUSABLE"}}},
       {"two closing brackets", "[A]]\nk=v\n", kUsual},
       {"text after the bracket", "[A] b ]x\nk=v\n", {{"A", "k"}, {"A] b", "k"}, {"A] b ]x", "k"}}},
       {"no closing bracket", "[A\nk=v\n[A]\n[B\nk=w\n", kUsual},
@@ -107,25 +108,35 @@ std::vector<FileCase> HandWritten() {
       {"UTF-8 mark", "\xEF\xBB\xBF[A]\nk=v\n", kUsual},
       {"UTF-8 mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF[A]\nk=v\n", kUsual},
       {"blanks", " \t[ A ]\v\n\f k \t=\t v \t\nj=   \n", kUsual},
-      {"other bytes are not blanks", "[A]\n\x1C" "k=v\n\xA0j\xA0=1\n", {{"A", "k"}, {"A", "\x1C" "k"}, {"A", "j"}}},
+      {"other bytes are not blanks",
+       "[A]\n\x1C"
+       "k=v\n\xA0j\xA0=1\n",
+       {{"A", "k"},
+        {"A",
+         "\x1C"
+         "k"},
+        {"A", "j"}}},
       {"keys before any section", "k=top\n[A]\nk=v\n", kUsual},
       {"empty section name", "[]\nk=v\n[ ]\nj=1\n", kUsual},
       {"empty key name", "[A]\n=v\n", kUsual},
       {"comments", "[A]\n;k=c\n#k=d\n  ; j = e\n", {{"A", ";k"}, {"A", "#k"}, {"A", "; j"}, {"A", "k"}}},
-      {"quotes", "[A]\nk=\"  x  \"\nj='x\"\nq=\"\nr=''\ns= \"x\" \nt=\"a\"b\"\n",
+      {"quotes",
+       "[A]\nk=\"  x  \"\nj='x\"\nq=\"\nr=''\ns= \"x\" \nt=\"a\"b\"\n",
        {{"A", "k"}, {"A", "j"}, {"A", "q"}, {"A", "r"}, {"A", "s"}, {"A", "t"}}},
       {"only the first '=' splits", "[A]\nk==x\nj=a=b\n", kUsual},
       {"non-ASCII case is not folded", "[\xC9]\nk=v\n", {{"\xC9", "k"}, {"\xE9", "k"}}},
-      {"long names", "[" + std::string(32766, 'S') + "]\n" + std::string(32766, 'K') + "=v\n",
+      {"long names",
+       "[" + std::string(32766, 'S') + "]\n" + std::string(32766, 'K') + "=v\n",
        {{std::string(32766, 'S'), std::string(32766, 'K')}, {std::string(32767, 'S'), "k"}}},
-      {"too long a name asked", "[" + std::string(32767, 'S') + "]\n" + std::string(40000, 'K') + "=v\n",
+      {"too long a name asked",
+       "[" + std::string(32767, 'S') + "]\n" + std::string(40000, 'K') + "=v\n",
        {{std::string(32767, 'S'), "k"}, {std::string(5000, 'S'), "k"}}},
   };
   // Values around the 255-byte cut, plain and quoted both ways.
   for (const std::size_t n : {253, 254, 255, 256, 257, 300}) {
     cases.push_back({"value of " + std::to_string(n),
-                     "[A]\nk=" + std::string(n, 'v') + "\nj=\"" + std::string(n, 'q') + "\"\n" +
-                         "q='" + std::string(n, 's') + "'\nr=\"" + std::string(n, 'h') + "\n",
+                     "[A]\nk=" + std::string(n, 'v') + "\nj=\"" + std::string(n, 'q') + "\"\n" + "q='" +
+                         std::string(n, 's') + "'\nr=\"" + std::string(n, 'h') + "\n",
                      {{"A", "k"}, {"A", "j"}, {"A", "q"}, {"A", "r"}}});
   }
   return cases;
@@ -134,10 +145,42 @@ std::vector<FileCase> HandWritten() {
 // Files made of the pieces that the reader cares about, in random order.
 std::vector<FileCase> Generated(std::size_t count) {
   static const std::string_view lines[] = {
-      "[A]"sv, "[a]"sv, "[ A ]"sv, "[A]]"sv, "[A"sv, "[A] x"sv, "[]"sv, "[B]"sv, "[A]=v"sv, "["sv,
-      "[A\0]"sv, "]"sv, "k=v"sv, "K = w"sv, "k"sv, "k="sv, "k = \"q\""sv, "k='q'"sv, "k=\"q"sv,
-      "k='q\""sv, "k=a\0b"sv, "k\0=z"sv, ";k=c"sv, "#k=c"sv, "=e"sv, "k=a=b"sv, "k=\"\""sv, "k=\""sv,
-      "j=1"sv, "k=\t v \t"sv, "  "sv, ""sv, "k=\xE9"sv, "j=\"x\" "sv, "k=[A]"sv, "\0"sv,
+      "[A]"sv,
+      "[a]"sv,
+      "[ A ]"sv,
+      "[A]]"sv,
+      "[A"sv,
+      "[A] x"sv,
+      "[]"sv,
+      "[B]"sv,
+      "[A]=v"sv,
+      "["sv,
+      "[A\0]"sv,
+      "]"sv,
+      "k=v"sv,
+      "K = w"sv,
+      "k"sv,
+      "k="sv,
+      "k = \"q\""sv,
+      "k='q'"sv,
+      "k=\"q"sv,
+      "k='q\""sv,
+      "k=a\0b"sv,
+      "k\0=z"sv,
+      ";k=c"sv,
+      "#k=c"sv,
+      "=e"sv,
+      "k=a=b"sv,
+      "k=\"\""sv,
+      "k=\""sv,
+      "j=1"sv,
+      "k=\t v \t"sv,
+      "  "sv,
+      ""sv,
+      "k=\xE9"sv,
+      "j=\"x\" "sv,
+      "k=[A]"sv,
+      "\0"sv,
       "\xEF\xBB\xBF[A]"sv,
   };
   static const std::string_view ends[] = {"\n"sv, "\r\n"sv, "\r"sv, "\r\r\n"sv, "\n\n"sv};
@@ -188,7 +231,9 @@ class WineProfile : public testing::Test {
     delete answers_;
   }
 
-  static std::string FilePath(std::size_t index) { return (*folder_ / ("f" + std::to_string(index) + ".ini")).string(); }
+  static std::string FilePath(std::size_t index) {
+    return (*folder_ / ("f" + std::to_string(index) + ".ini")).string();
+  }
 
   static std::string WinePath(const std::string& path) {
     std::string out = "Z:" + path;
@@ -216,13 +261,13 @@ class WineProfile : public testing::Test {
 
     const fs::path out = *folder_ / "answers.txt";
     const fs::path log = *folder_ / "wine.log";
-    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + folder_->string() + "' WINEPREFIX='" +
-                            (*folder_ / "prefix").string() +
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY HOME='" + folder_->string() +
+                            "' WINEPREFIX='" + (*folder_ / "prefix").string() +
                             "' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' LC_ALL=C.UTF-8 ";
     // Bounded: the first run makes the prefix, which takes seconds, not minutes.
     const std::string run = env + "timeout -k 10 240 '" ZC9_WINE64 "' '" ZC9_PROFILE_PROBE "' '" +
-                            WinePath((*folder_ / "questions.txt").string()) + "' >'" + out.string() + "' 2>'" +
-                            log.string() + "' </dev/null";
+                            WinePath((*folder_ / "questions.txt").string()) + "' >'" + out.string() +
+                            "' 2>'" + log.string() + "' </dev/null";
     const int status = std::system(run.c_str());
     // Ending the Wine server is tidying up: the answers are read either way.
     [[maybe_unused]] const int stopped =
@@ -236,7 +281,8 @@ class WineProfile : public testing::Test {
         std::ifstream wine_log(log);
         std::stringstream text;
         text << wine_log.rdbuf();
-        answers[i].error = "Wine gave no answer (status " + std::to_string(status) + "): " + text.str().substr(0, 2000);
+        answers[i].error =
+            "Wine gave no answer (status " + std::to_string(status) + "): " + text.str().substr(0, 2000);
         continue;
       }
       const auto space = line.find(' ');
@@ -254,7 +300,8 @@ class WineProfile : public testing::Test {
       for (const Question& q : c.questions) {
         const Answer& a = (*answers_)[answer++];
         ASSERT_TRUE(a.error.empty()) << a.error;
-        const std::string ours = platform::ReadProfileString(q.section, q.key, "FALSE", FilePath(first_file + i));
+        const std::string ours =
+            platform::ReadProfileString(q.section, q.key, "FALSE", FilePath(first_file + i));
         EXPECT_EQ(ours, a.wine) << c.what << ": \"" << Shown(c.content) << "\" asked [" << Shown(q.section)
                                 << "] " << Shown(q.key) << "\n ours: \"" << Shown(ours) << "\"\n Wine's: \""
                                 << Shown(a.wine) << "\"";

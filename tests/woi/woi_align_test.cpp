@@ -51,36 +51,43 @@ TEST_P(Alignment, SnapsToTheGrid) { EXPECT_EQ(Align(GetParam().in), GetParam().o
 
 INSTANTIATE_TEST_SUITE_P(
     , Alignment,
-    ::testing::Values(
-        AlignCase{"AlignedStays", {0, 0, 63, 1}, {0, 0, 63, 1}},
-        AlignCase{"EachEdgeRounded", {10, 5, 100, 50}, {0, 6, 95, 49}},
-        AlignCase{"HalfwayUpMinimumWidthFlat", {16, 1, 40, 2}, {32, 2, 95, 1}},
-        AlignCase{"JustUnderHalfwayGoesDown", {15.9, 3, 79, 3}, {0, 4, 63, 3}},
-        AlignCase{"BothPairsSwapped", {300, 200, 100, 50}, {96, 50, 287, 199}},
-        AlignCase{"RightEdgeNearerBelow", {0, 0, 111, 9}, {0, 0, 95, 9}},
-        AlignCase{"RightEdgeHalfwayUp", {0, 0, 112, 9}, {0, 0, 127, 9}},
-        AlignCase{"WideEnoughBeforeRounding", {0, 0, 70, 1}, {0, 0, 63, 1}},
-        AlignCase{"LeftUpRestTooNarrow", {20, 0, 80, 1}, {32, 0, 95, 1}},
-        AlignCase{"Width63IsWidened", {32, 0, 94, 0}, {32, 0, 95, -1}},
-        AlignCase{"Width64TakesTheRoundingBranch", {32, 0, 95, 1}, {32, 0, 95, 1}},
-        // Exactly 64 wide after Xs is aligned, and rounding Xe (toward zero)
-        // gives another edge than widening would (-33).
-        AlignCase{"Width64RoundingDiffersFromWidening", {-120, 0, -33, 1}, {-96, 0, -1, 1}},
-        AlignCase{"SinglePoint", {33, 10, 33, 10}, {32, 10, 95, 9}},
-        AlignCase{"NegativeCutTowardZero", {-20, -3, 50, 10}, {0, -2, 63, 9}},
-        AlignCase{"MinusFiftyGivesMinus32", {-50, -7, 200, 20}, {-32, -6, 191, 19}},
-        AlignCase{"LargeAlignedStays", {640, 480, 1279, 959}, {640, 480, 1279, 959}},
-        AlignCase{"FractionalEdges", {650.5, 479.5, 1263.5, 958.5}, {640, 480, 1247, 957}},
-        AlignCase{"OnlyYReversed", {0, 20, 63, 10}, {0, 10, 63, 19}},
-        AlignCase{"EqualEdgesAreNotSwapped", {64, 8, 64, 8}, {64, 8, 127, 7}},
-        // Far outside anything the view lets a drag reach: held, not undefined.
-        AlignCase{"BeyondTheIntegerRange", {-1e12, 0, 1e12, 1}, {-2147483648.0 * 32, 0, 2147483647.0 * 32 - 1, 1}}),
+    ::testing::Values(AlignCase{"AlignedStays", {0, 0, 63, 1}, {0, 0, 63, 1}},
+                      AlignCase{"EachEdgeRounded", {10, 5, 100, 50}, {0, 6, 95, 49}},
+                      AlignCase{"HalfwayUpMinimumWidthFlat", {16, 1, 40, 2}, {32, 2, 95, 1}},
+                      AlignCase{"JustUnderHalfwayGoesDown", {15.9, 3, 79, 3}, {0, 4, 63, 3}},
+                      AlignCase{"BothPairsSwapped", {300, 200, 100, 50}, {96, 50, 287, 199}},
+                      AlignCase{"RightEdgeNearerBelow", {0, 0, 111, 9}, {0, 0, 95, 9}},
+                      AlignCase{"RightEdgeHalfwayUp", {0, 0, 112, 9}, {0, 0, 127, 9}},
+                      AlignCase{"WideEnoughBeforeRounding", {0, 0, 70, 1}, {0, 0, 63, 1}},
+                      AlignCase{"LeftUpRestTooNarrow", {20, 0, 80, 1}, {32, 0, 95, 1}},
+                      AlignCase{"Width63IsWidened", {32, 0, 94, 0}, {32, 0, 95, -1}},
+                      AlignCase{"Width64TakesTheRoundingBranch", {32, 0, 95, 1}, {32, 0, 95, 1}},
+                      // Exactly 64 wide after Xs is aligned, and rounding Xe (toward zero)
+                      // gives another edge than widening would (-33).
+                      AlignCase{"Width64RoundingDiffersFromWidening", {-120, 0, -33, 1}, {-96, 0, -1, 1}},
+                      AlignCase{"SinglePoint", {33, 10, 33, 10}, {32, 10, 95, 9}},
+                      AlignCase{"NegativeCutTowardZero", {-20, -3, 50, 10}, {0, -2, 63, 9}},
+                      AlignCase{"MinusFiftyGivesMinus32", {-50, -7, 200, 20}, {-32, -6, 191, 19}},
+                      AlignCase{"LargeAlignedStays", {640, 480, 1279, 959}, {640, 480, 1279, 959}},
+                      AlignCase{"FractionalEdges", {650.5, 479.5, 1263.5, 958.5}, {640, 480, 1247, 957}},
+                      AlignCase{"OnlyYReversed", {0, 20, 63, 10}, {0, 10, 63, 19}},
+                      AlignCase{"EqualEdgesAreNotSwapped", {64, 8, 64, 8}, {64, 8, 127, 7}},
+                      // Far outside anything the view lets a drag reach: held, not undefined.
+                      AlignCase{"BeyondTheIntegerRange",
+                                {-1e12, 0, 1e12, 1},
+                                {-2147483648.0 * 32, 0, 2147483647.0 * 32 - 1, 1}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Non-negative edges, whole and fractional.
-const Edges kSamples[] = {{0, 0, 63, 1},       {10, 5, 100, 50},   {16, 1, 40, 2},    {15.9, 3, 79, 3},
-                          {0, 0, 111, 9},      {33, 10, 33, 10},   {650.5, 479.5, 1263.5, 958.5},
-                          {1000, 7, 1001, 8},  {0.49, 0.99, 2047.7, 1087.2}};
+const Edges kSamples[] = {{0, 0, 63, 1},
+                          {10, 5, 100, 50},
+                          {16, 1, 40, 2},
+                          {15.9, 3, 79, 3},
+                          {0, 0, 111, 9},
+                          {33, 10, 33, 10},
+                          {650.5, 479.5, 1263.5, 958.5},
+                          {1000, 7, 1001, 8},
+                          {0.49, 0.99, 2047.7, 1087.2}};
 
 TEST(AlignmentRules, AligningTwiceChangesNothing) {
   for (const Edges& e : kSamples) {

@@ -15,15 +15,16 @@ namespace {
 using testsupport::CallLog;
 
 // The capture control group, which edit mode disables.
-const int kGroup[] = {C::kIdc_Grab,    C::kIdc_Freerun, C::kIdc_TriggerMode, C::kIdc_ExposureSlider, C::kIdc_Exposure,
-                      C::kIdc_WoiNormal, C::kIdc_WoiChunk, C::kIdc_Reselect, C::kIdc_SaveImage};
+const int kGroup[] = {C::kIdc_Grab,           C::kIdc_Freerun,  C::kIdc_TriggerMode,
+                      C::kIdc_ExposureSlider, C::kIdc_Exposure, C::kIdc_WoiNormal,
+                      C::kIdc_WoiChunk,       C::kIdc_Reselect, C::kIdc_SaveImage};
 // Controls edit mode leaves alone.
-const int kOutside[] = {C::kIdc_WoiEdit, C::kIdc_AScope, C::kIdc_ZoomOut, C::kIdc_ZoomIn,
+const int kOutside[] = {C::kIdc_WoiEdit,    C::kIdc_AScope,  C::kIdc_ZoomOut, C::kIdc_ZoomIn,
                         C::kIdc_ZoomActual, C::kIdc_ZoomFit, C::kIdc_Time};
 
-const std::initializer_list<std::string_view> kEditOps = {"ShowImage",   "SetEditMode",    "SetLayerEditable",
-                                                          "GetGraphicRect", "SetWoiWindow", "SetupBuffer",
-                                                          "GetErrorCode"};
+const std::initializer_list<std::string_view> kEditOps = {
+    "ShowImage",    "SetEditMode", "SetLayerEditable", "GetGraphicRect",
+    "SetWoiWindow", "SetupBuffer", "GetErrorCode"};
 
 TEST_F(WoiTest, EnteringAndLeavingEditModeWithoutADrag) {
   RunWithWoi([&] {
@@ -187,8 +188,8 @@ TEST_F(WoiTest, LeavingWritesEveryEditedWindowAtEachExit) {
     Drag(3, 10, 5, 100, 50);      // snaps to {0,6,95,49}
     std::size_t mark = world.log.Mark();
     LeaveEditMode();
-    const std::vector<std::string> written = {"SetWoiWindow(3,{0,6,95,49},17)", "SetWoiWindow(7,{192,100,287,159},17)",
-                                              "SetupBuffer(chunk)"};
+    const std::vector<std::string> written = {"SetWoiWindow(3,{0,6,95,49},17)",
+                                              "SetWoiWindow(7,{192,100,287,159},17)", "SetupBuffer(chunk)"};
     EXPECT_EQ(Since(mark, {"SetWoiWindow", "SetupBuffer"}), written);
     EXPECT_EQ(world.device.windows[3], (std::array<double, 4>{0, 6, 95, 49}));
 

@@ -2,14 +2,19 @@
 // instant clock and the real image view, driven with the mouse.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QImage>
 #include <QPoint>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTest>
-
+#include <QTreeWidget>
 #include <array>
 #include <memory>
 #include <string>
 
 #include "capture/capture_dlg.h"
+#include "capture/capture_fixture.h"
 #include "components/class_ids.h"
 #include "imaging/image_view_widget.h"
 #include "imaging/instant_clock.h"
@@ -17,14 +22,6 @@
 #include "imaging/video_device.h"
 #include "platform/creation.h"
 #include "support/harness.h"
-
-#include <QHeaderView>
-#include <QImage>
-#include <QScrollBar>
-#include <QStyle>
-#include <QTreeWidget>
-
-#include "capture/capture_fixture.h"
 
 namespace woitest {
 namespace {
@@ -62,7 +59,9 @@ class WoiEndToEnd : public ::testing::Test {
   static imaging::ImageViewWidget* View(platform::DialogDriver& user) {
     return dynamic_cast<imaging::ImageViewWidget*>(user.Widget(C::kIdc_View));
   }
-  static imaging::VideoDevice* Camera(C& dlg) { return dynamic_cast<imaging::VideoDevice*>(dlg.m_device.get()); }
+  static imaging::VideoDevice* Camera(C& dlg) {
+    return dynamic_cast<imaging::VideoDevice*>(dlg.m_device.get());
+  }
   // Drags with the mouse from one image point to another, in whole widget pixels.
   static void MouseDrag(imaging::ImageViewWidget* view, QPoint from, QPoint to) {
     QWidget* area = view->viewport();
@@ -103,7 +102,8 @@ TEST_F(WoiEndToEnd, DragAWindowWriteItAndReadOutTheEnabledWindows) {
     // Window 0 (64,64)-(639,191) is moved by 40 to the right and 10 down.
     const QPoint from = view->ImageToWidget(300, 120);
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-    for (QPoint by : {QPoint(10, 2), QPoint(25, 6), QPoint(40, 10)}) QTest::mouseMove(view->viewport(), from + by);
+    for (QPoint by : {QPoint(10, 2), QPoint(25, 6), QPoint(40, 10)})
+      QTest::mouseMove(view->viewport(), from + by);
     EXPECT_EQ(ListEdges(dlg, 0), (std::array<std::string, 4>{"104", "74", "679", "201"})) << "while dragging";
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, from + QPoint(40, 10));
     EXPECT_EQ(ListEdges(dlg, 0), (std::array<std::string, 4>{"96", "74", "671", "201"})) << "snapped";
@@ -220,7 +220,9 @@ TEST_F(WoiEndToEnd, WindowsSwitchedDuringChunkFreeRunAndNoWindowLeft) {
     user.Click(C::kIdc_WoiChunk);
     ASSERT_EQ(h.ui.Messages().size(), 2u);
     for (const std::string& text : h.ui.MessageTexts()) {
-      EXPECT_EQ(text, "有効なWOIウィンドウがありません。WOIウィンドウ設定で、1つ以上のウィンドウを有効にしてください。");
+      EXPECT_EQ(
+          text,
+          "有効なWOIウィンドウがありません。WOIウィンドウ設定で、1つ以上のウィンドウを有効にしてください。");
     }
     EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
     EXPECT_EQ(Camera(dlg)->woi_mode(), 0);
@@ -257,7 +259,8 @@ TEST_F(WoiEndToEnd, MovedWindowsKeepTheirSizeAndARefusedOneGoesBack) {
     EXPECT_EQ(ListEdges(dlg, 3), (std::array<std::string, 4>{"704", "448", "1343", "639"}));
     auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
     dlg.m_view->GetGraphicRect(dlg.m_graphicIds[3], rect.get());
-    EXPECT_EQ((Edges{rect->GetXs(), rect->GetYs(), rect->GetXe(), rect->GetYe()}), (Edges{704, 448, 1343, 639}));
+    EXPECT_EQ((Edges{rect->GetXs(), rect->GetYs(), rect->GetXe(), rect->GetYe()}),
+              (Edges{704, 448, 1343, 639}));
 
     // Nothing is refused at the next exit.
     user.Click(C::kIdc_WoiEdit);

@@ -19,8 +19,9 @@ TEST_F(WoiTest, LoadReadsEachWindowThenAddsItsRectangleLabelAndRow) {
     const auto calls = world.log.Only({"SetLabelFont", "SetHandleStyle", "SetLineStyle", "SetLineWidth",
                                        "SetOverlayOpacity", "SetLayerEditable", "GetWoiWindow",
                                        "GetWoiWindowEnable", "AddRectGraphic", "AddTextGraphic"});
-    std::vector<std::string> expected = {"SetLabelFont(16,16)", "SetHandleStyle(16,0)", "SetLineStyle(0)",
-                                         "SetLineWidth(1)", "SetOverlayOpacity(255)", "SetLayerEditable(1,0)"};
+    std::vector<std::string> expected = {"SetLabelFont(16,16)",    "SetHandleStyle(16,0)",
+                                         "SetLineStyle(0)",        "SetLineWidth(1)",
+                                         "SetOverlayOpacity(255)", "SetLayerEditable(1,0)"};
     for (int n = 0; n < 16; ++n) {
       const auto& w = world.device.windows[n];
       expected.push_back("GetWoiWindow(" + std::to_string(n) + ")");
@@ -168,14 +169,14 @@ std::vector<std::int32_t> Ids(std::initializer_list<std::pair<int, std::int32_t>
   return ids;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , FindWoi,
-    ::testing::Values(FindCase{"First", Ids({{0, 7}}), 7, 0}, FindCase{"Last", Ids({{15, 9}}), 9, 15},
-                      FindCase{"HeldTwiceGivesTheSmaller", Ids({{4, 3}, {11, 3}}), 3, 4},
-                      FindCase{"Unknown", Ids({{0, 1}}), 2, 16},
-                      FindCase{"ZeroBeforeAnyLoad", Ids({}), 0, 0},
-                      FindCase{"TablesNotYetMade", {}, 0, 16}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(, FindWoi,
+                         ::testing::Values(FindCase{"First", Ids({{0, 7}}), 7, 0},
+                                           FindCase{"Last", Ids({{15, 9}}), 9, 15},
+                                           FindCase{"HeldTwiceGivesTheSmaller", Ids({{4, 3}, {11, 3}}), 3, 4},
+                                           FindCase{"Unknown", Ids({{0, 1}}), 2, 16},
+                                           FindCase{"ZeroBeforeAnyLoad", Ids({}), 0, 0},
+                                           FindCase{"TablesNotYetMade", {}, 0, 16}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace woitest

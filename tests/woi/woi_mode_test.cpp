@@ -51,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
     , ModeSwitch,
     ::testing::Values(
         ModeCase{"Chunk", {C::kIdc_WoiChunk}, {"SetWoiMode(1,0)", "SetupBuffer(chunk)"}, 1, "chunk"},
-        ModeCase{"NormalAlreadyChosen", {C::kIdc_WoiNormal}, {"SetWoiMode(0,0)", "SetupBuffer(normal)"}, 0, "normal"},
+        ModeCase{"NormalAlreadyChosen",
+                 {C::kIdc_WoiNormal},
+                 {"SetWoiMode(0,0)", "SetupBuffer(normal)"},
+                 0,
+                 "normal"},
         ModeCase{"ChunkTwice",
                  {C::kIdc_WoiChunk, C::kIdc_WoiChunk},
                  {"SetWoiMode(1,0)", "SetupBuffer(chunk)", "SetWoiMode(1,0)", "SetupBuffer(chunk)"},
@@ -93,9 +97,13 @@ TEST_P(ModeSwitchFails, IsReportedAndTheBusyTextCleared) {
 INSTANTIATE_TEST_SUITE_P(
     , ModeSwitchFails,
     ::testing::Values(ModeFailure{"SetWoiMode", C::kIdc_WoiChunk, "SetWoiMode", {"SetWoiMode(1,0)"}},
-                      ModeFailure{"SetupBuffer", C::kIdc_WoiChunk, "SetupBuffer",
+                      ModeFailure{"SetupBuffer",
+                                  C::kIdc_WoiChunk,
+                                  "SetupBuffer",
                                   {"SetWoiMode(1,0)", "SetupBuffer(chunk)"}},
-                      ModeFailure{"NormalSetupBuffer", C::kIdc_WoiNormal, "SetupBuffer",
+                      ModeFailure{"NormalSetupBuffer",
+                                  C::kIdc_WoiNormal,
+                                  "SetupBuffer",
                                   {"SetWoiMode(0,0)", "SetupBuffer(normal)"}}),
     [](const auto& row) { return std::string(row.param.name); });
 

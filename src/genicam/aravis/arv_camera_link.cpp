@@ -30,7 +30,9 @@ LinkError Failure(std::int32_t code, std::string what, GError* error) {
 
 LinkError LostError() { return {kGenicamCameraLost, "the connection to the camera is lost"}; }
 
-bool IsLoopback(std::string_view name) { return name.starts_with("127.") || name == "localhost" || name == "::1"; }
+bool IsLoopback(std::string_view name) {
+  return name.starts_with("127.") || name == "localhost" || name == "::1";
+}
 
 // The loss flag outlives the link: the signal's closure holds a reference, so
 // a handler running on Aravis's thread while the link goes never writes freed
@@ -169,8 +171,8 @@ class ArvCameraLink final : public CameraLink {
       arv_camera_set_string(camera_, "TriggerSelector", "FrameStart", &e);
     }
     if (!e && kind != TriggerKind::kOff) {
-      arv_camera_set_string(camera_, "TriggerSource", kind == TriggerKind::kSoftware ? "Software" : line.c_str(),
-                            &e);
+      arv_camera_set_string(camera_, "TriggerSource",
+                            kind == TriggerKind::kSoftware ? "Software" : line.c_str(), &e);
     }
     if (!e) arv_camera_set_string(camera_, "TriggerMode", kind == TriggerKind::kOff ? "Off" : "On", &e);
     LinkError failed;
@@ -204,7 +206,8 @@ class ArvCameraLink final : public CameraLink {
       if (why) *why = "no stream";
       return WaitResult::kTimeout;
     }
-    ArvBuffer* b = arv_stream_timeout_pop_buffer(stream_, timeout_us > 0 ? static_cast<guint64>(timeout_us) : 0);
+    ArvBuffer* b =
+        arv_stream_timeout_pop_buffer(stream_, timeout_us > 0 ? static_cast<guint64>(timeout_us) : 0);
     if (!b) return Lost() ? WaitResult::kLost : WaitResult::kTimeout;
     const ArvBufferStatus status = arv_buffer_get_status(b);
     if (status != ARV_BUFFER_STATUS_SUCCESS ||
@@ -244,16 +247,18 @@ class ArvCameraLink final : public CameraLink {
     GError* e = nullptr;
     const bool gv = arv_camera_is_gv_device(camera_);
     if (gv) {
-      const bool off = options_.packet_socket == 0 || (options_.packet_socket < 0 && IsLoopback(options_.camera));
-      arv_camera_gv_set_stream_options(camera_, off ? ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED
-                                                    : ARV_GV_STREAM_OPTION_NONE);
+      const bool off =
+          options_.packet_socket == 0 || (options_.packet_socket < 0 && IsLoopback(options_.camera));
+      arv_camera_gv_set_stream_options(
+          camera_, off ? ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED : ARV_GV_STREAM_OPTION_NONE);
     }
     stream_ = arv_camera_create_stream(camera_, nullptr, nullptr, &e);
     if (!stream_) return Failure(kGenicamStreamFailed, "the image stream cannot be made", e);
     if (gv) g_object_set(stream_, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, nullptr);
     const guint payload = arv_camera_get_payload(camera_, &e);
     if (e) return Failure(kGenicamStreamFailed, "the frame size cannot be read", e);
-    for (int i = 0; i < options_.buffer_count; ++i) arv_stream_push_buffer(stream_, arv_buffer_new_allocate(payload));
+    for (int i = 0; i < options_.buffer_count; ++i)
+      arv_stream_push_buffer(stream_, arv_buffer_new_allocate(payload));
     arv_camera_start_acquisition(camera_, &e);
     if (e) return Failure(kGenicamStreamFailed, "acquisition cannot be started", e);
     return {};

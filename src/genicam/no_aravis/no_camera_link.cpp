@@ -5,7 +5,8 @@
 namespace genicam {
 
 std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions&, LinkError* error) {
-  *error = {kGenicamNotBuilt, "this program was built without GenICam camera support (Aravis 0.8.20 or later)"};
+  *error = {kGenicamNotBuilt,
+            "this program was built without GenICam camera support (Aravis 0.8.20 or later)"};
   return nullptr;
 }
 
