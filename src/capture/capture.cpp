@@ -3,10 +3,10 @@
 #include <string>
 
 #include "capture/capture_dlg.h"
+#include "capture/woi_format.h"
 #include "platform/busy_wait.h"
 #include "platform/status.h"
 #include "platform/ui.h"
-#include "woi/woi_format.h"
 
 namespace {
 
