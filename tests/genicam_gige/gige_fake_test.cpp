@@ -391,7 +391,7 @@ TEST_F(GigeFake, ATriggerChangeOnAVanishingCameraLeavesNoErrorBehindAndTheCamera
   EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1))) << "the camera has gone";
   std::string why;
   ASSERT_TRUE(fake_.Start(*program_, 0, &why)) << why;
-  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->last_error_text();
+  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
   camera->SetTriggerMode(1);
