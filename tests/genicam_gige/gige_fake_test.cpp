@@ -215,7 +215,7 @@ class GigeFake : public ::testing::Test {
       std::this_thread::sleep_for(milliseconds(200));
     }
     skip_ = "the GigE fake camera on 127.0.0.1 does not answer (" + std::to_string(camera->GetErrorCode()) +
-            ": " + camera->last_error_text() + "): the loopback interface cannot be used here";
+            ": " + camera->LastErrorText() + "): the loopback interface cannot be used here";
     return {};
   }
 
@@ -236,11 +236,11 @@ TEST_F(GigeFake, OneFramePerSoftwareTrigger) {
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
-  std::uint64_t previous = camera->last_frame();
+  std::uint64_t previous = camera->LastFrame();
   for (int trigger = 0; trigger < 5; ++trigger) {
     camera->Grab(buffer.get());
-    EXPECT_EQ(camera->last_frame(), previous + 1) << "the fake sends one frame per trigger, and only then";
-    previous = camera->last_frame();
+    EXPECT_EQ(camera->LastFrame(), previous + 1) << "the fake sends one frame per trigger, and only then";
+    previous = camera->LastFrame();
     const components::PixelSpan p = buffer->GetPixels();
     EXPECT_EQ(p.data[0], FakePixel(0, 0, previous));
     EXPECT_EQ(p.data[static_cast<std::size_t>(255) * p.stride + 511], FakePixel(511, 255, previous));
@@ -273,9 +273,9 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   int good = 0;
-  for (int grab = 0; grab < 40 && (camera->damaged_frames() < 1 || good < 3); ++grab) {
+  for (int grab = 0; grab < 40 && (camera->DamagedFrames() < 1 || good < 3); ++grab) {
     if (platform::Failed(camera->raw_Grab(buffer.get()))) {
-      EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->last_error_text();
+      EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->LastErrorText();
       continue;
     }
     ++good;
@@ -283,13 +283,13 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
     std::size_t wrong = 0;
     for (int y = 0; y < 256; ++y) {
       for (int x = 0; x < 512; ++x)
-        wrong += pixels[static_cast<std::size_t>(y) * 512 + x] != FakePixel(x, y, camera->last_frame());
+        wrong += pixels[static_cast<std::size_t>(y) * 512 + x] != FakePixel(x, y, camera->LastFrame());
     }
     EXPECT_EQ(wrong, 0u) << "a frame that is delivered is whole";
   }
-  EXPECT_GE(camera->damaged_frames(), 1u) << "the fake lost no packet in 40 frames";
+  EXPECT_GE(camera->DamagedFrames(), 1u) << "the fake lost no packet in 40 frames";
   EXPECT_GE(good, 3);
-  std::cout << good << " grabs, " << camera->damaged_frames() << " damaged frames passed over\n";
+  std::cout << good << " grabs, " << camera->DamagedFrames() << " damaged frames passed over\n";
 }
 
 TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
@@ -303,13 +303,13 @@ TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
   // grab times out.
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   const auto killed = Clock::now();
-  while (!camera->camera_lost() && Clock::now() < deadline) {
+  while (!camera->CameraLost() && Clock::now() < deadline) {
     if (platform::Failed(camera->raw_Grab(buffer.get()))) {
       const std::int32_t code = camera->GetErrorCode();
       EXPECT_TRUE(code == genicam::kGenicamGrabTimeout || code == genicam::kGenicamCameraLost) << code;
     }
   }
-  ASSERT_TRUE(camera->camera_lost()) << "the loss was not noticed within 20 s";
+  ASSERT_TRUE(camera->CameraLost()) << "the loss was not noticed within 20 s";
   std::cout << "loss noticed after "
             << std::chrono::duration_cast<milliseconds>(Clock::now() - killed).count() << " ms\n";
 
