@@ -43,8 +43,8 @@ constexpr PixelFormatInfo kFormats[] = {
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 inline void Store16(std::uint8_t* to, std::uint16_t v) { std::memcpy(to, &v, sizeof v); }
@@ -108,8 +108,8 @@ void UnpackPixels(const PixelFormatInfo& f, const std::uint8_t* from, std::size_
       for (std::int32_t i = 0; i < count; ++i) {
         const std::size_t n = first + i;
         const std::uint8_t* p = from + n / 2 * 3;
-        const std::uint32_t v =
-            n % 2 == 0 ? (std::uint32_t{p[0]} << low | (p[1] & low_mask)) : (std::uint32_t{p[2]} << low | ((p[1] >> 4) & low_mask));
+        const std::uint32_t v = n % 2 == 0 ? (std::uint32_t{p[0]} << low | (p[1] & low_mask))
+                                           : (std::uint32_t{p[2]} << low | ((p[1] >> 4) & low_mask));
         store(i, static_cast<std::uint16_t>(v));
       }
       return;
@@ -225,7 +225,8 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
       }
       EdgePixel(cell, up, row, down, width - 1, y, width, to_byte, out + 3 * (width - 1));
     } else {
-      for (std::int32_t x = 0; x < width; ++x) EdgePixel(cell, up, row, down, x, y, width, to_byte, out + 3 * x);
+      for (std::int32_t x = 0; x < width; ++x)
+        EdgePixel(cell, up, row, down, x, y, width, to_byte, out + 3 * x);
     }
     up = row;
     row = down;

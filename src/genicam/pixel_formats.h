@@ -16,14 +16,14 @@ namespace genicam {
 
 // How a format lays its samples out in the frame.
 enum class PixelLayout {
-  kMono8,         // one byte a pixel
-  kMono16,        // two bytes a pixel, little-endian, the value in the low `bits`
-  kPacked,        // a bit stream: pixel n at bit n * bits, least significant bit first
-  kGigePacked,    // two pixels in three bytes: the high bits whole, the low bits shared
-  kBayer8,        // a colour filter mosaic, one byte a pixel
-  kBayer16,       // a colour filter mosaic, as kMono16
-  kRgb8,          // R, G, B bytes
-  kBgr8,          // B, G, R bytes
+  kMono8,       // one byte a pixel
+  kMono16,      // two bytes a pixel, little-endian, the value in the low `bits`
+  kPacked,      // a bit stream: pixel n at bit n * bits, least significant bit first
+  kGigePacked,  // two pixels in three bytes: the high bits whole, the low bits shared
+  kBayer8,      // a colour filter mosaic, one byte a pixel
+  kBayer16,     // a colour filter mosaic, as kMono16
+  kRgb8,        // R, G, B bytes
+  kBgr8,        // B, G, R bytes
 };
 
 // The colours of the mosaic's top-left 2 x 2 cell, left to right, then top to bottom.

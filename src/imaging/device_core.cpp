@@ -87,7 +87,8 @@ Status DeviceCore::raw_SetupBuffer(components::IImageBuffer* buffer) {
   ImageSize(&w, &h);
   if (w == 0) return Fail(E_FAIL, kDeviceSetupNoWindow, "CHUNK mode with no WOI window enabled");
   if (Status s = buffer->raw_SetFormat(w, h); platform::Failed(s)) {
-    return Fail(s, kDeviceSetupFailed, "the buffer cannot hold " + std::to_string(w) + " x " + std::to_string(h));
+    return Fail(s, kDeviceSetupFailed,
+                "the buffer cannot hold " + std::to_string(w) + " x " + std::to_string(h));
   }
   return S_OK;
 }

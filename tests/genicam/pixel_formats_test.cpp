@@ -67,26 +67,66 @@ struct LayoutCase {
 // Pixels are numbered p0, p1, ... in the frame's order (row after row);
 // pN[a:b] are the bits a down to b of pixel N, bit 0 its least significant.
 const LayoutCase kLayouts[] = {
-    {"Mono8: a byte a pixel", "Mono8", true, 3, 2, {0, 1, 2, 253, 254, 255}, {PixelType::kGray8, 8},
+    {"Mono8: a byte a pixel",
+     "Mono8",
+     true,
+     3,
+     2,
+     {0, 1, 2, 253, 254, 255},
+     {PixelType::kGray8, 8},
      {0, 1, 2, 253, 254, 255}},
     // The unpacked deep formats: two bytes a pixel, the low byte first; bits
     // above the depth are not part of the value.
-    {"Mono16: low byte first (0x1234 is 34 12)", "Mono16", true, 2, 1, {0x34, 0x12, 0xFF, 0xFF},
-     {PixelType::kGray16, 16}, {0x1234, 0xFFFF}},
-    {"Mono10: 0x201 is 01 02", "Mono10", true, 2, 1, {0x01, 0x02, 0xFF, 0x03}, {PixelType::kGray16, 10},
+    {"Mono16: low byte first (0x1234 is 34 12)",
+     "Mono16",
+     true,
+     2,
+     1,
+     {0x34, 0x12, 0xFF, 0xFF},
+     {PixelType::kGray16, 16},
+     {0x1234, 0xFFFF}},
+    {"Mono10: 0x201 is 01 02",
+     "Mono10",
+     true,
+     2,
+     1,
+     {0x01, 0x02, 0xFF, 0x03},
+     {PixelType::kGray16, 10},
      {0x201, 0x3FF}},
-    {"Mono12: 0xABC is BC 0A; stray high bits dropped", "Mono12", true, 2, 1, {0xBC, 0x0A, 0xFF, 0xFF},
-     {PixelType::kGray16, 12}, {0xABC, 0xFFF}},
-    {"Mono14: 0x3FFF is FF 3F", "Mono14", true, 2, 1, {0xFF, 0x3F, 0x00, 0x20}, {PixelType::kGray16, 14},
+    {"Mono12: 0xABC is BC 0A; stray high bits dropped",
+     "Mono12",
+     true,
+     2,
+     1,
+     {0xBC, 0x0A, 0xFF, 0xFF},
+     {PixelType::kGray16, 12},
+     {0xABC, 0xFFF}},
+    {"Mono14: 0x3FFF is FF 3F",
+     "Mono14",
+     true,
+     2,
+     1,
+     {0xFF, 0x3F, 0x00, 0x20},
+     {PixelType::kGray16, 14},
      {0x3FFF, 0x2000}},
     // Mono12p: one bit stream, least significant bit first, 12 bits a pixel.
     //   byte 0 = p0[7:0]   byte 1 = p1[3:0] p0[11:8]   byte 2 = p1[11:4]
     // p0 = 0xABC, p1 = 0x123.
-    {"Mono12p: two pixels in three bytes", "Mono12p", true, 2, 1, {0xBC, 0x3A, 0x12}, {PixelType::kGray16, 12},
+    {"Mono12p: two pixels in three bytes",
+     "Mono12p",
+     true,
+     2,
+     1,
+     {0xBC, 0x3A, 0x12},
+     {PixelType::kGray16, 12},
      {0xABC, 0x123}},
     // Three pixels a row: row 1 (p3..p5) starts in the middle of byte 4.
     // p0..p5 = 0x001 0x800 0xFFF 0x5A5 0x0F0 0x00F.
-    {"Mono12p: the stream runs on into the next row", "Mono12p", true, 3, 2,
+    {"Mono12p: the stream runs on into the next row",
+     "Mono12p",
+     true,
+     3,
+     2,
      {0x01, 0x00, 0x80, 0xFF, 0x5F, 0x5A, 0xF0, 0xF0, 0x00},
      {PixelType::kGray16, 12},
      {0x001, 0x800, 0xFFF, 0x5A5, 0x0F0, 0x00F}},
@@ -94,12 +134,22 @@ const LayoutCase kLayouts[] = {
     //   byte 0 = p0[7:0]            byte 1 = p1[5:0] p0[9:8]
     //   byte 2 = p2[3:0] p1[9:6]    byte 3 = p3[1:0] p2[9:4]    byte 4 = p3[9:2]
     // p0 = 0x155, p1 = 0x2AA, p2 = 0x001, p3 = 0x3FE.
-    {"Mono10p: four pixels in five bytes", "Mono10p", true, 4, 1, {0x55, 0xA9, 0x1A, 0x80, 0xFF},
-     {PixelType::kGray16, 10}, {0x155, 0x2AA, 0x001, 0x3FE}},
+    {"Mono10p: four pixels in five bytes",
+     "Mono10p",
+     true,
+     4,
+     1,
+     {0x55, 0xA9, 0x1A, 0x80, 0xFF},
+     {PixelType::kGray16, 10},
+     {0x155, 0x2AA, 0x001, 0x3FE}},
     // Three pixels a row, rows start at bits 0 and 30; p0..p5 =
     // 0x3FF 0x000 0x201 0x155 0x0FF 0x300, 60 bits in eight bytes (the last
     // four unused).
-    {"Mono10p: rows that do not end on a byte", "Mono10p", true, 3, 2,
+    {"Mono10p: rows that do not end on a byte",
+     "Mono10p",
+     true,
+     3,
+     2,
      {0xFF, 0x03, 0x10, 0x60, 0x55, 0xFF, 0x00, 0x0C},
      {PixelType::kGray16, 10},
      {0x3FF, 0x000, 0x201, 0x155, 0x0FF, 0x300}},
@@ -107,28 +157,76 @@ const LayoutCase kLayouts[] = {
     // halves shared in the middle byte.
     //   byte 0 = p0[11:4]   byte 1 = p1[3:0] p0[3:0]   byte 2 = p1[11:4]
     // p0 = 0xABC, p1 = 0x123: the same pixels as Mono12p above, other bytes.
-    {"Mono12Packed: high bits first, low nibbles shared", "Mono12Packed", true, 2, 1, {0xAB, 0x3C, 0x12},
-     {PixelType::kGray16, 12}, {0xABC, 0x123}},
+    {"Mono12Packed: high bits first, low nibbles shared",
+     "Mono12Packed",
+     true,
+     2,
+     1,
+     {0xAB, 0x3C, 0x12},
+     {PixelType::kGray16, 12},
+     {0xABC, 0x123}},
     // An odd count: the last pixel ends after its group's second byte.
-    {"Mono12Packed: an odd last pixel", "Mono12Packed", true, 3, 1, {0x00, 0xF1, 0xFF, 0x80, 0x05},
-     {PixelType::kGray16, 12}, {0x001, 0xFFF, 0x805}},
+    {"Mono12Packed: an odd last pixel",
+     "Mono12Packed",
+     true,
+     3,
+     1,
+     {0x00, 0xF1, 0xFF, 0x80, 0x05},
+     {PixelType::kGray16, 12},
+     {0x001, 0xFFF, 0x805}},
     // Mono10Packed (GigE Vision):
     //   byte 0 = p0[9:2]   byte 1 = bits 5..4 p1[1:0], bits 1..0 p0[1:0]   byte 2 = p1[9:2]
     // p0 = 0x2F1, p1 = 0x10E; bits 7..6 and 3..2 of byte 1 are not part of either.
-    {"Mono10Packed: high bits first, low pairs shared", "Mono10Packed", true, 2, 1, {0xBC, 0xED, 0x43},
-     {PixelType::kGray16, 10}, {0x2F1, 0x10E}},
+    {"Mono10Packed: high bits first, low pairs shared",
+     "Mono10Packed",
+     true,
+     2,
+     1,
+     {0xBC, 0xED, 0x43},
+     {PixelType::kGray16, 10},
+     {0x2F1, 0x10E}},
     // Colour.
-    {"RGB8: R, G, B bytes", "RGB8", true, 2, 1, {10, 20, 30, 40, 50, 60}, {PixelType::kRgb8, 8},
+    {"RGB8: R, G, B bytes",
+     "RGB8",
+     true,
+     2,
+     1,
+     {10, 20, 30, 40, 50, 60},
+     {PixelType::kRgb8, 8},
      {10, 20, 30, 40, 50, 60}},
-    {"BGR8: B, G, R bytes become R, G, B", "BGR8", true, 2, 1, {10, 20, 30, 40, 50, 60},
-     {PixelType::kRgb8, 8}, {30, 20, 10, 60, 50, 40}},
+    {"BGR8: B, G, R bytes become R, G, B",
+     "BGR8",
+     true,
+     2,
+     1,
+     {10, 20, 30, 40, 50, 60},
+     {PixelType::kRgb8, 8},
+     {30, 20, 10, 60, 50, 40}},
     // The raw mosaic kept: grey of the mosaic's own depth.
-    {"BayerGB8 undemosaiced: the mosaic as grey", "BayerGB8", false, 2, 2, {1, 2, 3, 4},
-     {PixelType::kGray8, 8}, {1, 2, 3, 4}},
-    {"BayerRG12 undemosaiced: 12-bit grey", "BayerRG12", false, 2, 1, {0xBC, 0x0A, 0xFF, 0xFF},
-     {PixelType::kGray16, 12}, {0xABC, 0xFFF}},
-    {"BayerBG16 undemosaiced: 16-bit grey", "BayerBG16", false, 1, 2, {0x34, 0x12, 0x01, 0x00},
-     {PixelType::kGray16, 16}, {0x1234, 0x0001}},
+    {"BayerGB8 undemosaiced: the mosaic as grey",
+     "BayerGB8",
+     false,
+     2,
+     2,
+     {1, 2, 3, 4},
+     {PixelType::kGray8, 8},
+     {1, 2, 3, 4}},
+    {"BayerRG12 undemosaiced: 12-bit grey",
+     "BayerRG12",
+     false,
+     2,
+     1,
+     {0xBC, 0x0A, 0xFF, 0xFF},
+     {PixelType::kGray16, 12},
+     {0xABC, 0xFFF}},
+    {"BayerBG16 undemosaiced: 16-bit grey",
+     "BayerBG16",
+     false,
+     1,
+     2,
+     {0x34, 0x12, 0x01, 0x00},
+     {PixelType::kGray16, 16},
+     {0x1234, 0x0001}},
 };
 
 TEST(PixelFormatsTest, PublishedLayoutsGiveEachPixelItsValue) {
@@ -199,10 +297,11 @@ TEST(PixelFormatsTest, FlatColourStaysFlatUpToEveryEdgeInEachOrder) {
   for (const auto& o : orders) {
     for (const Rgb& colour : colours) {
       for (const auto& [w, h] : sizes) {
-        SCOPED_TRACE(std::string(o.format) + " " + std::to_string(w) + " x " + std::to_string(h) + " colour " +
-                     std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," +
+        SCOPED_TRACE(std::string(o.format) + " " + std::to_string(w) + " x " + std::to_string(h) +
+                     " colour " + std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," +
                      std::to_string(colour[2]));
-        const Converted got = Convert(*FindPixelFormat(o.format), true, FlatMosaic(o.cell, w, h, colour), w, h);
+        const Converted got =
+            Convert(*FindPixelFormat(o.format), true, FlatMosaic(o.cell, w, h, colour), w, h);
         ASSERT_EQ(got.type, (ImageType{PixelType::kRgb8, 8}));
         std::vector<std::uint32_t> want;
         for (std::int32_t i = 0; i < w * h; ++i) want.insert(want.end(), colour.begin(), colour.end());
@@ -233,9 +332,18 @@ const MosaicCase kMosaics[] = {
      4,
      3,
      {0, 0, 200, 200, 0, 0, 200, 200, 0, 0, 200, 200},
-     {{0, 0, 0}, {100, 0, 0}, {200, 133, 100}, {200, 200, 200},  //
-      {0, 0, 0}, {100, 50, 0}, {200, 200, 100}, {200, 200, 200},  //
-      {0, 0, 0}, {100, 0, 0}, {200, 133, 100}, {200, 200, 200}}},
+     {{0, 0, 0},
+      {100, 0, 0},
+      {200, 133, 100},
+      {200, 200, 200},  //
+      {0, 0, 0},
+      {100, 50, 0},
+      {200, 200, 100},
+      {200, 200, 200},  //
+      {0, 0, 0},
+      {100, 0, 0},
+      {200, 133, 100},
+      {200, 200, 200}}},
     // The same edge lying across, in another order:
     //   G B G        0   0   0
     //   R G R        0   0   0
@@ -246,21 +354,41 @@ const MosaicCase kMosaics[] = {
      3,
      4,
      {0, 0, 0, 0, 0, 0, 120, 120, 120, 120, 120, 120},
-     {{0, 0, 0}, {0, 0, 0}, {0, 0, 0},          //
-      {0, 40, 60}, {0, 0, 60}, {0, 40, 60},    //
-      {60, 120, 120}, {60, 90, 120}, {60, 120, 120},  //
-      {120, 120, 120}, {120, 120, 120}, {120, 120, 120}}},
+     {{0, 0, 0},
+      {0, 0, 0},
+      {0, 0, 0},  //
+      {0, 40, 60},
+      {0, 0, 60},
+      {0, 40, 60},  //
+      {60, 120, 120},
+      {60, 90, 120},
+      {60, 120, 120},  //
+      {120, 120, 120},
+      {120, 120, 120},
+      {120, 120, 120}}},
     // One row: no blue site at all, so blue is 0; the rest from the row.
     //   R G R G    10 20 30 40
-    {"BayerRG8, a frame of one row", "BayerRG8", 4, 1, {10, 20, 30, 40},
+    {"BayerRG8, a frame of one row",
+     "BayerRG8",
+     4,
+     1,
+     {10, 20, 30, 40},
      {{10, 20, 0}, {20, 20, 0}, {30, 30, 0}, {30, 40, 0}}},
     // Deep mosaics are demosaiced at their depth, then brought to 8 bits
     // (v * 255 / 4095, rounded): 4095 is 255, 2048 is 128.
     //   B G     2048 4095
     //   G R     4095    0
-    {"BayerBG12: 12 bits to 8", "BayerBG12", 2, 2, {0x00, 0x08, 0xFF, 0x0F, 0xFF, 0x0F, 0x00, 0x00},
+    {"BayerBG12: 12 bits to 8",
+     "BayerBG12",
+     2,
+     2,
+     {0x00, 0x08, 0xFF, 0x0F, 0xFF, 0x0F, 0x00, 0x00},
      {{0, 255, 128}, {0, 255, 128}, {0, 255, 128}, {0, 255, 128}}},
-    {"BayerGR16: 16 bits to 8", "BayerGR16", 2, 2, {0xFF, 0xFF, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF},
+    {"BayerGR16: 16 bits to 8",
+     "BayerGR16",
+     2,
+     2,
+     {0xFF, 0xFF, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF},
      {{128, 255, 0}, {128, 255, 0}, {128, 255, 0}, {128, 255, 0}}},
 };
 
