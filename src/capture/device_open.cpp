@@ -3,6 +3,7 @@
 
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
+#include "platform/busy_wait.h"
 #include "platform/counted_string.h"
 #include "platform/file_replace.h"
 #include "platform/status.h"
@@ -71,7 +72,7 @@ bool CCaptureDlg::OpenWithFile(const std::string& path) {
   m_videoFileBytes = platform::ReadFileBytes(path, kMaxSettingsFileBytes);
   m_device->SetVideoFile(platform::CountedString::FromText(path));
   try {
-    m_device->Open();
+    platform::RunBusy(*this, [&] { m_device->Open(); });
   } catch (const platform::ComponentError&) {
     m_device->GetErrorCode();
     ShowDeviceError("ビデオデバイスのオープンに失敗しました｡");
@@ -83,7 +84,7 @@ bool CCaptureDlg::OpenWithFile(const std::string& path) {
 
   // The first image proves the device; until then it does not count as opened.
   try {
-    m_device->Grab(m_bufNormal.get());
+    GrabInto(m_bufNormal.get());
   } catch (const platform::ComponentError&) {
     m_device->GetErrorCode();
     ShowDeviceError("ビデオの取込に失敗しました｡");
@@ -137,9 +138,9 @@ components::IImageBuffer* CCaptureDlg::SetUpWoiAfterOpening(bool woi, bool chunk
   m_nWoiMode = m_nCameraWoiMode;
   if (m_nWoiMode == components::kWoiModeNormal) return m_bufNormal.get();
   try {
-    m_device->Grab(m_bufChunk.get());
+    GrabInto(m_bufChunk.get());
   } catch (const platform::ComponentError&) {
-    ShowCaptureError("取込エラー発生 ( %d,)");
+    ShowGrabError();
   }
   return m_bufChunk.get();
 }

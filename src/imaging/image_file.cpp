@@ -218,6 +218,7 @@ Status ImageFile::raw_Save(components::IImageBuffer* buffer) {
   std::int32_t holds = 0;
   if (platform::Failed(buffer->raw_HoldsImage(&holds)) || !holds) return Fail(kFileNothingToSave);
   Target target;
+  if (px.type != components::PixelType::kGray8) return Fail(kFileEncodeFailed);
   if (const Status s = ChooseTarget(target); platform::Failed(s)) return s;
   if (const Status s = Encode(px, FormatForName(target.file)); platform::Failed(s)) return s;
   return ReplaceFile(target);

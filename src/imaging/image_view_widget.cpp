@@ -122,7 +122,7 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
   if (px.width < 0 || px.height < 0 || (px.width == 0) != (px.height == 0)) return E_INVALIDARG;
   if (px.width > 0) {
     if (!px.data) return E_POINTER;
-    if (px.stride < px.width) return E_INVALIDARG;
+    if (px.type != components::PixelType::kGray8 || px.stride < px.width) return E_INVALIDARG;
     if (frame_.width() != px.width || frame_.height() != px.height) {
       QImage fresh(px.width, px.height, QImage::Format_Grayscale8);
       if (fresh.isNull()) return E_OUTOFMEMORY;

@@ -121,7 +121,7 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
   if (want_w == 0) return Fail(E_FAIL, kDeviceGrabNoWindow, "CHUNK mode with no WOI window enabled");
   components::PixelSpan px;
   if (platform::Failed(buffer->raw_GetPixels(&px)) || !px.data || px.width != want_w || px.height != want_h ||
-      px.stride < px.width) {
+      px.stride < px.width || px.type != components::PixelType::kGray8) {
     return Fail(E_INVALIDARG, kDeviceBufferMismatch,
                 "the buffer is not set up for an image of " + std::to_string(want_w) + " x " +
                     std::to_string(want_h));

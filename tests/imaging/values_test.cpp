@@ -112,16 +112,74 @@ TEST(ImageBufferFormat, ANewFormatStartsBlack) {
   auto buf = MakeComponent<ImageBuffer>();
   const auto allBlack = [&] {
     const components::PixelSpan px = buf->GetPixels();
-    for (int y = 0; y < px.height; ++y)
-      for (int x = 0; x < px.width; ++x)
-        if (px.data[y * px.stride + x] != 0) return false;
+    const std::size_t bytes = static_cast<std::size_t>(px.stride) * px.height;
+    for (std::size_t i = 0; i < bytes; ++i)
+      if (px.data[i] != 0) return false;
     return true;
   };
-  for (const auto& [w, h] : {std::pair{33, 7}, std::pair{33, 7}, std::pair{40, 3}}) {
-    buf->SetFormat(w, h);
-    EXPECT_TRUE(allBlack()) << w << " x " << h;
+  using components::PixelType;
+  struct Format {
+    std::int32_t w, h;
+    PixelType type;
+    std::int32_t bits;
+  };
+  // The same size again, another size, and another type in as many bytes
+  // (the memory is kept, its old image is not).
+  for (const Format f : {Format{33, 7, PixelType::kGray8, 8}, Format{33, 7, PixelType::kGray8, 8},
+                         Format{40, 3, PixelType::kGray8, 8}, Format{20, 3, PixelType::kGray16, 12},
+                         Format{20, 3, PixelType::kGray16, 16}, Format{20, 2, PixelType::kRgb8, 8}}) {
+    buf->SetFormatOf(f.w, f.h, f.type, f.bits);
+    EXPECT_TRUE(allBlack()) << f.w << " x " << f.h << " of type " << static_cast<int>(f.type);
     const components::PixelSpan px = buf->GetPixels();
     std::memset(px.data, 0xAB, static_cast<std::size_t>(px.stride) * px.height);
+  }
+}
+
+// Each type tells its own kind of pixel; rows are packed, the stride counts
+// bytes, and the size limit counts bytes too.
+TEST(ImageBufferFormat, PixelTypesTheirRowsAndTheirLimit) {
+  using components::PixelType;
+  auto buf = MakeComponent<ImageBuffer>();
+  struct Case {
+    PixelType type;
+    std::int32_t bits;
+    std::int32_t stride;  // of a row of 5 pixels
+  };
+  for (const Case c :
+       {Case{PixelType::kGray8, 8, 5}, Case{PixelType::kGray16, 10, 10}, Case{PixelType::kGray16, 12, 10},
+        Case{PixelType::kGray16, 14, 10}, Case{PixelType::kGray16, 16, 10}, Case{PixelType::kRgb8, 8, 15}}) {
+    ASSERT_EQ(buf->raw_SetFormatOf(5, 2, c.type, c.bits), platform::S_OK) << c.bits;
+    const components::PixelSpan px = buf->GetPixels();
+    EXPECT_EQ(px.type, c.type);
+    EXPECT_EQ(px.bits, c.bits);
+    EXPECT_EQ(px.stride, c.stride);
+    EXPECT_EQ(buf->GetWidth(), 5);
+  }
+  buf->SetFormat(5, 2);
+  EXPECT_EQ(buf->GetPixels().type, PixelType::kGray8) << "SetFormat is 8-bit grey";
+  EXPECT_EQ(buf->GetPixels().bits, 8);
+
+  // Bits a type cannot have, a type that does not exist, and sizes whose
+  // bytes (not pixels) pass the limit.
+  struct Refused {
+    std::int32_t w, h;
+    PixelType type;
+    std::int32_t bits;
+    platform::Status status;
+  };
+  const std::int32_t side = ImageBuffer::kMaxSide;
+  const auto rows = static_cast<std::int32_t>(ImageBuffer::kMaxBytes / side);  // rows of 8-bit grey that fit
+  for (const Refused r : {Refused{5, 2, PixelType::kGray8, 12, platform::E_INVALIDARG},
+                          Refused{5, 2, PixelType::kRgb8, 16, platform::E_INVALIDARG},
+                          Refused{5, 2, PixelType::kGray16, 8, platform::E_INVALIDARG},
+                          Refused{5, 2, PixelType::kGray16, 17, platform::E_INVALIDARG},
+                          Refused{5, 2, static_cast<PixelType>(3), 8, platform::E_INVALIDARG},
+                          Refused{side, rows / 2 + 1, PixelType::kGray16, 16, platform::E_OUTOFMEMORY},
+                          Refused{side, rows / 3 + 1, PixelType::kRgb8, 8, platform::E_OUTOFMEMORY}}) {
+    EXPECT_EQ(buf->raw_SetFormatOf(r.w, r.h, r.type, r.bits), r.status) << r.w << " x " << r.h;
+    const components::PixelSpan px = buf->GetPixels();
+    EXPECT_EQ(px.width, 5) << "a refused format keeps the old one";
+    EXPECT_EQ(px.type, PixelType::kGray8);
   }
 }
 

@@ -454,6 +454,9 @@ class FullBuffer final : public platform::ComponentBase<components::IImageBuffer
     return platform::S_OK;
   }
   platform::Status raw_SetFormat(std::int32_t, std::int32_t) override { return platform::E_OUTOFMEMORY; }
+  platform::Status raw_SetFormatOf(std::int32_t, std::int32_t, components::PixelType, std::int32_t) override {
+    return platform::E_OUTOFMEMORY;
+  }
   platform::Status raw_GetPixels(components::PixelSpan* p) override {
     *p = {};
     return platform::S_OK;

@@ -341,11 +341,20 @@ platform::Status FakeImageBuffer::raw_GetHeight(std::int32_t* h) {
 }
 
 platform::Status FakeImageBuffer::raw_SetFormat(std::int32_t w, std::int32_t h) {
+  return raw_SetFormatOf(w, h, components::PixelType::kGray8, 8);
+}
+
+platform::Status FakeImageBuffer::raw_SetFormatOf(std::int32_t w, std::int32_t h, components::PixelType t,
+                                                  std::int32_t b) {
   if (auto outcome = Plan().Take("SetFormat")) return outcome->status;
-  if (w < 0 || h < 0) return platform::E_INVALIDARG;
+  if (w < 0 || h < 0 || !components::ValidPixelFormat(t, b)) return platform::E_INVALIDARG;
   width = w;
   height = h;
-  pixels_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  type = t;
+  bits = b;
+  pixels_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) *
+                     static_cast<std::size_t>(components::BytesPerPixel(t)),
+                 0);
   ++sequence_;
   return platform::S_OK;
 }
@@ -353,13 +362,16 @@ platform::Status FakeImageBuffer::raw_SetFormat(std::int32_t w, std::int32_t h) 
 platform::Status FakeImageBuffer::raw_GetPixels(components::PixelSpan* pixels) {
   if (!pixels) return platform::E_POINTER;
   if (auto outcome = Plan().Take("GetPixels")) return outcome->status;
-  const std::size_t needed =
-      static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+  // A test may set the size or the type by hand: the pixels follow.
+  const std::int32_t stride = std::max(width, 0) * components::BytesPerPixel(type);
+  const std::size_t needed = static_cast<std::size_t>(stride) * static_cast<std::size_t>(std::max(height, 0));
   if (pixels_.size() != needed) pixels_.assign(needed, 0);
   pixels->data = needed ? pixels_.data() : nullptr;
   pixels->width = width;
   pixels->height = height;
-  pixels->stride = width;
+  pixels->stride = stride;
+  pixels->type = type;
+  pixels->bits = bits;
   return platform::S_OK;
 }
 

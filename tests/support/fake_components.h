@@ -242,13 +242,19 @@ class FakeImageBuffer final : public FakeComponent<components::IImageBuffer> {
  public:
   using FakeComponent::FakeComponent;
 
-  // GetWidth and GetHeight answer these; SetupBuffer and SetFormat set them.
+  // GetWidth and GetHeight answer these; SetupBuffer and SetFormat set them
+  // (SetFormatOf sets the type and bits too; SetFormat makes them 8-bit grey).
   std::int32_t width = 0;
   std::int32_t height = 0;
+  components::PixelType type = components::PixelType::kGray8;
+  std::int32_t bits = 8;
 
   platform::Status raw_GetWidth(std::int32_t* width) override;
   platform::Status raw_GetHeight(std::int32_t* height) override;
   platform::Status raw_SetFormat(std::int32_t width, std::int32_t height) override;
+  // A planned "SetFormat" failure fails this as well.
+  platform::Status raw_SetFormatOf(std::int32_t width, std::int32_t height, components::PixelType type,
+                                   std::int32_t bits) override;
   platform::Status raw_GetPixels(components::PixelSpan* pixels) override;
   platform::Status raw_GetSequence(std::uint64_t* sequence) override;
   platform::Status raw_MarkChanged() override;
