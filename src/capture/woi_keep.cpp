@@ -92,5 +92,6 @@ void CCaptureDlg::WriteWoiToSettingsFile() {
   // What the camera would read now: a second write compares with this.
   m_videoFileBytes = std::move(bytes);
   platform::CurrentUi().MessageBox(this, "WOIウィンドウを設定ファイルに書き込みました。\n" + path,
-                                   platform::ApplicationName(), platform::kMbOk | platform::kMbIconInformation);
+                                   platform::ApplicationName(),
+                                   platform::kMbOk | platform::kMbIconInformation);
 }

@@ -59,7 +59,8 @@ std::size_t LineEndsIn(std::string_view s) {
 
 }  // namespace
 
-std::string WithValues(std::string_view bytes, std::string_view section, const std::vector<KeyValue>& values) {
+std::string WithValues(std::string_view bytes, std::string_view section,
+                       const std::vector<KeyValue>& values) {
   const std::size_t textStart = bytes.starts_with(kUtf8Mark) ? kUtf8Mark.size() : 0;
   const std::string_view lineEnd = LineEndOf(bytes);
   std::vector<Edit> edits;

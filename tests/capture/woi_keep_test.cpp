@@ -36,7 +36,8 @@ Windows CameraWindows(C& dlg) {
   auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
   for (int n = 0; n < 16; ++n) {
     dlg.m_device->GetWoiWindow(n, rect.get());
-    out[n] = {{rect->GetXs(), rect->GetYs(), rect->GetXe(), rect->GetYe()}, dlg.m_device->GetWoiWindowEnable(n) == 1};
+    out[n] = {{rect->GetXs(), rect->GetYs(), rect->GetXe(), rect->GetYe()},
+              dlg.m_device->GetWoiWindowEnable(n) == 1};
   }
   return out;
 }
@@ -67,7 +68,7 @@ enum class Before { kNothing, kReadOnly, kChangedAfterOpening };
 struct KeepCase {
   const char* what;
   std::string file;
-  std::string expected;     // the file afterwards
+  std::string expected;  // the file afterwards
   Before before = Before::kNothing;
   const char* reason = "";  // a refusal's words; empty when the write is done
 };
@@ -77,7 +78,8 @@ void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.what; }
 // Files give windows 0 and 1 and Enable0; the camera then moves window 1 and
 // switches it on, so Window1 changes, Enable1 and windows 2 to 15 are added.
 const std::string kHead = "; my set-up\n[CameraInfo]\nWoiUsable=TRUE\n\n";
-const std::string kWoiLf = "[Woi]\n; the first two\nWindow0 = 0,0,511,271\nEnable0=1\nWindow1=512,272,1023,543\n";
+const std::string kWoiLf =
+    "[Woi]\n; the first two\nWindow0 = 0,0,511,271\nEnable0=1\nWindow1=512,272,1023,543\n";
 const std::string kWritten1Lf = "Window1=96,100,351,201\nEnable1=1\n";
 const std::string kHeadCrLf = "[CameraInfo]\r\nWoiUsable=TRUE\r\n\r\n";
 const std::string kWoiCrLf = "[Woi]\r\nWindow0=0,0,511,271\r\nEnable0=TRUE\r\nWindow1=512,272,1023,543\r\n";
@@ -144,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                  kHead + "[Woi]\n; the first two\nWindow0 = 0,0,511,271\nEnable0=1\n" + kWritten1Lf +
                      DefaultKeys(2, "\n") + "\n[Trigger]\nDefaultMode=0\n"},
         KeepCase{"CR LF, a flag written as TRUE", kHeadCrLf + kWoiCrLf,
-                 kHeadCrLf + "[Woi]\r\nWindow0=0,0,511,271\r\nEnable0=1\r\nWindow1=96,100,351,201\r\nEnable1=1\r\n" +
+                 kHeadCrLf +
+                     "[Woi]\r\nWindow0=0,0,511,271\r\nEnable0=1\r\nWindow1=96,100,351,201\r\nEnable1=1\r\n" +
                      DefaultKeys(2, "\r\n")},
         KeepCase{"no [Woi] section: added at the end", "[CameraInfo]\r\nWoiUsable=TRUE",
                  "[CameraInfo]\r\nWoiUsable=TRUE\r\n\r\n[Woi]\r\nWindow0=0,0,511,271\r\nEnable0=1\r\n"
@@ -154,9 +157,10 @@ INSTANTIATE_TEST_SUITE_P(
                  kHead + "[Woi]\n;Window1=0,0,63,1\nWindow0=0,0,511,271\n" + kIgnored,
                  kHead + "[Woi]\n;Window1=0,0,63,1\nWindow0=0,0,511,271\nEnable0=1\n" + kWritten1Lf +
                      DefaultKeys(2, "\n") + kIgnored},
-        KeepCase{"a read-only file is refused", kHead + kWoiLf, kHead + kWoiLf, Before::kReadOnly, "読み取り専用"},
-        KeepCase{"a file changed since the opening is refused", kHead + kWoiLf, kHead + kWoiLf + "Enable1=0\n",
-                 Before::kChangedAfterOpening, "変更されています"}),
+        KeepCase{"a read-only file is refused", kHead + kWoiLf, kHead + kWoiLf, Before::kReadOnly,
+                 "読み取り専用"},
+        KeepCase{"a file changed since the opening is refused", kHead + kWoiLf,
+                 kHead + kWoiLf + "Enable1=0\n", Before::kChangedAfterOpening, "変更されています"}),
     testsupport::PrintedName());
 
 class WoiKeepRefusal : public WoiKeep {};
