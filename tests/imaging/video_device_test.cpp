@@ -228,7 +228,7 @@ TEST_F(CameraTest, OpenFailsForHostileFiles) {
       {"10 MB line", "[Woi]\nWindow0=" + std::string(10 << 20, '1'), kSettingsTooLarge},
       {"negative size", "[Sensor]\nWidth=-64\nHeight=-2\n", kSettingsOutOfLimits},
       {"enormous size", "[Sensor]\nWidth=2147483648\n", kSettingsOutOfLimits},
-      {"enormous digits", "[Sensor]\nHeight=1" + std::string(400, '0') + "\n", kSettingsBadValue},
+      {"enormous digits", "[Sensor]\nHeight=1" + std::string(400, '0') + "\n", kSettingsOutOfLimits},
   };
   for (const Case& c : cases) {
     Ref<VideoDevice> cam = MakeComponent<VideoDevice>(clock_);
