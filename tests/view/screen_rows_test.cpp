@@ -74,20 +74,24 @@ TEST_P(ScreenRows, EveryPathShowsThePixelUnderEachColumn) {
   for (int x = 0; x < width; ++x) ASSERT_EQ(out[x], words[columns[x]]) << "column " << x;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , ScreenRows,
-    ::testing::Values(ZoomCase{"OwnSize", 1, 37, 37, 0, true},
-                      ZoomCase{"OwnSizeUnderEightPixels", 1, 7, 7, 0, true},
-                      ZoomCase{"OwnSizeScrolled", 1, 100, 41, 13, true},
-                      ZoomCase{"Half", 0.5, 101, 200, 0, false},
-                      ZoomCase{"Third", 1.0 / 3, 200, 200, 0, false},
-                      ZoomCase{"FittingAWideImage", 530.0 / 2048, 2048, 530, 0, false},
-                      ZoomCase{"Smallest", imaging::ViewGeometry::kMinZoom, 4096, 64, 0, false},
-                      ZoomCase{"Double", 2, 20, 100, 0, false},
-                      ZoomCase{"ThreeScrolled", 3, 50, 64, 7, false},
-                      ZoomCase{"Fractional", 1.7, 30, 80, 0, false},
-                      ZoomCase{"Largest", imaging::ViewGeometry::kMaxZoom, 3, 200, 0, false}),
-    [](const ::testing::TestParamInfo<ZoomCase>& row) { return std::string(row.param.name); });
+const ZoomCase kZooms[] = {
+    {"OwnSize", 1, 37, 37, 0, true},
+    {"OwnSizeUnderEightPixels", 1, 7, 7, 0, true},
+    {"OwnSizeScrolled", 1, 100, 41, 13, true},
+    {"Half", 0.5, 101, 200, 0, false},
+    {"Third", 1.0 / 3, 200, 200, 0, false},
+    {"FittingAWideImage", 530.0 / 2048, 2048, 530, 0, false},
+    {"Smallest", imaging::ViewGeometry::kMinZoom, 4096, 64, 0, false},
+    {"Double", 2, 20, 100, 0, false},
+    {"ThreeScrolled", 3, 50, 64, 7, false},
+    {"Fractional", 1.7, 30, 80, 0, false},
+    {"Largest", imaging::ViewGeometry::kMaxZoom, 3, 200, 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(, ScreenRows, ::testing::ValuesIn(kZooms),
+                         [](const ::testing::TestParamInfo<ZoomCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace viewtest
