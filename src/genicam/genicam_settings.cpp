@@ -42,7 +42,7 @@ bool ParseInt(std::string_view text, std::int64_t min, std::int64_t max, std::in
 
 bool NamesGenicamCamera(const std::filesystem::path& path) {
   const std::string camera = Read("GenICam", "Camera", platform::ReadProfileText(path.string()));
-  return Given(camera) && !camera.empty();
+  return Given(camera);
 }
 
 GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
@@ -66,7 +66,7 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   };
 
   s.camera = Read("GenICam", "Camera", text);
-  if (!Given(s.camera) || s.camera.empty()) return bad("Camera", "no camera is named");
+  if (!Given(s.camera)) return bad("Camera", "no camera is named");
   if (std::string v = Read("GenICam", "TriggerLine", text); Given(v)) s.trigger_line = v;
   if (std::string v = Read("GenICam", "TimeoutMs", text);
       Given(v) && !ParseInt(v, 1, kMaxTimeoutMs, &s.timeout_ms)) {

@@ -14,7 +14,7 @@ namespace genicam {
 // Width and Height (the frame's size; left out, the whole sensor) and [Woi].
 // docs/video-settings.md lists every key.
 struct GenicamSettings {
-  std::string camera;                  // Camera: device id, address, MAC or Fake_N
+  std::string camera;                  // Camera: device id, address, MAC or Fake_N; empty: the only one found
   std::string trigger_line = "Line0";  // TriggerLine: the external trigger input
   std::int32_t timeout_ms = 1000;      // TimeoutMs: how long a grab waits for its frame
   std::int32_t buffer_count = 4;       // BufferCount
@@ -42,7 +42,8 @@ struct GenicamSettingsResult {
   bool ok() const { return error == 0; }
 };
 
-// Whether the file names a GenICam camera ([GenICam] Camera not empty).
+// Whether the file is for a GenICam camera ([GenICam] Camera given, even
+// empty: then the only camera found).
 bool NamesGenicamCamera(const std::filesystem::path& path);
 
 // Reads the file: first checked whole as any video settings file is
