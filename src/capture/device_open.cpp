@@ -29,6 +29,7 @@ void CCaptureDlg::OpenVideoDevice() {
   if (m_bOpened) {
     m_device->Close();
     m_bOpened = false;
+    TellViewSettingsFile({});
   }
 
   // The read-out the user has chosen, before the opening changes anything.
@@ -45,6 +46,7 @@ void CCaptureDlg::OpenVideoDevice() {
     EnableControl(kIdc_Grab, true);
     EnableControl(kIdc_Freerun, true);
     m_bOpened = true;
+    TellViewSettingsFile(path);
     // A freshly opened camera reads out the whole sensor: the first image
     // went into the normal buffer.
     m_nCameraWoiMode = components::kWoiModeNormal;
