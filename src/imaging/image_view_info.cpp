@@ -38,7 +38,8 @@ void FrameRateMeter::Frame(Duration now) {
   const std::int64_t due = (now - start_ + period_ / 2) / period_;
   missed_ = std::max(missed_, due - frames_);
   const Duration second = std::chrono::seconds(1);
-  const auto old = std::find_if(recent_.begin(), recent_.end(), [&](Duration t) { return now - t <= second; });
+  const auto old =
+      std::find_if(recent_.begin(), recent_.end(), [&](Duration t) { return now - t <= second; });
   recent_.erase(recent_.begin(), old);
   if (recent_.size() >= kMaxKept) recent_.erase(recent_.begin());
   recent_.push_back(now);
@@ -47,8 +48,8 @@ void FrameRateMeter::Frame(Duration now) {
 double FrameRateMeter::Rate(Duration now) const {
   if (!running_) return 0;
   const Duration second = std::chrono::seconds(1);
-  const auto first = std::find_if(recent_.begin(), recent_.end(),
-                                  [&](Duration t) { return now - t <= second && t <= now; });
+  const auto first =
+      std::find_if(recent_.begin(), recent_.end(), [&](Duration t) { return now - t <= second && t <= now; });
   const auto count = recent_.end() - first;
   if (count < 2) return static_cast<double>(count);
   const double span = std::chrono::duration<double>(recent_.back() - *first).count();

@@ -26,7 +26,7 @@ class SettingsStore {
 // cannot be parsed reads as empty, and the first write starts it afresh.
 class QtSettingsStore final : public SettingsStore {
  public:
-  QtSettingsStore();                         // the user's store
+  QtSettingsStore();                           // the user's store
   explicit QtSettingsStore(std::string path);  // a store in this file
   ~QtSettingsStore() override;
   std::optional<std::string> Read(std::string_view key) override;
