@@ -3,9 +3,10 @@
 #include <string>
 
 #include "capture/capture_dlg.h"
+#include "capture/woi_format.h"
+#include "platform/busy_wait.h"
 #include "platform/status.h"
 #include "platform/ui.h"
-#include "woi/woi_format.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ std::string FormatTime(double milliseconds) {
 }
 
 }  // namespace
+
+void CCaptureDlg::GrabInto(components::IImageBuffer* buffer) {
+  platform::RunBusy(*this, [&] { m_device->Grab(buffer); });
+}
 
 components::IImageBuffer* CCaptureDlg::ModeBuffer() const {
   return m_nWoiMode == components::kWoiModeNormal || m_bEditing ? m_bufNormal.get() : m_bufChunk.get();
@@ -50,6 +55,14 @@ void CCaptureDlg::ShowCaptureError(const char* format) {
   ShowDeviceError(FormatCode(format, code));
 }
 
+void CCaptureDlg::ShowGrabError() {
+  // Code 0 means the device has nothing to tell: the refreshed view and the
+  // time say enough.
+  std::int32_t code = 0;
+  code = m_device->GetErrorCode();
+  if (code != 0) ShowDeviceError(FormatCode("取込エラー発生 ( %d,)", code));
+}
+
 void CCaptureDlg::StopFreeRun() {
   // In edit mode "Grab" stays disabled; leaving it gives the button back.
   if (!m_bEditing) EnableControl(kIdc_Grab, true);
@@ -63,16 +76,15 @@ void CCaptureDlg::OnGrab() {
   ReadControls();  // brings in the WOI mode; a validation message does not stop the grab
 
   m_stopWatch->Start();
+  bool failed = false;
   try {
-    m_device->Grab(ModeBuffer());
+    GrabInto(ModeBuffer());
   } catch (const platform::ComponentError&) {
-    // Code 0 means the device has nothing to tell: the refreshed view and the
-    // time say enough.
-    std::int32_t code = 0;
-    code = m_device->GetErrorCode();
-    if (code != 0) ShowDeviceError(FormatCode("取込エラー発生 ( %d,)", code));
+    failed = true;
   }
+  // The time is the capture's, read before a message can wait for the user.
   const double elapsed = m_stopWatch->GetElapsed();
+  if (failed) ShowGrabError();
   ShowBuffer(ModeBuffer());
   SetControlText(kIdc_Time, FormatTime(elapsed));
 }
@@ -107,7 +119,7 @@ void CCaptureDlg::OnTimerTick(std::uintptr_t id) {
   if (id == kFreeRunTimer && m_bOpened) {
     try {
       m_stopWatch->Start();
-      m_device->Grab(ModeBuffer());
+      GrabInto(ModeBuffer());
       const double elapsed = m_stopWatch->GetElapsed();
       ShowBuffer(ModeBuffer());
       SetControlText(kIdc_Time, FormatTime(elapsed));

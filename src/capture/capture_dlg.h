@@ -163,6 +163,11 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   void SetUpControls();
   void StopFreeRun();
   void ShowCaptureError(const char* format);
+  // A single capture's failure: the device's code, no message at code 0.
+  void ShowGrabError();
+  // Grab into buffer, with the window kept alive while the camera waits
+  // (platform::RunBusy).
+  void GrabInto(components::IImageBuffer* buffer);
   // A message box titled "エラー" with the warning icon, owned by this dialog;
   // a reason, when there is one, is its second line.
   void ShowErrorBox(std::string_view text, std::string_view reason = {});

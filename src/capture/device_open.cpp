@@ -3,6 +3,7 @@
 
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
+#include "platform/busy_wait.h"
 #include "platform/counted_string.h"
 #include "platform/status.h"
 #include "platform/system.h"
@@ -64,7 +65,7 @@ void CCaptureDlg::OpenVideoDevice() {
 bool CCaptureDlg::OpenWithFile(const std::string& path) {
   m_device->SetVideoFile(platform::CountedString::FromText(path));
   try {
-    m_device->Open();
+    platform::RunBusy(*this, [&] { m_device->Open(); });
   } catch (const platform::ComponentError&) {
     m_device->GetErrorCode();
     ShowDeviceError("ビデオデバイスのオープンに失敗しました｡");
@@ -76,7 +77,7 @@ bool CCaptureDlg::OpenWithFile(const std::string& path) {
 
   // The first image proves the device; until then it does not count as opened.
   try {
-    m_device->Grab(m_bufNormal.get());
+    GrabInto(m_bufNormal.get());
   } catch (const platform::ComponentError&) {
     m_device->GetErrorCode();
     ShowDeviceError("ビデオの取込に失敗しました｡");
@@ -130,9 +131,9 @@ components::IImageBuffer* CCaptureDlg::SetUpWoiAfterOpening(bool woi, bool chunk
   m_nWoiMode = m_nCameraWoiMode;
   if (m_nWoiMode == components::kWoiModeNormal) return m_bufNormal.get();
   try {
-    m_device->Grab(m_bufChunk.get());
+    GrabInto(m_bufChunk.get());
   } catch (const platform::ComponentError&) {
-    ShowCaptureError("取込エラー発生 ( %d,)");
+    ShowGrabError();
   }
   return m_bufChunk.get();
 }

@@ -170,18 +170,10 @@ void CountHistogram(const PixelSpan& px, Histogram& out) {
 
 // ---- Texts -------------------------------------------------------------------
 
-QString PixelValueText(const PixelSpan& px, int x, int y) {
-  if (!px.data || x < 0 || y < 0 || x >= px.width || y >= px.height) return {};
-  const std::uint8_t* row = px.data + static_cast<std::size_t>(y) * px.stride;
-  switch (px.type) {
-    case PixelType::kGray16:
-      return QString::number(Sample16(row, x));
-    case PixelType::kRgb8:
-      return QStringLiteral("R %1 G %2 B %3").arg(row[3 * x]).arg(row[3 * x + 1]).arg(row[3 * x + 2]);
-    case PixelType::kGray8:
-      break;
-  }
-  return QString::number(row[x]);
+QString PixelValueText(PixelType type, const std::array<int, 3>& samples) {
+  if (type == PixelType::kRgb8)
+    return QStringLiteral("R %1 G %2 B %3").arg(samples[0]).arg(samples[1]).arg(samples[2]);
+  return QString::number(samples[0]);
 }
 
 QString PixelTypeText(PixelType type, std::int32_t bits) {
@@ -228,8 +220,8 @@ QString InfoLineText(const InfoLineFacts& f) {
 // ---- The graph ---------------------------------------------------------------
 
 void RenderHistogram(const Histogram& h, bool logScale, QImage& graph) {
-  // Premultiplied: a translucent dark box, curves opaque over it.
-  graph.fill(QColor(0, 0, 0, 160));
+  // Transparent but for the curves: the widget draws the translucent box under it.
+  graph.fill(Qt::transparent);
   if (h.channels == 0) return;
   constexpr int kPad = 4;
   const int plotWidth = std::min(Histogram::kBins, graph.width() - 2 * kPad);

@@ -67,9 +67,9 @@ struct Histogram {
 // maximum of deep grey). An empty span gives channels 0.
 void CountHistogram(const components::PixelSpan& pixels, Histogram& out);
 
-// The value of pixel (x, y) as the line shows it: the grey value (the raw one
-// of deep grey), or "R 10 G 20 B 30".
-QString PixelValueText(const components::PixelSpan& pixels, int x, int y);
+// A pixel's value as the line shows it: the grey value (the raw one of deep
+// grey, samples[0]), or "R 10 G 20 B 30".
+QString PixelValueText(components::PixelType type, const std::array<int, 3>& samples);
 
 // The pixel type in words: "モノクロ 8ビット", "モノクロ 16ビット (有効 12ビット)", "RGB 8ビット".
 QString PixelTypeText(components::PixelType type, std::int32_t bits);
@@ -91,7 +91,7 @@ struct InfoLineFacts {
 };
 QString InfoLineText(const InfoLineFacts& facts);
 
-// The histogram as a picture: a translucent box with one curve per channel
+// The histogram as a picture on a transparent ground: one curve per channel
 // (grey filled, colour as three lines), log (log of 1 + count) or linear,
 // each scaled to its highest bin. The counts at 0 and at the maximum are
 // drawn by the widget as text below it.

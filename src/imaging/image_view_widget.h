@@ -37,6 +37,9 @@ class ImageViewWidget final : public QAbstractScrollArea {
  public:
   static constexpr double kMinZoom = ViewGeometry::kMinZoom;
   static constexpr double kMaxZoom = ViewGeometry::kMaxZoom;
+  // The AScope's traces of a colour image's red, green and blue: light enough
+  // to stand out on a dark image.
+  static constexpr ViewColor kAScopeChannelColors[3] = {0xFF5050, 0x50FF50, 0x50A0FF};
 
   // The event number and its five arguments: layer, edges, step, id, drag number.
   using EventHandler = std::function<void(std::int32_t eventId, const std::array<std::int32_t, 5>& args)>;
@@ -48,7 +51,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
 
   void SetEventHandler(EventHandler handler) { onEvent_ = std::move(handler); }
 
-  // Copies the pixels; a span of 0 x 0 shows an empty view.
+  // Copies the pixels of any pixel type; a span of 0 x 0 shows an empty view.
+  // 16-bit grey is shown by its top eight significant bits, colour in colour.
   platform::Status ShowPixels(const components::PixelSpan& pixels);
 
   double Zoom() const { return geometry_.Zoom(); }
@@ -118,8 +122,6 @@ class ImageViewWidget final : public QAbstractScrollArea {
   QRect InfoBand() const;
   const Histogram& ShownHistogram() const { return histogram_; }
   QRect HistogramBox() const;
-  // The pixels of the image shown.
-  components::PixelSpan FramePixels() const;
 
  protected:
   // Those of the viewport: Qt's scroll area hands them on.
@@ -187,7 +189,13 @@ class ImageViewWidget final : public QAbstractScrollArea {
   // Lays the line out again when its text changed; repaints where it was and is.
   void RefreshInfoLine();
   void RefreshHistogram(const components::PixelSpan& pixels);
+  // The graph and the counts' text from the histogram counted last.
+  void DrawHistogramGraph();
+  // The kept frame as pixels of its type (colour made again in `scratch`).
+  components::PixelSpan KeptPixels(std::vector<std::uint8_t>& scratch) const;
   void RaiseZoomWheel(int steps, QPoint at);
+  // The frame's raw value at an image pixel: grey, or one channel of colour (0 red, 1 green, 2 blue).
+  int Sample(int row, int column, int channel) const;
   void UpdateScaled(const QRect& area);
   bool PrepareScaled(const QRect& area);
   void ScaleRow(int y);
@@ -197,8 +205,12 @@ class ImageViewWidget final : public QAbstractScrollArea {
   ViewGeometry geometry_;
   ScrollLayout scrollLayout_;
 
-  // One image of the frame size, reused while the size stays.
+  // One image of the frame size, reused while the size stays: 8-bit grey for
+  // both grey types, RGB32 for colour. 16-bit grey keeps its samples beside it.
   QImage frame_;
+  components::PixelType frameType_ = components::PixelType::kGray8;
+  int frameBits_ = 8;
+  std::vector<std::uint16_t> samples16_;
   std::uint64_t frameVersion_ = 0;
 
   // The visible part of the frame at the zoom, nearest neighbour, made again

@@ -270,6 +270,12 @@ std::intptr_t Dialog::SendMessage(const Message& message) {
   // failed read of the controls waits for the user; a tick that failed once
   // would open box upon box, or act behind the user's back.
   if ((reportingError_ || readingControls_) && message.msg == Msg::Timer) return 0;
+  // During a busy wait the window only keeps itself drawn and in shape: what
+  // the user does, and the ticks, would run a handler in the middle of one.
+  if (busyWaits_ > 0 && message.msg != Msg::Paint && message.msg != Msg::QueryDragIcon &&
+      message.msg != Msg::Size && message.msg != Msg::Destroy) {
+    return 0;
+  }
   const Message* outer = current_;
   const bool outerDefault = defaultDone_;
   current_ = &message;

@@ -138,6 +138,9 @@ class Dialog {
   // then the routing table, then default handling. Errors that no handler
   // catches end at this dispatch and are shown as "エラー" with the status.
   std::intptr_t SendMessage(const Message& message);
+  // Set while a busy wait of this dialog runs (busy_wait.h): SendMessage then
+  // drops every message but painting, resizing and destruction.
+  bool IsWaitingBusy() const { return busyWaits_ > 0; }
 
  protected:
   virtual void ExchangeData(DataExchange& dx);
@@ -161,6 +164,7 @@ class Dialog {
   friend class DialogWindow;
   friend DialogWindow* WindowOf(const Dialog& dialog);
   friend class DataExchange;
+  friend void RunBusyCall(Dialog& owner, const std::function<void()>& work);
   std::intptr_t DefaultHandling(const Message& message);
   void ApplyIcon();
   void ReportUncaught(Status status, std::string_view description);
@@ -176,6 +180,7 @@ class Dialog {
   int result_ = 0;
   bool reportingError_ = false;   // an uncaught error's message box is open
   bool readingControls_ = false;  // a read of the controls (and its message) is running
+  int busyWaits_ = 0;             // busy waits running (RunBusyCall)
   IconHandle bigIcon_ = nullptr;
   IconHandle smallIcon_ = nullptr;
   bool placed_ = false;  // SetWindowPlacement chose the window's place

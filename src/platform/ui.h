@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,12 @@ class Ui {
   virtual void RunModalLoop(Dialog& dialog) = 0;
   // Blocks the user-interface thread.
   virtual void Sleep(int milliseconds) = 0;
+  // Runs work, a call that may wait long, and returns when it has returned
+  // (its exception is raised here). Meanwhile the windows keep repainting and
+  // show the busy cursor, and no user input reaches them; owner (may be null)
+  // is the dialog waiting. The Qt one runs work on another thread, so work
+  // must not touch the user interface. This one runs it in place.
+  virtual void RunBusy(Dialog* owner, const std::function<void()>& work);
 };
 
 // The Ui in force; the Qt one unless a test installed another.

@@ -1,7 +1,14 @@
 #include <QAbstractEventDispatcher>
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QObject>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -23,6 +30,51 @@ QWidget* OwnerWidget(Dialog* owner) {
   if (owner == nullptr || !owner->HasWindow()) return nullptr;
   return WindowOf(*owner);
 }
+
+// How long a busy call may take before the window is kept alive by a loop of
+// its own and shows the busy cursor. Shorter calls (a free-run grab) return
+// to the handler as if they had run in place, so the cursor does not flicker.
+constexpr std::chrono::milliseconds kBusyGrace(100);
+
+// Drops the user's input to every window while a busy call runs; the close
+// box is refused. Painting, timers and the window manager's moves go on.
+class InputBlocker final : public QObject {
+ public:
+  InputBlocker() { QCoreApplication::instance()->installEventFilter(this); }
+  ~InputBlocker() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Close:
+        event->ignore();
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+      case QEvent::InputMethod:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
 
 class QtUiImpl final : public Ui {
  public:
@@ -57,6 +109,46 @@ class QtUiImpl final : public Ui {
 
   void Sleep(int milliseconds) override {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+
+  void RunBusy(Dialog*, const std::function<void()>& work) override {
+    if (QGuiApplication::instance() == nullptr) {
+      work();
+      return;
+    }
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::exception_ptr error;
+    QEventLoop loop;
+    std::thread worker([&] {
+      try {
+        work();
+      } catch (...) {
+        error = std::current_exception();
+      }
+      // The loop is told before `done` is set, so that it cannot begin to wait
+      // after the last word; it outlives this thread (joined below).
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      std::lock_guard lock(mutex);
+      done = true;
+      finished.notify_one();
+    });
+    bool waiting = false;
+    {
+      std::unique_lock lock(mutex);
+      waiting = !finished.wait_for(lock, kBusyGrace, [&] { return done; });
+    }
+    if (waiting) {
+      InputBlocker blocker;
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      // Returns at the worker's word, or early when the application is told
+      // to quit; the join then waits for the call.
+      loop.exec();
+      QGuiApplication::restoreOverrideCursor();
+    }
+    worker.join();
+    if (error) std::rethrow_exception(error);
   }
 };
 

@@ -96,6 +96,7 @@ class CaptureTest : public ::testing::Test {
       if (e.rfind("Create(", 0) == 0 || e.rfind("Run(", 0) == 0 || e.rfind("Release(", 0) == 0) continue;
       if (e == "RunModal(" + std::to_string(CTermsDlg::kTemplateId) + ")") continue;
       if (e == "RunModal(" + std::to_string(CCaptureDlg::kTemplateId) + ")") continue;
+      if (e == "BeginBusy()" || e == "EndBusy()") continue;  // BusyWaits() shows them
       const bool waited = e.rfind("RunModal(", 0) == 0 || e.rfind("Sleep(", 0) == 0 ||
                           e.rfind("MessageBox(", 0) == 0 || e.rfind("OpenFileName(", 0) == 0 ||
                           e.rfind("SaveFileName(", 0) == 0;

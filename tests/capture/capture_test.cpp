@@ -43,6 +43,66 @@ TEST_F(CaptureOpened, GrabTimesOnlyTheCapture) {
   });
 }
 
+// The camera calls that may wait long (a trigger, a time-out, a network
+// camera's opening) run as busy waits, in the order they always had; what the
+// user does meanwhile (a click, the close box) and free-run ticks do nothing.
+TEST_F(CaptureOpened, CameraCallsThatMayWaitKeepTheWindowAndTakeNoInput) {
+  ui.LogTo(&world.log);
+  RunOpened([&] {
+    int grabsDuringWait = 0;
+    ui.onBusy = [&](platform::Dialog* owner) {
+      EXPECT_EQ(owner, &dlg());
+      const int before = world.log.Count("Grab(normal)");
+      driver().Click(C::kIdc_Grab);
+      driver().Click(C::kIdc_Freerun);
+      driver().FireTimer(C::kFreeRunTimer);
+      driver().Close();
+      grabsDuringWait += world.log.Count("Grab(normal)") - before;
+    };
+    driver().Click(C::kIdc_Grab);
+    EXPECT_EQ(world.log.Entries(),
+              (std::vector<std::string>{"Start()", "BeginBusy()", "Grab(normal)", "EndBusy()", "GetElapsed()",
+                                        "ShowImage(normal)"}));
+    ui.onBusy = nullptr;
+    driver().Click(C::kIdc_Freerun);
+    world.log.Clear();
+    ui.onBusy = [&](platform::Dialog*) {
+      const int before = world.log.Count("Grab(normal)");
+      driver().FireTimer(C::kFreeRunTimer);
+      driver().Click(C::kIdc_Freerun);
+      grabsDuringWait += world.log.Count("Grab(normal)") - before;
+    };
+    ASSERT_TRUE(driver().FireTimer(C::kFreeRunTimer));
+    EXPECT_EQ(Names(world.log.Of({"device", "ui"})),
+              (std::vector<std::string>{"BeginBusy", "Grab", "EndBusy"}));
+    EXPECT_EQ(grabsDuringWait, 0);
+    EXPECT_EQ(dlg().m_bFreeRun, 1) << "the click on Stop during the wait was handled";
+    EXPECT_FALSE(dlg().IsEnded()) << "the close box during the wait was handled";
+    EXPECT_TRUE(ui.Messages().empty());
+  });
+}
+
+TEST_F(CaptureTest, AnOpeningWaitsForTheCameraWithTheWindowKeptAlive) {
+  ui.LogTo(&world.log);
+  Choose(SettingsFile());
+  Run([&] {
+    const std::vector<std::string> calls = Names(world.log.Of({"device", "ui"}));
+    auto at = [&](const char* name, std::size_t from) {
+      return std::find(calls.begin() + static_cast<std::ptrdiff_t>(from), calls.end(), name) - calls.begin();
+    };
+    const auto open = static_cast<std::size_t>(at("Open", 0));
+    ASSERT_LT(open, calls.size());
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(open) - 1,
+                                       calls.begin() + static_cast<std::ptrdiff_t>(open) + 2),
+              (std::vector<std::string>{"BeginBusy", "Open", "EndBusy"}));
+    const auto grab = static_cast<std::size_t>(at("Grab", open));
+    ASSERT_LT(grab, calls.size());
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + static_cast<std::ptrdiff_t>(grab) - 1,
+                                       calls.begin() + static_cast<std::ptrdiff_t>(grab) + 2),
+              (std::vector<std::string>{"BeginBusy", "Grab", "EndBusy"}));
+  });
+}
+
 struct TimeCase {
   double ms;
   const char* text;
@@ -78,10 +138,11 @@ TEST_P(CaptureFailure, GrabStillShowsTheBufferAndTheTime) {
   RunOpened([&] {
     world.device.failures.FailOnce("Grab", platform::E_FAIL, GetParam().code);
     driver().Click(C::kIdc_Grab);
-    std::vector<std::string> calls = {"Start()", "Grab(normal)", "GetErrorCode(device)", "GetElapsed()",
+    // The time is read before anything can wait for the user.
+    std::vector<std::string> calls = {"Start()", "Grab(normal)", "GetElapsed()", "GetErrorCode(device)",
                                       "ShowImage(normal)"};
     // Only a message asks the device for its reason.
-    if (!GetParam().grabMessages.empty()) calls.insert(calls.begin() + 3, "GetErrorText(device)");
+    if (!GetParam().grabMessages.empty()) calls.insert(calls.begin() + 4, "GetErrorText(device)");
     EXPECT_EQ(world.log.Entries(), calls);
     EXPECT_EQ(ui.MessageTexts(), GetParam().grabMessages);
     EXPECT_EQ(Text(C::kIdc_Time), "4.50ms");

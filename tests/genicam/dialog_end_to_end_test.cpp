@@ -68,18 +68,18 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     EXPECT_EQ(view->ImageHeight(), 1088);
     EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "10");
     EXPECT_EQ(dlg.ComboGetCount(C::kIdc_TriggerMode), 3) << "Fake_1 has the input Line0";
-    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->last_frame()), 0) << "the first image";
+    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->LastFrame()), 0) << "the first image";
 
     // Grab and free run bring new frames.
-    std::uint64_t frame = camera->last_frame();
+    std::uint64_t frame = camera->LastFrame();
     user.Click(C::kIdc_Grab);
-    EXPECT_GT(camera->last_frame(), frame);
-    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->last_frame()), 0);
+    EXPECT_GT(camera->LastFrame(), frame);
+    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->LastFrame()), 0);
     user.Click(C::kIdc_Freerun);
     for (int tick = 0; tick < 3; ++tick) {
-      frame = camera->last_frame();
+      frame = camera->LastFrame();
       ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
-      EXPECT_GT(camera->last_frame(), frame) << "tick " << tick;
+      EXPECT_GT(camera->LastFrame(), frame) << "tick " << tick;
     }
     user.Click(C::kIdc_Freerun);
 
@@ -87,9 +87,9 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     // line itself, so each mode still captures.
     for (int mode : {1, 2, 0}) {
       user.SelectComboItem(C::kIdc_TriggerMode, mode);
-      frame = camera->last_frame();
+      frame = camera->LastFrame();
       user.Click(C::kIdc_Grab);
-      EXPECT_GT(camera->last_frame(), frame) << "mode " << mode;
+      EXPECT_GT(camera->LastFrame(), frame) << "mode " << mode;
     }
 
     // Exposure in whole milliseconds.
@@ -127,7 +127,7 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     EXPECT_EQ(dlg.m_bufChunk->GetWidth(), 512);
     EXPECT_EQ(dlg.m_bufChunk->GetHeight(), 3 * 272);
     const components::PixelSpan p = dlg.m_bufChunk->GetPixels();
-    const std::uint64_t f = camera->last_frame();
+    const std::uint64_t f = camera->LastFrame();
     EXPECT_EQ(p.data[0], FakePixel(0, 0, f)) << "window 0 starts at the frame's corner";
     EXPECT_EQ(p.data[static_cast<std::size_t>(272) * p.stride], FakePixel(515, 277, f)) << "window 5 follows";
     EXPECT_EQ(p.data[static_cast<std::size_t>(544) * p.stride + 10], FakePixel(1034, 272, f))

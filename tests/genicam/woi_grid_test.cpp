@@ -1,5 +1,6 @@
-// The WOI alignment on a device that gives its own grid, and the devices'
-// own grids.
+// The dialog's WOI alignment on a device that gives its own grid (or fails
+// to), and the devices' own grids. The arithmetic on other grids is tested
+// without a dialog beside the ZC9's (tests/woi/woi_align_test.cpp).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -85,13 +86,8 @@ constexpr WoiGrid kPixelGrid{1, 1, 1, 1};
 INSTANTIATE_TEST_SUITE_P(
     , DeviceGridAlignment,
     ::testing::Values(
-        // Every pixel allowed: only fractions are rounded, and nothing may be empty.
-        GridCase{"PixelGridKeepsWholeEdges", kPixelGrid, kOk, {3, 5, 102, 54}, {3, 5, 102, 54}},
-        GridCase{"PixelGridRoundsFractions", kPixelGrid, kOk, {3.4, 5.6, 102.5, 54.2}, {3, 6, 103, 54}},
-        GridCase{"PixelGridOnePixelAtLeast", kPixelGrid, kOk, {7, 9, 7, 9}, {7, 9, 7, 9}},
         // Steps of 8 by 4, at least 16 by 4.
         GridCase{"CoarserGrid", {8, 4, 16, 4}, kOk, {10, 5, 100, 50}, {8, 4, 103, 51}},
-        GridCase{"CoarserGridMinimumSize", {8, 4, 16, 4}, kOk, {10, 5, 12, 6}, {8, 4, 23, 7}},
         // A grid that cannot be met, or a device that cannot say it: 32 / 2 / 64.
         GridCase{"FailingDeviceFallsBack", kPixelGrid, platform::E_FAIL, {10, 5, 100, 50}, {0, 6, 95, 49}},
         GridCase{"ZeroStepFallsBack", {0, 1, 1, 1}, kOk, {10, 5, 100, 50}, {0, 6, 95, 49}},

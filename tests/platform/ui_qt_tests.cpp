@@ -9,11 +9,16 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "platform/ui.h"
 #include "platform/ui_qt_dialogs.h"
@@ -258,6 +263,70 @@ TEST_F(QtFileDialogs, OpenStartsInTheFallbackAndGivesTheFullPath) {
   EXPECT_EQ(platform::QtFileDialog(nullptr, options, false), (root_ / "fallback" / "camera.ini").string());
   EXPECT_EQ(folder.toStdString(), At("fallback"));
   EXPECT_EQ(filters, QStringList{QStringLiteral("ini file(*.ini)")});
+}
+
+// A busy call that waits: meanwhile the window repaints and shows the busy
+// cursor, a click and the close box do nothing; afterwards both work again.
+TEST(QtRunBusy, KeepsTheWindowPaintedAndTakesNoInputWhileTheCallWaits) {
+  struct Painted : QWidget {
+    int paints = 0;
+    void paintEvent(QPaintEvent*) override { ++paints; }
+  } window;
+  window.resize(200, 100);
+  auto* button = new QPushButton("Grab", &window);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  std::atomic<bool> release{false};
+  bool waitCursor = false;
+  int paintsDuring = 0;
+  bool closedDuring = true;
+  // Runs in the loop that keeps the window alive (the call has not returned).
+  QTimer::singleShot(0, [&] {
+    waitCursor = QGuiApplication::overrideCursor() != nullptr &&
+                 QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    const int before = window.paints;
+    window.repaint();
+    paintsDuring = window.paints - before;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(button, Qt::Key_Space);
+    closedDuring = window.close();
+    release = true;
+  });
+  bool ranOnOtherThread = false;
+  const auto uiThread = std::this_thread::get_id();
+  platform::QtUi().RunBusy(nullptr, [&] {
+    ranOnOtherThread = std::this_thread::get_id() != uiThread;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+
+  EXPECT_TRUE(ranOnOtherThread);
+  EXPECT_TRUE(waitCursor);
+  EXPECT_EQ(paintsDuring, 1);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(closedDuring);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(QtRunBusy, RaisesWhatTheCallRaisedWhetherItWaitedOrNot) {
+  for (const bool wait : {false, true}) {
+    std::atomic<bool> release{!wait};
+    if (wait) QTimer::singleShot(0, [&] { release = true; });
+    EXPECT_THROW(platform::QtUi().RunBusy(nullptr,
+                                          [&] {
+                                            while (!release)
+                                              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                            throw std::runtime_error("camera lost");
+                                          }),
+                 std::runtime_error)
+        << (wait ? "after a wait" : "at once");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  }
 }
 
 }  // namespace

@@ -105,4 +105,13 @@ void ScriptedUi::Sleep(int milliseconds) {
   Log("Sleep(" + std::to_string(milliseconds) + ")");
 }
 
+void ScriptedUi::RunBusy(platform::Dialog* owner, const std::function<void()>& work) {
+  ++busyRuns_;
+  Log("BeginBusy()");
+  // What the user does while the call waits, with the wait in force.
+  if (onBusy) onBusy(owner);
+  work();
+  Log("EndBusy()");
+}
+
 }  // namespace testsupport

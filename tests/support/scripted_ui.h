@@ -50,12 +50,17 @@ class ScriptedUi : public platform::Ui {
 
   // Also writes what waits for the user or for time into log, as component
   // "ui": "RunModal(137)" as a dialog's loop begins, "MessageBox(text)",
-  // "OpenFileName()", "SaveFileName()", "Sleep(350)"; so that a test sees them
+  // "OpenFileName()", "SaveFileName()", "Sleep(350)", "BeginBusy()" and
+  // "EndBusy()" around a call that may wait long (RunBusy); so that a test sees them
   // in order with the components' calls. Null stops it.
   void LogTo(CallLog* log) { log_ = log; }
 
   // Called as each message box is shown, inside its (nested) loop.
   std::function<void(const ShownMessage&)> onMessage;
+  // Called as each busy wait begins, before its call runs (the owner's input
+  // is held then).
+  std::function<void(platform::Dialog* owner)> onBusy;
+  int BusyRuns() const { return busyRuns_; }
 
   const std::vector<ShownMessage>& Messages() const { return messages_; }
   std::vector<std::string> MessageTexts() const;
@@ -73,6 +78,7 @@ class ScriptedUi : public platform::Ui {
                                           const platform::FileDialogOptions& options) override;
   void RunModalLoop(platform::Dialog& dialog) override;
   void Sleep(int milliseconds) override;
+  void RunBusy(platform::Dialog* owner, const std::function<void()>& work) override;
 
  private:
   void Log(std::string entry);
@@ -88,6 +94,7 @@ class ScriptedUi : public platform::Ui {
   std::vector<FileDialogCall> fileDialogs_;
   std::vector<int> modalRuns_;
   std::vector<int> sleeps_;
+  int busyRuns_ = 0;
 };
 
 }  // namespace testsupport

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
+#include <tuple>
 
 #include "components/view_info.h"
 #include "imaging/instant_clock.h"
@@ -201,86 +203,96 @@ TEST(HistogramCounts, NoImageNoChannels) {
 
 // ---- The pixel under the cursor ----------------------------------------------------
 
-struct ValueCase {
-  PixelType type;
-  int bits;
-  const char* expected;
-  friend void PrintTo(const ValueCase& c, std::ostream* os) {
-    *os << "Type" << int(c.type) << "Bits" << c.bits;
-  }
-};
-
-class PixelValue : public ::testing::TestWithParam<ValueCase> {};
-
-TEST_P(PixelValue, ReadsTheRawValueOfEachType) {
-  const ValueCase& c = GetParam();
-  // Pixel (1, 1) of a 2 x 2 image holds 4000 (deep grey), 200 (grey) or 1, 2, 3 (colour).
-  std::vector<std::uint8_t> bytes(64, 0);
-  const int stride = 16;
-  std::uint8_t* at = bytes.data() + stride +
-                     (c.type == PixelType::kGray16 ? 2
-                      : c.type == PixelType::kRgb8 ? 3
-                                                   : 1);
-  if (c.type == PixelType::kGray16) {
-    const std::uint16_t v = 4000;
-    std::memcpy(at, &v, 2);
-  } else if (c.type == PixelType::kRgb8) {
-    at[0] = 1, at[1] = 2, at[2] = 3;
-  } else {
-    at[0] = 200;
-  }
-  const PixelSpan span{bytes.data(), 2, 2, stride, c.type, c.bits};
-  EXPECT_EQ(imaging::PixelValueText(span, 1, 1).toStdString(), c.expected);
-  EXPECT_TRUE(imaging::PixelValueText(span, 2, 1).isEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Types, PixelValue,
-                         ::testing::Values(ValueCase{PixelType::kGray8, 8, "200"},
-                                           ValueCase{PixelType::kGray16, 12, "4000"},
-                                           ValueCase{PixelType::kRgb8, 8, "R 1 G 2 B 3"}),
-                         testsupport::PrintedName());
-
 struct CursorCase {
   const char* name;
-  double zoom;          // 0: the zoom that fits the 200 x 150 image into a 333 x 250 view
-  QPoint at;            // viewport position of the cursor
-  const char* readout;  // the part the line shows; "" for none
+  double zoom;                  // 0: the zoom that fits the 200 x 150 image into a 333 x 250 view
+  QPoint at;                    // viewport position of the cursor
+  std::optional<QPoint> pixel;  // the image pixel it is over; nothing off the image
   friend void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class CursorReadout : public ViewTest, public ::testing::WithParamInterface<CursorCase> {};
+struct TypeCase {
+  PixelType type;
+  int bits;
+  const char* words;  // how the line names the type
+  friend void PrintTo(const TypeCase& c, std::ostream* os) { *os << "Type" << int(c.type); }
+};
 
-TEST_P(CursorReadout, NamesThePixelShownUnderTheCursor) {
-  const CursorCase& c = GetParam();
+class CursorReadout : public ViewTest,
+                      public ::testing::WithParamInterface<std::tuple<CursorCase, TypeCase>> {
+ protected:
+  // Pixel (x, y) holds (x + 2y) mod 256 as grey, 8 (x + 2y) as 12-bit grey,
+  // and x, y, (x + y) mod 256 as colour.
+  static std::string ValueAt(PixelType type, int x, int y) {
+    switch (type) {
+      case PixelType::kGray16:
+        return std::to_string(8 * (x + 2 * y));
+      case PixelType::kRgb8:
+        return "R " + std::to_string(x) + " G " + std::to_string(y) + " B " + std::to_string((x + y) % 256);
+      case PixelType::kGray8:
+        break;
+    }
+    return std::to_string((x + 2 * y) % 256);
+  }
+  static std::vector<std::uint8_t> Fill(PixelType type, int w, int h, int stride) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stride) * h, 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        std::uint8_t* row = bytes.data() + static_cast<std::size_t>(y) * stride;
+        if (type == PixelType::kGray16) {
+          const std::uint16_t v = static_cast<std::uint16_t>(8 * (x + 2 * y));
+          std::memcpy(row + 2 * x, &v, 2);
+        } else if (type == PixelType::kRgb8) {
+          row[3 * x] = static_cast<std::uint8_t>(x);
+          row[3 * x + 1] = static_cast<std::uint8_t>(y);
+          row[3 * x + 2] = static_cast<std::uint8_t>((x + y) % 256);
+        } else {
+          row[x] = static_cast<std::uint8_t>((x + 2 * y) % 256);
+        }
+      }
+    return bytes;
+  }
+};
+
+TEST_P(CursorReadout, NamesThePixelShownUnderTheCursorAndItsValue) {
+  const auto& [c, t] = GetParam();
   if (c.zoom == 0) Make(imaging::ImageViewOptions{}, 333, 250);
-  // Each pixel holds (x + 2y) mod 256.
-  Pixels image(200, 150, 0);
-  for (int y = 0; y < 150; ++y)
-    for (int x = 0; x < 200; ++x) image.At(x, y) = static_cast<std::uint8_t>((x + 2 * y) % 256);
-  ASSERT_EQ(view->ShowPixels(image.Span()), platform::S_OK);
+  const int stride = 200 * components::BytesPerPixel(t.type) + 4;
+  std::vector<std::uint8_t> bytes = Fill(t.type, 200, 150, stride);
+  ASSERT_EQ(view->ShowPixels(PixelSpan{bytes.data(), 200, 150, stride, t.type, t.bits}), platform::S_OK);
   view->SetZoom(c.zoom > 0 ? c.zoom : std::min(333.0 / 200, 250.0 / 150));
   view->SetInfoLine(true);
   view->show();
   view->horizontalScrollBar()->setValue(0);
   view->verticalScrollBar()->setValue(0);
+  // From somewhere else first: a cursor already there moves no more.
+  QTest::mouseMove(view->viewport(), c.at + QPoint(1, 1));
   QTest::mouseMove(view->viewport(), c.at);
   const std::string line = view->InfoLineText().toStdString();
-  if (*c.readout)
-    EXPECT_THAT(line, ::testing::HasSubstr(c.readout));
-  else
+  if (c.pixel) {
+    const std::string readout = "(" + std::to_string(c.pixel->x()) + ", " + std::to_string(c.pixel->y()) +
+                                ") 値 " + ValueAt(t.type, c.pixel->x(), c.pixel->y());
+    EXPECT_THAT(line, ::testing::HasSubstr(readout));
+  } else {
     EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("値")));
-  EXPECT_THAT(line, ::testing::HasSubstr("200×150 モノクロ 8ビット"));
+  }
+  EXPECT_THAT(line, ::testing::HasSubstr(std::string("200×150 ") + t.words));
 }
 
-INSTANTIATE_TEST_SUITE_P(Zooms, CursorReadout,
-                         ::testing::Values(CursorCase{"OwnSize", 1.0, {10, 20}, "(10, 20) 値 50"},
-                                           CursorCase{"OwnSizeOffTheImage", 1.0, {300, 20}, ""},
-                                           // (35.5 / 3.5, 70.5 / 3.5) falls in pixel (10, 20).
-                                           CursorCase{"ThreeAndAHalf", 3.5, {35, 70}, "(10, 20) 値 50"},
-                                           CursorCase{"ThreeAndAHalfEdge", 3.5, {34, 69}, "(9, 19) 値 47"},
-                                           CursorCase{"Fitted", 0, {332, 249}, "(199, 149) 値 241"},
-                                           CursorCase{"FittedMiddle", 0, {166, 125}, "(100, 75) 値 250"}),
-                         testsupport::PrintedName());
+INSTANTIATE_TEST_SUITE_P(
+    ZoomsAndTypes, CursorReadout,
+    ::testing::Combine(::testing::Values(CursorCase{"OwnSize", 1.0, {10, 20}, QPoint(10, 20)},
+                                         CursorCase{"OwnSizeOffTheImage", 1.0, {300, 20}, std::nullopt},
+                                         // (35.5 / 3.5, 70.5 / 3.5) falls in pixel (10, 20).
+                                         CursorCase{"ThreeAndAHalf", 3.5, {35, 70}, QPoint(10, 20)},
+                                         CursorCase{"ThreeAndAHalfEdge", 3.5, {34, 69}, QPoint(9, 19)},
+                                         CursorCase{"Fitted", 0, {332, 249}, QPoint(199, 149)},
+                                         CursorCase{"FittedMiddle", 0, {166, 125}, QPoint(100, 75)}),
+                       ::testing::Values(TypeCase{PixelType::kGray8, 8, "モノクロ 8ビット"},
+                                         TypeCase{PixelType::kGray16, 12,
+                                                  "モノクロ 16ビット (有効 12ビット)"},
+                                         TypeCase{PixelType::kRgb8, 8, "RGB 8ビット"})),
+    testsupport::PrintedName());
 
 TEST_F(ViewTest, InformationLineNamesTheZoomTheFreeRunAndTheExtraTexts) {
   view->SetInfoLine(true);

@@ -1,8 +1,12 @@
-// Snapping a rectangle to the WOI grid: the worked cases, and what holds for
-// every rectangle (aligning twice, swapped edges, a failing rectangle).
+// Snapping a rectangle to the WOI grid: the worked cases, what holds for
+// every rectangle (aligning twice, swapped edges), other grids, a window
+// moved as a whole, and the dialog's rectangle failing part way.
+#include "capture/woi_align.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 
 #include "capture/capture_dlg.h"
@@ -31,12 +35,11 @@ Edges EdgesOf(const platform::Ref<components::IRectObj>& rect) {
   return {rect->GetXs(), rect->GetYs(), rect->GetXe(), rect->GetYe()};
 }
 
-Edges Align(const Edges& e) {
-  CCaptureDlg dlg;
-  auto rect = MakeRect(e);
-  dlg.AlignWoiRect(rect);
-  return EdgesOf(rect);
-}
+woi::Edges ToWoi(const Edges& e) { return {e[0], e[1], e[2], e[3]}; }
+Edges FromWoi(const woi::Edges& e) { return {e.xs, e.ys, e.xe, e.ye}; }
+
+// On the ZC9's grid: columns of 32, rows of 2, at least 64 wide.
+Edges Align(const Edges& e) { return FromWoi(woi::AlignEdges(ToWoi(e), components::kDefaultWoiGrid)); }
 
 struct AlignCase {
   friend void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
@@ -111,6 +114,63 @@ TEST(AlignmentRules, AtLeast64WideOnTheGrid) {
     EXPECT_EQ(static_cast<int>(a[0]) % 32, 0);
     EXPECT_EQ(static_cast<int>(a[1]) % 2, 0);
     EXPECT_EQ(static_cast<int>(a[3] - a[1] + 1) % 2, 0);
+  }
+}
+
+// Grids a device may give instead of the ZC9's.
+struct GridCase {
+  const char* name;
+  components::WoiGrid grid;
+  Edges in;
+  Edges out;
+};
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr components::WoiGrid kPixelGrid{1, 1, 1, 1};
+constexpr components::WoiGrid kCoarserGrid{8, 4, 16, 4};  // steps of 8 by 4, at least 16 by 4
+
+class GridAlignment : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(GridAlignment, SnapsToTheGrid) {
+  EXPECT_EQ(FromWoi(woi::AlignEdges(ToWoi(GetParam().in), GetParam().grid)), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , GridAlignment,
+    ::testing::Values(
+        // Every pixel allowed: only fractions are rounded, and nothing may be empty.
+        GridCase{"PixelGridKeepsWholeEdges", kPixelGrid, {3, 5, 102, 54}, {3, 5, 102, 54}},
+        GridCase{"PixelGridRoundsFractions", kPixelGrid, {3.4, 5.6, 102.5, 54.2}, {3, 6, 103, 54}},
+        GridCase{"PixelGridOnePixelAtLeast", kPixelGrid, {7, 9, 7, 9}, {7, 9, 7, 9}},
+        GridCase{"CoarserGridMinimumSize", kCoarserGrid, {10, 5, 12, 6}, {8, 4, 23, 7}}),
+    [](const ::testing::TestParamInfo<GridCase>& row) { return std::string(row.param.name); });
+
+// A window moved as a whole keeps a size that is on the grid; only its corner
+// snaps. Any other size is aligned edge by edge.
+class MovedWindowSnap : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(MovedWindowSnap, KeepsASizeOnTheGrid) {
+  EXPECT_EQ(FromWoi(woi::SnapMovedEdges(ToWoi(GetParam().in), GetParam().grid)), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , MovedWindowSnap,
+    ::testing::Values(
+        // Edge by edge it would come out 96..575, a column narrower.
+        GridCase{"SizeOnTheGridKept", components::kDefaultWoiGrid, {80, 0, 591, 1}, {96, 0, 607, 1}},
+        GridCase{"NarrowerThanTheMinimumAligned", components::kDefaultWoiGrid, {0, 0, 31, 1}, {0, 0, 63, 1}},
+        GridCase{"OneRowAligned", components::kDefaultWoiGrid, {0, 3, 63, 3}, {0, 4, 63, 3}},
+        GridCase{"CoarserGridKeepsItsSize", kCoarserGrid, {13, 6, 28, 13}, {16, 8, 31, 15}},
+        GridCase{"LowerThanTheMinimumHeightAligned", {8, 4, 16, 8}, {8, 4, 23, 7}, {8, 4, 23, 11}},
+        GridCase{"PixelGridMovesByFractions", kPixelGrid, {2.5, 3.4, 11.5, 12.4}, {3, 3, 12, 12}}),
+    [](const ::testing::TestParamInfo<GridCase>& row) { return std::string(row.param.name); });
+
+TEST(AlignmentRules, TheDialogWritesTheAlignedEdgesIntoItsRectangle) {
+  CCaptureDlg dlg;
+  for (const bool moved : {false, true}) {
+    auto rect = MakeRect({300, 200, 100, 50});
+    dlg.SnapWoiRect(rect, moved);
+    EXPECT_EQ(EdgesOf(rect), (Edges{96, 50, 287, 199})) << moved;
   }
 }
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "capture/capture_dlg.h"
+#include "capture/woi_format.h"
 #include "components/class_ids.h"
 #include "platform/counted_string.h"
 #include "platform/creation.h"
 #include "platform/status.h"
-#include "woi/woi_format.h"
 
 namespace {
 
