@@ -50,7 +50,7 @@ bool CCaptureDlg::FilterMessage(const platform::Message& message) {
 bool CCaptureDlg::InitializeDialog() {
   platform::Dialog::InitializeDialog();
   ReadRememberedItems();
-  AppendAboutItem();
+  AppendMenuItems();
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
 
@@ -77,10 +77,11 @@ bool CCaptureDlg::InitializeDialog() {
   return true;
 }
 
-void CCaptureDlg::AppendAboutItem() {
+void CCaptureDlg::AppendMenuItems() {
   if (platform::SystemMenu* menu = GetSystemMenu()) {
-    // The view's two check items, then the version item last, after its separator.
+    // The dialog's own commands and the view's two check items, before the version item.
     menu->AppendSeparator();
+    menu->AppendItem(kIdmWriteWoi, "WOIウィンドウを設定ファイルに書き込む(&W)");
     menu->AppendCheckItem(kIdmInfoLine, "情報行を表示(&I)", m_bInfoLine != 0);
     menu->AppendCheckItem(kIdmHistogram, "ヒストグラムを表示(&H)", m_bHistogram != 0);
     const std::string about = platform::LoadString(resources::kIdsAboutBox);
@@ -156,6 +157,10 @@ void CCaptureDlg::OnSystemMenuCommand(unsigned id, std::intptr_t /*parameter*/) 
   if ((id & 0xFFF0u) == kIdmAbout) {
     CAboutDlg about;
     about.RunModal();
+    return;
+  }
+  if ((id & 0xFFF0u) == kIdmWriteWoi) {
+    WriteWoiToSettingsFile();
     return;
   }
   if ((id & 0xFFF0u) == kIdmInfoLine || (id & 0xFFF0u) == kIdmHistogram) {

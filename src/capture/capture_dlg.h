@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   static constexpr std::uintptr_t kFreeRunTimer = 1;
   static constexpr unsigned kFreeRunPeriodMs = 50;
   static constexpr int kWoiWindowCount = components::kWoiWindowCount;
+  // The largest settings file a camera reads (1 MiB).
+  static constexpr std::size_t kMaxSettingsFileBytes = std::size_t{1} << 20;
 
   // Members in their order of declaration.
   platform::ListView m_woiList;
@@ -46,6 +49,11 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   platform::Ref<components::IImageBuffer> m_bufChunk;
   platform::Ref<components::IVideoDevice> m_device;
   platform::Ref<components::IStopWatch> m_stopWatch;
+  // The settings file the camera was opened with, and its bytes as they were
+  // just before the opening (nothing when no camera is open).
+  std::string m_strVideoFile;
+  std::optional<std::string> m_videoFileBytes;
+  bool m_bWoiUsable = false;
   // The view's information line and histogram, for a view that has them;
   // empty otherwise. Released before m_view.
   platform::Ref<components::IViewInfo> m_viewInfo;
@@ -89,6 +97,9 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // with a message and normal read-out is kept (the radio buttons follow).
   void ApplyWoiMode(int mode);
   void ApplyWoiEnable(int n, int on);
+  // Writes the camera's sixteen windows into the opened settings file; a
+  // refusal or failure is reported here.
+  void WriteWoiToSettingsFile();
   // The folder the save dialog opens for a program at `program` (a full
   // path): the program's own folder, or `userFolder` when the program is
   // installed (<prefix>/bin beside <prefix>/share/VideoZC9WOI), whose folder
@@ -144,7 +155,7 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
  private:
   static const std::vector<platform::Route<CCaptureDlg>>& Routes();
   // The steps of InitializeDialog.
-  void AppendAboutItem();
+  void AppendMenuItems();
   // The remembered state: the check items at the start, the window's
   // placement once the dialog is to be shown, and back at its end.
   void ReadRememberedItems();

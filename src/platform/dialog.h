@@ -39,13 +39,26 @@ class SystemMenu {
   struct Item {
     unsigned id = 0;  // 0 for a separator
     std::string text;
+    bool enabled = true;
     bool checkable = false;  // shown with a check mark when checked
     bool checked = false;
   };
   void AppendSeparator() { items_.push_back({0, {}}); }
   void AppendItem(unsigned id, std::string text) { items_.push_back({id, std::move(text)}); }
   void AppendCheckItem(unsigned id, std::string text, bool checked) {
-    items_.push_back({id, std::move(text), true, checked});
+    items_.push_back({id, std::move(text), true, true, checked});
+  }
+  // A disabled item is shown greyed and cannot be chosen.
+  void EnableItem(unsigned id, bool enable) {
+    for (Item& item : items_) {
+      if (item.id == id) item.enabled = enable;
+    }
+  }
+  bool IsItemEnabled(unsigned id) const {
+    for (const Item& item : items_) {
+      if (item.id == id) return item.enabled;
+    }
+    return false;
   }
   // The check mark of an item appended with AppendCheckItem; others are left as they are.
   void CheckItem(unsigned id, bool checked) {

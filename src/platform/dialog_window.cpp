@@ -198,6 +198,7 @@ std::unique_ptr<QMenu> DialogWindow::BuildSystemMenu() {
         a->setData(item.id);
         a->setCheckable(item.checkable);
         a->setChecked(item.checked);
+        a->setEnabled(item.enabled);
       }
     }
   }

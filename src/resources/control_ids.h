@@ -62,6 +62,8 @@ struct CaptureDialogIds {
   static constexpr unsigned kIdmAbout = 16;
   static constexpr unsigned kIdmInfoLine = 32;   // the view's information line
   static constexpr unsigned kIdmHistogram = 48;  // the view's histogram
+  // Context-menu items: the WOI windows written into the settings file.
+  static constexpr unsigned kIdmWriteWoi = 0x100;
 };
 
 }  // namespace resources
