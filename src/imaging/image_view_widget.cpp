@@ -17,12 +17,8 @@
 
 #include "components/image_view.h"
 #include "components/view_info.h"
+#include "imaging/screen_rows.h"
 #include "imaging/view_frame.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ZC9_VIEW_AVX2 1
-#endif
 
 namespace imaging {
 namespace {
@@ -48,53 +44,6 @@ QRect ToQRect(const ScreenSpan& s) {
   return QRect(QPoint(static_cast<int>(s.left), static_cast<int>(s.top)),
                QPoint(static_cast<int>(s.right), static_cast<int>(s.bottom)));
 }
-
-// One screen row from one image row: grey to opaque RGB32, pixel by pixel.
-void GatherRow(const uchar* in, const int* column, quint32* out, int from, int to) {
-  for (int x = from; x < to; ++x) out[x] = 0xFF000000u | (in[column[x]] * 0x010101u);
-}
-
-#ifdef ZC9_VIEW_AVX2
-// The same, eight pixels at a time: the eight greys are packed into one word,
-// which one shuffle spreads into eight opaque pixels.
-__attribute__((target("avx2"))) void GatherRowAvx2(const uchar* in, const int* column, quint32* out,
-                                                   int width) {
-  const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1,  //
-                                          4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    const int* c = column + x;
-    const std::uint64_t lo =
-        in[c[0]] | (in[c[1]] << 8) | (in[c[2]] << 16) | (static_cast<std::uint32_t>(in[c[3]]) << 24);
-    const std::uint64_t hi =
-        in[c[4]] | (in[c[5]] << 8) | (in[c[6]] << 16) | (static_cast<std::uint32_t>(in[c[7]]) << 24);
-    const __m256i words = _mm256_set1_epi64x(static_cast<long long>(lo | (hi << 32)));
-    const __m256i grey = _mm256_or_si256(_mm256_shuffle_epi8(words, spread), alpha);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), grey);
-  }
-  GatherRow(in, column, out, x, width);
-}
-
-// A row shown at its own size: eight neighbouring greys are one load.
-__attribute__((target("avx2"))) void WidenRowAvx2(const uchar* in, quint32* out, int width) {
-  const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1,  //
-                                          4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    const __m256i words = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
-    const __m256i grey = _mm256_or_si256(_mm256_shuffle_epi8(words, spread), alpha);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), grey);
-  }
-  for (; x < width; ++x) out[x] = 0xFF000000u | (in[x] * 0x010101u);
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-#endif
 
 }  // namespace
 
@@ -538,9 +487,7 @@ bool ImageViewWidget::PrepareScaled(const QRect& area) {
   for (int y = 0; y < area.height(); ++y) rows_[y] = geometry_.ImageRowAt(area.y() + y);
   columns_.resize(static_cast<std::size_t>(area.width()));
   for (int x = 0; x < area.width(); ++x) columns_[x] = geometry_.ImageColumnAt(area.x() + x);
-  // Columns only ever grow by 0 or 1 from one to the next: the whole width
-  // more one means each screen column shows the next image column.
-  columnsInOrder_ = !columns_.empty() && columns_.back() - columns_.front() == area.width() - 1;
+  columnsInOrder_ = ColumnsInOrder(columns_.data(), area.width());
   return true;
 }
 
@@ -554,23 +501,10 @@ void ImageViewWidget::ScaleRow(int y) {
   }
   const uchar* in = frame_.constScanLine(sourceRow);
   if (frame_.format() == QImage::Format_RGB32) {
-    const auto* words = reinterpret_cast<const quint32*>(in);
-    if (columnsInOrder_)
-      std::memcpy(out, words + columns_.front(), static_cast<std::size_t>(width) * 4);
-    else
-      for (int x = 0; x < width; ++x) out[x] = words[columns_[x]];
-    return;
+    WordsToScreenRow(reinterpret_cast<const quint32*>(in), columns_.data(), width, columnsInOrder_, out);
+  } else {
+    GreyToScreenRow(in, columns_.data(), width, columnsInOrder_, out);
   }
-#ifdef ZC9_VIEW_AVX2
-  if (HasAvx2()) {
-    if (columnsInOrder_)
-      WidenRowAvx2(in + columns_.front(), out, width);
-    else
-      GatherRowAvx2(in, columns_.data(), out, width);
-    return;
-  }
-#endif
-  GatherRow(in, columns_.data(), out, 0, width);
 }
 
 void ImageViewWidget::UpdateScaled(const QRect& area) {
