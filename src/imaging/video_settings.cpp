@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/file_read.h"
@@ -23,19 +22,6 @@ std::string Upper(std::string_view s) {
   for (char& c : out) c = AsciiUpper(c);
   return out;
 }
-
-// Section names as keys of a hash table, ASCII letters folded as
-// EqualsNoCase folds them.
-struct NoCaseHash {
-  std::size_t operator()(std::string_view s) const {
-    std::size_t h = 14695981039346656037u;
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(AsciiUpper(c))) * 1099511628211u;
-    return h;
-  }
-};
-struct NoCaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
-};
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -253,27 +239,26 @@ struct Entry {
 Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
   // The line of the first section of each name: a file of many sections is
   // read in time in proportion to its size.
-  std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> sections;
+  platform::ini::FirstOfName<std::size_t> sections;
   std::optional<std::string_view> current;  // none before the first section
   std::size_t repeat_of = 0;
   platform::ini::LineReader reader(text);
   platform::ini::Line line;
   while (reader.Next(line)) {
-    const std::string where = "line " + std::to_string(line.number) + ": ";
+    const auto where = [&line] { return "line " + std::to_string(line.number) + ": "; };
     if (line.kind == platform::ini::Line::Kind::kSection) {
       if (line.text.size() < 3 || !line.after.empty())
-        return Bad(kSettingsSyntax, where + "a section name must be [Name]");
-      const auto [first, added] = sections.try_emplace(line.name, line.number);
-      repeat_of = added ? 0 : first->second;
+        return Bad(kSettingsSyntax, where() + "a section name must be [Name]");
+      repeat_of = sections.Add(line.name, line.number).value_or(0);
       current = line.name;
       continue;
     }
     if (line.text.front() == ';' || line.text.front() == '#') continue;
-    if (line.text.front() == '[') return Bad(kSettingsSyntax, where + "a section name must be [Name]");
-    if (!line.has_value) return Bad(kSettingsSyntax, where + "expected key=value");
-    if (line.name.empty()) return Bad(kSettingsSyntax, where + "a key name is missing before '='");
+    if (line.text.front() == '[') return Bad(kSettingsSyntax, where() + "a section name must be [Name]");
+    if (!line.has_value) return Bad(kSettingsSyntax, where() + "expected key=value");
+    if (line.name.empty()) return Bad(kSettingsSyntax, where() + "a key name is missing before '='");
     if (!current)
-      return Bad(kSettingsSyntax, where + "key " + Shown(line.name) + " comes before any [section]");
+      return Bad(kSettingsSyntax, where() + "key " + Shown(line.name) + " comes before any [section]");
     entries.push_back({line.number, *current, line.name, platform::ini::Unquoted(line.value), repeat_of});
   }
   return {};

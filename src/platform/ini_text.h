@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::ini {
 
@@ -27,6 +28,65 @@ std::string_view Trim(std::string_view s);
 
 // Names are compared with ASCII letters folded; every other byte must match.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// A name's hash with ASCII letters folded, as EqualsNoCase compares.
+std::size_t HashNoCase(std::string_view s);
+
+// The first value given for each name (names compared as EqualsNoCase
+// compares them), for the sections of a file: a hash table in one block of
+// memory, so that a file of a hundred thousand sections costs a handful of
+// allocations rather than one per section. Keeps views of the names.
+template <typename Value>
+class FirstOfName {
+ public:
+  // Adds the name with `value` when it is new and gives nothing; gives the
+  // name's first value when it is not.
+  std::optional<Value> Add(std::string_view name, Value value) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    const std::size_t hash = HashNoCase(name);
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[i];
+      if (!slot.used) {
+        slot = {name, std::move(value), hash, true};
+        ++used_;
+        return std::nullopt;
+      }
+      if (slot.hash == hash && EqualsNoCase(slot.name, name)) return slot.value;
+    }
+  }
+  // The name's first value, or nothing.
+  std::optional<Value> Find(std::string_view name) const {
+    if (slots_.empty()) return std::nullopt;
+    const std::size_t hash = HashNoCase(name);
+    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const Slot& slot = slots_[i];
+      if (!slot.used) return std::nullopt;
+      if (slot.hash == hash && EqualsNoCase(slot.name, name)) return slot.value;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view name;
+    Value value{};
+    std::size_t hash = 0;
+    bool used = false;
+  };
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+    for (Slot& slot : old) {
+      if (!slot.used) continue;
+      std::size_t i = slot.hash & (slots_.size() - 1);
+      while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = std::move(slot);
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two of them, at most half used
+  std::size_t used_ = 0;
+};
 
 // One line that holds something.
 struct Line {
@@ -50,6 +110,8 @@ class LineReader {
  public:
   explicit LineReader(std::string_view text) : rest_(text) {}
   bool Next(Line& line);
+  // The text after the last line given (numbered from 1 again if read anew).
+  std::string_view Rest() const { return rest_; }
 
  private:
   std::string_view rest_;
@@ -87,5 +149,21 @@ std::string ProfileStringInText(std::string_view text, std::string_view section,
 // The same on a file's bytes, decoded first.
 std::string ProfileString(std::string_view bytes, std::string_view section, std::string_view key,
                           std::string_view fallback);
+
+// For many look-ups in one text: the first section of each name is found in
+// one walk over the text, and each look-up then reads only the lines of the
+// section it asks for, so that asking for many keys of a large file takes
+// about as long as reading it once. Answers as ProfileStringInText does on
+// the same text, which must outlive the index.
+class ProfileIndex {
+ public:
+  explicit ProfileIndex(std::string_view text);
+  std::string ProfileString(std::string_view section, std::string_view key, std::string_view fallback) const;
+
+ private:
+  std::string_view text_;
+  // What follows the line of the first section of each name.
+  FirstOfName<std::string_view> sections_;
+};
 
 }  // namespace platform::ini
