@@ -231,15 +231,20 @@ struct Entry {
   std::string_view section;
   std::string_view key;
   std::string_view value;      // quotes taken off
-  std::size_t first_line = 0;  // of the first section of this name, when this one repeats it
+  std::size_t first_line = 0;  // of the first section of this name, when this one repeats a camera's section
 };
+
+// The sections that hold the camera's keys (every section of KnownKeys): only a
+// repeat of one of these can hide a key the camera takes.
+constexpr std::string_view kCameraSections[] = {"CameraInfo", "Sensor", "Exposure", "Trigger", "Woi"};
 
 // The file's lines as the platform's reader sees them, refusing every line
 // that is neither a section, a key=value nor a comment.
 Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
-  // The line of the first section of each name: a file of many sections is
-  // read in time in proportion to its size.
-  platform::ini::FirstOfName<std::size_t> sections;
+  // The line of the first section of each of the camera's names. Other
+  // sections are not remembered at all: a file of many of them is read in
+  // time in proportion to its size, as a file of comments is.
+  std::size_t first_lines[std::size(kCameraSections)] = {};
   std::optional<std::string_view> current;  // none before the first section
   std::size_t repeat_of = 0;
   platform::ini::LineReader reader(text);
@@ -249,7 +254,12 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
     if (line.kind == platform::ini::Line::Kind::kSection) {
       if (line.text.size() < 3 || !line.after.empty())
         return Bad(kSettingsSyntax, where() + "a section name must be [Name]");
-      repeat_of = sections.Add(line.name, line.number).value_or(0);
+      repeat_of = 0;
+      for (std::size_t n = 0; n < std::size(kCameraSections); ++n) {
+        if (!EqualsNoCase(line.name, kCameraSections[n])) continue;
+        repeat_of = first_lines[n];
+        if (first_lines[n] == 0) first_lines[n] = line.number;
+      }
       current = line.name;
       continue;
     }

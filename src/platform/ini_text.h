@@ -6,6 +6,7 @@
 // files in the same bytes. Needs nothing but the standard library.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,50 +43,61 @@ class FirstOfName {
   // Adds the name with `value` when it is new and gives nothing; gives the
   // name's first value when it is not.
   std::optional<Value> Add(std::string_view name, Value value) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
-    const std::size_t hash = HashNoCase(name);
-    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      Slot& slot = slots_[i];
-      if (!slot.used) {
-        slot = {name, std::move(value), hash, true};
-        ++used_;
-        return std::nullopt;
-      }
-      if (slot.hash == hash && EqualsNoCase(slot.name, name)) return slot.value;
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    const std::uint32_t hash = static_cast<std::uint32_t>(HashNoCase(name));
+    std::size_t i = Home(hash);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
+      if (const Entry* e = Match(slots_[i], hash, name)) return e->value;
     }
+    entries_.push_back({name, std::move(value), hash});
+    slots_[i] = std::uint64_t{hash} << 32 | entries_.size();
+    return std::nullopt;
   }
   // The name's first value, or nothing.
   std::optional<Value> Find(std::string_view name) const {
     if (slots_.empty()) return std::nullopt;
-    const std::size_t hash = HashNoCase(name);
-    for (std::size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-      const Slot& slot = slots_[i];
-      if (!slot.used) return std::nullopt;
-      if (slot.hash == hash && EqualsNoCase(slot.name, name)) return slot.value;
+    const std::uint32_t hash = static_cast<std::uint32_t>(HashNoCase(name));
+    for (std::size_t i = Home(hash); slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
+      if (const Entry* e = Match(slots_[i], hash, name)) return e->value;
     }
+    return std::nullopt;
   }
 
  private:
-  struct Slot {
+  struct Entry {
     std::string_view name;
-    Value value{};
-    std::size_t hash = 0;
-    bool used = false;
+    Value value;
+    std::uint32_t hash;
   };
 
+  // A slot holds the name's hash in its upper half and its entry's number
+  // from 1 in the lower one; 0 is a free slot.
+  const Entry* Match(std::uint64_t slot, std::uint32_t hash, std::string_view name) const {
+    if (static_cast<std::uint32_t>(slot >> 32) != hash) return nullptr;
+    const Entry& e = entries_[static_cast<std::uint32_t>(slot) - 1];
+    return EqualsNoCase(e.name, name) ? &e : nullptr;
+  }
+
+  // The first slot to try: the hash's bits mixed, so that names differing
+  // only in their last characters (S1, S2, ...) spread over the table.
+  std::size_t Home(std::uint32_t hash) const {
+    return static_cast<std::size_t>((std::uint64_t{hash} * 0x9E3779B97F4A7C15u) >> (64 - bits_));
+  }
+
   void Grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-    for (Slot& slot : old) {
-      if (!slot.used) continue;
-      std::size_t i = slot.hash & (slots_.size() - 1);
-      while (slots_[i].used) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = std::move(slot);
+    bits_ = slots_.empty() ? 4 : bits_ + 1;
+    slots_.assign(std::size_t{1} << bits_, 0);
+    for (std::size_t n = 0; n < entries_.size(); ++n) {
+      const std::uint32_t hash = entries_[n].hash;
+      std::size_t i = Home(hash);
+      while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = std::uint64_t{hash} << 32 | (n + 1);
     }
   }
 
-  std::vector<Slot> slots_;  // a power of two of them, at most half used
-  std::size_t used_ = 0;
+  std::vector<Entry> entries_;        // in the order added
+  std::vector<std::uint64_t> slots_;  // 2 to the power bits_ of them, at most half used
+  int bits_ = 0;
 };
 
 // One line that holds something.
