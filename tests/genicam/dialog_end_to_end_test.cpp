@@ -157,5 +157,36 @@ TEST_F(GenicamDialog, AFileThatCannotOpenTheCameraSaysSo) {
   ASSERT_TRUE(h.BodyRan());
 }
 
+TEST_F(GenicamDialog, TheWindowsWrittenIntoTheFileOpenAgain) {
+  const std::string woi = "[Sensor]\nWidth=2048\nHeight=1088\n[Woi]\nWindow5=512,272,1023,543\nEnable5=1\n";
+  const std::string path = files.Write("fake.ini", FakeSettings(woi));
+  h.AgreeToTerms();
+  h.AnswerVideoFile(path);
+  h.Start([&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
+    rect->PutXs(512);
+    rect->PutYs(544);
+    rect->PutXe(1023);
+    rect->PutYe(815);
+    dlg.m_device->SetWoiWindow(5, rect.get(), components::kWoiWindowWriteAll);
+    dlg.m_device->EnableWoiWindow(0, 0, components::kWoiEnableAtOnce);
+    user.SystemCommand(C::kIdmWriteWoi);
+    ASSERT_EQ(h.ui.Messages().size(), 1u);
+    EXPECT_NE(h.ui.MessageTexts().front().find("書き込みました"), std::string::npos)
+        << h.ui.MessageTexts().front();
+
+    h.AnswerVideoFile(path);
+    user.Click(C::kIdc_Reselect);
+    ASSERT_TRUE(dlg.m_bOpened) << h.ui.MessageTexts().back();
+    dlg.m_device->GetWoiWindow(5, rect.get());
+    EXPECT_EQ((std::array<double, 4>{rect->GetXs(), rect->GetYs(), rect->GetXe(), rect->GetYe()}),
+              (std::array<double, 4>{512, 544, 1023, 815}));
+    EXPECT_EQ(dlg.m_device->GetWoiWindowEnable(0), 0);
+    EXPECT_EQ(dlg.m_device->GetWoiWindowEnable(5), 1);
+  });
+  ASSERT_TRUE(h.BodyRan());
+}
+
 }  // namespace
 }  // namespace genicamtest
