@@ -15,8 +15,8 @@ constexpr std::string_view kMissing = "\x01";
 
 // A value of the file's text as the program's INI reader reads it (the text
 // read once), kMissing when it is not there.
-std::string Read(std::string_view section, std::string_view key, const std::string& text) {
-  return platform::ini::ProfileStringInText(text, section, key, kMissing);
+std::string Read(std::string_view section, std::string_view key, const platform::ini::ProfileIndex& text) {
+  return text.ProfileString(section, key, kMissing);
 }
 
 bool Given(const std::string& v) { return v != kMissing; }
@@ -41,7 +41,8 @@ bool ParseInt(std::string_view text, std::int64_t min, std::int64_t max, std::in
 }  // namespace
 
 bool NamesGenicamCamera(const std::filesystem::path& path) {
-  const std::string camera = Read("GenICam", "Camera", platform::ReadProfileText(path.string()));
+  const std::string camera = platform::ini::ProfileStringInText(platform::ReadProfileText(path.string()),
+                                                                "GenICam", "Camera", kMissing);
   return Given(camera);
 }
 
@@ -58,7 +59,8 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   }
   GenicamSettings& s = result.settings;
   s.common = std::move(common.settings);
-  const std::string text = platform::ini::DecodeText(bytes);
+  const std::string decoded = platform::ini::DecodeText(bytes);
+  const platform::ini::ProfileIndex text(decoded);
   auto bad = [&](std::string key, std::string why) {
     result.error = kGenicamBadKey;
     result.message = "[GenICam] " + key + ": " + why;
