@@ -79,9 +79,11 @@ bool ParseInt(std::string_view text, std::int64_t min, std::int64_t max, std::in
 
 }  // namespace
 
+// One table of the keys: a key read below and missing here is refused as
+// unknown, so the two cannot drift apart unnoticed.
 const std::vector<std::string_view> kGenicamKeys = {
-    "Camera",      "TriggerLine", "TimeoutMs",    "FrameRate",
-    "BufferCount", "PixelFormat", "ChunkReadout", "PacketSocket",
+    "Camera",      "TriggerLine", "TimeoutMs",    "FrameRate",    "BufferCount",
+    "PixelFormat", "Demosaic",    "ChunkReadout", "PacketSocket",
 };
 
 bool HasGenicamSection(const std::filesystem::path& path) {
@@ -139,6 +141,13 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
                                   " to " + std::to_string(kMaxBufferCount));
   }
   if (std::string v = Read("GenICam", "PixelFormat", text); Given(v)) s.pixel_format = v;
+  if (std::string v = Read("GenICam", "Demosaic", text); Given(v)) {
+    if (EqualsNoCase(v, "Off")) {
+      s.demosaic = false;
+    } else if (!EqualsNoCase(v, "On")) {
+      return bad("Demosaic", "\"" + v + "\" is neither On nor Off");
+    }
+  }
   if (std::string v = Read("GenICam", "ChunkReadout", text); Given(v)) {
     if (EqualsNoCase(v, "Region")) {
       s.region_readout = true;

@@ -21,7 +21,8 @@ struct GenicamSettings {
   std::int32_t timeout_ms = 0;         // TimeoutMs: how long a grab waits; 0: from the frame rate
   double frame_rate = 0;               // FrameRate: frames a second; 0: the camera's own
   std::int32_t buffer_count = 4;       // BufferCount
-  std::string pixel_format = "Mono8";  // PixelFormat
+  std::string pixel_format;            // PixelFormat; empty: the camera's own, if handled
+  bool demosaic = true;                // Demosaic=Off: colour mosaics shown as they come, grey
   bool region_readout = false;         // ChunkReadout=Region: one camera region around the windows
   std::int32_t packet_socket = -1;     // PacketSocket: Auto (-1), On (1), Off (0)
 

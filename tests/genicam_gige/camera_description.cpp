@@ -35,7 +35,8 @@ std::string_view Trim(std::string_view s) {
 std::optional<std::string> FakeCameraDescription(std::string* why) {
 #if ZC9_HAVE_ARAVIS
   GError* error = nullptr;
-  GBytes* bytes = g_resources_lookup_data("/org/aravis/arv-fake-camera.xml", G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
+  GBytes* bytes =
+      g_resources_lookup_data("/org/aravis/arv-fake-camera.xml", G_RESOURCE_LOOKUP_FLAGS_NONE, &error);
   if (!bytes) {
     *why = std::string("Aravis carries no fake camera description: ") + (error ? error->message : "?");
     g_clear_error(&error);
@@ -52,7 +53,8 @@ std::optional<std::string> FakeCameraDescription(std::string* why) {
 #endif
 }
 
-std::optional<std::string> ApplyDescriptionEdits(std::string xml, const std::string& edits, std::string* why) {
+std::optional<std::string> ApplyDescriptionEdits(std::string xml, const std::string& edits,
+                                                 std::string* why) {
   std::istringstream lines(edits);
   std::string raw;
   while (std::getline(lines, raw)) {
