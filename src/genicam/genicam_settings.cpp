@@ -17,8 +17,8 @@ constexpr std::string_view kMissing = "\x01";
 
 // A value of the file's text as the program's INI reader reads it (the text
 // read once), kMissing when it is not there.
-std::string Read(std::string_view section, std::string_view key, const std::string& text) {
-  return platform::ini::ProfileStringInText(text, section, key, kMissing);
+std::string Read(std::string_view section, std::string_view key, const platform::ini::ProfileIndex& text) {
+  return text.ProfileString(section, key, kMissing);
 }
 
 bool Given(const std::string& v) { return v != kMissing; }
@@ -111,14 +111,15 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   }
   GenicamSettings& s = result.settings;
   s.common = std::move(common.settings);
-  const std::string text = platform::ini::DecodeText(bytes);
+  const std::string decoded = platform::ini::DecodeText(bytes);
+  const platform::ini::ProfileIndex text(decoded);
   auto bad = [&](std::string key, std::string why) {
     result.error = kGenicamBadKey;
     result.message = "[GenICam] " + key + ": " + why;
     return result;
   };
 
-  if (std::optional<std::string> unknown = UnknownKey(text)) {
+  if (std::optional<std::string> unknown = UnknownKey(decoded)) {
     result.error = kGenicamBadKey;
     result.message = "[GenICam] " + *unknown + ": 知らないキーです（使えるキー: " + KnownKeyList() + "）";
     return result;

@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/file_read.h"
@@ -23,19 +22,6 @@ std::string Upper(std::string_view s) {
   for (char& c : out) c = AsciiUpper(c);
   return out;
 }
-
-// Section names as keys of a hash table, ASCII letters folded as
-// EqualsNoCase folds them.
-struct NoCaseHash {
-  std::size_t operator()(std::string_view s) const {
-    std::size_t h = 14695981039346656037u;
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(AsciiUpper(c))) * 1099511628211u;
-    return h;
-  }
-};
-struct NoCaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
-};
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -249,35 +235,44 @@ struct Entry {
   std::string_view section;
   std::string_view key;
   std::string_view value;      // quotes taken off
-  std::size_t first_line = 0;  // of the first section of this name, when this one repeats it
+  std::size_t first_line = 0;  // of the first section of this name, when this one repeats a camera's section
 };
+
+// The sections that hold the camera's keys (every section of KnownKeys): only a
+// repeat of one of these can hide a key the camera takes.
+constexpr std::string_view kCameraSections[] = {"CameraInfo", "Sensor", "Exposure", "Trigger", "Woi"};
 
 // The file's lines as the platform's reader sees them, refusing every line
 // that is neither a section, a key=value nor a comment.
 Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
-  // The line of the first section of each name: a file of many sections is
-  // read in time in proportion to its size.
-  std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> sections;
+  // The line of the first section of each of the camera's names. Other
+  // sections are not remembered at all: a file of many of them is read in
+  // time in proportion to its size, as a file of comments is.
+  std::size_t first_lines[std::size(kCameraSections)] = {};
   std::optional<std::string_view> current;  // none before the first section
   std::size_t repeat_of = 0;
   platform::ini::LineReader reader(text);
   platform::ini::Line line;
   while (reader.Next(line)) {
-    const std::string where = "line " + std::to_string(line.number) + ": ";
+    const auto where = [&line] { return "line " + std::to_string(line.number) + ": "; };
     if (line.kind == platform::ini::Line::Kind::kSection) {
       if (line.text.size() < 3 || !line.after.empty())
-        return Bad(kSettingsSyntax, where + "a section name must be [Name]");
-      const auto [first, added] = sections.try_emplace(line.name, line.number);
-      repeat_of = added ? 0 : first->second;
+        return Bad(kSettingsSyntax, where() + "a section name must be [Name]");
+      repeat_of = 0;
+      for (std::size_t n = 0; n < std::size(kCameraSections); ++n) {
+        if (!EqualsNoCase(line.name, kCameraSections[n])) continue;
+        repeat_of = first_lines[n];
+        if (first_lines[n] == 0) first_lines[n] = line.number;
+      }
       current = line.name;
       continue;
     }
     if (line.text.front() == ';' || line.text.front() == '#') continue;
-    if (line.text.front() == '[') return Bad(kSettingsSyntax, where + "a section name must be [Name]");
-    if (!line.has_value) return Bad(kSettingsSyntax, where + "expected key=value");
-    if (line.name.empty()) return Bad(kSettingsSyntax, where + "a key name is missing before '='");
+    if (line.text.front() == '[') return Bad(kSettingsSyntax, where() + "a section name must be [Name]");
+    if (!line.has_value) return Bad(kSettingsSyntax, where() + "expected key=value");
+    if (line.name.empty()) return Bad(kSettingsSyntax, where() + "a key name is missing before '='");
     if (!current)
-      return Bad(kSettingsSyntax, where + "key " + Shown(line.name) + " comes before any [section]");
+      return Bad(kSettingsSyntax, where() + "key " + Shown(line.name) + " comes before any [section]");
     entries.push_back({line.number, *current, line.name, platform::ini::Unquoted(line.value), repeat_of});
   }
   return {};
