@@ -108,7 +108,8 @@ std::string CameraListText(const std::vector<FoundCamera>& cameras) {
     text += "カメラ " + std::to_string(i + 1) + ": " + OneLine(c.id) + "\n";
     text += "  メーカーと型式: " + OneLine(c.vendor + " " + c.model) + "\n";
     text += "  シリアル番号: " + OneLine(c.serial) + "\n";
-    text += "  アドレス: " + OneLine(c.address) + (c.protocol.empty() ? "" : " (" + OneLine(c.protocol) + ")") + "\n";
+    text += "  アドレス: " + OneLine(c.address) +
+            (c.protocol.empty() ? "" : " (" + OneLine(c.protocol) + ")") + "\n";
     text += "  設定ファイルの Camera=: " + OneLine(c.open_name) + "\n";
     if (!c.described) {
       text += "  開けません: " + OneLine(c.why_not) + "\n";
@@ -117,8 +118,9 @@ std::string CameraListText(const std::vector<FoundCamera>& cameras) {
     text += "  センサー: " + std::to_string(c.geometry.sensor_width) + " x " +
             std::to_string(c.geometry.sensor_height) + "\n";
     const std::vector<std::string> usable = UsableFormats(c.formats);
-    text += "  使えるピクセルフォーマット: " + (usable.empty() ? std::string("なし") : OneLine(Joined(usable))) +
-            "（いま " + OneLine(FormatName(c, c.current_format)) + "）\n";
+    text +=
+        "  使えるピクセルフォーマット: " + (usable.empty() ? std::string("なし") : OneLine(Joined(usable))) +
+        "（いま " + OneLine(FormatName(c, c.current_format)) + "）\n";
   }
   return text;
 }
@@ -137,26 +139,28 @@ std::string SettingsFileText(const FoundCamera& c, const std::string& name, std:
   const std::int32_t height_step = std::lcm(imaging::kWoiRowStep, std::max(1, g.height_step));
   const std::int32_t width = Down(std::min(g.sensor_width, imaging::kMaxSensorWidth), width_step);
   std::int32_t height = Down(std::min(g.sensor_height, imaging::kMaxSensorHeight), height_step);
-  height = std::min<std::int64_t>(height, Down(static_cast<std::int32_t>(imaging::kMaxSensorPixels / std::max(width, 1)),
-                                               height_step));
+  height = std::min<std::int64_t>(
+      height, Down(static_cast<std::int32_t>(imaging::kMaxSensorPixels / std::max(width, 1)), height_step));
   if (width < std::max(imaging::kMinSensorWidth, g.min_width) ||
       height < std::max(imaging::kMinSensorHeight, g.min_height)) {
-    *why = "このカメラのセンサー（" + std::to_string(g.sensor_width) + " x " + std::to_string(g.sensor_height) +
-           "）からは設定ファイルに書ける大きさの画像が取れません。";
+    *why = "このカメラのセンサー（" + std::to_string(g.sensor_width) + " x " +
+           std::to_string(g.sensor_height) + "）からは設定ファイルに書ける大きさの画像が取れません。";
     return {};
   }
   // The windows: a 4 x 4 layout on both grids, the file's and the camera's.
   const std::int32_t column_step = std::lcm(imaging::kWoiColumnStep, grid.column_step);
   const std::int32_t row_step = std::lcm(imaging::kWoiRowStep, grid.row_step);
-  const std::int32_t cell_w =
-      std::max(Down(width / 4, column_step), Up(std::max(imaging::kWoiMinWidth, grid.min_width), column_step));
-  const std::int32_t cell_h = std::max(Down(height / 4, row_step), Up(std::max(2, grid.min_height), row_step));
+  const std::int32_t cell_w = std::max(Down(width / 4, column_step),
+                                       Up(std::max(imaging::kWoiMinWidth, grid.min_width), column_step));
+  const std::int32_t cell_h =
+      std::max(Down(height / 4, row_step), Up(std::max(2, grid.min_height), row_step));
   const bool woi = cell_w <= width && cell_h <= height;
 
   const std::string model = OneLine(c.vendor + " " + c.model).substr(0, 63);
   std::string t;
   t += "; Video settings file for the GenICam camera " + model + " (serial " + OneLine(c.serial) + "),\n";
-  t += "; written by " + std::string(kProgram) + " --write-settings. docs/video-settings.md lists every key.\n\n";
+  t += "; written by " + std::string(kProgram) +
+       " --write-settings. docs/video-settings.md lists every key.\n\n";
   t += "[CameraInfo]\nModel=" + model + "\n";
   t += woi ? "WoiUsable=TRUE\n\n"
            : "; The camera's grid leaves no room for WOI windows in this frame.\nWoiUsable=FALSE\n\n";

@@ -32,6 +32,9 @@ struct Geometry {
   std::int32_t x_step = 1, y_step = 1;           // offset increments
   std::int32_t width_step = 1, height_step = 1;  // size increments
   std::int32_t min_width = 1, min_height = 1;
+  // Whether the read-out can be moved (OffsetX and OffsetY); without them the
+  // camera reads out from the sensor's top-left corner only.
+  bool has_offsets = true;
 };
 
 // One frame as the stream delivered it. The pixels stay valid until the
@@ -82,6 +85,10 @@ class CameraLink {
   virtual LinkError GetExposureBounds(double* min_us, double* max_us) = 0;
   virtual LinkError SetExposure(double us) = 0;
   virtual LinkError GetExposure(double* us) = 0;
+  // The acquisition frame rate in frames a second and its bounds; false
+  // when the camera has no AcquisitionFrameRate.
+  virtual bool FrameRate(double* fps, double* min_fps, double* max_fps) = 0;
+  virtual LinkError SetFrameRate(double fps) = 0;
   // Whether the trigger source of this name exists.
   virtual bool HasTriggerSource(const std::string& source) = 0;
   // Frame-start trigger off, on the software trigger, or on the line `line`;

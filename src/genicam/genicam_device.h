@@ -9,6 +9,7 @@
 #include "genicam/camera_link.h"
 #include "genicam/genicam_settings.h"
 #include "genicam/pixel_formats.h"
+#include "imaging/clock.h"
 #include "imaging/device_core.h"
 #include "imaging/video_settings.h"
 
@@ -51,6 +52,12 @@ class GenicamDevice final : public imaging::DeviceCore {
  private:
   using DeviceCore::Fail;
   platform::Status Fail(const LinkError& e);
+  // At opening: an exposure the dialog cannot show (outside 1 to 250 ms) is
+  // set to the nearest one it can, if the camera takes one.
+  platform::Status BringExposureIntoView(CameraLink& link, double min_us, double max_us);
+  // At opening: FrameRate= set, and TimeoutMs from the frame rate when the
+  // file gives none.
+  platform::Status SetUpFrameRate(CameraLink& link, GenicamSettings* s);
   // S_OK when the camera is open and still connected.
   platform::Status NeedOpen() override;
   // What the camera should read out for the current mode and windows.
@@ -60,10 +67,12 @@ class GenicamDevice final : public imaging::DeviceCore {
   std::string MismatchText(const Frame& frame, const PixelFormatInfo* sent) const;
 
   Connector connect_;
+  std::shared_ptr<imaging::Clock> clock_ = imaging::DefaultClock();
 
   GenicamSettings settings_;
   std::unique_ptr<CameraLink> link_;
   components::WoiGrid grid_{};
+  bool hasOffsets_ = true;  // else windows are always crops of the full frame
   double exposureMinUs_ = 0, exposureMaxUs_ = 0;
   bool hasLine_ = false;
   std::int32_t triggerMode_ = 0;
@@ -81,5 +90,16 @@ imaging::WindowFault CheckWindow(const imaging::WoiWindow& w, const components::
 
 // The WOI grid of a camera: steps that both offset and size honour.
 components::WoiGrid GridOf(const Geometry& g);
+
+// The windows of a file that gives none: a 4 x 4 layout of cells over the
+// frame on the camera's grid, window 0 on; all off where no cell fits.
+std::array<imaging::WoiWindow, imaging::kWoiWindowCount> DefaultWindows(const components::WoiGrid& grid,
+                                                                        std::int32_t width,
+                                                                        std::int32_t height);
+
+// A grab's time-out when the file gives none: a second, and two frame
+// periods more at `fps` (0: the rate is not known).
+inline constexpr std::int32_t kPlainTimeoutMs = 1000;
+std::int32_t DefaultTimeoutMs(double fps);
 
 }  // namespace genicam

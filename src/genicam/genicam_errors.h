@@ -16,6 +16,8 @@ enum GenicamError : std::int32_t {
   kGenicamPixelFormat = 213,    // a pixel format the camera does not offer or the program does not handle
   kGenicamFeatureFailed = 214,  // the camera refused a feature's value or command
   kGenicamSizeMismatch = 215,   // [Sensor] or [Woi] do not fit the camera's sensor or grid
+  kGenicamExposureRange = 216,  // the camera's exposure cannot reach 1 to 250 ms
+  kGenicamFrameRate = 217,      // FrameRate= on a camera without it, or outside its bounds
   kGenicamCameraLost = 220,     // the connection to the camera is lost
   kGenicamGrabTimeout = 230,    // no frame within the time-out (free run, software trigger)
   kGenicamIncomplete = 231,     // only damaged frames came, retries used up

@@ -25,7 +25,7 @@ platform::Status VideoDeviceSelector::raw_Open() {
   try {
     const std::string text = path_.ToText();
     wants_genicam =
-        !text.empty() && NamesGenicamCamera(std::filesystem::path(std::u8string(text.begin(), text.end())));
+        !text.empty() && HasGenicamSection(std::filesystem::path(std::u8string(text.begin(), text.end())));
   } catch (...) {
     wants_genicam = false;  // the simulated camera reports the path
   }

@@ -8,8 +8,9 @@
 namespace genicam {
 
 // The component registered for the video device's class: it hands every
-// call to the simulated camera or, when the settings file names a GenICam
-// camera ([GenICam] Camera), to a GenicamDevice. The choice is made at each
+// call to the simulated camera or, when the settings file has a [GenICam]
+// section, to a GenicamDevice (which then fails on a file that names no
+// camera rather than showing the simulated one). The choice is made at each
 // Open from the file given last; until the first Open it is the simulated
 // camera, so a program that never names a GenICam camera sees no change.
 class VideoDeviceSelector final

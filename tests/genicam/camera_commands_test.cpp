@@ -77,9 +77,9 @@ TEST_F(CameraCommands, TheWrittenFileOpensTheCameraAndAFileIsReplacedOnlyWhenFor
   EXPECT_EQ(ReadAll(path), "mine");
   EXPECT_EQ(Command({"--write-settings", "--force", "Fake_1", path}, &out, &err), 0) << err;
   EXPECT_EQ(ReadAll(path), written);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files.Root()),
-                          std::filesystem::directory_iterator()),
-            1)
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(files.Root()), std::filesystem::directory_iterator()),
+      1)
       << "no temporary file is left";
 }
 
@@ -108,13 +108,33 @@ TEST(SettingsFileText, FitsTheFilesLimitsAndTheCamerasGrid) {
     const char* has;             // a line the file has
   };
   const Case cases[] = {
-      {"a sensor off the file's steps", {1936, 1217, 4, 2, 16, 2, 64, 2}, {bayer, mono8}, {"Line1", "Software"},
-       1920, 1216, "TriggerLine=Line1"},
-      {"a sensor larger than a file holds", {10000, 10000, 1, 1, 1, 1, 1, 1}, {mono8}, {}, 8192, 4096,
+      {"a sensor off the file's steps",
+       {1936, 1217, 4, 2, 16, 2, 64, 2},
+       {bayer, mono8},
+       {"Line1", "Software"},
+       1920,
+       1216,
+       "TriggerLine=Line1"},
+      {"a sensor larger than a file holds",
+       {10000, 10000, 1, 1, 1, 1, 1, 1},
+       {mono8},
+       {},
+       8192,
+       4096,
        "has no trigger input"},
-      {"a coarse grid", {2048, 1088, 96, 6, 96, 6, 192, 12}, {mono8}, {"Line0", "Line1"}, 2016, 1086,
+      {"a coarse grid",
+       {2048, 1088, 96, 6, 96, 6, 192, 12},
+       {mono8},
+       {"Line0", "Line1"},
+       2016,
+       1086,
        "TriggerLine=Line0"},
-      {"a current format the program cannot show", {640, 480, 1, 1, 1, 1, 1, 1}, {yuv, bayer}, {}, 640, 480,
+      {"a current format the program cannot show",
+       {640, 480, 1, 1, 1, 1, 1, 1},
+       {yuv, bayer},
+       {},
+       640,
+       480,
        "PixelFormat=BayerRG12"},
       {"no format the program can show", {640, 480, 1, 1, 1, 1, 1, 1}, {yuv}, {}, 0, 0, nullptr},
       {"a sensor too small for a file", {32, 32, 1, 1, 1, 1, 1, 1}, {mono8}, {}, 0, 0, nullptr},
@@ -175,8 +195,8 @@ TEST(CameraListText, SaysWhatEachCameraIsAndWhatItOffers) {
   busy.described = false;
   busy.why_not = "the camera is in use";
   const std::string text = genicam::CameraListText({asked, busy});
-  for (const char* part : {"カメラ 1: Maker-Model-0042\n", "Maker Model", "0042", "192.0.2.7",
-                           "1936 x 1216", "Mono8, BayerRG8（いま YUV422Packed）", "カメラ 2: Maker-Model-0043\n",
+  for (const char* part : {"カメラ 1: Maker-Model-0042\n", "Maker Model", "0042", "192.0.2.7", "1936 x 1216",
+                           "Mono8, BayerRG8（いま YUV422Packed）", "カメラ 2: Maker-Model-0043\n",
                            "開けません: the camera is in use"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }

@@ -31,10 +31,12 @@
 #include <thread>
 #include <vector>
 
+#include "components/device_grid.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
 #include "genicam/genicam_test_util.h"
+#include "genicam_gige/camera_description.h"
 #include "imaging/video_device.h"
 #include "platform/status.h"
 
@@ -62,12 +64,18 @@ std::optional<std::string> FindProgram(const std::string& name) {
 // The fake camera process; ended (TERM, then KILL) when it goes.
 class FakeProcess {
  public:
-  // Starts the fake on 127.0.0.1; lost_per_thousand > 0 drops stream packets.
-  bool Start(const std::string& program, int lost_per_thousand, std::string* why) {
+  // Starts the fake on 127.0.0.1; lost_per_thousand > 0 drops stream
+  // packets; a description file replaces the fake's own.
+  bool Start(const std::string& program, int lost_per_thousand, std::string* why,
+             const std::string& description = "") {
     std::vector<std::string> args = {program, "-i", "127.0.0.1", "-s", "ZC9TEST"};
     if (lost_per_thousand > 0) {
       args.push_back("-r");
       args.push_back(std::to_string(lost_per_thousand));
+    }
+    if (!description.empty()) {
+      args.push_back("-g");
+      args.push_back(description);
     }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -243,7 +251,7 @@ class GigeFake : public ::testing::Test {
   platform::Ref<genicam::GenicamDevice> Start(const std::string& sections, const std::string& keys,
                                               int lost_per_thousand = 0) {
     std::string why;
-    if (!fake_.Start(*program_, lost_per_thousand, &why)) {
+    if (!fake_.Start(*program_, lost_per_thousand, &why, description_)) {
       skip_ = why;
       return {};
     }
@@ -268,8 +276,35 @@ class GigeFake : public ::testing::Test {
     return false;
   }
 
+  // The fake is started as the camera of cameras/NAME.txt from now on.
+  void Describe(const std::string& name) {
+    std::string why;
+    const std::optional<std::string> own = FakeCameraDescription(&why);
+    ASSERT_TRUE(own) << why;
+    std::ifstream in(std::string(ZC9_GIGE_CAMERAS_DIR) + "/" + name + ".txt");
+    ASSERT_TRUE(in) << name << ".txt is missing";
+    const std::string edits((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<std::string> xml = ApplyDescriptionEdits(*own, edits, &why);
+    ASSERT_TRUE(xml) << name << ".txt: " << why;
+    description_ = files.Write(name + ".xml", *xml);
+  }
+
+  // Opens the fake through a file with these sections and [GenICam] keys;
+  // the fake runs already. Failures are the test's to look at.
+  platform::Ref<genicam::GenicamDevice> OpenFile(const std::string& sections, const std::string& keys = "",
+                                                 bool woi = true) {
+    const std::string path =
+        files.Write("again.ini", std::string("[CameraInfo]\nWoiUsable=") + (woi ? "TRUE" : "FALSE") + "\n" +
+                                     sections + "\n[GenICam]\nCamera=127.0.0.1\n" + keys);
+    auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+    camera->SetVideoFile(platform::CountedString::FromText(path));
+    Open(camera.get());
+    return camera;
+  }
+
   std::optional<std::string> program_;
   bool isolated_ = false;  // in a network of its own
+  std::string description_;
   std::string skip_;
   PortLock lock_;
   FakeProcess fake_;
@@ -476,6 +511,133 @@ TEST_F(GigeFake, AnEmptyCameraOpensTheOnlyOneFound) {
     EXPECT_NE(camera->LastErrorText().find(part), std::string::npos)
         << part << ": " << camera->LastErrorText();
   }
+}
+
+// A camera on a grid of 24 x 2: with no [Sensor] and no [Woi] it opens at
+// the largest frame it reads out, with default windows on its grid; sizes
+// are checked against its steps, not the simulated ZC9's.
+TEST_F(GigeFake, TheCamerasOwnStepsDecideTheFrameAndTheWindows) {
+  Describe("increment24");
+  START_OR_SKIP(camera, "", "");
+  std::int32_t w = 0, h = 0;
+  camera->ImageSize(&w, &h);
+  EXPECT_EQ(w, 2040) << "the largest multiple of 24 within 2048";
+  EXPECT_EQ(h, 2048);
+  const components::WoiGrid grid =
+      components::WoiGridOf(static_cast<components::IVideoDevice*>(camera.get()));
+  EXPECT_EQ(grid, (components::WoiGrid{24, 2, 48, 2}));
+  for (int n = 0; n < 16; ++n) {
+    auto rect = Rect(0, 0, 0, 0);
+    camera->GetWoiWindow(n, rect.get());
+    const imaging::WoiWindow win{
+        static_cast<std::int32_t>(rect->GetXs()), static_cast<std::int32_t>(rect->GetYs()),
+        static_cast<std::int32_t>(rect->GetXe()), static_cast<std::int32_t>(rect->GetYe())};
+    EXPECT_EQ(genicam::CheckWindow(win, grid, w, h), imaging::WindowFault::kNone) << "window " << n;
+  }
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  camera->Close();
+
+  struct Case {
+    const char* sections;
+    bool woi;
+    std::int32_t code;  // 0: opens
+  };
+  for (const Case& c : {Case{"", false, 0}, Case{"[Sensor]\nWidth=1008\nHeight=750\n", true, 0},
+                        Case{"[Sensor]\nWidth=1000\n", true, genicam::kGenicamSizeMismatch},
+                        Case{"[Sensor]\nHeight=751\n", true, genicam::kGenicamSizeMismatch},
+                        Case{"[Woi]\nWindow3=24,2,71,3\n", true, 0},
+                        Case{"[Woi]\nWindow3=32,2,95,3\n", true, genicam::kGenicamSizeMismatch}}) {
+    auto again = OpenFile(c.sections, "", c.woi);
+    EXPECT_EQ(again->GetErrorCode(), c.code) << c.sections << again->LastErrorText();
+    EXPECT_EQ(again->IsOpen(), c.code == 0) << c.sections;
+    if (c.code == genicam::kGenicamSizeMismatch) {
+      EXPECT_NE(again->LastErrorText().find("24"), std::string::npos) << again->LastErrorText();
+    }
+  }
+}
+
+// On a camera of steps of 1, any frame within the sensor opens (the
+// simulated ZC9 wants multiples of 32 across and of 2 down).
+TEST_F(GigeFake, AFrameOfAnySizeOpensOnACameraOfSteps1) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=1000\nHeight=751\n", "");
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  EXPECT_EQ(buffer->GetWidth(), 1000);
+  EXPECT_EQ(buffer->GetHeight(), 751);
+  EXPECT_EQ(buffer->GetPixels().data[750 * 1000 + 999], FakePixel(999, 750, camera->LastFrame()));
+}
+
+// A camera without offsets opens at its whole sensor; CHUNK windows are
+// crops of the full frame, also where ChunkReadout=Region asks for a region.
+// FrameRate= is refused, naming the missing feature.
+TEST_F(GigeFake, ACameraWithAFixedFrameOpensAndCropsTheWindows) {
+  Describe("fixed_frame");
+  START_OR_SKIP(camera, "", "");
+  camera->Close();
+  for (const char* readout : {"Crop", "Region"}) {
+    auto again =
+        OpenFile("[Woi]\nWindow0=5,3,104,52\nEnable0=1\n", std::string("ChunkReadout=") + readout + "\n");
+    ASSERT_TRUE(again->IsOpen()) << again->LastErrorText();
+    std::int32_t w = 0, h = 0;
+    again->ImageSize(&w, &h);
+    EXPECT_EQ(w, 1001);
+    EXPECT_EQ(h, 751);
+    again->SetWoiMode(1, 0);
+    auto buffer = NewBuffer();
+    again->SetupBuffer(buffer.get());
+    again->Grab(buffer.get());
+    EXPECT_EQ(again->Readout(), (genicam::Region{0, 0, 1001, 751})) << readout;
+    const components::PixelSpan p = buffer->GetPixels();
+    ASSERT_EQ(p.width, 100);
+    ASSERT_EQ(p.height, 50);
+    const std::uint64_t frame = again->LastFrame();
+    EXPECT_EQ(p.data[0], FakePixel(5, 3, frame)) << readout;
+    EXPECT_EQ(p.data[49 * p.stride + 99], FakePixel(104, 52, frame)) << readout;
+  }
+  auto rated = OpenFile("", "FrameRate=10\n");
+  EXPECT_EQ(rated->GetErrorCode(), genicam::kGenicamFrameRate);
+  EXPECT_NE(rated->LastErrorText().find("AcquisitionFrameRate"), std::string::npos) << rated->LastErrorText();
+}
+
+// The dialog shows whole milliseconds from 1 to 250: an exposure left
+// outside that is brought to the nearest one inside at opening, and a
+// camera that cannot reach it at all is refused with its limits.
+TEST_F(GigeFake, TheExposureAtOpeningIsOneTheDialogCanShow) {
+  START_OR_SKIP(camera, "", "");
+  for (const auto& [left, opened] :
+       {std::pair{500, 1000}, std::pair{300000, 250000}, std::pair{7000, 7000}}) {
+    camera->SetExposureTime(left);
+    camera->Close();
+    camera = OpenFile("");
+    ASSERT_TRUE(camera->IsOpen()) << camera->LastErrorText();
+    EXPECT_EQ(camera->GetExposureTime(), opened) << "left at " << left << " us";
+  }
+}
+
+TEST_F(GigeFake, ACameraWhoseExposureCannotReachAMillisecondIsRefusedWithItsLimits) {
+  Describe("short_exposure");
+  std::string why;
+  ASSERT_TRUE(fake_.Start(*program_, 0, &why, description_)) << why;
+  auto camera = OpenFile("");
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamExposureRange) << camera->LastErrorText();
+  EXPECT_NE(camera->LastErrorText().find("500"), std::string::npos) << camera->LastErrorText();
+}
+
+// FrameRate= sets the camera's rate, and with no TimeoutMs a grab waits
+// long enough for a slow camera's next frame.
+TEST_F(GigeFake, ASlowCamerasGrabWaitsForItsNextFrame) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=256\nHeight=64\n", "FrameRate=0.5\n");
+  EXPECT_GT(camera->Settings().timeout_ms, 2000) << "a frame comes every 2 s";
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  EXPECT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->LastErrorText();
+  camera->Close();
+  auto refused = OpenFile("", "FrameRate=5000\n");
+  EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamFrameRate);
+  EXPECT_NE(refused->LastErrorText().find("1000"), std::string::npos) << "the camera's bounds";
 }
 
 }  // namespace

@@ -147,8 +147,10 @@ class ArvCameraLink final : public CameraLink {
     if (Lost()) return LostError();
     ErrorSlot e;
     arv_camera_get_sensor_size(camera_, &g->sensor_width, &g->sensor_height, e.Fresh());
-    if (!e) g->x_step = arv_camera_get_x_offset_increment(camera_, e.Fresh());
-    if (!e) g->y_step = arv_camera_get_y_offset_increment(camera_, e.Fresh());
+    g->has_offsets = HasFeature("OffsetX") && HasFeature("OffsetY");
+    hasOffsets_ = g->has_offsets;
+    if (!e && g->has_offsets) g->x_step = arv_camera_get_x_offset_increment(camera_, e.Fresh());
+    if (!e && g->has_offsets) g->y_step = arv_camera_get_y_offset_increment(camera_, e.Fresh());
     if (!e) g->width_step = arv_camera_get_width_increment(camera_, e.Fresh());
     if (!e) g->height_step = arv_camera_get_height_increment(camera_, e.Fresh());
     gint max = 0;
@@ -162,12 +164,22 @@ class ArvCameraLink final : public CameraLink {
     if (Lost()) return LostError();
     StopStream();
     ErrorSlot e;
-    // Offsets to 0 first, so the new size is always allowed.
-    arv_camera_set_region(camera_, 0, 0, r.width, r.height, e.Fresh());
-    if (!e && (r.x != 0 || r.y != 0)) arv_camera_set_region(camera_, r.x, r.y, r.width, r.height, e.Fresh());
-    if (e) return Failure(kGenicamFeatureFailed, "the camera refused the region", e);
     Region got;
-    arv_camera_get_region(camera_, &got.x, &got.y, &got.width, &got.height, e.Fresh());
+    if (hasOffsets_) {
+      // Offsets to 0 first, so the new size is always allowed.
+      arv_camera_set_region(camera_, 0, 0, r.width, r.height, e.Fresh());
+      if (!e && (r.x != 0 || r.y != 0))
+        arv_camera_set_region(camera_, r.x, r.y, r.width, r.height, e.Fresh());
+      if (e) return Failure(kGenicamFeatureFailed, "the camera refused the region", e);
+      arv_camera_get_region(camera_, &got.x, &got.y, &got.width, &got.height, e.Fresh());
+    } else {
+      // A frame fixed at the sensor's corner: only its size can change.
+      arv_camera_set_integer(camera_, "Width", r.width, e.Fresh());
+      if (!e) arv_camera_set_integer(camera_, "Height", r.height, e.Fresh());
+      if (e) return Failure(kGenicamFeatureFailed, "the camera refused the frame size", e);
+      got.width = static_cast<std::int32_t>(arv_camera_get_integer(camera_, "Width", e.Fresh()));
+      if (!e) got.height = static_cast<std::int32_t>(arv_camera_get_integer(camera_, "Height", e.Fresh()));
+    }
     if (e) return Failure(kGenicamFeatureFailed, "the region cannot be read back", e);
     if (!(got == r)) return {kGenicamFeatureFailed, "the camera changed the region it was given"};
     return StartStream();
@@ -194,6 +206,25 @@ class ArvCameraLink final : public CameraLink {
     ErrorSlot e;
     *us = arv_camera_get_exposure_time(camera_, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "the exposure time cannot be read", e);
+    return {};
+  }
+
+  bool FrameRate(double* fps, double* min_fps, double* max_fps) override {
+    if (Lost() || !HasFeature("AcquisitionFrameRate")) return false;
+    ErrorSlot e;
+    arv_camera_get_float_bounds(camera_, "AcquisitionFrameRate", min_fps, max_fps, e.Fresh());
+    if (!e) *fps = arv_camera_get_float(camera_, "AcquisitionFrameRate", e.Fresh());
+    return !e;
+  }
+
+  LinkError SetFrameRate(double fps) override {
+    if (Lost()) return LostError();
+    ErrorSlot e;
+    // Some cameras only follow the rate while it is enabled.
+    if (HasFeature("AcquisitionFrameRateEnable"))
+      arv_camera_set_boolean(camera_, "AcquisitionFrameRateEnable", TRUE, e.Fresh());
+    if (!e) arv_camera_set_float(camera_, "AcquisitionFrameRate", fps, e.Fresh());
+    if (e) return Failure(kGenicamFrameRate, "the camera refused the frame rate", e);
     return {};
   }
 
@@ -282,6 +313,8 @@ class ArvCameraLink final : public CameraLink {
   }
 
  private:
+  bool HasFeature(const char* name) { return arv_camera_is_feature_available(camera_, name, nullptr); }
+
   void StopStream() {
     GiveBack();
     if (!stream_) return;
@@ -318,6 +351,7 @@ class ArvCameraLink final : public CameraLink {
   LostFlag lost_;
   ArvStream* stream_ = nullptr;
   ArvBuffer* held_ = nullptr;
+  bool hasOffsets_ = true;
 };
 
 std::string Text(const char* s) { return s ? s : ""; }
