@@ -79,12 +79,6 @@ bool ParseInt(std::string_view text, std::int64_t min, std::int64_t max, std::in
 
 }  // namespace
 
-<<<<<<< HEAD
-bool NamesGenicamCamera(const std::filesystem::path& path) {
-  const std::string camera = platform::ini::ProfileStringInText(platform::ReadProfileText(path.string()),
-                                                                "GenICam", "Camera", kMissing);
-  return Given(camera);
-=======
 // One table of the keys: a key read below and missing here is refused as
 // unknown, so the two cannot drift apart unnoticed.
 const std::vector<std::string_view> kGenicamKeys = {
@@ -100,7 +94,6 @@ bool HasGenicamSection(const std::filesystem::path& path) {
     if (line.kind == platform::ini::Line::Kind::kSection && EqualsNoCase(line.name, "GenICam")) return true;
   }
   return false;
->>>>>>> main
 }
 
 GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {

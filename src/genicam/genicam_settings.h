@@ -46,18 +46,12 @@ struct GenicamSettingsResult {
   bool ok() const { return error == 0; }
 };
 
-<<<<<<< HEAD
-// Whether the file is for a GenICam camera ([GenICam] Camera given, even
-// empty: then the only camera found).
-bool NamesGenicamCamera(const std::filesystem::path& path);
-=======
 // Every key of the [GenICam] section, as the documentation spells them.
 extern const std::vector<std::string_view> kGenicamKeys;
 
 // Whether the file is a GenICam camera's: it has a [GenICam] section (in
 // any letter case), whatever the section holds.
 bool HasGenicamSection(const std::filesystem::path& path);
->>>>>>> main
 
 // Reads the file: first checked whole as any video settings file is
 // (imaging::LoadVideoSettings, with its numbers), then the [GenICam] keys.
