@@ -106,12 +106,38 @@ class CameraLink {
 };
 
 // Finds, opens and prepares the camera: range checks on, exposure automation
-// off, triggers cleared, continuous acquisition. The stream
+// off, triggers cleared, continuous acquisition. An empty options.camera
+// opens the only camera found, and fails naming them when there are none or
+// several. The stream
 // (options.buffer_count buffers) starts with the first SetRegion. Null with
 // *error on failure. Without the GenICam stack in the build it always fails.
 std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError* error);
 
 // Whether the program was built with the GenICam stack.
 bool GenicamAvailable();
+
+// A camera the GenICam stack sees, and what it says of itself when asked.
+struct FoundCamera {
+  std::string id, vendor, model, serial, address, protocol;
+  std::string open_name;  // what opens it: a GigE Vision camera's address, else its id
+  bool described = false;
+  std::string why_not;  // not described: why it could not be asked
+  Geometry geometry;
+  std::vector<CameraFormat> formats;
+  std::uint32_t current_format = 0;
+  std::vector<std::string> trigger_sources;
+};
+
+// Every camera the stack finds (Aravis's in-process fake ones only after
+// EnableFakeCameras); with `describe`, each opened briefly and asked. A camera
+// is not changed by being asked.
+std::vector<FoundCamera> FindCameras(bool describe);
+
+// Opens the camera of this name (as LinkOptions::camera; an empty name opens
+// the only camera found) and asks it; false with *error when it cannot.
+bool DescribeCamera(const std::string& name, FoundCamera* camera, LinkError* error);
+
+// From now on, Aravis's in-process fake cameras are found too (Fake_1).
+void EnableFakeCameras();
 
 }  // namespace genicam

@@ -126,7 +126,7 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   }
 
   s.camera = Read("GenICam", "Camera", text);
-  if (!Given(s.camera) || s.camera.empty()) return bad("Camera", "no camera is named");
+  if (!Given(s.camera)) return bad("Camera", "no camera is named");
   if (std::string v = Read("GenICam", "TriggerLine", text); Given(v)) s.trigger_line = v;
   if (std::string v = Read("GenICam", "TimeoutMs", text);
       Given(v) && !ParseInt(v, 1, kMaxTimeoutMs, &s.timeout_ms)) {

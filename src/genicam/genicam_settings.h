@@ -16,7 +16,7 @@ namespace genicam {
 // Width and Height (the frame's size; left out, the whole sensor) and [Woi].
 // docs/video-settings.md lists every key.
 struct GenicamSettings {
-  std::string camera;                  // Camera: device id, address, MAC or Fake_N
+  std::string camera;                  // Camera: device id, address, MAC or Fake_N; empty: the only one found
   std::string trigger_line = "Line0";  // TriggerLine: the external trigger input
   std::int32_t timeout_ms = 0;         // TimeoutMs: how long a grab waits; 0: from the frame rate
   double frame_rate = 0;               // FrameRate: frames a second; 0: the camera's own

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +33,7 @@
 
 #include "capture/capture_dlg.h"
 #include "components/device_grid.h"
+#include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
 #include "genicam/genicam_test_util.h"
@@ -240,6 +242,7 @@ class GigeFake : public ::testing::Test {
     program_ = FindProgram(kFakeProgram);
     if (!program_) GTEST_SKIP() << kFakeProgram << " is not installed (package aravis-tools)";
     static const bool isolated = PrivateLoopback();
+    isolated_ = isolated;
     if (!isolated && !lock_.Take(std::chrono::seconds(45))) {
       GTEST_SKIP() << "another test run kept the fake camera's port for 45 s";
     }
@@ -304,6 +307,7 @@ class GigeFake : public ::testing::Test {
   }
 
   std::optional<std::string> program_;
+  bool isolated_ = false;  // in a network of its own
   std::string description_;
   std::string skip_;
   PortLock lock_;
@@ -437,6 +441,80 @@ TEST_F(GigeFake, ATriggerChangeOnAVanishingCameraLeavesNoErrorBehindAndTheCamera
   camera->Grab(buffer.get());
   const std::string log = capture.Text();
   EXPECT_EQ(log.find("GError set over the top"), std::string::npos) << log;
+}
+
+// What the program prints and exits with, run as a user runs it: without a
+// display, in this test's network.
+int RunProgram(const std::vector<std::string>& args, std::string* out) {
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" ZC9_PROGRAM "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char piece[4096];
+  out->clear();
+  while (const std::size_t n = std::fread(piece, 1, sizeof piece, pipe)) out->append(piece, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(GigeFake, TheProgramListsTheCameraAndWritesAFileThatOpensIt) {
+  std::string why;
+  if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
+  std::string out;
+  int code = 1;
+  for (int attempt = 0; attempt < 5 && code != 0; ++attempt) code = RunProgram({"--list-cameras"}, &out);
+  if (code != 0 && out.find("見つかりません") != std::string::npos) {
+    GTEST_SKIP() << "the fake is not found on the loopback interface here: " << out;
+  }
+  ASSERT_EQ(code, 0) << out;
+  for (const char* part :
+       {"カメラ 1: Aravis-Fake-ZC9TEST", "Aravis Fake", "シリアル番号: ZC9TEST", "127.0.0.1",
+        "センサー: 2048 x 2048",
+        "使えるピクセルフォーマット: Mono8, Mono16, BayerRG8, BayerGR8, BayerGB8, BayerBG8, RGB8"}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  }
+  const std::string path = files.Path("written.ini");
+  ASSERT_EQ(RunProgram({"--write-settings", "", path}, &out), 0) << out;
+  auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+  camera->SetVideoFile(platform::CountedString::FromText(path));
+  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
+  EXPECT_EQ(camera->Settings().camera, "127.0.0.1") << "a GigE Vision camera is written by its address";
+  EXPECT_EQ(camera->GetTriggerSourceCount(), 2);
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  EXPECT_EQ(buffer->GetWidth(), 2048);
+}
+
+// Camera= left empty: the only camera found, else none or several refused
+// with the reason.
+TEST_F(GigeFake, AnEmptyCameraOpensTheOnlyOneFound) {
+  const std::string path = files.Write(
+      "any.ini", "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=512\nHeight=256\n[GenICam]\nCamera=\n");
+  auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+  camera->SetVideoFile(platform::CountedString::FromText(path));
+  if (isolated_) {  // elsewhere other cameras may answer on this machine's networks
+    EXPECT_TRUE(platform::Failed(camera->raw_Open()));
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNotFound);
+    EXPECT_NE(camera->LastErrorText().find("カメラが見つかりません"), std::string::npos)
+        << camera->LastErrorText();
+  }
+  std::string why;
+  if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
+  if (!Open(camera.get())) GTEST_SKIP() << "the fake is not found here: " << camera->LastErrorText();
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  EXPECT_EQ(camera->Readout(), (genicam::Region{0, 0, 512, 256}));
+  camera->Close();
+
+  genicam::EnableFakeCameras();  // now Fake_1 is found as well
+  EXPECT_TRUE(platform::Failed(camera->raw_Open()));
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNotFound);
+  for (const char* part : {"2 台", "127.0.0.1", "Fake_1", "Camera="}) {
+    EXPECT_NE(camera->LastErrorText().find(part), std::string::npos)
+        << part << ": " << camera->LastErrorText();
+  }
 }
 
 // A camera on a grid of 24 x 2: with no [Sensor] and no [Woi] it opens at

@@ -384,18 +384,101 @@ class ArvCameraLink final : public CameraLink {
   bool hasOffsets_ = true;
 };
 
+std::string Text(const char* s) { return s ? s : ""; }
+
+// The camera of this name, or with an empty name the only one found.
+ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* error) {
+  *opened = name;
+  if (name.empty()) {
+    const std::vector<FoundCamera> found = FindCameras(false);
+    if (found.size() != 1) {
+      std::string text;
+      if (found.empty()) {
+        text = "カメラが見つかりません。電源とケーブルを確かめてください。";
+      } else {
+        text = "カメラが " + std::to_string(found.size()) + " 台見つかりました（";
+        for (std::size_t i = 0; i < found.size(); ++i) {
+          text += (i ? "、" : "") + found[i].open_name;
+          if (found[i].open_name != found[i].id) text += " " + found[i].id;
+        }
+        text += "）。[GenICam] の Camera= にどれかを書いてください。";
+      }
+      *error = {kGenicamNotFound, text};
+      return nullptr;
+    }
+    *opened = found.front().open_name;
+  }
+  if (opened->starts_with("Fake_")) arv_enable_interface("Fake");
+  ErrorSlot e;
+  ArvCamera* camera = arv_camera_new(opened->c_str(), e.Fresh());
+  if (!camera) *error = Failure(kGenicamNotFound, "no camera \"" + *opened + "\" could be opened", e);
+  return camera;
+}
+
 }  // namespace
+
+std::vector<FoundCamera> FindCameras(bool describe) {
+  arv_update_device_list();
+  std::vector<FoundCamera> found;
+  const unsigned n = arv_get_n_devices();
+  for (unsigned i = 0; i < n; ++i) {
+    FoundCamera c;
+    c.id = Text(arv_get_device_id(i));
+    c.vendor = Text(arv_get_device_vendor(i));
+    c.model = Text(arv_get_device_model(i));
+    c.serial = Text(arv_get_device_serial_nbr(i));
+    c.address = Text(arv_get_device_address(i));
+    c.protocol = Text(arv_get_device_protocol(i));
+    // By id, a GigE Vision camera may be reached through another interface
+    // than the one it answered on.
+    c.open_name = c.protocol == "GigEVision" && !c.address.empty() ? c.address : c.id;
+    if (describe) {
+      LinkError e;
+      if (!DescribeCamera(c.open_name, &c, &e)) c.why_not = e.text;
+    }
+    found.push_back(std::move(c));
+  }
+  return found;
+}
+
+bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error) {
+  *error = {};
+  std::string opened;
+  ArvCamera* camera = OpenCamera(name, &opened, error);
+  if (!camera) return false;
+  if (c->open_name.empty()) c->open_name = opened;
+  ErrorSlot e;
+  const auto fill = [&](std::string* field, const char* value) {
+    if (field->empty()) *field = Text(value);
+  };
+  fill(&c->vendor, arv_camera_get_vendor_name(camera, e.Fresh()));
+  fill(&c->model, arv_camera_get_model_name(camera, e.Fresh()));
+  fill(&c->serial, arv_camera_get_device_serial_number(camera, e.Fresh()));
+  fill(&c->id, arv_camera_get_device_id(camera, e.Fresh()));
+  guint n = 0;
+  const char** sources = arv_camera_dup_available_trigger_sources(camera, &n, e.Fresh());
+  for (guint i = 0; sources && i < n; ++i) {
+    if (sources[i]) c->trigger_sources.emplace_back(sources[i]);
+  }
+  g_free(sources);
+  // Asked through a link that was never prepared, so nothing is changed.
+  ArvCameraLink link(camera, LinkOptions{opened});
+  if ((*error = link.GetGeometry(&c->geometry)) ||
+      (*error = link.GetPixelFormats(&c->formats, &c->current_format))) {
+    return false;
+  }
+  c->described = true;
+  return true;
+}
+
+void EnableFakeCameras() { arv_enable_interface("Fake"); }
 
 std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError* error) {
   *error = {};
-  if (options.camera.starts_with("Fake_")) arv_enable_interface("Fake");
-  ErrorSlot e;
-  ArvCamera* camera = arv_camera_new(options.camera.c_str(), e.Fresh());
-  if (!camera) {
-    *error = Failure(kGenicamNotFound, "no camera \"" + options.camera + "\" could be opened", e);
-    return nullptr;
-  }
-  auto link = std::make_unique<ArvCameraLink>(camera, options);
+  LinkOptions used = options;
+  ArvCamera* camera = OpenCamera(options.camera, &used.camera, error);
+  if (!camera) return nullptr;
+  auto link = std::make_unique<ArvCameraLink>(camera, used);
   if (LinkError failed = link->Prepare()) {
     *error = std::move(failed);
     return nullptr;
