@@ -65,6 +65,7 @@ struct LinkOptions {
 };
 
 enum class TriggerKind { kOff, kSoftware, kLine };
+inline constexpr const char* kSoftwareSource = "Software";
 
 class CameraLink {
  public:
@@ -89,7 +90,8 @@ class CameraLink {
   // when the camera has no AcquisitionFrameRate.
   virtual bool FrameRate(double* fps, double* min_fps, double* max_fps) = 0;
   virtual LinkError SetFrameRate(double fps) = 0;
-  // Whether the trigger source of this name exists.
+  // Whether the trigger source of this name exists (kSoftwareSource: with
+  // the command that fires it).
   virtual bool HasTriggerSource(const std::string& source) = 0;
   // Frame-start trigger off, on the software trigger, or on the line `line`;
   // the stream is stopped meanwhile and buffers from before are dropped.

@@ -235,6 +235,7 @@ Status GenicamDevice::raw_Open() {
   exposureMinUs_ = min_us;
   exposureMaxUs_ = max_us;
   hasLine_ = link->HasTriggerSource(settings_.trigger_line);
+  hasSoftware_ = link->HasTriggerSource(kSoftwareSource);
   triggerMode_ = 0;
   woiMode_ = 0;
   windows_ = windows;
@@ -393,6 +394,10 @@ Status GenicamDevice::raw_SetTriggerMode(std::int32_t mode) {
     return Fail(E_INVALIDARG, imaging::kDeviceNoExternalTrigger,
                 "the camera has no trigger input " + settings_.trigger_line);
   }
+  if (mode == 1 && !hasSoftware_) {
+    return Fail(E_INVALIDARG, kGenicamNoSoftwareTrigger,
+                std::string("カメラにトリガソース ") + kSoftwareSource + " がありません");
+  }
   const TriggerKind kind = mode == 0   ? TriggerKind::kOff
                            : mode == 1 ? TriggerKind::kSoftware
                                        : TriggerKind::kLine;
@@ -418,6 +423,13 @@ Status GenicamDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj
                       " x " + std::to_string(grid_.min_height) + ")");
   }
   windows_[window] = w;
+  return S_OK;
+}
+
+Status GenicamDevice::raw_GetTriggerModes(std::int32_t* modes) {
+  if (Status s = NeedResult(modes); s != S_OK) return s;
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  *modes = 1 | (hasSoftware_ ? 2 : 0) | (hasLine_ ? 4 : 0);
   return S_OK;
 }
 

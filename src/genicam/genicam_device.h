@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/device_triggers.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_settings.h"
 #include "genicam/pixel_formats.h"
@@ -19,7 +20,7 @@ namespace genicam {
 // windows live here, not in the camera: CHUNK mode reads the full frame (or,
 // with ChunkReadout=Region, one camera region around the enabled windows)
 // and stacks the windows' pixels one below the other.
-class GenicamDevice final : public imaging::DeviceCore {
+class GenicamDevice final : public imaging::DeviceCore, public components::IDeviceTriggers {
  public:
   // How a camera is reached; tests put a scripted link in place of Aravis.
   using Connector = std::unique_ptr<CameraLink> (*)(const LinkOptions&, LinkError*);
@@ -36,6 +37,14 @@ class GenicamDevice final : public imaging::DeviceCore {
   platform::Status raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect,
                                     std::int32_t flags) override;
   platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
+  platform::Status raw_GetTriggerModes(std::int32_t* modes) override;
+
+  // One identity for both bases.
+  platform::Status QueryInterface(platform::InterfaceId iid, void** out) override {
+    return DeviceCore::QueryInterface(iid, out);
+  }
+  std::uint32_t AddRef() override { return DeviceCore::AddRef(); }
+  std::uint32_t Release() override { return DeviceCore::Release(); }
 
   // For tests, tools and benchmarks.
   bool IsOpen() const { return link_ != nullptr; }
@@ -50,6 +59,10 @@ class GenicamDevice final : public imaging::DeviceCore {
   const PixelFormatInfo* PixelFormat() const { return link_ ? format_ : nullptr; }
 
  private:
+  void* QueryExtra(platform::InterfaceId iid) override {
+    return iid == components::IDeviceTriggers::kIid ? static_cast<components::IDeviceTriggers*>(this)
+                                                    : nullptr;
+  }
   using DeviceCore::Fail;
   platform::Status Fail(const LinkError& e);
   // At opening: an exposure the dialog cannot show (outside 1 to 250 ms) is
@@ -75,6 +88,7 @@ class GenicamDevice final : public imaging::DeviceCore {
   bool hasOffsets_ = true;  // else windows are always crops of the full frame
   double exposureMinUs_ = 0, exposureMaxUs_ = 0;
   bool hasLine_ = false;
+  bool hasSoftware_ = false;
   std::int32_t triggerMode_ = 0;
   Region readout_;
   const PixelFormatInfo* format_ = nullptr;

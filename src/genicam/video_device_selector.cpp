@@ -49,6 +49,12 @@ platform::Status VideoDeviceSelector::raw_GetWoiGrid(components::WoiGrid* grid) 
   return own->raw_GetWoiGrid(grid);
 }
 
+platform::Status VideoDeviceSelector::raw_GetTriggerModes(std::int32_t* modes) {
+  platform::Ref<components::IDeviceTriggers> own;
+  if (platform::Failed(inner_.QueryInto(own)) || !own) return platform::E_NOTIMPL;
+  return own->raw_GetTriggerModes(modes);
+}
+
 void RegisterVideoDeviceSelector() {
   platform::RegisterClass(components::kClsidVideoDevice, platform::FactoryOf<VideoDeviceSelector>());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/device_grid.h"
+#include "components/device_triggers.h"
 #include "components/video_device.h"
 #include "platform/component.h"
 #include "platform/counted_string.h"
@@ -14,7 +15,8 @@ namespace genicam {
 // Open from the file given last; until the first Open it is the simulated
 // camera, so a program that never names a GenICam camera sees no change.
 class VideoDeviceSelector final
-    : public platform::ComponentBase<components::IVideoDevice, components::IDeviceGrid> {
+    : public platform::ComponentBase<components::IVideoDevice, components::IDeviceGrid,
+                                     components::IDeviceTriggers> {
  public:
   VideoDeviceSelector();
 
@@ -52,6 +54,7 @@ class VideoDeviceSelector final
     return inner_->raw_GetWoiWindowEnable(window, on);
   }
   platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
+  platform::Status raw_GetTriggerModes(std::int32_t* modes) override;
 
   // The implementation that takes the calls now.
   components::IVideoDevice* current() const { return inner_.get(); }

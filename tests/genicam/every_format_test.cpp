@@ -14,14 +14,15 @@ namespace {
 
 TEST(FakeCameraFormats, EachFormatIsShownAndSavedPixelForPixel) {
   if (!genicam::GenicamAvailable()) GTEST_SKIP() << "built without Aravis";
-  if (!HaveImageMagick()) std::cout << "ImageMagick's convert is missing: the saved files are not read back\n";
+  if (!HaveImageMagick())
+    std::cout << "ImageMagick's convert is missing: the saved files are not read back\n";
   Files files;
   for (const FormatCase& c : kFakeFormats) {
     SCOPED_TRACE(std::string(c.format) + (c.demosaic ? "" : " undemosaiced"));
-    const std::string path =
-        files.Write("format.ini", FakeSettings("[Sensor]\nWidth=256\nHeight=64\n",
-                                               std::string("PixelFormat=") + c.format + "\n" +
-                                                   (c.demosaic ? "" : "Demosaic=Off\n")));
+    const std::string path = files.Write(
+        "format.ini",
+        FakeSettings("[Sensor]\nWidth=256\nHeight=64\n",
+                     std::string("PixelFormat=") + c.format + "\n" + (c.demosaic ? "" : "Demosaic=Off\n")));
     auto camera = OpenDevice(path, &ConnectRecording);
     auto buffer = NewBuffer();
     camera->SetupBuffer(buffer.get());

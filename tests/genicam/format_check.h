@@ -43,7 +43,9 @@ class RecordingLink final : public genicam::CameraLink {
   }
   genicam::LinkError SetPixelFormat(const std::string& name) override { return inner_->SetPixelFormat(name); }
   genicam::LinkError SetRegion(const genicam::Region& r) override { return inner_->SetRegion(r); }
-  genicam::LinkError GetExposureBounds(double* lo, double* hi) override { return inner_->GetExposureBounds(lo, hi); }
+  genicam::LinkError GetExposureBounds(double* lo, double* hi) override {
+    return inner_->GetExposureBounds(lo, hi);
+  }
   genicam::LinkError SetExposure(double us) override { return inner_->SetExposure(us); }
   genicam::LinkError GetExposure(double* us) override { return inner_->GetExposure(us); }
   bool FrameRate(double* fps, double* lo, double* hi) override { return inner_->FrameRate(fps, lo, hi); }
@@ -57,7 +59,8 @@ class RecordingLink final : public genicam::CameraLink {
   genicam::WaitResult Wait(std::int64_t timeout_us, genicam::Frame* frame, std::string* why) override {
     const genicam::WaitResult r = inner_->Wait(timeout_us, frame, why);
     if (r == genicam::WaitResult::kFrame) {
-      recorded_frame = {{frame->data, frame->data + frame->size}, frame->width, frame->height, frame->pixel_format};
+      recorded_frame = {
+          {frame->data, frame->data + frame->size}, frame->width, frame->height, frame->pixel_format};
     }
     return r;
   }
@@ -134,7 +137,8 @@ inline std::vector<std::uint8_t> ExpectedImage(const FormatCase& c, const Record
   if (c.type != components::PixelType::kGray16) return f.bytes;
   std::vector<std::uint8_t> out(f.bytes.size());
   for (std::size_t i = 0; i + 1 < f.bytes.size(); i += 2) {
-    const auto v = static_cast<std::uint16_t>(f.bytes[i] | f.bytes[i + 1] << 8);  // the frame's low byte first
+    const auto v =
+        static_cast<std::uint16_t>(f.bytes[i] | f.bytes[i + 1] << 8);  // the frame's low byte first
     std::memcpy(&out[i], &v, 2);
   }
   return out;
@@ -170,7 +174,8 @@ inline void CheckGrabbedFrame(const FormatCase& c, components::IImageBuffer* buf
   const genicam::PixelFormatInfo* sent = genicam::FindPixelFormat(recorded_frame.pixel_format);
   ASSERT_NE(sent, nullptr) << "the camera sent format 0x" << std::hex << recorded_frame.pixel_format;
   EXPECT_EQ(sent->name, c.format) << "the camera sends the format it was set to";
-  EXPECT_EQ(recorded_frame.bytes.size(), genicam::FrameBytes(*sent, recorded_frame.width, recorded_frame.height));
+  EXPECT_EQ(recorded_frame.bytes.size(),
+            genicam::FrameBytes(*sent, recorded_frame.width, recorded_frame.height));
   const components::PixelSpan p = buffer->GetPixels();
   EXPECT_EQ(p.type, c.type);
   EXPECT_EQ(p.bits, c.bits);

@@ -50,6 +50,30 @@ LinkError Failure(std::int32_t code, std::string what, const ErrorSlot& error) {
 
 LinkError LostError() { return {kGenicamCameraLost, "the connection to the camera is lost"}; }
 
+// What became of a frame that did not come whole, in words.
+std::string StatusWords(ArvBufferStatus status) {
+  switch (status) {
+    case ARV_BUFFER_STATUS_SUCCESS:
+      return "届きました";
+    case ARV_BUFFER_STATUS_CLEARED:
+      return "空のまま戻されました";
+    case ARV_BUFFER_STATUS_TIMEOUT:
+      return "全部のパケットが届く前に時間切れになりました";
+    case ARV_BUFFER_STATUS_MISSING_PACKETS:
+      return "パケットが欠けていました";
+    case ARV_BUFFER_STATUS_WRONG_PACKET_ID:
+      return "番号の合わないパケットが届きました";
+    case ARV_BUFFER_STATUS_SIZE_MISMATCH:
+      return "バッファに収まらない大きさでした";
+    case ARV_BUFFER_STATUS_FILLING:
+      return "まだ受信中でした";
+    case ARV_BUFFER_STATUS_ABORTED:
+      return "受信が打ち切られました";
+    default:
+      return "不明な状態 (" + std::to_string(static_cast<int>(status)) + ") でした";
+  }
+}
+
 bool IsLoopback(std::string_view name) {
   return name.starts_with("127.") || name == "localhost" || name == "::1";
 }
@@ -230,6 +254,7 @@ class ArvCameraLink final : public CameraLink {
 
   bool HasTriggerSource(const std::string& source) override {
     if (Lost() || source.empty()) return false;
+    if (source == kSoftwareSource && !HasFeature("TriggerSoftware")) return false;
     guint n = 0;
     const char** sources = arv_camera_dup_available_trigger_sources(camera_, &n, nullptr);
     bool found = false;
@@ -249,7 +274,7 @@ class ArvCameraLink final : public CameraLink {
     }
     if (!e && kind != TriggerKind::kOff) {
       arv_camera_set_string(camera_, "TriggerSource",
-                            kind == TriggerKind::kSoftware ? "Software" : line.c_str(), e.Fresh());
+                            kind == TriggerKind::kSoftware ? kSoftwareSource : line.c_str(), e.Fresh());
     }
     if (!e)
       arv_camera_set_string(camera_, "TriggerMode", kind == TriggerKind::kOff ? "Off" : "On", e.Fresh());
@@ -290,7 +315,12 @@ class ArvCameraLink final : public CameraLink {
     const ArvBufferStatus status = arv_buffer_get_status(b);
     if (status != ARV_BUFFER_STATUS_SUCCESS ||
         arv_buffer_get_payload_type(b) != ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
-      if (why) *why = "frame status " + std::to_string(static_cast<int>(status));
+      if (why) {
+        *why = status != ARV_BUFFER_STATUS_SUCCESS
+                   ? "フレームは" + StatusWords(status)
+                   : "画像ではないデータ (種類 " +
+                         std::to_string(static_cast<int>(arv_buffer_get_payload_type(b))) + ") が届きました";
+      }
       arv_stream_push_buffer(stream_, b);
       return WaitResult::kIncomplete;
     }
