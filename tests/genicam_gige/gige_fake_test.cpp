@@ -664,52 +664,54 @@ TEST_F(GigeFake, EachFormatIsShownAndSavedPixelForPixel) {
     camera->Grab(buffer.get());
     CheckGrabbedFrame(c, buffer.get(), files.Root());
   }
-  // A camera triggered only on its input line: the dialog's list offers free
-  // run and the external trigger, the second entry sets the external mode, and
-  // the device refuses the software trigger naming the missing source.
-  TEST_F(GigeFake, TheTriggerListHoldsTheModesTheCameraHas) {
-    Describe("no_software_trigger");
-    std::string why;
-    ASSERT_TRUE(fake_.Start(*program_, 0, &why, description_)) << why;
-    testsupport::Harness h;
-    imaging::RegisterImagingComponents();
-    genicam::RegisterVideoDeviceSelector();
-    h.AgreeToTerms();
-    h.AnswerVideoFile(files.Write("line.ini",
-                                  "[CameraInfo]\nWoiUsable=FALSE\n[Sensor]\nWidth=256\nHeight=64\n"
-                                  "[GenICam]\nCamera=127.0.0.1\nTimeoutMs=300\n"));
-    h.Start([&](CCaptureDlg& dlg, platform::DialogDriver& user) {
-      ASSERT_TRUE(dlg.m_bOpened) << (h.ui.Messages().empty() ? "" : h.ui.MessageTexts().front());
-      ASSERT_EQ(dlg.ComboGetCount(CCaptureDlg::kIdc_TriggerMode), 2);
-      EXPECT_EQ(dlg.ComboGetItemText(CCaptureDlg::kIdc_TriggerMode, 1), "外部トリガ(Ext)");
-      user.SelectComboItem(CCaptureDlg::kIdc_TriggerMode, 1);
-      EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
-      auto* selector = dynamic_cast<genicam::VideoDeviceSelector*>(dlg.m_device.get());
-      ASSERT_NE(selector, nullptr);
-      auto* camera = dynamic_cast<genicam::GenicamDevice*>(selector->current());
-      ASSERT_NE(camera, nullptr);
-      auto buffer = NewBuffer();
-      camera->SetupBuffer(buffer.get());
-      EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
-      EXPECT_EQ(camera->GetErrorCode(), imaging::kDeviceTriggerTimeout) << "it waits for the line";
-      EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
-      EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNoSoftwareTrigger);
-      EXPECT_NE(camera->LastErrorText().find("Software"), std::string::npos) << camera->LastErrorText();
-    });
-  }
+}
 
-  // With a fifth of the packets lost no frame comes whole: the grab fails
-  // saying what became of the frames in words, not in Aravis's numbers.
-  TEST_F(GigeFake, DamagedFramesAreToldInWords) {
-    START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=1000\n", 200);
+// A camera triggered only on its input line: the dialog's list offers free
+// run and the external trigger, the second entry sets the external mode, and
+// the device refuses the software trigger naming the missing source.
+TEST_F(GigeFake, TheTriggerListHoldsTheModesTheCameraHas) {
+  Describe("no_software_trigger");
+  std::string why;
+  ASSERT_TRUE(fake_.Start(*program_, 0, &why, description_)) << why;
+  testsupport::Harness h;
+  imaging::RegisterImagingComponents();
+  genicam::RegisterVideoDeviceSelector();
+  h.AgreeToTerms();
+  h.AnswerVideoFile(files.Write("line.ini",
+                                "[CameraInfo]\nWoiUsable=FALSE\n[Sensor]\nWidth=256\nHeight=64\n"
+                                "[GenICam]\nCamera=127.0.0.1\nTimeoutMs=300\n"));
+  h.Start([&](CCaptureDlg& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened) << (h.ui.Messages().empty() ? "" : h.ui.MessageTexts().front());
+    ASSERT_EQ(dlg.ComboGetCount(CCaptureDlg::kIdc_TriggerMode), 2);
+    EXPECT_EQ(dlg.ComboGetItemText(CCaptureDlg::kIdc_TriggerMode, 1), "外部トリガ(Ext)");
+    user.SelectComboItem(CCaptureDlg::kIdc_TriggerMode, 1);
+    EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
+    auto* selector = dynamic_cast<genicam::VideoDeviceSelector*>(dlg.m_device.get());
+    ASSERT_NE(selector, nullptr);
+    auto* camera = dynamic_cast<genicam::GenicamDevice*>(selector->current());
+    ASSERT_NE(camera, nullptr);
     auto buffer = NewBuffer();
     camera->SetupBuffer(buffer.get());
     EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
-    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete);
-    EXPECT_NE(camera->LastErrorText().find("パケットが欠けていました"), std::string::npos)
-        << camera->LastErrorText();
-    EXPECT_EQ(camera->LastErrorText().find("status"), std::string::npos) << camera->LastErrorText();
-  }
+    EXPECT_EQ(camera->GetErrorCode(), imaging::kDeviceTriggerTimeout) << "it waits for the line";
+    EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNoSoftwareTrigger);
+    EXPECT_NE(camera->LastErrorText().find("Software"), std::string::npos) << camera->LastErrorText();
+  });
+}
+
+// With a fifth of the packets lost no frame comes whole: the grab fails
+// saying what became of the frames in words, not in Aravis's numbers.
+TEST_F(GigeFake, DamagedFramesAreToldInWords) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=1000\n", 200);
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete);
+  EXPECT_NE(camera->LastErrorText().find("パケットが欠けていました"), std::string::npos)
+      << camera->LastErrorText();
+  EXPECT_EQ(camera->LastErrorText().find("status"), std::string::npos) << camera->LastErrorText();
+}
 
 }  // namespace
 }  // namespace genicamtest
