@@ -208,6 +208,10 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // The read-out the camera was last switched to (a successful opening
   // leaves it normal).
   int m_nCameraWoiMode = 0;
+  // The trigger mode of each entry of the trigger list (a camera may lack
+  // the software trigger), and the mode the camera was last set to.
+  std::vector<int> m_triggerModes;
+  int m_nCameraTriggerMode = 0;
   // Set while the leaving steps of edit mode have not run since its entering
   // steps: the camera reads out normally then.
   bool m_bEditing = false;
