@@ -9,6 +9,7 @@
 
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
+#include "support/test_names.h"
 #include "driver/dialog_driver.h"
 #include "platform/status.h"
 #include "platform/ui.h"
@@ -520,6 +521,35 @@ INSTANTIATE_TEST_SUITE_P(
                                         0,
                                         "normal"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The CHUNK image of a re-opening is a single grab: its failure shows the
+// device's code, and nothing at code 0.
+struct ChunkGrabFailure {
+  int code;
+  std::vector<std::string> messages;
+  friend void PrintTo(const ChunkGrabFailure& c, std::ostream* os) { *os << "Code" << c.code; }
+};
+
+class ReselectChunkGrabFails : public CaptureTest, public ::testing::WithParamInterface<ChunkGrabFailure> {};
+
+TEST_P(ReselectChunkGrabFails, FollowsTheSingleGrabsRule) {
+  Choose(SettingsFile("WoiUsable=TRUE"));
+  Choose(SettingsFile("WoiUsable=TRUE"));
+  Run([&] {
+    driver().Click(C::kIdc_WoiChunk);
+    world.device.failures.FailOnce("Grab", platform::S_OK);  // the opening's own image
+    world.device.failures.FailOnce("Grab", platform::E_FAIL, GetParam().code);
+    driver().Click(C::kIdc_Reselect);
+    ASSERT_TRUE(dlg().m_bOpened);
+    EXPECT_EQ(world.log.Count("Grab(chunk)"), 1);
+    EXPECT_EQ(ui.MessageTexts(), GetParam().messages);
+    EXPECT_EQ(world.view.shown, "chunk");
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReselectChunkGrabFails,
+                         ::testing::Values(ChunkGrabFailure{0, {}}, ChunkGrabFailure{7, {"取込エラー発生 ( 7,)"}}),
+                         testsupport::PrintedName());
 
 }  // namespace
 }  // namespace captest
