@@ -71,6 +71,9 @@ bool CCaptureDlg::OpenWithFile(const std::string& path) {
   }
 
   platform::Sleep(kSettleMs);
+  // The trigger list will show "ノーマル", and the first image must not wait
+  // for a pulse the file's own mode would wait for: the camera is told first.
+  PutNormalTrigger();
   m_device->SetupBuffer(m_bufNormal.get());
 
   // The first image proves the device; until then it does not count as opened.
@@ -90,8 +93,11 @@ void CCaptureDlg::FillTriggerList() {
   ComboAddString(kIdc_TriggerMode, "ノーマル");
   ComboAddString(kIdc_TriggerMode, "内部トリガ(SW)");
   if (sources >= 2) ComboAddString(kIdc_TriggerMode, "外部トリガ(Ext)");
-  // The list shows "ノーマル" after an opening; the camera may have opened
-  // in another mode from its file, so it is told.
+}
+
+// The list shows "ノーマル" after an opening; the camera may have opened in
+// another mode from its file, so it is told.
+void CCaptureDlg::PutNormalTrigger() {
   try {
     m_device->SetTriggerMode(0);
   } catch (const platform::ComponentError&) {

@@ -137,14 +137,16 @@ std::vector<KnownKey> KnownKeys() {
       IntKey("Sensor", "Width", &VideoSettings::width, kMinSensorWidth, kMaxSensorWidth, kWoiColumnStep));
   keys.push_back(
       IntKey("Sensor", "Height", &VideoSettings::height, kMinSensorHeight, kMaxSensorHeight, kWoiRowStep));
-  keys.push_back(IntKey("Sensor", "LineTimeNs", &VideoSettings::line_time_ns, 100, 1000000));
-  keys.push_back(IntKey("Exposure", "MinUs", &VideoSettings::exposure_min_us, 1, 10000000));
-  keys.push_back(IntKey("Exposure", "MaxUs", &VideoSettings::exposure_max_us, 1, 10000000));
-  keys.push_back(IntKey("Exposure", "DefaultUs", &VideoSettings::exposure_default_us, 1, 10000000));
+  // A grab waits at most TimeoutMs for its pulse, then exposes and reads out:
+  // with these limits 3 s + 2 s + 8192 rows of 100 us, under 6 s in all.
+  keys.push_back(IntKey("Sensor", "LineTimeNs", &VideoSettings::line_time_ns, 100, kMaxLineTimeNs));
+  keys.push_back(IntKey("Exposure", "MinUs", &VideoSettings::exposure_min_us, 1, kMaxExposureUs));
+  keys.push_back(IntKey("Exposure", "MaxUs", &VideoSettings::exposure_max_us, 1, kMaxExposureUs));
+  keys.push_back(IntKey("Exposure", "DefaultUs", &VideoSettings::exposure_default_us, 1, kMaxExposureUs));
   keys.push_back(IntKey("Exposure", "ReferenceUs", &VideoSettings::exposure_reference_us, 1, 10000000));
   keys.push_back(IntKey("Trigger", "DefaultMode", &VideoSettings::trigger_default_mode, 0, 2));
   keys.push_back(IntKey("Trigger", "ExternalPeriodMs", &VideoSettings::external_period_ms, 0, 60000));
-  keys.push_back(IntKey("Trigger", "TimeoutMs", &VideoSettings::trigger_timeout_ms, 1, 60000));
+  keys.push_back(IntKey("Trigger", "TimeoutMs", &VideoSettings::trigger_timeout_ms, 1, kMaxTriggerTimeoutMs));
   for (int n = 0; n < kWoiWindowCount; ++n) {
     keys.push_back(
         {"Woi", "Window" + std::to_string(n), [n](std::string_view v, VideoSettings& s) -> Failure {
