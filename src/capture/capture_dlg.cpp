@@ -49,7 +49,7 @@ bool CCaptureDlg::FilterMessage(const platform::Message& message) {
 
 bool CCaptureDlg::InitializeDialog() {
   platform::Dialog::InitializeDialog();
-  AppendAboutItem();
+  AppendMenuItems();
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
 
@@ -74,8 +74,11 @@ bool CCaptureDlg::InitializeDialog() {
   return true;
 }
 
-void CCaptureDlg::AppendAboutItem() {
+void CCaptureDlg::AppendMenuItems() {
   if (platform::SystemMenu* menu = GetSystemMenu()) {
+    // The dialog's own commands, before the version item.
+    menu->AppendSeparator();
+    menu->AppendItem(kIdmWriteWoi, "WOIウィンドウを設定ファイルに書き込む(&W)");
     const std::string about = platform::LoadString(resources::kIdsAboutBox);
     if (!about.empty()) {
       menu->AppendSeparator();
@@ -147,6 +150,10 @@ void CCaptureDlg::OnSystemMenuCommand(unsigned id, std::intptr_t /*parameter*/) 
   if ((id & 0xFFF0u) == kIdmAbout) {
     CAboutDlg about;
     about.RunModal();
+    return;
+  }
+  if ((id & 0xFFF0u) == kIdmWriteWoi) {
+    WriteWoiToSettingsFile();
     return;
   }
   Default();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,8 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   static constexpr std::uintptr_t kFreeRunTimer = 1;
   static constexpr unsigned kFreeRunPeriodMs = 50;
   static constexpr int kWoiWindowCount = components::kWoiWindowCount;
+  // The largest settings file a camera reads (1 MiB).
+  static constexpr std::size_t kMaxSettingsFileBytes = std::size_t{1} << 20;
 
   // Members in their order of declaration.
   platform::ListView m_woiList;
@@ -44,6 +48,11 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   platform::Ref<components::IImageBuffer> m_bufChunk;
   platform::Ref<components::IVideoDevice> m_device;
   platform::Ref<components::IStopWatch> m_stopWatch;
+  // The settings file the camera was opened with, and its bytes as they were
+  // just before the opening (nothing when no camera is open).
+  std::string m_strVideoFile;
+  std::optional<std::string> m_videoFileBytes;
+  bool m_bWoiUsable = false;
 
   // Operations.
   void SetBusy(bool on);
@@ -84,6 +93,9 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // with a message and normal read-out is kept (the radio buttons follow).
   void ApplyWoiMode(int mode);
   void ApplyWoiEnable(int n, int on);
+  // Writes the camera's sixteen windows into the opened settings file; a
+  // refusal or failure is reported here.
+  void WriteWoiToSettingsFile();
   // The folder the save dialog opens for a program at `program` (a full
   // path): the program's own folder, or `userFolder` when the program is
   // installed (<prefix>/bin beside <prefix>/share/VideoZC9WOI), whose folder
@@ -129,7 +141,7 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
  private:
   static const std::vector<platform::Route<CCaptureDlg>>& Routes();
   // The steps of InitializeDialog.
-  void AppendAboutItem();
+  void AppendMenuItems();
   void CreateComponents();
   void SetUpControls();
   void StopFreeRun();

@@ -5,6 +5,7 @@
 #include "capture/video_file_dlg.h"
 #include "platform/busy_wait.h"
 #include "platform/counted_string.h"
+#include "platform/file_replace.h"
 #include "platform/status.h"
 #include "platform/system.h"
 
@@ -31,6 +32,9 @@ void CCaptureDlg::OpenVideoDevice() {
     m_device->Close();
     m_bOpened = false;
   }
+  m_strVideoFile.clear();
+  m_videoFileBytes.reset();
+  m_bWoiUsable = false;
 
   // The read-out the user has chosen, before the opening changes anything.
   const bool chunkChosen = IsButtonChecked(kIdc_WoiChunk);
@@ -46,12 +50,14 @@ void CCaptureDlg::OpenVideoDevice() {
     EnableControl(kIdc_Grab, true);
     EnableControl(kIdc_Freerun, true);
     m_bOpened = true;
+    m_strVideoFile = path;
     // A freshly opened camera reads out the whole sensor: the first image
     // went into the normal buffer.
     m_nCameraWoiMode = components::kWoiModeNormal;
     FillTriggerList();
     ShowDeviceExposure();
-    shown = SetUpWoiAfterOpening(WoiUsable(path), chunkChosen);
+    m_bWoiUsable = WoiUsable(path);
+    shown = SetUpWoiAfterOpening(m_bWoiUsable, chunkChosen);
   }
 
   EnableControl(kIdc_WoiList, false);
@@ -61,6 +67,9 @@ void CCaptureDlg::OpenVideoDevice() {
 }
 
 bool CCaptureDlg::OpenWithFile(const std::string& path) {
+  // Taken before the camera reads the file: writing the windows back is
+  // refused when the file is no longer what the camera read.
+  m_videoFileBytes = platform::ReadFileBytes(path, kMaxSettingsFileBytes);
   m_device->SetVideoFile(platform::CountedString::FromText(path));
   try {
     platform::RunBusy(*this, [&] { m_device->Open(); });

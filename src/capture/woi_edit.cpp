@@ -17,6 +17,8 @@ void CCaptureDlg::EnableCaptureControls(bool on) {
     EnableControl(id, on);
   }
   EnableControl(kIdc_WoiList, !on);
+  // The windows being edited are not the camera's yet.
+  if (platform::SystemMenu* menu = GetSystemMenu()) menu->EnableItem(kIdmWriteWoi, on);
 }
 
 void CCaptureDlg::WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect) {

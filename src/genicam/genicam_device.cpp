@@ -6,8 +6,6 @@
 #include <numeric>
 
 #include "genicam/genicam_errors.h"
-#include "imaging/error_text.h"
-#include "imaging/video_device.h"
 
 namespace genicam {
 
@@ -56,50 +54,21 @@ GenicamDevice::GenicamDevice(Connector connect) : connect_(connect ? connect : &
 
 GenicamDevice::~GenicamDevice() = default;
 
-Status GenicamDevice::Fail(Status status, std::int32_t code, std::string text) {
-  error_ = code;
-  error_text_ = std::move(text);
-  return status;
-}
-
 Status GenicamDevice::Fail(const LinkError& e) {
   if (e.code == kGenicamCameraLost) return Fail(E_FAIL, kGenicamCameraLost, kLostText);
   return Fail(E_FAIL, e.code, e.text);
 }
 
-Status GenicamDevice::NeedCamera() {
+Status GenicamDevice::NeedOpen() {
   if (!link_) return Fail(E_FAIL, imaging::kDeviceNotOpen, "the camera is not open");
   if (link_->Lost()) return Fail(E_FAIL, kGenicamCameraLost, kLostText);
   return S_OK;
 }
 
-Status GenicamDevice::CheckWindowNumber(std::int32_t window) {
-  if (window < 0 || window >= imaging::kWoiWindowCount) {
-    return Fail(E_INVALIDARG, imaging::kDeviceBadWindowNumber, "window " + std::to_string(window));
-  }
-  return S_OK;
-}
-
-void GenicamDevice::ImageSize(std::int32_t* width, std::int32_t* height) const {
-  if (woi_mode_ == 0) {
-    *width = frame_width_;
-    *height = frame_height_;
-    return;
-  }
-  std::int32_t w = 0, h = 0;
-  for (const imaging::WoiWindow& win : windows_) {
-    if (!win.enabled) continue;
-    w = std::max(w, win.Width());
-    h += win.Height();
-  }
-  *width = w;
-  *height = h;
-}
-
 Region GenicamDevice::WantedReadout() const {
-  const Region full{0, 0, frame_width_, frame_height_};
-  if (woi_mode_ == 0 || !settings_.region_readout) return full;
-  std::int32_t xs = frame_width_, ys = frame_height_, xe = -1, ye = -1;
+  const Region full{0, 0, frameWidth_, frameHeight_};
+  if (woiMode_ == 0 || !settings_.region_readout) return full;
+  std::int32_t xs = frameWidth_, ys = frameHeight_, xe = -1, ye = -1;
   for (const imaging::WoiWindow& w : windows_) {
     if (!w.enabled) continue;
     xs = std::min(xs, w.xs);
@@ -112,20 +81,9 @@ Region GenicamDevice::WantedReadout() const {
   return {xs, ys, xe - xs + 1, ye - ys + 1};
 }
 
-Status GenicamDevice::raw_SetVideoFile(const platform::CountedString& path) {
-  try {
-    const std::string text = path.ToText();
-    path_ = std::filesystem::path(std::u8string(text.begin(), text.end()));
-  } catch (...) {
-    return Fail(platform::E_OUTOFMEMORY, imaging::kSettingsNoFile, "the path cannot be used");
-  }
-  path_set_ = true;
-  return S_OK;
-}
-
 Status GenicamDevice::raw_Open() {
   link_.reset();  // an open camera is closed first
-  if (!path_set_ || path_.empty())
+  if (!pathSet_ || path_.empty())
     return Fail(E_FAIL, imaging::kSettingsNoFile, "no video settings file was given");
   GenicamSettingsResult loaded = LoadGenicamSettings(path_);
   if (!loaded.ok()) return Fail(E_FAIL, loaded.error, loaded.message);
@@ -172,16 +130,17 @@ Status GenicamDevice::raw_Open() {
 
   settings_ = std::move(s);
   grid_ = grid;
-  frame_width_ = width;
-  frame_height_ = height;
-  exposure_min_us_ = min_us;
-  exposure_max_us_ = max_us;
-  has_line_ = link->HasTriggerSource(settings_.trigger_line);
-  trigger_mode_ = 0;
-  woi_mode_ = 0;
+  frameWidth_ = width;
+  frameHeight_ = height;
+  woiUsable_ = settings_.common.woi_usable;
+  exposureMinUs_ = min_us;
+  exposureMaxUs_ = max_us;
+  hasLine_ = link->HasTriggerSource(settings_.trigger_line);
+  triggerMode_ = 0;
+  woiMode_ = 0;
   windows_ = windows;
   readout_ = full;
-  damaged_frames_ = 0;
+  damagedFrames_ = 0;
   link_ = std::move(link);
   return S_OK;
 }
@@ -192,26 +151,16 @@ Status GenicamDevice::raw_Close() {
   return S_OK;
 }
 
-Status GenicamDevice::raw_GetErrorCode(std::int32_t* code) {
-  if (!code) return E_POINTER;
-  *code = error_;
-  return S_OK;
-}
-
-Status GenicamDevice::raw_GetErrorText(platform::CountedString* text) {
-  return imaging::GiveErrorText(error_text_, text);
-}
-
 Status GenicamDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
-  if (!count) return Fail(E_POINTER, imaging::kDeviceNullArgument, "no result");
-  if (Status s = NeedCamera(); s != S_OK) return s;
-  *count = has_line_ ? 2 : 1;
+  if (Status s = NeedResult(count); s != S_OK) return s;
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  *count = hasLine_ ? 2 : 1;
   return S_OK;
 }
 
 void GenicamDevice::CopyFrame(const Frame& frame, const components::PixelSpan& to) const {
   const auto src_stride = static_cast<std::size_t>(frame.width);
-  if (woi_mode_ == 0) {
+  if (woiMode_ == 0) {
     if (to.stride == frame.width) {  // the rows lie alike in both: one block
       std::memcpy(to.data, frame.data, static_cast<std::size_t>(to.stride) * to.height);
       return;
@@ -236,18 +185,8 @@ void GenicamDevice::CopyFrame(const Frame& frame, const components::PixelSpan& t
 }
 
 Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
-  if (!buffer) return Fail(E_POINTER, imaging::kDeviceNullArgument, "no buffer");
-  if (Status s = NeedCamera(); s != S_OK) return s;
-  std::int32_t want_w = 0, want_h = 0;
-  ImageSize(&want_w, &want_h);
-  if (want_w == 0) return Fail(E_FAIL, imaging::kDeviceGrabNoWindow, "CHUNK mode with no WOI window enabled");
   components::PixelSpan px;
-  if (platform::Failed(buffer->raw_GetPixels(&px)) || !px.data || px.width != want_w || px.height != want_h ||
-      px.stride < px.width) {
-    return Fail(E_INVALIDARG, imaging::kDeviceBufferMismatch,
-                "the buffer is not set up for an image of " + std::to_string(want_w) + " x " +
-                    std::to_string(want_h));
-  }
+  if (Status s = CheckGrabBuffer(buffer, &px); s != S_OK) return s;
   if (const Region wanted = WantedReadout(); !(wanted == readout_)) {
     if (LinkError e = link_->SetRegion(wanted)) return Fail(e);
     readout_ = wanted;
@@ -258,7 +197,7 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
   for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
     // Frames that came before this call are not this grab's.
     link_->Drain();
-    if (trigger_mode_ == 1) {
+    if (triggerMode_ == 1) {
       if (LinkError e = link_->SoftwareTrigger()) return Fail(e);
     }
     Frame frame;
@@ -266,12 +205,12 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
       case WaitResult::kFrame:
         break;
       case WaitResult::kIncomplete:
-        ++damaged_frames_;
+        ++damagedFrames_;
         continue;
       case WaitResult::kLost:
         return Fail(E_FAIL, kGenicamCameraLost, kLostText);
       case WaitResult::kTimeout:
-        if (trigger_mode_ == 2)
+        if (triggerMode_ == 2)
           return Fail(E_FAIL, imaging::kDeviceTriggerTimeout, "no external trigger came");
         return Fail(E_FAIL, kGenicamGrabTimeout,
                     "no frame came within " + std::to_string(settings_.timeout_ms) + " ms");
@@ -285,7 +224,7 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
                       std::to_string(readout_.width) + " x " + std::to_string(readout_.height));
     }
     CopyFrame(frame, px);
-    last_frame_ = frame.id;
+    lastFrame_ = frame.id;
     link_->GiveBack();
     buffer->raw_MarkChanged();
     return S_OK;
@@ -295,10 +234,10 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
 }
 
 Status GenicamDevice::raw_SetExposureTime(std::int32_t us) {
-  if (Status s = NeedCamera(); s != S_OK) return s;
+  if (Status s = NeedOpen(); s != S_OK) return s;
   // Aravis takes values below the camera's minimum without a word.
-  const double lo = std::ceil(exposure_min_us_);
-  const double hi = std::floor(exposure_max_us_);
+  const double lo = std::ceil(exposureMinUs_);
+  const double hi = std::floor(exposureMaxUs_);
   if (us < lo || us > hi) {
     return Fail(E_INVALIDARG, imaging::kDeviceExposureRange,
                 std::to_string(us) + " us is outside the camera's " +
@@ -310,8 +249,8 @@ Status GenicamDevice::raw_SetExposureTime(std::int32_t us) {
 }
 
 Status GenicamDevice::raw_GetExposureTime(std::int32_t* us) {
-  if (!us) return Fail(E_POINTER, imaging::kDeviceNullArgument, "no result");
-  if (Status s = NeedCamera(); s != S_OK) return s;
+  if (Status s = NeedResult(us); s != S_OK) return s;
+  if (Status s = NeedOpen(); s != S_OK) return s;
   double value = 0;
   if (LinkError e = link_->GetExposure(&value)) return Fail(e);
   // Float features come back a hair off the value written.
@@ -319,25 +258,12 @@ Status GenicamDevice::raw_GetExposureTime(std::int32_t* us) {
   return S_OK;
 }
 
-Status GenicamDevice::raw_SetupBuffer(components::IImageBuffer* buffer) {
-  if (!buffer) return Fail(E_POINTER, imaging::kDeviceNullArgument, "no buffer");
-  if (Status s = NeedCamera(); s != S_OK) return s;
-  std::int32_t w = 0, h = 0;
-  ImageSize(&w, &h);
-  if (w == 0) return Fail(E_FAIL, imaging::kDeviceSetupNoWindow, "CHUNK mode with no WOI window enabled");
-  if (Status s = buffer->raw_SetFormat(w, h); platform::Failed(s)) {
-    return Fail(s, imaging::kDeviceSetupFailed,
-                "the buffer cannot hold " + std::to_string(w) + " x " + std::to_string(h));
-  }
-  return S_OK;
-}
-
 Status GenicamDevice::raw_SetTriggerMode(std::int32_t mode) {
-  if (Status s = NeedCamera(); s != S_OK) return s;
+  if (Status s = NeedOpen(); s != S_OK) return s;
   if (mode < 0 || mode > 2) {
     return Fail(E_INVALIDARG, imaging::kDeviceBadTriggerMode, "trigger mode " + std::to_string(mode));
   }
-  if (mode == 2 && !has_line_) {
+  if (mode == 2 && !hasLine_) {
     return Fail(E_INVALIDARG, imaging::kDeviceNoExternalTrigger,
                 "the camera has no trigger input " + settings_.trigger_line);
   }
@@ -345,46 +271,14 @@ Status GenicamDevice::raw_SetTriggerMode(std::int32_t mode) {
                            : mode == 1 ? TriggerKind::kSoftware
                                        : TriggerKind::kLine;
   if (LinkError e = link_->SetTrigger(kind, settings_.trigger_line)) return Fail(e);
-  trigger_mode_ = mode;
-  return S_OK;
-}
-
-Status GenicamDevice::raw_SetWoiMode(std::int32_t mode, std::int32_t reserved) {
-  if (Status s = NeedCamera(); s != S_OK) return s;
-  if (mode != components::kWoiModeNormal && mode != components::kWoiModeChunk) {
-    return Fail(E_INVALIDARG, imaging::kDeviceBadWoiMode, "WOI mode " + std::to_string(mode));
-  }
-  if (reserved != components::kWoiModeReserved) {
-    return Fail(E_INVALIDARG, imaging::kDeviceBadWoiModeArg, "the second argument must be 0");
-  }
-  if (mode == components::kWoiModeChunk && !settings_.common.woi_usable) {
-    return Fail(E_FAIL, imaging::kDeviceWoiNotUsable, "the settings file does not allow WOI");
-  }
-  woi_mode_ = mode;
+  triggerMode_ = mode;
   return S_OK;
 }
 
 Status GenicamDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect, std::int32_t flags) {
-  if (!rect) return Fail(E_POINTER, imaging::kDeviceNullArgument, "no rectangle");
-  if (Status s = NeedCamera(); s != S_OK) return s;
-  if (Status s = CheckWindowNumber(window); s != S_OK) return s;
-  if (flags != components::kWoiWindowWriteAll) {
-    return Fail(E_INVALIDARG, imaging::kDeviceBadWindowFlags, "the third argument must be 17");
-  }
-  double edges[4] = {};
-  if (platform::Failed(rect->raw_GetXs(&edges[0])) || platform::Failed(rect->raw_GetYs(&edges[1])) ||
-      platform::Failed(rect->raw_GetXe(&edges[2])) || platform::Failed(rect->raw_GetYe(&edges[3]))) {
-    return Fail(E_FAIL, imaging::kDeviceRectAccess, "the rectangle cannot be read");
-  }
-  std::int32_t whole[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    if (!std::isfinite(edges[i]) || edges[i] != std::floor(edges[i]) || std::fabs(edges[i]) > 1e9) {
-      return Fail(E_INVALIDARG, imaging::kDeviceWindowOffGrid, "the edges must be whole pixels");
-    }
-    whole[i] = static_cast<std::int32_t>(edges[i]);
-  }
-  const imaging::WoiWindow w{whole[0], whole[1], whole[2], whole[3], windows_[window].enabled};
-  switch (CheckWindow(w, grid_, frame_width_, frame_height_)) {
+  imaging::WoiWindow w;
+  if (Status s = ReadWindow(window, rect, flags, &w); s != S_OK) return s;
+  switch (CheckWindow(w, grid_, frameWidth_, frameHeight_)) {
     case imaging::WindowFault::kNone:
       break;
     case imaging::WindowFault::kEmpty:
@@ -401,39 +295,8 @@ Status GenicamDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj
   return S_OK;
 }
 
-Status GenicamDevice::raw_GetWoiWindow(std::int32_t window, components::IRectObj* rect) {
-  if (!rect) return Fail(E_POINTER, imaging::kDeviceNullArgument, "no rectangle");
-  if (Status s = NeedCamera(); s != S_OK) return s;
-  if (Status s = CheckWindowNumber(window); s != S_OK) return s;
-  const imaging::WoiWindow& w = windows_[window];
-  if (platform::Failed(rect->raw_PutXs(w.xs)) || platform::Failed(rect->raw_PutYs(w.ys)) ||
-      platform::Failed(rect->raw_PutXe(w.xe)) || platform::Failed(rect->raw_PutYe(w.ye))) {
-    return Fail(E_FAIL, imaging::kDeviceRectAccess, "the rectangle cannot be written");
-  }
-  return S_OK;
-}
-
-Status GenicamDevice::raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std::int32_t flags) {
-  if (Status s = NeedCamera(); s != S_OK) return s;
-  if (Status s = CheckWindowNumber(window); s != S_OK) return s;
-  if (on != 0 && on != 1) return Fail(E_INVALIDARG, imaging::kDeviceBadEnableValue, "on must be 1 or 0");
-  if (flags != components::kWoiEnableAtOnce) {
-    return Fail(E_INVALIDARG, imaging::kDeviceBadEnableFlags, "the third argument must be 1");
-  }
-  windows_[window].enabled = on == 1;
-  return S_OK;
-}
-
-Status GenicamDevice::raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on) {
-  if (!on) return Fail(E_POINTER, imaging::kDeviceNullArgument, "no result");
-  if (Status s = NeedCamera(); s != S_OK) return s;
-  if (Status s = CheckWindowNumber(window); s != S_OK) return s;
-  *on = windows_[window].enabled ? 1 : 0;
-  return S_OK;
-}
-
 Status GenicamDevice::raw_GetWoiGrid(components::WoiGrid* grid) {
-  if (!grid) return Fail(E_POINTER, imaging::kDeviceNullArgument, "no result");
+  if (Status s = NeedResult(grid); s != S_OK) return s;
   if (!link_) return Fail(E_FAIL, imaging::kDeviceNotOpen, "the camera is not open");
   *grid = grid_;
   return S_OK;

@@ -5,7 +5,7 @@
 namespace genicam {
 
 // The GenICam camera's own error numbers (GetErrorCode), besides those it
-// shares with the simulated camera (imaging/video_device.h: 1 to 62) and the
+// shares with the simulated camera (imaging/device_core.h: 1 to 62) and the
 // settings file's (imaging/video_settings.h: 100 and up).
 enum GenicamError : std::int32_t {
   kGenicamNotBuilt = 200,       // the file names a GenICam camera; this build has no GenICam support

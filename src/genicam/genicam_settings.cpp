@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kMissing = "\x01";
 
 // A value of the file's text as the program's INI reader reads it (the text
-// read once with platform::ReadProfileText), kMissing when it is not there.
+// read once), kMissing when it is not there.
 std::string Read(std::string_view section, std::string_view key, const std::string& text) {
   return platform::ini::ProfileStringInText(text, section, key, kMissing);
 }
@@ -47,7 +47,10 @@ bool NamesGenicamCamera(const std::filesystem::path& path) {
 
 GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   GenicamSettingsResult result;
-  imaging::SettingsResult common = imaging::LoadVideoSettings(path);
+  // One reading of the file for both: the camera's keys and the GenICam ones
+  // come from the same bytes.
+  std::string bytes;
+  imaging::SettingsResult common = imaging::LoadVideoSettings(path, &bytes);
   if (!common.ok()) {
     result.error = common.error;
     result.message = std::move(common.message);
@@ -55,7 +58,7 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   }
   GenicamSettings& s = result.settings;
   s.common = std::move(common.settings);
-  const std::string text = platform::ReadProfileText(path.string());
+  const std::string text = platform::ini::DecodeText(bytes);
   auto bad = [&](std::string key, std::string why) {
     result.error = kGenicamBadKey;
     result.message = "[GenICam] " + key + ": " + why;

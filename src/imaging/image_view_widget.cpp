@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "components/image_view.h"
+#include "imaging/view_frame.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -119,16 +121,37 @@ ImageViewWidget::~ImageViewWidget() = default;
 // ---- Image and zoom ----------------------------------------------------------
 
 Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
+  using components::PixelType;
   if (px.width < 0 || px.height < 0 || (px.width == 0) != (px.height == 0)) return E_INVALIDARG;
+  if (!components::ValidPixelFormat(px.type, px.bits)) return E_INVALIDARG;
+  const std::size_t width = static_cast<std::size_t>(px.width);
   if (px.width > 0) {
     if (!px.data) return E_POINTER;
-    if (px.type != components::PixelType::kGray8 || px.stride < px.width) return E_INVALIDARG;
-    if (frame_.width() != px.width || frame_.height() != px.height) {
-      QImage fresh(px.width, px.height, QImage::Format_Grayscale8);
+    if (px.stride < px.width * components::BytesPerPixel(px.type)) return E_INVALIDARG;
+    // Grey of either depth is kept as 8-bit grey for the screen, colour as
+    // opaque RGB words. Both allocations are made before either is kept: a
+    // failure leaves the last frame whole.
+    const QImage::Format format =
+        px.type == PixelType::kRgb8 ? QImage::Format_RGB32 : QImage::Format_Grayscale8;
+    const std::size_t samples =
+        px.type == PixelType::kGray16 ? width * static_cast<std::size_t>(px.height) : 0;
+    std::vector<std::uint16_t> freshSamples;
+    try {
+      if (samples != samples16_.size()) freshSamples.resize(samples);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    if (frame_.width() != px.width || frame_.height() != px.height || frame_.format() != format) {
+      QImage fresh(px.width, px.height, format);
       if (fresh.isNull()) return E_OUTOFMEMORY;
       frame_ = std::move(fresh);
     }
+    if (samples != samples16_.size()) samples16_ = std::move(freshSamples);
+  } else {
+    std::vector<std::uint16_t>().swap(samples16_);
   }
+  frameType_ = px.width > 0 ? px.type : PixelType::kGray8;
+  frameBits_ = px.width > 0 ? px.bits : 8;
   const bool sizeChanged = px.width != geometry_.ImageWidth() || px.height != geometry_.ImageHeight();
   geometry_.SetImageSize(px.width, px.height);
   ++frameVersion_;
@@ -138,10 +161,22 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
     // The screen image is made while each row is still in the cache from its
     // copy; the next paint then only has to put it on the screen.
     const bool scaling = !smooth_ && !area.isEmpty() && PrepareScaled(area);
-    const std::size_t width = static_cast<std::size_t>(px.width);
     int next = 0;  // the next screen row to make
     for (int y = 0; y < px.height; ++y) {
-      std::memcpy(frame_.scanLine(y), px.data + static_cast<std::size_t>(y) * px.stride, width);
+      const std::uint8_t* in = px.data + static_cast<std::size_t>(y) * px.stride;
+      switch (px.type) {
+        case PixelType::kGray8:
+          std::memcpy(frame_.scanLine(y), in, width);
+          break;
+        case PixelType::kGray16:
+          // The samples themselves stay for the AScope.
+          std::memcpy(samples16_.data() + width * y, in, width * 2);
+          Gray16RowToGray8(in, frame_.scanLine(y), px.width, px.bits);
+          break;
+        case PixelType::kRgb8:
+          Rgb8RowToRgb32(in, reinterpret_cast<std::uint32_t*>(frame_.scanLine(y)), px.width);
+          break;
+      }
       if (!scaling) continue;
       for (; next < area.height() && rows_[next] == y; ++next) ScaleRow(next);
     }
@@ -496,6 +531,14 @@ void ImageViewWidget::ScaleRow(int y) {
     return;
   }
   const uchar* in = frame_.constScanLine(sourceRow);
+  if (frame_.format() == QImage::Format_RGB32) {
+    const auto* words = reinterpret_cast<const quint32*>(in);
+    if (columnsInOrder_)
+      std::memcpy(out, words + columns_.front(), static_cast<std::size_t>(width) * 4);
+    else
+      for (int x = 0; x < width; ++x) out[x] = words[columns_[x]];
+    return;
+  }
 #ifdef ZC9_VIEW_AVX2
   if (HasAvx2()) {
     if (columnsInOrder_)
@@ -623,17 +666,39 @@ void ImageViewWidget::DrawAScope(QPainter& p, const QRect& area) const {
     p.fillRect(QRect(area.left(), rowY, area.width(), 1), color);
     p.restore();
   }
-  const uchar* line = frame_.constScanLine(row);
+  // Raw values on the full range of the frame's type; colour as its three
+  // channels, each in its own colour.
+  const int top = frameType_ == components::PixelType::kGray16 ? (1 << frameBits_) - 1 : 255;
   const int span = area.height() - 1;
-  int previous = 0;
-  for (int x = area.left(); x <= area.right(); ++x) {
-    const int column = geometry_.ImageColumnAt(x);
-    const int y = area.bottom() - (line[column] * span + 127) / 255;
-    const int a = x == area.left() ? y : std::min(previous, y);
-    const int b = x == area.left() ? y : std::max(previous, y);
-    p.fillRect(QRect(x, a, 1, b - a + 1), color);
-    previous = y;
+  const auto trace = [&](const QColor& traceColor, int channel) {
+    int previous = 0;
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const int v = std::min(Sample(row, geometry_.ImageColumnAt(x), channel), top);
+      const int y = area.bottom() - static_cast<int>((static_cast<long long>(v) * span + top / 2) / top);
+      const int a = x == area.left() ? y : std::min(previous, y);
+      const int b = x == area.left() ? y : std::max(previous, y);
+      p.fillRect(QRect(x, a, 1, b - a + 1), traceColor);
+      previous = y;
+    }
+  };
+  if (frameType_ == components::PixelType::kRgb8) {
+    for (int channel = 0; channel < 3; ++channel) trace(ToColor(kAScopeChannelColors[channel]), channel);
+  } else {
+    trace(color, 0);
   }
+}
+
+int ImageViewWidget::Sample(int row, int column, int channel) const {
+  switch (frameType_) {
+    case components::PixelType::kGray8:
+      return frame_.constScanLine(row)[column];
+    case components::PixelType::kGray16:
+      return samples16_[static_cast<std::size_t>(row) * frame_.width() + column];
+    case components::PixelType::kRgb8:
+      return (reinterpret_cast<const quint32*>(frame_.constScanLine(row))[column] >> (16 - 8 * channel)) &
+             0xFF;
+  }
+  return 0;
 }
 
 // ---- Mouse -------------------------------------------------------------------

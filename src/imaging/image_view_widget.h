@@ -34,6 +34,9 @@ class ImageViewWidget final : public QAbstractScrollArea {
  public:
   static constexpr double kMinZoom = ViewGeometry::kMinZoom;
   static constexpr double kMaxZoom = ViewGeometry::kMaxZoom;
+  // The AScope's traces of a colour image's red, green and blue: light enough
+  // to stand out on a dark image.
+  static constexpr ViewColor kAScopeChannelColors[3] = {0xFF5050, 0x50FF50, 0x50A0FF};
 
   // The event number and its five arguments: layer, edges, step, id, drag number.
   using EventHandler = std::function<void(std::int32_t eventId, const std::array<std::int32_t, 5>& args)>;
@@ -43,7 +46,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
 
   void SetEventHandler(EventHandler handler) { onEvent_ = std::move(handler); }
 
-  // Copies the pixels; a span of 0 x 0 shows an empty view.
+  // Copies the pixels of any pixel type; a span of 0 x 0 shows an empty view.
+  // 16-bit grey is shown by its top eight significant bits, colour in colour.
   platform::Status ShowPixels(const components::PixelSpan& pixels);
 
   double Zoom() const { return geometry_.Zoom(); }
@@ -150,6 +154,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
   void DrawHandles(QPainter& p, const ScreenSpan& s) const;
   void DrawLabel(QPainter& p, const Graphic& g, bool selected) const;
   void DrawAScope(QPainter& p, const QRect& imageArea) const;
+  // The frame's raw value at an image pixel: grey, or one channel of colour (0 red, 1 green, 2 blue).
+  int Sample(int row, int column, int channel) const;
   void UpdateScaled(const QRect& area);
   bool PrepareScaled(const QRect& area);
   void ScaleRow(int y);
@@ -159,8 +165,12 @@ class ImageViewWidget final : public QAbstractScrollArea {
   ViewGeometry geometry_;
   ScrollLayout scrollLayout_;
 
-  // One image of the frame size, reused while the size stays.
+  // One image of the frame size, reused while the size stays: 8-bit grey for
+  // both grey types, RGB32 for colour. 16-bit grey keeps its samples beside it.
   QImage frame_;
+  components::PixelType frameType_ = components::PixelType::kGray8;
+  int frameBits_ = 8;
+  std::vector<std::uint16_t> samples16_;
   std::uint64_t frameVersion_ = 0;
 
   // The visible part of the frame at the zoom, nearest neighbour, made again

@@ -18,12 +18,9 @@ using platform::Status;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
-VideoDevice::VideoDevice(std::shared_ptr<Clock> clock) : clock_(clock ? std::move(clock) : DefaultClock()) {}
-
-Status VideoDevice::Fail(Status status, std::int32_t code, std::string text) {
-  error_ = code;
-  errorText_ = std::move(text);
-  return status;
+VideoDevice::VideoDevice(std::shared_ptr<Clock> clock) : clock_(clock ? std::move(clock) : DefaultClock()) {
+  frameWidth_ = settings_.width;
+  frameHeight_ = settings_.height;
 }
 
 Status VideoDevice::NeedOpen() {
@@ -31,22 +28,6 @@ Status VideoDevice::NeedOpen() {
 }
 
 Clock::Duration VideoDevice::Exposure() const { return microseconds(exposureUs_); }
-
-void VideoDevice::ImageSize(std::int32_t* width, std::int32_t* height) const {
-  if (woiMode_ == components::kWoiModeNormal) {
-    *width = settings_.width;
-    *height = settings_.height;
-    return;
-  }
-  std::int32_t w = 0, h = 0;
-  for (const WoiWindow& win : windows_) {
-    if (!win.enabled) continue;
-    w = std::max(w, win.Width());
-    h += win.Height();
-  }
-  *width = w;
-  *height = h;
-}
 
 Clock::Duration VideoDevice::ReadoutTime() const {
   std::int32_t w = 0, rows = 0;
@@ -59,17 +40,6 @@ void VideoDevice::Restart() {
   runFirstFrame_ = lastFrame_ + 1;
 }
 
-Status VideoDevice::raw_SetVideoFile(const platform::CountedString& path) {
-  try {
-    const std::string text = path.ToText();
-    path_ = std::filesystem::path(std::u8string(text.begin(), text.end()));
-  } catch (...) {
-    return Fail(E_OUTOFMEMORY, kSettingsNoFile, "the path cannot be used");
-  }
-  pathSet_ = true;
-  return S_OK;
-}
-
 Status VideoDevice::raw_Open() {
   if (open_) raw_Close();
   if (!pathSet_ || path_.empty()) return Fail(E_FAIL, kSettingsNoFile, "no video settings file was given");
@@ -79,6 +49,9 @@ Status VideoDevice::raw_Open() {
     return Fail(E_OUTOFMEMORY, kSettingsNoMemory, "the sensor's image memory cannot be allocated");
   }
   settings_ = std::move(loaded.settings);
+  frameWidth_ = settings_.width;
+  frameHeight_ = settings_.height;
+  woiUsable_ = settings_.woi_usable;
   exposureUs_ = settings_.exposure_default_us;
   scene_.SetExposure(exposureUs_);
   triggerMode_ = settings_.trigger_default_mode;
@@ -96,36 +69,17 @@ Status VideoDevice::raw_Close() {
   return S_OK;
 }
 
-Status VideoDevice::raw_GetErrorCode(std::int32_t* code) {
-  if (!code) return E_POINTER;
-  *code = error_;
-  return S_OK;
-}
-
-Status VideoDevice::raw_GetErrorText(platform::CountedString* text) {
-  return GiveErrorText(errorText_, text);
-}
-
 Status VideoDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
-  if (!count) return Fail(E_POINTER, kDeviceNullArgument, "no place for the result");
+  if (Status s = NeedResult(count); s != S_OK) return s;
   if (Status s = NeedOpen(); s != S_OK) return s;
   *count = settings_.trigger_sources;
   return S_OK;
 }
 
 Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
-  if (!buffer) return Fail(E_POINTER, kDeviceNullArgument, "no buffer");
-  if (Status s = NeedOpen(); s != S_OK) return s;
-  std::int32_t want_w = 0, want_h = 0;
-  ImageSize(&want_w, &want_h);
-  if (want_w == 0) return Fail(E_FAIL, kDeviceGrabNoWindow, "CHUNK mode with no WOI window enabled");
   components::PixelSpan px;
-  if (platform::Failed(buffer->raw_GetPixels(&px)) || !px.data || px.width != want_w || px.height != want_h ||
-      px.stride < px.width || px.type != components::PixelType::kGray8) {
-    return Fail(E_INVALIDARG, kDeviceBufferMismatch,
-                "the buffer is not set up for an image of " + std::to_string(want_w) + " x " +
-                    std::to_string(want_h));
-  }
+  if (Status s = CheckGrabBuffer(buffer, &px); s != S_OK) return s;
+  const std::int32_t want_w = px.width, want_h = px.height;
 
   const Clock::Duration now = clock_->Now();
   const Clock::Duration capture = Exposure() + ReadoutTime();
@@ -189,22 +143,9 @@ Status VideoDevice::raw_SetExposureTime(std::int32_t us) {
 }
 
 Status VideoDevice::raw_GetExposureTime(std::int32_t* us) {
-  if (!us) return Fail(E_POINTER, kDeviceNullArgument, "no place for the result");
+  if (Status s = NeedResult(us); s != S_OK) return s;
   if (Status s = NeedOpen(); s != S_OK) return s;
   *us = exposureUs_;
-  return S_OK;
-}
-
-Status VideoDevice::raw_SetupBuffer(components::IImageBuffer* buffer) {
-  if (!buffer) return Fail(E_POINTER, kDeviceNullArgument, "no buffer");
-  if (Status s = NeedOpen(); s != S_OK) return s;
-  std::int32_t w = 0, h = 0;
-  ImageSize(&w, &h);
-  if (w == 0) return Fail(E_FAIL, kDeviceSetupNoWindow, "CHUNK mode with no WOI window enabled");
-  if (Status s = buffer->raw_SetFormat(w, h); platform::Failed(s)) {
-    return Fail(s, kDeviceSetupFailed,
-                "the buffer cannot hold " + std::to_string(w) + " x " + std::to_string(h));
-  }
   return S_OK;
 }
 
@@ -221,43 +162,14 @@ Status VideoDevice::raw_SetTriggerMode(std::int32_t mode) {
 }
 
 Status VideoDevice::raw_SetWoiMode(std::int32_t mode, std::int32_t reserved) {
-  if (Status s = NeedOpen(); s != S_OK) return s;
-  if (mode != components::kWoiModeNormal && mode != components::kWoiModeChunk)
-    return Fail(E_INVALIDARG, kDeviceBadWoiMode, "WOI mode " + std::to_string(mode));
-  if (reserved != components::kWoiModeReserved)
-    return Fail(E_INVALIDARG, kDeviceBadWoiModeArg, "the second argument must be 0");
-  if (mode == components::kWoiModeChunk && !settings_.woi_usable) {
-    return Fail(E_FAIL, kDeviceWoiNotUsable, "the settings file does not allow WOI");
-  }
-  woiMode_ = mode;
-  Restart();
-  return S_OK;
+  const Status s = DeviceCore::raw_SetWoiMode(mode, reserved);
+  if (s == S_OK) Restart();
+  return s;
 }
 
 Status VideoDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect, std::int32_t flags) {
-  if (!rect) return Fail(E_POINTER, kDeviceNullArgument, "no rectangle");
-  if (Status s = NeedOpen(); s != S_OK) return s;
-  if (window < 0 || window >= kWoiWindowCount) {
-    return Fail(E_INVALIDARG, kDeviceBadWindowNumber, "window " + std::to_string(window));
-  }
-  if (flags != components::kWoiWindowWriteAll) {
-    return Fail(E_INVALIDARG, kDeviceBadWindowFlags,
-                "the third argument must be " + std::to_string(components::kWoiWindowWriteAll));
-  }
-  double edges[4] = {};
-  if (platform::Failed(rect->raw_GetXs(&edges[0])) || platform::Failed(rect->raw_GetYs(&edges[1])) ||
-      platform::Failed(rect->raw_GetXe(&edges[2])) || platform::Failed(rect->raw_GetYe(&edges[3]))) {
-    return Fail(E_FAIL, kDeviceRectAccess, "the rectangle cannot be read");
-  }
-  std::int32_t whole[4] = {};
-  for (int i = 0; i < 4; ++i) {
-    // Whole pixels only; the range keeps the arithmetic below exact.
-    if (!std::isfinite(edges[i]) || edges[i] != std::floor(edges[i]) || std::fabs(edges[i]) > 1e9) {
-      return Fail(E_INVALIDARG, kDeviceWindowOffGrid, "the edges must be whole pixels");
-    }
-    whole[i] = static_cast<std::int32_t>(edges[i]);
-  }
-  WoiWindow w{whole[0], whole[1], whole[2], whole[3], windows_[window].enabled};
+  WoiWindow w;
+  if (Status s = ReadWindow(window, rect, flags, &w); s != S_OK) return s;
   switch (CheckWoiWindow(w, settings_.width, settings_.height)) {
     case WindowFault::kNone:
       break;
@@ -273,47 +185,14 @@ Status VideoDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj* 
   return S_OK;
 }
 
-Status VideoDevice::raw_GetWoiWindow(std::int32_t window, components::IRectObj* rect) {
-  if (!rect) return Fail(E_POINTER, kDeviceNullArgument, "no rectangle");
-  if (Status s = NeedOpen(); s != S_OK) return s;
-  if (window < 0 || window >= kWoiWindowCount) {
-    return Fail(E_INVALIDARG, kDeviceBadWindowNumber, "window " + std::to_string(window));
-  }
-  const WoiWindow& w = windows_[window];
-  if (platform::Failed(rect->raw_PutXs(w.xs)) || platform::Failed(rect->raw_PutYs(w.ys)) ||
-      platform::Failed(rect->raw_PutXe(w.xe)) || platform::Failed(rect->raw_PutYe(w.ye))) {
-    return Fail(E_FAIL, kDeviceRectAccess, "the rectangle cannot be written");
-  }
-  return S_OK;
-}
-
 Status VideoDevice::raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std::int32_t flags) {
-  if (Status s = NeedOpen(); s != S_OK) return s;
-  if (window < 0 || window >= kWoiWindowCount) {
-    return Fail(E_INVALIDARG, kDeviceBadWindowNumber, "window " + std::to_string(window));
-  }
-  if (on != 0 && on != 1) return Fail(E_INVALIDARG, kDeviceBadEnableValue, "on must be 1 or 0");
-  if (flags != components::kWoiEnableAtOnce) {
-    return Fail(E_INVALIDARG, kDeviceBadEnableFlags,
-                "the third argument must be " + std::to_string(components::kWoiEnableAtOnce));
-  }
-  windows_[window].enabled = on == 1;
-  if (woiMode_ != components::kWoiModeNormal) Restart();
-  return S_OK;
-}
-
-Status VideoDevice::raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on) {
-  if (!on) return Fail(E_POINTER, kDeviceNullArgument, "no place for the result");
-  if (Status s = NeedOpen(); s != S_OK) return s;
-  if (window < 0 || window >= kWoiWindowCount) {
-    return Fail(E_INVALIDARG, kDeviceBadWindowNumber, "window " + std::to_string(window));
-  }
-  *on = windows_[window].enabled ? 1 : 0;
-  return S_OK;
+  const Status s = DeviceCore::raw_EnableWoiWindow(window, on, flags);
+  if (s == S_OK && woiMode_ != components::kWoiModeNormal) Restart();
+  return s;
 }
 
 Status VideoDevice::raw_GetWoiGrid(components::WoiGrid* grid) {
-  if (!grid) return Fail(E_POINTER, kDeviceNullArgument);
+  if (Status s = NeedResult(grid); s != S_OK) return s;
   // The sensor's grid is fixed; it does not need an opened camera.
   *grid = {kWoiColumnStep, kWoiRowStep, kWoiMinWidth, 0};
   return S_OK;

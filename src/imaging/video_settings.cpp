@@ -1,16 +1,14 @@
 #include "imaging/video_settings.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/file_read.h"
 #include "platform/ini_text.h"
 
 namespace imaging {
@@ -25,6 +23,19 @@ std::string Upper(std::string_view s) {
   for (char& c : out) c = AsciiUpper(c);
   return out;
 }
+
+// Section names as keys of a hash table, ASCII letters folded as
+// EqualsNoCase folds them.
+struct NoCaseHash {
+  std::size_t operator()(std::string_view s) const {
+    std::size_t h = 14695981039346656037u;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(AsciiUpper(c))) * 1099511628211u;
+    return h;
+  }
+};
+struct NoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
+};
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -42,15 +53,25 @@ std::string Shown(std::string_view v) {
   return out;
 }
 
-bool ParseInt(std::string_view s, std::int64_t& out) {
-  if (s.empty()) return false;
+enum class Number { kWhole, kNotWhole, kBeyondRange };
+
+// A decimal whole number with an optional sign. One too large for 64 bits is
+// still a whole number, only beyond every key's limits: `out` is then the
+// nearest 64-bit value of its sign.
+Number ParseInt(std::string_view s, std::int64_t& out) {
+  if (s.empty()) return Number::kNotWhole;
   std::size_t start = 0;
   if (s[0] == '+') start = 1;  // from_chars takes '-' but not '+'
-  if (start == s.size() || (start == 1 && s[start] == '-')) return false;
+  if (start == s.size() || (start == 1 && s[start] == '-')) return Number::kNotWhole;
   const char* first = s.data() + start;
   const char* last = s.data() + s.size();
   auto [ptr, ec] = std::from_chars(first, last, out);
-  return ec == std::errc() && ptr == last;
+  if (ptr != last) return Number::kNotWhole;
+  if (ec == std::errc::result_out_of_range) {
+    out = *first == '-' ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+    return Number::kBeyondRange;
+  }
+  return ec == std::errc() ? Number::kWhole : Number::kNotWhole;
 }
 
 struct Failure {
@@ -73,10 +94,12 @@ KnownKey IntKey(std::string_view section, std::string name, std::int32_t VideoSe
                 std::int64_t min, std::int64_t max, std::int32_t step = 1) {
   return {section, name, [=](std::string_view v, VideoSettings& s) -> Failure {
             std::int64_t n = 0;
-            if (!ParseInt(v, n)) return Bad(kSettingsBadValue, Shown(v) + " is not a whole number");
-            if (n < min || n > max) {
-              return Bad(kSettingsOutOfLimits, std::to_string(n) + " is outside " + std::to_string(min) +
-                                                   " to " + std::to_string(max));
+            const Number kind = ParseInt(v, n);
+            if (kind == Number::kNotWhole) return Bad(kSettingsBadValue, Shown(v) + " is not a whole number");
+            if (kind == Number::kBeyondRange || n < min || n > max) {
+              return Bad(kSettingsOutOfLimits, (kind == Number::kBeyondRange ? Shown(v) : std::to_string(n)) +
+                                                   " is outside " + std::to_string(min) + " to " +
+                                                   std::to_string(max));
             }
             if (n % step != 0) {
               return Bad(kSettingsOutOfLimits,
@@ -100,25 +123,26 @@ bool ParseBool(std::string_view v, bool& out) {
   return false;
 }
 
-// "Xs,Ys,Xe,Ye": four whole numbers, blanks allowed around each.
-bool ParseRect(std::string_view v, WoiWindow& w) {
+// "Xs,Ys,Xe,Ye": four whole numbers, blanks allowed around each; kBeyondRange
+// when one lies too far out for any sensor (and for the window arithmetic).
+Number ParseRect(std::string_view v, WoiWindow& w) {
   std::int64_t edges[4];
+  bool far = false;
   for (int i = 0; i < 4; ++i) {
     const std::size_t comma = v.find(',');
-    if ((i < 3) != (comma != std::string_view::npos)) return false;
+    if ((i < 3) != (comma != std::string_view::npos)) return Number::kNotWhole;
     std::string_view part = Trim(v.substr(0, comma));
-    if (!ParseInt(part, edges[i])) return false;
-    if (edges[i] < std::numeric_limits<std::int32_t>::min() / 2 ||
-        edges[i] > std::numeric_limits<std::int32_t>::max() / 2) {
-      return false;
-    }
+    if (ParseInt(part, edges[i]) == Number::kNotWhole) return Number::kNotWhole;
+    far = far || edges[i] < std::numeric_limits<std::int32_t>::min() / 2 ||
+          edges[i] > std::numeric_limits<std::int32_t>::max() / 2;
     v = i < 3 ? v.substr(comma + 1) : std::string_view{};
   }
+  if (far) return Number::kBeyondRange;
   w.xs = static_cast<std::int32_t>(edges[0]);
   w.ys = static_cast<std::int32_t>(edges[1]);
   w.xe = static_cast<std::int32_t>(edges[2]);
   w.ye = static_cast<std::int32_t>(edges[3]);
-  return true;
+  return Number::kWhole;
 }
 
 std::vector<KnownKey> KnownKeys() {
@@ -151,7 +175,10 @@ std::vector<KnownKey> KnownKeys() {
     keys.push_back(
         {"Woi", "Window" + std::to_string(n), [n](std::string_view v, VideoSettings& s) -> Failure {
            WoiWindow w = s.windows[n];
-           if (!ParseRect(v, w)) return Bad(kSettingsBadValue, Shown(v) + " is not Xs,Ys,Xe,Ye");
+           const Number kind = ParseRect(v, w);
+           if (kind == Number::kNotWhole) return Bad(kSettingsBadValue, Shown(v) + " is not Xs,Ys,Xe,Ye");
+           if (kind == Number::kBeyondRange)
+             return Bad(kSettingsBadWindow, Shown(v) + " lies outside the sensor");
            s.windows[n].xs = w.xs;
            s.windows[n].ys = w.ys;
            s.windows[n].xe = w.xe;
@@ -226,11 +253,9 @@ struct Entry {
 // The file's lines as the platform's reader sees them, refusing every line
 // that is neither a section, a key=value nor a comment.
 Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
-  struct Section {
-    std::string_view name;
-    std::size_t line;
-  };
-  std::vector<Section> sections;
+  // The line of the first section of each name: a file of many sections is
+  // read in time in proportion to its size.
+  std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> sections;
   std::optional<std::string_view> current;  // none before the first section
   std::size_t repeat_of = 0;
   platform::ini::LineReader reader(text);
@@ -240,10 +265,8 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
     if (line.kind == platform::ini::Line::Kind::kSection) {
       if (line.text.size() < 3 || !line.after.empty())
         return Bad(kSettingsSyntax, where + "a section name must be [Name]");
-      const auto same = std::find_if(sections.begin(), sections.end(),
-                                     [&](const Section& s) { return EqualsNoCase(s.name, line.name); });
-      repeat_of = same == sections.end() ? 0 : same->line;
-      if (same == sections.end()) sections.push_back({line.name, line.number});
+      const auto [first, added] = sections.try_emplace(line.name, line.number);
+      repeat_of = added ? 0 : first->second;
       current = line.name;
       continue;
     }
@@ -338,7 +361,7 @@ SettingsResult ParseVideoSettings(std::string_view bytes) {
   return result;
 }
 
-SettingsResult LoadVideoSettings(const std::filesystem::path& path) {
+SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string* bytes) {
   SettingsResult result;
   auto fail = [&](std::int32_t error, std::string message) {
     result.error = error;
@@ -346,28 +369,25 @@ SettingsResult LoadVideoSettings(const std::filesystem::path& path) {
     return result;
   };
   if (path.empty()) return fail(kSettingsNoFile, "no video settings file was given");
-
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return fail(kSettingsMissing, "the file does not exist");
-    return fail(kSettingsUnreadable, "the file cannot be read");
+  platform::FileBytes file = platform::ReadRegularFile(path.string(), kMaxSettingsBytes);
+  switch (file.fault) {
+    case platform::FileFault::kNone:
+      break;
+    case platform::FileFault::kMissing:
+      return fail(kSettingsMissing, "the file does not exist");
+    case platform::FileFault::kFolder:
+      return fail(kSettingsIsFolder, "the path names a folder");
+    case platform::FileFault::kNotRegular:
+      return fail(kSettingsUnreadable, "the path is not a regular file");
+    case platform::FileFault::kUnreadable:
+      return fail(kSettingsUnreadable, "the file cannot be read");
   }
-  if (S_ISDIR(st.st_mode)) return fail(kSettingsIsFolder, "the path names a folder");
-  if (!S_ISREG(st.st_mode)) return fail(kSettingsUnreadable, "the path is not a regular file");
-  if (st.st_size > static_cast<off_t>(kMaxSettingsBytes)) {
+  if (file.cut) {
     return fail(kSettingsTooLarge, "the file is larger than " + std::to_string(kMaxSettingsBytes) + " bytes");
   }
-
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return fail(kSettingsUnreadable, "the file cannot be opened");
-  // Read one byte past the limit, so a file that grew since stat is still caught.
-  std::string text(kMaxSettingsBytes + 1, '\0');
-  const std::size_t got = std::fread(text.data(), 1, text.size(), file);
-  const bool read_error = std::ferror(file) != 0;
-  std::fclose(file);
-  if (read_error) return fail(kSettingsUnreadable, "the file cannot be read");
-  text.resize(got);
-  return ParseVideoSettings(text);
+  result = ParseVideoSettings(file.bytes);
+  if (bytes != nullptr) *bytes = std::move(file.bytes);
+  return result;
 }
 
 }  // namespace imaging

@@ -106,8 +106,11 @@ struct SettingsResult {
 // than a small multiple of the input, whatever the bytes.
 SettingsResult ParseVideoSettings(std::string_view text);
 
-// Reads and parses a file (at most kMaxSettingsBytes).
-SettingsResult LoadVideoSettings(const std::filesystem::path& path);
+// Reads and parses a file (at most kMaxSettingsBytes), read once, without
+// waiting on anything that is not a regular file. `bytes`, when given,
+// receives the file's bytes whenever they could be read whole, for other
+// readers of the same file.
+SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string* bytes = nullptr);
 
 // How the capture program reads "WoiUsable": ASCII letters upper-cased, and
 // anything but "FALSE" allows WOI.

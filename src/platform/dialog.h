@@ -36,9 +36,22 @@ class SystemMenu {
   struct Item {
     unsigned id = 0;  // 0 for a separator
     std::string text;
+    bool enabled = true;
   };
   void AppendSeparator() { items_.push_back({0, {}}); }
   void AppendItem(unsigned id, std::string text) { items_.push_back({id, std::move(text)}); }
+  // A disabled item is shown greyed and cannot be chosen.
+  void EnableItem(unsigned id, bool enable) {
+    for (Item& item : items_) {
+      if (item.id == id) item.enabled = enable;
+    }
+  }
+  bool IsItemEnabled(unsigned id) const {
+    for (const Item& item : items_) {
+      if (item.id == id) return item.enabled;
+    }
+    return false;
+  }
   const std::vector<Item>& Items() const { return items_; }
 
  private:

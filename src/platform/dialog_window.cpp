@@ -196,6 +196,7 @@ std::unique_ptr<QMenu> DialogWindow::BuildSystemMenu() {
       } else {
         QAction* a = menu->addAction(QString::fromStdString(item.text));
         a->setData(item.id);
+        a->setEnabled(item.enabled);
       }
     }
   }

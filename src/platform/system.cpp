@@ -5,10 +5,9 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <system_error>
 
+#include "platform/file_read.h"
 #include "platform/ini_text.h"
 #include "platform/ui.h"
 
@@ -17,30 +16,6 @@ namespace {
 
 // More than any settings file needs; a larger file is read only this far.
 constexpr std::size_t kMaxProfileBytes = 4u << 20;
-
-struct FileStart {
-  std::string bytes;
-  bool cut = false;  // the file goes on beyond the bytes
-};
-
-// The first kMaxProfileBytes of a regular file; nothing for anything else.
-std::optional<FileStart> ReadFileStart(std::string_view path) {
-  std::error_code ec;
-  const std::filesystem::path file{std::string(path)};
-  if (path.empty() || !std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  // In pieces: the size a file claims is not always what it holds (/proc).
-  FileStart start;
-  char piece[64 * 1024];
-  while (start.bytes.size() < kMaxProfileBytes && in) {
-    in.read(piece,
-            static_cast<std::streamsize>(std::min(sizeof piece, kMaxProfileBytes - start.bytes.size())));
-    start.bytes.append(piece, static_cast<std::size_t>(in.gcount()));
-  }
-  start.cut = start.bytes.size() == kMaxProfileBytes && in.peek() != std::char_traits<char>::eof();
-  return start;
-}
 
 }  // namespace
 
@@ -80,10 +55,10 @@ std::string UserPicturesFolder() {
 }
 
 std::string ReadProfileText(std::string_view path) {
-  const std::optional<FileStart> file = ReadFileStart(path);
-  if (!file) return {};
-  std::string text = ini::DecodeText(file->bytes);
-  if (file->cut) {
+  const FileBytes file = ReadRegularFile(std::string(path), kMaxProfileBytes);
+  if (file.fault != FileFault::kNone) return {};
+  std::string text = ini::DecodeText(file.bytes);
+  if (file.cut) {
     // The last line was cut at the limit: it is not there at all.
     const auto last_break = text.find_last_of("\r\n");
     text.resize(last_break == std::string::npos ? 0 : last_break + 1);

@@ -59,6 +59,8 @@ struct CaptureDialogIds {
   };
   // The version item that the dialog appends to its system menu.
   static constexpr unsigned kIdmAbout = 16;
+  // Context-menu items: the WOI windows written into the settings file.
+  static constexpr unsigned kIdmWriteWoi = 0x100;
 };
 
 }  // namespace resources

@@ -104,10 +104,10 @@ TEST_F(EndToEnd, FromStartUpToLiveImages) {
 
     user.Click(C::kIdc_ZoomFit);
     QImage shown = Screen(user);
-    std::uint64_t frame = camera->last_frame();
+    std::uint64_t frame = camera->LastFrame();
 
     user.Click(C::kIdc_Grab);
-    EXPECT_GT(camera->last_frame(), frame);
+    EXPECT_GT(camera->LastFrame(), frame);
     EXPECT_NE(Screen(user), shown) << "the grab shows a new frame";
     // Exposure plus the read-out of 1088 rows: a time that means something.
     const std::string time = dlg.GetControlText(C::kIdc_Time);
@@ -117,9 +117,9 @@ TEST_F(EndToEnd, FromStartUpToLiveImages) {
     user.Click(C::kIdc_Freerun);
     for (int tick = 0; tick < 10; ++tick) {
       shown = Screen(user);
-      frame = camera->last_frame();
+      frame = camera->LastFrame();
       ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
-      EXPECT_GT(camera->last_frame(), frame) << "tick " << tick;
+      EXPECT_GT(camera->LastFrame(), frame) << "tick " << tick;
       EXPECT_NE(Screen(user), shown) << "tick " << tick;
     }
     user.Click(C::kIdc_Freerun);
@@ -215,7 +215,7 @@ TEST_F(EndToEnd, TheCameraRunsInTheTriggerModeTheListShows) {
   h.Start([&](C& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened);
     EXPECT_EQ(dlg.ComboGetCurSel(C::kIdc_TriggerMode), 0);
-    EXPECT_EQ(Camera(dlg)->trigger_mode(), 0) << "the list says ノーマル";
+    EXPECT_EQ(Camera(dlg)->TriggerMode(), 0) << "the list says ノーマル";
     user.Click(C::kIdc_Grab);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
   });

@@ -68,18 +68,18 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     EXPECT_EQ(view->ImageHeight(), 1088);
     EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "10");
     EXPECT_EQ(dlg.ComboGetCount(C::kIdc_TriggerMode), 3) << "Fake_1 has the input Line0";
-    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->last_frame()), 0) << "the first image";
+    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->LastFrame()), 0) << "the first image";
 
     // Grab and free run bring new frames.
-    std::uint64_t frame = camera->last_frame();
+    std::uint64_t frame = camera->LastFrame();
     user.Click(C::kIdc_Grab);
-    EXPECT_GT(camera->last_frame(), frame);
-    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->last_frame()), 0);
+    EXPECT_GT(camera->LastFrame(), frame);
+    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->LastFrame()), 0);
     user.Click(C::kIdc_Freerun);
     for (int tick = 0; tick < 3; ++tick) {
-      frame = camera->last_frame();
+      frame = camera->LastFrame();
       ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
-      EXPECT_GT(camera->last_frame(), frame) << "tick " << tick;
+      EXPECT_GT(camera->LastFrame(), frame) << "tick " << tick;
     }
     user.Click(C::kIdc_Freerun);
 
@@ -87,9 +87,9 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     // line itself, so each mode still captures.
     for (int mode : {1, 2, 0}) {
       user.SelectComboItem(C::kIdc_TriggerMode, mode);
-      frame = camera->last_frame();
+      frame = camera->LastFrame();
       user.Click(C::kIdc_Grab);
-      EXPECT_GT(camera->last_frame(), frame) << "mode " << mode;
+      EXPECT_GT(camera->LastFrame(), frame) << "mode " << mode;
     }
 
     // Exposure in whole milliseconds.
@@ -127,7 +127,7 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     EXPECT_EQ(dlg.m_bufChunk->GetWidth(), 512);
     EXPECT_EQ(dlg.m_bufChunk->GetHeight(), 3 * 272);
     const components::PixelSpan p = dlg.m_bufChunk->GetPixels();
-    const std::uint64_t f = camera->last_frame();
+    const std::uint64_t f = camera->LastFrame();
     EXPECT_EQ(p.data[0], FakePixel(0, 0, f)) << "window 0 starts at the frame's corner";
     EXPECT_EQ(p.data[static_cast<std::size_t>(272) * p.stride], FakePixel(515, 277, f)) << "window 5 follows";
     EXPECT_EQ(p.data[static_cast<std::size_t>(544) * p.stride + 10], FakePixel(1034, 272, f))
@@ -153,6 +153,37 @@ TEST_F(GenicamDialog, AFileThatCannotOpenTheCameraSaysSo) {
     EXPECT_FALSE(dlg.m_bOpened);
     ASSERT_FALSE(h.ui.Messages().empty());
     EXPECT_EQ(h.ui.MessageTexts().front().rfind("ビデオデバイスのオープンに失敗しました｡", 0), 0u);
+  });
+  ASSERT_TRUE(h.BodyRan());
+}
+
+TEST_F(GenicamDialog, TheWindowsWrittenIntoTheFileOpenAgain) {
+  const std::string woi = "[Sensor]\nWidth=2048\nHeight=1088\n[Woi]\nWindow5=512,272,1023,543\nEnable5=1\n";
+  const std::string path = files.Write("fake.ini", FakeSettings(woi));
+  h.AgreeToTerms();
+  h.AnswerVideoFile(path);
+  h.Start([&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened);
+    auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
+    rect->PutXs(512);
+    rect->PutYs(544);
+    rect->PutXe(1023);
+    rect->PutYe(815);
+    dlg.m_device->SetWoiWindow(5, rect.get(), components::kWoiWindowWriteAll);
+    dlg.m_device->EnableWoiWindow(0, 0, components::kWoiEnableAtOnce);
+    user.SystemCommand(C::kIdmWriteWoi);
+    ASSERT_EQ(h.ui.Messages().size(), 1u);
+    EXPECT_NE(h.ui.MessageTexts().front().find("書き込みました"), std::string::npos)
+        << h.ui.MessageTexts().front();
+
+    h.AnswerVideoFile(path);
+    user.Click(C::kIdc_Reselect);
+    ASSERT_TRUE(dlg.m_bOpened) << h.ui.MessageTexts().back();
+    dlg.m_device->GetWoiWindow(5, rect.get());
+    EXPECT_EQ((std::array<double, 4>{rect->GetXs(), rect->GetYs(), rect->GetXe(), rect->GetYe()}),
+              (std::array<double, 4>{512, 544, 1023, 815}));
+    EXPECT_EQ(dlg.m_device->GetWoiWindowEnable(0), 0);
+    EXPECT_EQ(dlg.m_device->GetWoiWindowEnable(5), 1);
   });
   ASSERT_TRUE(h.BodyRan());
 }

@@ -36,7 +36,7 @@ class FakeCamera : public ::testing::Test {
 
 TEST_F(FakeCamera, TheShippedSampleOpensAndEveryPixelIsTheCameras) {
   platform::Ref<GenicamDevice> camera = OpenDevice(testsupport::SampleFile("GenICam_Fake.ini"));
-  ASSERT_TRUE(camera->is_open());
+  ASSERT_TRUE(camera->IsOpen());
   EXPECT_EQ(camera->GetTriggerSourceCount(), 2) << "Fake_1 has the trigger input Line0";
   EXPECT_EQ(camera->GetExposureTime(), 10000);
   EXPECT_EQ(components::WoiGridOf(static_cast<components::IVideoDevice*>(camera.get())),
@@ -49,7 +49,7 @@ TEST_F(FakeCamera, TheShippedSampleOpensAndEveryPixelIsTheCameras) {
   std::uint64_t previous = 0;
   for (int grab = 0; grab < 2; ++grab) {
     camera->Grab(buffer.get());
-    const std::uint64_t frame = camera->last_frame();
+    const std::uint64_t frame = camera->LastFrame();
     EXPECT_GT(frame, previous) << "each grab brings a new frame";
     previous = frame;
     const components::PixelSpan p = buffer->GetPixels();
@@ -103,7 +103,7 @@ TEST_P(ChunkLayout, StacksTheEnabledWindows) {
   }
   ASSERT_EQ(buffer->GetWidth(), width);
   ASSERT_EQ(buffer->GetHeight(), height);
-  const std::uint64_t frame = camera->last_frame();
+  const std::uint64_t frame = camera->LastFrame();
   std::vector<std::uint8_t> want;
   for (const auto& w : c.windows) {
     for (int y = w[1]; y <= w[3]; ++y) {
@@ -113,10 +113,10 @@ TEST_P(ChunkLayout, StacksTheEnabledWindows) {
   }
   EXPECT_EQ(Pixels(buffer.get()), want);
   if (c.region) {
-    EXPECT_EQ(camera->readout().x, bx);
-    EXPECT_EQ(camera->readout().y, by);
+    EXPECT_EQ(camera->Readout().x, bx);
+    EXPECT_EQ(camera->Readout().y, by);
   } else {
-    EXPECT_EQ(camera->readout(), (genicam::Region{0, 0, 640, 480}));
+    EXPECT_EQ(camera->Readout(), (genicam::Region{0, 0, 640, 480}));
   }
 }
 
@@ -138,13 +138,13 @@ TEST_F(FakeCamera, BackToNormalModeReadsTheFullFrameAgain) {
   auto chunk = NewBuffer();
   camera->SetupBuffer(chunk.get());
   camera->Grab(chunk.get());
-  EXPECT_NE(camera->readout(), (genicam::Region{0, 0, 640, 480}));
+  EXPECT_NE(camera->Readout(), (genicam::Region{0, 0, 640, 480}));
   camera->SetWoiMode(0, 0);
   auto normal = NewBuffer();
   camera->SetupBuffer(normal.get());
   camera->Grab(normal.get());
-  EXPECT_EQ(camera->readout(), (genicam::Region{0, 0, 640, 480}));
-  EXPECT_EQ(normal->GetPixels().data[639], FakePixel(639, 0, camera->last_frame()));
+  EXPECT_EQ(camera->Readout(), (genicam::Region{0, 0, 640, 480}));
+  EXPECT_EQ(normal->GetPixels().data[639], FakePixel(639, 0, camera->LastFrame()));
 }
 
 // Windows the camera cannot take: the numbers of the simulated camera.
@@ -166,7 +166,7 @@ TEST_P(WindowRejection, KeepsTheWindowAndSaysWhy) {
   const auto& e = c.edges;
   EXPECT_TRUE(platform::Failed(camera->raw_SetWoiWindow(3, Rect(e[0], e[1], e[2], e[3]).get(), c.flags)));
   EXPECT_EQ(Code(camera), c.code);
-  EXPECT_FALSE(camera->last_error_text().empty());
+  EXPECT_FALSE(camera->LastErrorText().empty());
   auto after = Rect(0, 0, 0, 0);
   camera->GetWoiWindow(3, after.get());
   EXPECT_EQ(after->GetXs(), before->GetXs());
@@ -197,8 +197,8 @@ TEST_P(OpenRefused, FailsWithItsNumber) {
   auto camera = platform::MakeComponent<GenicamDevice>();
   camera->SetVideoFile(platform::CountedString::FromText(files.Write("bad.ini", GetParam().text)));
   EXPECT_TRUE(platform::Failed(camera->raw_Open()));
-  EXPECT_EQ(Code(camera), GetParam().code) << camera->last_error_text();
-  EXPECT_FALSE(camera->is_open());
+  EXPECT_EQ(Code(camera), GetParam().code) << camera->LastErrorText();
+  EXPECT_FALSE(camera->IsOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,9 +264,9 @@ TEST_F(FakeCamera, TriggerModes) {
   // Line0, so every mode delivers frames here.
   for (int mode : {1, 2, 0}) {
     camera->SetTriggerMode(mode);
-    const std::uint64_t before = camera->last_frame();
+    const std::uint64_t before = camera->LastFrame();
     camera->Grab(buffer.get());
-    EXPECT_GT(camera->last_frame(), before) << "mode " << mode;
+    EXPECT_GT(camera->LastFrame(), before) << "mode " << mode;
   }
   EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(3)));
   EXPECT_EQ(Code(camera), imaging::kDeviceBadTriggerMode);
@@ -290,7 +290,7 @@ TEST_F(FakeCamera, OpeningAgainReplacesTheConnectionAndCloseEndsIt) {
   EXPECT_EQ(buffer->GetWidth(), 640) << "opening again starts in normal mode";
   camera->Grab(buffer.get());
   camera->Close();
-  EXPECT_FALSE(camera->is_open());
+  EXPECT_FALSE(camera->IsOpen());
   EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
   EXPECT_EQ(Code(camera), imaging::kDeviceNotOpen);
   EXPECT_TRUE(platform::Failed(camera->raw_Close()));

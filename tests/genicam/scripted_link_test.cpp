@@ -244,7 +244,7 @@ TEST_F(ScriptedCamera, ACoarseGridIsTheCamerasGridAndWindowsMustFitIt) {
       files.Write("off.ini", FakeSettings("[Woi]\nWindow0=32,0,95,1\n", "TimeoutMs=50\n"))));
   EXPECT_TRUE(platform::Failed(refused->raw_Open()));
   EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamSizeMismatch);
-  EXPECT_NE(refused->last_error_text().find("window 0"), std::string::npos) << refused->last_error_text();
+  EXPECT_NE(refused->LastErrorText().find("window 0"), std::string::npos) << refused->LastErrorText();
 }
 
 TEST_F(ScriptedCamera, TheDialogSaysInJapaneseThatTheCameraIsGone) {

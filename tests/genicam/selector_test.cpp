@@ -39,7 +39,7 @@ TEST(VideoDeviceSelector, TheFileDecidesAtEachOpening) {
     device->Open();
     auto* camera = dynamic_cast<genicam::GenicamDevice*>(selector->current());
     ASSERT_NE(camera, nullptr);
-    EXPECT_TRUE(camera->is_open());
+    EXPECT_TRUE(camera->IsOpen());
     EXPECT_EQ(components::WoiGridOf(device.get()), (components::WoiGrid{1, 1, 1, 1}));
   } else {
     // A build without Aravis refuses the file with its number and the reason.

@@ -22,7 +22,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -181,6 +183,44 @@ bool ControlPortFree(std::string* why) {
   return ok;
 }
 
+// What the process writes to its standard error while this lives (GLib's
+// warnings go there).
+class StderrCapture {
+ public:
+  explicit StderrCapture(const std::filesystem::path& file) : file_(file) {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int fd = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::dup2(fd, STDERR_FILENO);
+      ::close(fd);
+    }
+  }
+  ~StderrCapture() { Restore(); }
+
+  // Ends the capture and gives what was written (also passed on to the
+  // real standard error, so the log keeps it).
+  std::string Text() {
+    Restore();
+    std::ifstream in(file_);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::cerr << text;
+    return text;
+  }
+
+ private:
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+
+  std::filesystem::path file_;
+  int saved_ = -1;
+};
+
 class GigeFake : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -208,15 +248,21 @@ class GigeFake : public ::testing::Test {
         "gige.ini", "[CameraInfo]\nWoiUsable=TRUE\n" + sections + "\n[GenICam]\nCamera=127.0.0.1\n" + keys);
     auto camera = platform::MakeComponent<genicam::GenicamDevice>();
     camera->SetVideoFile(platform::CountedString::FromText(path));
-    // The fake needs a moment before it answers; a few tries, then give up.
+    if (Open(camera.get())) return camera;
+    skip_ = "the GigE fake camera on 127.0.0.1 does not answer (" + std::to_string(camera->GetErrorCode()) +
+            ": " + camera->LastErrorText() + "): the loopback interface cannot be used here";
+    return {};
+  }
+
+  // Opens the camera's file again. The fake needs a moment before it
+  // answers; a few tries, then give up.
+  static bool Open(genicam::GenicamDevice* camera) {
     for (int attempt = 0; attempt < 5; ++attempt) {
-      if (!platform::Failed(camera->raw_Open())) return camera;
+      if (!platform::Failed(camera->raw_Open())) return true;
       if (camera->GetErrorCode() != genicam::kGenicamNotFound) break;
       std::this_thread::sleep_for(milliseconds(200));
     }
-    skip_ = "the GigE fake camera on 127.0.0.1 does not answer (" + std::to_string(camera->GetErrorCode()) +
-            ": " + camera->last_error_text() + "): the loopback interface cannot be used here";
-    return {};
+    return false;
   }
 
   std::optional<std::string> program_;
@@ -236,11 +282,11 @@ TEST_F(GigeFake, OneFramePerSoftwareTrigger) {
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
-  std::uint64_t previous = camera->last_frame();
+  std::uint64_t previous = camera->LastFrame();
   for (int trigger = 0; trigger < 5; ++trigger) {
     camera->Grab(buffer.get());
-    EXPECT_EQ(camera->last_frame(), previous + 1) << "the fake sends one frame per trigger, and only then";
-    previous = camera->last_frame();
+    EXPECT_EQ(camera->LastFrame(), previous + 1) << "the fake sends one frame per trigger, and only then";
+    previous = camera->LastFrame();
     const components::PixelSpan p = buffer->GetPixels();
     EXPECT_EQ(p.data[0], FakePixel(0, 0, previous));
     EXPECT_EQ(p.data[static_cast<std::size_t>(255) * p.stride + 511], FakePixel(511, 255, previous));
@@ -273,9 +319,9 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   int good = 0;
-  for (int grab = 0; grab < 40 && (camera->damaged_frames() < 1 || good < 3); ++grab) {
+  for (int grab = 0; grab < 40 && (camera->DamagedFrames() < 1 || good < 3); ++grab) {
     if (platform::Failed(camera->raw_Grab(buffer.get()))) {
-      EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->last_error_text();
+      EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->LastErrorText();
       continue;
     }
     ++good;
@@ -283,13 +329,13 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
     std::size_t wrong = 0;
     for (int y = 0; y < 256; ++y) {
       for (int x = 0; x < 512; ++x)
-        wrong += pixels[static_cast<std::size_t>(y) * 512 + x] != FakePixel(x, y, camera->last_frame());
+        wrong += pixels[static_cast<std::size_t>(y) * 512 + x] != FakePixel(x, y, camera->LastFrame());
     }
     EXPECT_EQ(wrong, 0u) << "a frame that is delivered is whole";
   }
-  EXPECT_GE(camera->damaged_frames(), 1u) << "the fake lost no packet in 40 frames";
+  EXPECT_GE(camera->DamagedFrames(), 1u) << "the fake lost no packet in 40 frames";
   EXPECT_GE(good, 3);
-  std::cout << good << " grabs, " << camera->damaged_frames() << " damaged frames passed over\n";
+  std::cout << good << " grabs, " << camera->DamagedFrames() << " damaged frames passed over\n";
 }
 
 TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
@@ -303,13 +349,13 @@ TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
   // grab times out.
   const auto deadline = Clock::now() + std::chrono::seconds(20);
   const auto killed = Clock::now();
-  while (!camera->camera_lost() && Clock::now() < deadline) {
+  while (!camera->CameraLost() && Clock::now() < deadline) {
     if (platform::Failed(camera->raw_Grab(buffer.get()))) {
       const std::int32_t code = camera->GetErrorCode();
       EXPECT_TRUE(code == genicam::kGenicamGrabTimeout || code == genicam::kGenicamCameraLost) << code;
     }
   }
-  ASSERT_TRUE(camera->camera_lost()) << "the loss was not noticed within 20 s";
+  ASSERT_TRUE(camera->CameraLost()) << "the loss was not noticed within 20 s";
   std::cout << "loss noticed after "
             << std::chrono::duration_cast<milliseconds>(Clock::now() - killed).count() << " ms\n";
 
@@ -326,6 +372,32 @@ TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
   camera->Close();
   std::cout << "six calls and Close after the loss took "
             << std::chrono::duration_cast<milliseconds>(Clock::now() - after).count() << " ms\n";
+}
+
+// A camera that goes while the user changes the trigger mode, then comes
+// back and is opened again: the failed trigger change must leave no error
+// of the GenICam stack behind for a later call to be handed (GLib warns of
+// it, and a freed one is written again: a crash at the next opening).
+// The tests run with G_SLICE=always-malloc, so the sanitizer build sees
+// freed errors as freed memory.
+TEST_F(GigeFake, ATriggerChangeOnAVanishingCameraLeavesNoErrorBehindAndTheCameraReopens) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=500\n");
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+
+  StderrCapture capture(files.Path("stderr.txt"));
+  fake_.Kill();
+  EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1))) << "the camera has gone";
+  std::string why;
+  ASSERT_TRUE(fake_.Start(*program_, 0, &why)) << why;
+  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  camera->SetTriggerMode(1);
+  camera->Grab(buffer.get());
+  const std::string log = capture.Text();
+  EXPECT_EQ(log.find("GError set over the top"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ class CameraTest : public ::testing::Test {
     Ref<VideoDevice> cam = MakeComponent<VideoDevice>(clock_);
     const auto file = dir_.Write("camera" + std::to_string(++files_) + ".ini", content);
     EXPECT_EQ(cam->raw_SetVideoFile(CountedString::FromText(file.string())), platform::S_OK);
-    EXPECT_EQ(cam->raw_Open(), platform::S_OK) << cam->last_error_text();
+    EXPECT_EQ(cam->raw_Open(), platform::S_OK) << cam->LastErrorText();
     return cam;
   }
   static Ref<ImageBuffer> Buffer() { return MakeComponent<ImageBuffer>(); }
@@ -131,10 +131,10 @@ TEST_F(CameraTest, OpenCloseAndReopen) {
 
   // Open while open closes first and starts again from the file.
   cam->Open();
-  EXPECT_TRUE(cam->is_open());
+  EXPECT_TRUE(cam->IsOpen());
   EXPECT_EQ(cam->GetExposureTime(), 10000);
-  EXPECT_EQ(cam->trigger_mode(), 0);
-  EXPECT_EQ(cam->woi_mode(), 0);
+  EXPECT_EQ(cam->TriggerMode(), 0);
+  EXPECT_EQ(cam->WoiMode(), 0);
   Ref<RectObj> window0 = Rect(-1, -1, -1, -1);
   cam->GetWoiWindow(0, window0.get());
   EXPECT_EQ(window0->GetXs(), 0);
@@ -142,7 +142,7 @@ TEST_F(CameraTest, OpenCloseAndReopen) {
   EXPECT_EQ(cam->GetWoiWindowEnable(2), 0);
 
   cam->Close();
-  EXPECT_FALSE(cam->is_open());
+  EXPECT_FALSE(cam->IsOpen());
   EXPECT_TRUE(Failed(cam->raw_Close()));
   EXPECT_EQ(Code(cam.get()), kDeviceCloseNotOpen);
 
@@ -152,7 +152,7 @@ TEST_F(CameraTest, OpenCloseAndReopen) {
   cam->SetVideoFile(CountedString::FromText(bad.string()));
   EXPECT_TRUE(Failed(cam->raw_Open()));
   EXPECT_EQ(Code(cam.get()), kSettingsOutOfLimits);
-  EXPECT_FALSE(cam->is_open());
+  EXPECT_FALSE(cam->IsOpen());
 }
 
 // The reason GetErrorText gives belongs to the failure GetErrorCode reports,
@@ -228,14 +228,14 @@ TEST_F(CameraTest, OpenFailsForHostileFiles) {
       {"10 MB line", "[Woi]\nWindow0=" + std::string(10 << 20, '1'), kSettingsTooLarge},
       {"negative size", "[Sensor]\nWidth=-64\nHeight=-2\n", kSettingsOutOfLimits},
       {"enormous size", "[Sensor]\nWidth=2147483648\n", kSettingsOutOfLimits},
-      {"enormous digits", "[Sensor]\nHeight=1" + std::string(400, '0') + "\n", kSettingsBadValue},
+      {"enormous digits", "[Sensor]\nHeight=1" + std::string(400, '0') + "\n", kSettingsOutOfLimits},
   };
   for (const Case& c : cases) {
     Ref<VideoDevice> cam = MakeComponent<VideoDevice>(clock_);
     cam->SetVideoFile(CountedString::FromText(dir_.Write("hostile.ini", c.content).string()));
     cam->raw_Open();
-    EXPECT_EQ(Code(cam.get()), c.error) << c.what << ": " << cam->last_error_text();
-    EXPECT_EQ(cam->is_open(), c.error == kDeviceOk) << c.what;
+    EXPECT_EQ(Code(cam.get()), c.error) << c.what << ": " << cam->LastErrorText();
+    EXPECT_EQ(cam->IsOpen(), c.error == kDeviceOk) << c.what;
   }
   Ref<VideoDevice> cam = MakeComponent<VideoDevice>(clock_);
   cam->SetVideoFile(CountedString::FromText(dir_.path().string()));
@@ -275,11 +275,11 @@ TEST_F(CameraTest, TriggerModesAndTheirTiming) {
   EXPECT_EQ(clock_->Now() - t0, capture);
   cam->Grab(buf.get());
   EXPECT_EQ(clock_->Now() - t0, 2 * capture);
-  EXPECT_EQ(cam->last_frame(), 2u);
+  EXPECT_EQ(cam->LastFrame(), 2u);
   // Frames missed while nobody grabbed still count.
   clock_->Advance(5 * capture + 1ms);
   cam->Grab(buf.get());
-  EXPECT_EQ(cam->last_frame(), 8u);
+  EXPECT_EQ(cam->LastFrame(), 8u);
   EXPECT_EQ(clock_->Now() - t0, 8 * capture);
 
   // Mode 1: the grab triggers at once and takes exposure plus read-out.
@@ -288,7 +288,7 @@ TEST_F(CameraTest, TriggerModesAndTheirTiming) {
   auto before = clock_->Now();
   cam->Grab(buf.get());
   EXPECT_EQ(clock_->Now() - before, capture);
-  EXPECT_EQ(cam->last_frame(), 9u);
+  EXPECT_EQ(cam->LastFrame(), 9u);
 
   // Mode 2: waits for the next external pulse (every 50 ms from the mode change).
   cam->SetTriggerMode(2);
@@ -298,7 +298,7 @@ TEST_F(CameraTest, TriggerModesAndTheirTiming) {
   EXPECT_EQ(clock_->Now() - start, 50ms + capture);
   cam->Grab(buf.get());  // the pulse at 50 ms is used up; the next comes at 100 ms
   EXPECT_EQ(clock_->Now() - start, 100ms + capture);
-  EXPECT_EQ(cam->last_frame(), 11u);
+  EXPECT_EQ(cam->LastFrame(), 11u);
 }
 
 TEST_F(CameraTest, ExternalTriggerTimesOutWhenNoPulseComes) {
@@ -343,13 +343,13 @@ TEST_F(CameraTest, TriggerModeChecks) {
   Ref<VideoDevice> one_source = OpenCamera("[CameraInfo]\nTriggerSourceCount=1\n");
   EXPECT_TRUE(Failed(one_source->raw_SetTriggerMode(2)));
   EXPECT_EQ(Code(one_source.get()), kDeviceNoExternalTrigger);
-  EXPECT_EQ(one_source->trigger_mode(), 0);
+  EXPECT_EQ(one_source->TriggerMode(), 0);
   for (std::int32_t mode : {-1, 3, 17}) {
     EXPECT_TRUE(Failed(one_source->raw_SetTriggerMode(mode))) << mode;
     EXPECT_EQ(Code(one_source.get()), kDeviceBadTriggerMode) << mode;
   }
   one_source->SetTriggerMode(1);
-  EXPECT_EQ(one_source->trigger_mode(), 1);
+  EXPECT_EQ(one_source->TriggerMode(), 1);
 }
 
 TEST_F(CameraTest, SetWoiWindowTakesOnlyWindowsOnTheGrid) {
@@ -389,7 +389,7 @@ TEST_F(CameraTest, SetWoiWindowTakesOnlyWindowsOnTheGrid) {
     const std::string what = std::to_string(c.xs) + "," + std::to_string(c.ys) + "," + std::to_string(c.xe) +
                              "," + std::to_string(c.ye);
     if (c.error == kDeviceOk) {
-      EXPECT_EQ(s, platform::S_OK) << what << ": " << cam->last_error_text();
+      EXPECT_EQ(s, platform::S_OK) << what << ": " << cam->LastErrorText();
       Ref<RectObj> back = Rect(-1, -1, -1, -1);
       cam->GetWoiWindow(7, back.get());
       EXPECT_EQ(back->GetXs(), c.xs);
@@ -446,7 +446,7 @@ TEST_F(CameraTest, WindowArgumentsOutsideTheirRangesFail) {
     EXPECT_EQ(Code(d), c.error) << c.what;
   }
   EXPECT_EQ(d->GetWoiWindowEnable(0), 1) << "nothing was changed";
-  EXPECT_EQ(d->woi_mode(), 0);
+  EXPECT_EQ(d->WoiMode(), 0);
 }
 
 // A rectangle whose every get and put fails, and a buffer that takes no format.
@@ -562,7 +562,7 @@ TEST_F(CameraTest, ChunkPixelsAreThoseOfTheFullFrame) {
   // Left over from an earlier image: the grab itself must black out the padding.
   std::memset(chunk->GetPixels().data, 0xEE, 128 * 18);
   chunk_cam->Grab(chunk.get());
-  ASSERT_EQ(full_cam->last_frame(), chunk_cam->last_frame());
+  ASSERT_EQ(full_cam->LastFrame(), chunk_cam->LastFrame());
 
   const auto f = Pixels(full.get());
   const auto c = Pixels(chunk.get());
@@ -640,7 +640,7 @@ TEST_F(CameraTest, NoChunkModeWhenTheFileForbidsWoi) {
   Ref<VideoDevice> cam = OpenCamera("[CameraInfo]\nWoiUsable=False\n");
   EXPECT_TRUE(Failed(cam->raw_SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved)));
   EXPECT_EQ(Code(cam.get()), kDeviceWoiNotUsable);
-  EXPECT_EQ(cam->woi_mode(), 0);
+  EXPECT_EQ(cam->WoiMode(), 0);
   cam->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
 }
 
@@ -699,11 +699,11 @@ TEST_F(CameraTest, ShippedSamplesOpenAndGrab) {
   for (const char* name : {"ZC9_Standard.ini", "ZC9_NoWoi.ini", "ZC9_LongExposure.ini"}) {
     Ref<VideoDevice> cam = MakeComponent<VideoDevice>(clock_);
     cam->SetVideoFile(CountedString::FromText((SamplesDir() / name).string()));
-    ASSERT_EQ(cam->raw_Open(), platform::S_OK) << name << ": " << cam->last_error_text();
+    ASSERT_EQ(cam->raw_Open(), platform::S_OK) << name << ": " << cam->LastErrorText();
     Ref<ImageBuffer> buf = Buffer();
     cam->SetupBuffer(buf.get());
     cam->Grab(buf.get());
-    if (cam->settings().woi_usable) {
+    if (cam->Settings().woi_usable) {
       cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
       cam->SetupBuffer(buf.get());
       cam->Grab(buf.get());

@@ -1,10 +1,13 @@
 #include "imaging/video_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "imaging_test_util.h"
+#include "support/fifo_swap.h"
 
 namespace imaging {
 namespace {
@@ -126,7 +129,10 @@ TEST(VideoSettings, BadContentFailsWithItsNumber) {
       {"hexadecimal", "[Sensor]\nWidth=0x800\n", kSettingsBadValue},
       {"empty number", "[Sensor]\nHeight=\n", kSettingsBadValue},
       {"two signs", "[Sensor]\nHeight=+-2\n", kSettingsBadValue},
-      {"enormous number", "[Sensor]\nWidth=99999999999999999999999\n", kSettingsBadValue},
+      {"number beyond 64 bits", "[Sensor]\nWidth=99999999999999999999999\n", kSettingsOutOfLimits},
+      {"negative number beyond 64 bits", "[Trigger]\nTimeoutMs=-99999999999999999999999\n",
+       kSettingsOutOfLimits},
+      {"digits beyond 64 bits with junk", "[Sensor]\nWidth=99999999999999999999999x\n", kSettingsBadValue},
       {"negative width", "[Sensor]\nWidth=-2048\n", kSettingsOutOfLimits},
       {"width below 64", "[Sensor]\nWidth=32\n", kSettingsOutOfLimits},
       {"width above 8192", "[Sensor]\nWidth=8224\n", kSettingsOutOfLimits},
@@ -161,6 +167,8 @@ TEST(VideoSettings, BadContentFailsWithItsNumber) {
       {"window of zero height", "[Woi]\nWindow1=0,2,63,1\n", kSettingsBadWindow},
       {"window past the sensor", "[Woi]\nWindow1=2016,0,2079,1\n", kSettingsBadWindow},
       {"window negative", "[Woi]\nWindow1=-32,0,31,1\n", kSettingsBadWindow},
+      {"window edge beyond 32 bits", "[Woi]\nWindow1=0,0,4294967295,1\n", kSettingsBadWindow},
+      {"window edge beyond 64 bits", "[Woi]\nWindow1=-99999999999999999999999,0,63,1\n", kSettingsBadWindow},
       {"default window outside a smaller sensor", "[Sensor]\nWidth=64\n[Woi]\nWindow0=0,0,127,1\n",
        kSettingsBadWindow},
       {"NUL byte", std::string("[Sensor]\nWidth=64\0\n", 18), kSettingsBinary},
@@ -184,6 +192,9 @@ TEST(VideoSettings, MessageNamesTheLineAndKey) {
   // CR LF is one line end, a lone CR another.
   EXPECT_EQ(ParseVideoSettings("[Sensor]\r\n\rWidth=2050\n").message,
             "line 3: [Sensor] Width: 2050 is not a multiple of 32");
+  // A number too large for 64 bits is still a number: the limits are named.
+  EXPECT_EQ(ParseVideoSettings("[Sensor]\nHeight=+18446744073709551616\n").message,
+            "line 2: [Sensor] Height: \"+18446744073709551616\" is outside 2 to 8192");
   EXPECT_EQ(
       ParseVideoSettings("[Sensor]\nWidth=64\n[Woi]\n[sensor]\nHeight=4\n").message,
       "line 5: [Sensor] Height: in a second [Sensor] section; the first, at line 1, is the one that counts");
@@ -194,6 +205,24 @@ TEST(VideoSettings, RepeatedSectionsWithoutKnownKeysAndLoneCrLinesAreFine) {
       ParseVideoSettings("[Sensor]\rWidth=64\r[Board]\rName=a\r[sensor]\rNote=b\r[Board]\rName=c\r");
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(r.settings.width, 64);
+}
+
+// The largest file there may be, of as many sections as fit: each is
+// compared with the earlier ones of its name only, so reading it takes about
+// as long as reading a file of comments of that size (bench/ measures both).
+TEST(VideoSettings, FileOfManyShortSectionsIsReadWhole) {
+  std::string text = "[Sensor]\nWidth=64\n";
+  for (int n = 0; text.size() < kMaxSettingsBytes - 32; ++n) text += "[S" + std::to_string(n) + "]\n";
+  ASSERT_TRUE(ParseVideoSettings(text).ok()) << ParseVideoSettings(text).message;
+
+  // A known key in a late repeat of the first section is still found out.
+  const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  text += "[sensor]\nHeight=4\n";
+  ASSERT_LE(text.size(), kMaxSettingsBytes);
+  EXPECT_EQ(
+      ParseVideoSettings(text).message,
+      "line " + std::to_string(lines + 2) +
+          ": [Sensor] Height: in a second [Sensor] section; the first, at line 1, is the one that counts");
 }
 
 TEST(VideoSettings, HighBytesInCommentsAndUnknownValuesAreText) {
@@ -219,6 +248,12 @@ TEST(VideoSettings, LoadingAFileFailsWithItsNumber) {
       {"a file as folder", dir.Write("plain", "x") / "a.ini", kSettingsMissing},
       {"folder", dir.path(), kSettingsIsFolder},
       {"device", "/dev/null", kSettingsUnreadable},
+      {"FIFO",
+       [&] {
+         ::mkfifo((dir / "fifo.ini").c_str(), 0600);
+         return dir / "fifo.ini";
+       }(),
+       kSettingsUnreadable},
       {"binary",
        dir.Write("binary.ini", std::string("\x7f"
                                            "ELF\x02\x01\x01\0\0\0",
@@ -231,6 +266,19 @@ TEST(VideoSettings, LoadingAFileFailsWithItsNumber) {
     const SettingsResult r = LoadVideoSettings(c.path);
     EXPECT_EQ(r.error, c.error) << c.what << ": " << r.message;
   }
+}
+
+TEST(VideoSettings, LoadingNeverWaitsOnAFifoPutInPlaceOfTheFile) {
+  TempFolder dir;
+  const support::FifoSwapResult r =
+      support::ReadWhileAFifoIsSwappedIn(dir / "video.ini", "[Sensor]\nWidth=64\n", [&] {
+        const SettingsResult loaded = LoadVideoSettings(dir / "video.ini");
+        EXPECT_TRUE(loaded.ok() || loaded.error == kSettingsUnreadable) << loaded.message;
+        return loaded.ok();
+      });
+  EXPECT_TRUE(r.came_back) << "a reading waited for a writer of the FIFO";
+  EXPECT_GT(r.regular, 0);
+  EXPECT_GT(r.refused, 0);
 }
 
 TEST(VideoSettings, ShippedSamplesShowTheCameraRange) {

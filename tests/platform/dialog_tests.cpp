@@ -369,7 +369,9 @@ TEST_F(DialogTest, SystemMenuHasTheStandardCommandsAndTheAppendedItems) {
 TEST_F(DialogTest, SystemMenuStandInOffersTheCommandsTheWindowHas) {
   TestDialog dlg;
   dlg.GetSystemMenu()->AppendSeparator();
+  dlg.GetSystemMenu()->AppendItem(32, "書き込み");
   dlg.GetSystemMenu()->AppendItem(16, "バージョン情報(&A)...");
+  dlg.GetSystemMenu()->EnableItem(32, false);
   Run(dlg, [](TestDialog& d, DialogDriver& user) {
     auto menu = static_cast<platform::DialogWindow*>(user.Window())->BuildSystemMenu();
     std::vector<std::pair<unsigned, bool>> items;
@@ -386,14 +388,23 @@ TEST_F(DialogTest, SystemMenuStandInOffersTheCommandsTheWindowHas) {
                                      {platform::kScMinimize, true},
                                      {platform::kScMaximize, true},
                                      {platform::kScClose, true},
+                                     {32, false},
                                      {16, true}}));
     EXPECT_EQ(last, QStringLiteral("バージョン情報(&A)..."));
     user.Maximize();
     menu = static_cast<platform::DialogWindow*>(user.Window())->BuildSystemMenu();
     EXPECT_TRUE(menu->actions()[0]->isEnabled());   // restore
     EXPECT_FALSE(menu->actions()[4]->isEnabled());  // maximise
-    (void)d;
+    // A disabled item cannot be chosen; enabled again, it can.
+    user.SystemCommand(32);
+    d.GetSystemMenu()->EnableItem(32, true);
+    user.SystemCommand(32);
   });
+  std::vector<std::intptr_t> commands;
+  for (const Seen& s : dlg.Of(Msg::SysCommand)) {
+    if (s.wParam == 32) commands.push_back(s.wParam);
+  }
+  EXPECT_EQ(commands, (std::vector<std::intptr_t>{32}));
 }
 
 TEST_F(DialogTest, AltSpaceAndShiftF10OpenTheSystemMenuStandIn) {

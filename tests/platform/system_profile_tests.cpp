@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system.h"
+#include "support/fifo_swap.h"
 
 namespace {
 
@@ -163,6 +164,16 @@ TEST_F(ProfileFile, GivesTheDefaultForWhatIsNotAReadableFile) {
     fs::permissions(path, fs::perms::none);
     EXPECT_EQ(platform::ReadProfileString("A", "k", "FALSE", path), "FALSE");
   }
+}
+
+TEST_F(ProfileFile, NeverWaitsOnAFifoPutInPlaceOfTheFile) {
+  const support::FifoSwapResult r =
+      support::ReadWhileAFifoIsSwappedIn(folder_ / "video.ini", "[A]\nk=file\n", [&] {
+        return platform::ReadProfileString("A", "k", "none", (folder_ / "video.ini").string()) == "file";
+      });
+  EXPECT_TRUE(r.came_back) << "a read waited for a writer of the FIFO";
+  EXPECT_GT(r.regular, 0);
+  EXPECT_GT(r.refused, 0);
 }
 
 TEST_F(ProfileFile, SurvivesBinaryBytesAndHugeLines) {

@@ -2,6 +2,8 @@
 // asked for its interfaces, called through IImageView, advised an event sink.
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -132,6 +134,35 @@ TEST_F(ComponentTest, ShowImageOfAnEmptyBufferShowsAnEmptyView) {
   view->ShowImage(Buffer(0, 0, 0).get());
   EXPECT_EQ(widget->ImageWidth(), 0);
   EXPECT_EQ(widget->grab().toImage().pixel(100, 75) & 0xFFFFFF, 0x404040u);
+}
+
+// The image buffer's own pixels of each type, as a capture leaves them,
+// reach the screen through the component.
+TEST_F(ComponentTest, ShowImageShowsEachTypeOfBuffer) {
+  using components::PixelType;
+  struct Case {
+    PixelType type;
+    std::int32_t bits;
+    std::array<std::uint8_t, 3> bytes;  // of the pixel at (3, 2)
+    QRgb shown;
+  };
+  for (const Case c :
+       {Case{PixelType::kGray8, 8, {200, 0, 0}, qRgb(200, 200, 200)},
+        Case{PixelType::kGray16, 12, {0xFF, 0x0F, 0}, qRgb(255, 255, 255)},  // 4095, little-endian
+        Case{PixelType::kGray16, 16, {0x00, 0x40, 0}, qRgb(64, 64, 64)},
+        Case{PixelType::kRgb8, 8, {10, 120, 250}, qRgb(10, 120, 250)}}) {
+    auto buffer = platform::MakeComponent<imaging::ImageBuffer, components::IImageBuffer>();
+    buffer->SetFormatOf(8, 5, c.type, c.bits);
+    const components::PixelSpan px = buffer->GetPixels();
+    const int size = components::BytesPerPixel(c.type);
+    std::copy_n(c.bytes.begin(), size, px.data + 2 * px.stride + 3 * size);
+    view->SetZoom(10);
+    view->ShowImage(buffer.get());
+    const QImage shown = widget->grab().toImage();
+    EXPECT_EQ(shown.pixel(35, 25) & 0xFFFFFF, c.shown & 0xFFFFFF)
+        << static_cast<int>(c.type) << " " << c.bits;
+    EXPECT_EQ(shown.pixel(45, 25) & 0xFFFFFF, 0u) << "its neighbour stays black";
+  }
 }
 
 TEST_F(ComponentTest, ShowImageWithoutBufferFails) { EXPECT_EQ(view->raw_ShowImage(nullptr), E_POINTER); }

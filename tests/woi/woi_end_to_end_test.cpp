@@ -154,15 +154,15 @@ TEST_F(WoiEndToEnd, ReopeningKeepsChunkReadOutAndAFileWithoutWoiRemovesTheWindow
     user.Click(C::kIdc_Reselect);
     EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiChunk));
     EXPECT_EQ(dlg.m_nWoiMode, 1);
-    EXPECT_EQ(Camera(dlg)->woi_mode(), 1);
+    EXPECT_EQ(Camera(dlg)->WoiMode(), 1);
     EXPECT_EQ(view->ImageWidth(), kChunkWidth) << "a CHUNK image is shown after the opening";
     EXPECT_EQ(view->ImageHeight(), kChunkHeight);
     EXPECT_FALSE(view->LayerVisible(1));
 
     // What is saved is the image the mode shows, the one just captured.
-    const std::uint64_t frame = Camera(dlg)->last_frame();
+    const std::uint64_t frame = Camera(dlg)->LastFrame();
     user.Click(C::kIdc_Grab);
-    EXPECT_GT(Camera(dlg)->last_frame(), frame);
+    EXPECT_GT(Camera(dlg)->LastFrame(), frame);
     h.ui.QueueSaveFile(files.Path("chunk.bmp"));
     user.Click(C::kIdc_SaveImage);
     const QImage saved(QString::fromStdString(files.Path("chunk.bmp")));
@@ -180,8 +180,8 @@ TEST_F(WoiEndToEnd, ReopeningKeepsChunkReadOutAndAFileWithoutWoiRemovesTheWindow
     EXPECT_EQ(dlg.m_woiList.GetItemCount(), 0);
     EXPECT_TRUE(view->LayerVisible(1));
     user.Click(C::kIdc_Grab);
-    EXPECT_EQ(view->ImageWidth(), Camera(dlg)->settings().width);
-    EXPECT_EQ(view->ImageHeight(), Camera(dlg)->settings().height);
+    EXPECT_EQ(view->ImageWidth(), Camera(dlg)->Settings().width);
+    EXPECT_EQ(view->ImageHeight(), Camera(dlg)->Settings().height);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
   });
   ASSERT_TRUE(h.BodyRan());
@@ -226,7 +226,7 @@ TEST_F(WoiEndToEnd, WindowsSwitchedDuringChunkFreeRunAndNoWindowLeft) {
           "有効なWOIウィンドウがありません。WOIウィンドウ設定で、1つ以上のウィンドウを有効にしてください。");
     }
     EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
-    EXPECT_EQ(Camera(dlg)->woi_mode(), 0);
+    EXPECT_EQ(Camera(dlg)->WoiMode(), 0);
     EXPECT_EQ(dlg.GetControlText(C::kIdc_Busy), "");
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
     EXPECT_EQ(dlg.m_bFreeRun, 1);

@@ -17,13 +17,33 @@
 namespace genicam {
 namespace {
 
-// Takes over a GError and gives the words for it.
-LinkError Failure(std::int32_t code, std::string what, GError* error) {
+// The place an Aravis call reports its failure in. Fresh() empties it before
+// each call that may set it, so no call ever gets an error that is already
+// set (or freed); the slot frees what is left when it goes.
+class ErrorSlot {
+ public:
+  ErrorSlot() = default;
+  ErrorSlot(const ErrorSlot&) = delete;
+  ErrorSlot& operator=(const ErrorSlot&) = delete;
+  ~ErrorSlot() { g_clear_error(&error_); }
+
+  GError** Fresh() {
+    g_clear_error(&error_);
+    return &error_;
+  }
+  explicit operator bool() const { return error_ != nullptr; }
+  const char* message() const { return error_ && error_->message ? error_->message : "unknown error"; }
+
+ private:
+  GError* error_ = nullptr;
+};
+
+// The words for a failure, with Aravis's own when it gave some.
+LinkError Failure(std::int32_t code, std::string what, const ErrorSlot& error) {
   LinkError e{code, std::move(what)};
   if (error) {
     e.text += ": ";
-    e.text += error->message ? error->message : "unknown error";
-    g_error_free(error);
+    e.text += error.message();
   }
   return e;
 }
@@ -79,19 +99,19 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError Prepare() {
-    GError* e = nullptr;
+    ErrorSlot e;
     arv_camera_set_range_check_policy(camera_, ARV_RANGE_CHECK_POLICY_ENABLE);
     if (arv_camera_is_exposure_auto_available(camera_, nullptr)) {
-      arv_camera_set_exposure_time_auto(camera_, ARV_AUTO_OFF, &e);
+      arv_camera_set_exposure_time_auto(camera_, ARV_AUTO_OFF, e.Fresh());
       if (e) return Failure(kGenicamSetupFailed, "exposure automation cannot be switched off", e);
     }
-    arv_camera_clear_triggers(camera_, &e);
+    arv_camera_clear_triggers(camera_, e.Fresh());
     if (e) return Failure(kGenicamSetupFailed, "the triggers cannot be cleared", e);
-    arv_camera_set_acquisition_mode(camera_, ARV_ACQUISITION_MODE_CONTINUOUS, &e);
+    arv_camera_set_acquisition_mode(camera_, ARV_ACQUISITION_MODE_CONTINUOUS, e.Fresh());
     if (e) return Failure(kGenicamSetupFailed, "continuous acquisition cannot be chosen", e);
-    arv_camera_set_pixel_format_from_string(camera_, options_.pixel_format.c_str(), &e);
+    arv_camera_set_pixel_format_from_string(camera_, options_.pixel_format.c_str(), e.Fresh());
     if (e) return Failure(kGenicamPixelFormat, "the camera does not offer " + options_.pixel_format, e);
-    if (arv_camera_get_pixel_format(camera_, &e) != ARV_PIXEL_FORMAT_MONO_8) {
+    if (arv_camera_get_pixel_format(camera_, e.Fresh()) != ARV_PIXEL_FORMAT_MONO_8) {
       return Failure(kGenicamPixelFormat, "the camera did not take " + options_.pixel_format, e);
     }
     return {};
@@ -99,15 +119,15 @@ class ArvCameraLink final : public CameraLink {
 
   LinkError GetGeometry(Geometry* g) override {
     if (Lost()) return LostError();
-    GError* e = nullptr;
-    arv_camera_get_sensor_size(camera_, &g->sensor_width, &g->sensor_height, &e);
-    if (!e) g->x_step = arv_camera_get_x_offset_increment(camera_, &e);
-    if (!e) g->y_step = arv_camera_get_y_offset_increment(camera_, &e);
-    if (!e) g->width_step = arv_camera_get_width_increment(camera_, &e);
-    if (!e) g->height_step = arv_camera_get_height_increment(camera_, &e);
+    ErrorSlot e;
+    arv_camera_get_sensor_size(camera_, &g->sensor_width, &g->sensor_height, e.Fresh());
+    if (!e) g->x_step = arv_camera_get_x_offset_increment(camera_, e.Fresh());
+    if (!e) g->y_step = arv_camera_get_y_offset_increment(camera_, e.Fresh());
+    if (!e) g->width_step = arv_camera_get_width_increment(camera_, e.Fresh());
+    if (!e) g->height_step = arv_camera_get_height_increment(camera_, e.Fresh());
     gint max = 0;
-    if (!e) arv_camera_get_width_bounds(camera_, &g->min_width, &max, &e);
-    if (!e) arv_camera_get_height_bounds(camera_, &g->min_height, &max, &e);
+    if (!e) arv_camera_get_width_bounds(camera_, &g->min_width, &max, e.Fresh());
+    if (!e) arv_camera_get_height_bounds(camera_, &g->min_height, &max, e.Fresh());
     if (e) return Failure(kGenicamSetupFailed, "the sensor's size and increments cannot be read", e);
     return {};
   }
@@ -115,13 +135,13 @@ class ArvCameraLink final : public CameraLink {
   LinkError SetRegion(const Region& r) override {
     if (Lost()) return LostError();
     StopStream();
-    GError* e = nullptr;
+    ErrorSlot e;
     // Offsets to 0 first, so the new size is always allowed.
-    arv_camera_set_region(camera_, 0, 0, r.width, r.height, &e);
-    if (!e && (r.x != 0 || r.y != 0)) arv_camera_set_region(camera_, r.x, r.y, r.width, r.height, &e);
+    arv_camera_set_region(camera_, 0, 0, r.width, r.height, e.Fresh());
+    if (!e && (r.x != 0 || r.y != 0)) arv_camera_set_region(camera_, r.x, r.y, r.width, r.height, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "the camera refused the region", e);
     Region got;
-    arv_camera_get_region(camera_, &got.x, &got.y, &got.width, &got.height, &e);
+    arv_camera_get_region(camera_, &got.x, &got.y, &got.width, &got.height, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "the region cannot be read back", e);
     if (!(got == r)) return {kGenicamFeatureFailed, "the camera changed the region it was given"};
     return StartStream();
@@ -129,24 +149,24 @@ class ArvCameraLink final : public CameraLink {
 
   LinkError GetExposureBounds(double* min_us, double* max_us) override {
     if (Lost()) return LostError();
-    GError* e = nullptr;
-    arv_camera_get_exposure_time_bounds(camera_, min_us, max_us, &e);
+    ErrorSlot e;
+    arv_camera_get_exposure_time_bounds(camera_, min_us, max_us, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "the exposure limits cannot be read", e);
     return {};
   }
 
   LinkError SetExposure(double us) override {
     if (Lost()) return LostError();
-    GError* e = nullptr;
-    arv_camera_set_exposure_time(camera_, us, &e);
+    ErrorSlot e;
+    arv_camera_set_exposure_time(camera_, us, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "the camera refused the exposure time", e);
     return {};
   }
 
   LinkError GetExposure(double* us) override {
     if (Lost()) return LostError();
-    GError* e = nullptr;
-    *us = arv_camera_get_exposure_time(camera_, &e);
+    ErrorSlot e;
+    *us = arv_camera_get_exposure_time(camera_, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "the exposure time cannot be read", e);
     return {};
   }
@@ -163,23 +183,24 @@ class ArvCameraLink final : public CameraLink {
 
   LinkError SetTrigger(TriggerKind kind, const std::string& line) override {
     if (Lost()) return LostError();
-    GError* e = nullptr;
+    ErrorSlot e;
     if (stream_) arv_camera_stop_acquisition(camera_, nullptr);
     // Each feature on its own: the one-call helpers are not reliable on
     // every camera.
     if (arv_camera_is_feature_available(camera_, "TriggerSelector", nullptr)) {
-      arv_camera_set_string(camera_, "TriggerSelector", "FrameStart", &e);
+      arv_camera_set_string(camera_, "TriggerSelector", "FrameStart", e.Fresh());
     }
     if (!e && kind != TriggerKind::kOff) {
       arv_camera_set_string(camera_, "TriggerSource",
-                            kind == TriggerKind::kSoftware ? "Software" : line.c_str(), &e);
+                            kind == TriggerKind::kSoftware ? "Software" : line.c_str(), e.Fresh());
     }
-    if (!e) arv_camera_set_string(camera_, "TriggerMode", kind == TriggerKind::kOff ? "Off" : "On", &e);
+    if (!e)
+      arv_camera_set_string(camera_, "TriggerMode", kind == TriggerKind::kOff ? "Off" : "On", e.Fresh());
     LinkError failed;
     if (e) failed = Failure(kGenicamFeatureFailed, "the camera refused the trigger setting", e);
     if (stream_) {
       Drain();
-      arv_camera_start_acquisition(camera_, &e);
+      arv_camera_start_acquisition(camera_, e.Fresh());
       if (e && !failed) failed = Failure(kGenicamStreamFailed, "acquisition cannot be started again", e);
     }
     return failed;
@@ -187,8 +208,8 @@ class ArvCameraLink final : public CameraLink {
 
   LinkError SoftwareTrigger() override {
     if (Lost()) return LostError();
-    GError* e = nullptr;
-    arv_camera_software_trigger(camera_, &e);
+    ErrorSlot e;
+    arv_camera_software_trigger(camera_, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "the software trigger cannot be sent", e);
     return {};
   }
@@ -244,7 +265,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError StartStream() {
-    GError* e = nullptr;
+    ErrorSlot e;
     const bool gv = arv_camera_is_gv_device(camera_);
     if (gv) {
       const bool off =
@@ -252,14 +273,14 @@ class ArvCameraLink final : public CameraLink {
       arv_camera_gv_set_stream_options(
           camera_, off ? ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED : ARV_GV_STREAM_OPTION_NONE);
     }
-    stream_ = arv_camera_create_stream(camera_, nullptr, nullptr, &e);
+    stream_ = arv_camera_create_stream(camera_, nullptr, nullptr, e.Fresh());
     if (!stream_) return Failure(kGenicamStreamFailed, "the image stream cannot be made", e);
     if (gv) g_object_set(stream_, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, nullptr);
-    const guint payload = arv_camera_get_payload(camera_, &e);
+    const guint payload = arv_camera_get_payload(camera_, e.Fresh());
     if (e) return Failure(kGenicamStreamFailed, "the frame size cannot be read", e);
     for (int i = 0; i < options_.buffer_count; ++i)
       arv_stream_push_buffer(stream_, arv_buffer_new_allocate(payload));
-    arv_camera_start_acquisition(camera_, &e);
+    arv_camera_start_acquisition(camera_, e.Fresh());
     if (e) return Failure(kGenicamStreamFailed, "acquisition cannot be started", e);
     return {};
   }
@@ -278,13 +299,12 @@ class ArvCameraLink final : public CameraLink {
 std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError* error) {
   *error = {};
   if (options.camera.starts_with("Fake_")) arv_enable_interface("Fake");
-  GError* e = nullptr;
-  ArvCamera* camera = arv_camera_new(options.camera.c_str(), &e);
+  ErrorSlot e;
+  ArvCamera* camera = arv_camera_new(options.camera.c_str(), e.Fresh());
   if (!camera) {
     *error = Failure(kGenicamNotFound, "no camera \"" + options.camera + "\" could be opened", e);
     return nullptr;
   }
-  if (e) g_error_free(e);
   auto link = std::make_unique<ArvCameraLink>(camera, options);
   if (LinkError failed = link->Prepare()) {
     *error = std::move(failed);

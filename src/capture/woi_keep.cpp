@@ -1,0 +1,97 @@
+// Keeping the WOI windows: the camera's sixteen windows written into the
+// settings file it was opened with, so that the next opening has them.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capture/capture_dlg.h"
+#include "components/class_ids.h"
+#include "platform/creation.h"
+#include "platform/file_replace.h"
+#include "platform/ini_edit.h"
+#include "platform/status.h"
+#include "platform/system.h"
+#include "platform/ui.h"
+
+namespace {
+
+std::string Edges(const platform::Ref<components::IRectObj>& rect) {
+  const auto edge = [](double v) { return std::to_string(std::llround(v)); };
+  return edge(rect->GetXs()) + "," + edge(rect->GetYs()) + "," + edge(rect->GetXe()) + "," +
+         edge(rect->GetYe());
+}
+
+const char* RefusalText(platform::ReplaceRefusal refusal) {
+  switch (refusal) {
+    case platform::ReplaceRefusal::kMissing:
+      return "設定ファイルが見つかりません。";
+    case platform::ReplaceRefusal::kNotRegular:
+      return "設定ファイルが通常のファイルではありません。";
+    case platform::ReplaceRefusal::kFileReadOnly:
+      return "設定ファイルは読み取り専用です。";
+    case platform::ReplaceRefusal::kFolderReadOnly:
+      return "設定ファイルのフォルダに書き込めません。";
+    case platform::ReplaceRefusal::kNone:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+void CCaptureDlg::WriteWoiToSettingsFile() {
+  constexpr const char* kNotWritten = "WOIウィンドウを設定ファイルに書き込めませんでした。";
+  if (!m_bOpened) {
+    ShowErrorBox(kNotWritten, "カメラが開かれていません。");
+    return;
+  }
+  if (m_bEditing) {
+    ShowErrorBox(kNotWritten, "WOI編集中です。編集を終えてから書き込んでください。");
+    return;
+  }
+  if (!m_bWoiUsable) {
+    ShowErrorBox(kNotWritten, "この設定ファイルではWOIを使用しません。");
+    return;
+  }
+  const std::string& path = m_strVideoFile;
+  const std::optional<std::string> now = platform::ReadFileBytes(path, kMaxSettingsFileBytes);
+  if (!now) {
+    ShowErrorBox(kNotWritten, "設定ファイルを読み込めません。\n" + path);
+    return;
+  }
+  if (!m_videoFileBytes || *now != *m_videoFileBytes) {
+    ShowErrorBox(kNotWritten, "設定ファイルは開いた後に変更されています。開き直してください。\n" + path);
+    return;
+  }
+  if (const platform::ReplaceRefusal refusal = platform::CheckReplaceable(path);
+      refusal != platform::ReplaceRefusal::kNone) {
+    ShowErrorBox(kNotWritten, RefusalText(refusal) + std::string("\n") + path);
+    return;
+  }
+
+  std::vector<platform::ini::KeyValue> values;
+  try {
+    auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
+    for (int n = 0; n < kWoiWindowCount; ++n) {
+      m_device->GetWoiWindow(n, rect.get());
+      const bool on = m_device->GetWoiWindowEnable(n) == 1;
+      values.push_back({"Window" + std::to_string(n), Edges(rect)});
+      values.push_back({"Enable" + std::to_string(n), on ? "1" : "0"});
+    }
+  } catch (const platform::ComponentError&) {
+    ShowDeviceError(kNotWritten);
+    return;
+  }
+
+  std::string bytes = platform::ini::WithValues(*now, "Woi", values);
+  if (const int error = platform::ReplaceFileContents(path, bytes); error != 0) {
+    ShowErrorBox(kNotWritten, platform::SystemErrorText(error) + "\n" + path);
+    return;
+  }
+  // What the camera would read now: a second write compares with this.
+  m_videoFileBytes = std::move(bytes);
+  platform::CurrentUi().MessageBox(this, "WOIウィンドウを設定ファイルに書き込みました。\n" + path,
+                                   platform::ApplicationName(),
+                                   platform::kMbOk | platform::kMbIconInformation);
+}

@@ -1,0 +1,352 @@
+#include "genicam/pixel_formats.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace genicam {
+
+using components::PixelType;
+
+namespace {
+
+constexpr PixelFormatInfo kFormats[] = {
+    {"Mono8", 0x01080001, PixelLayout::kMono8, 8},
+    {"Mono10", 0x01100003, PixelLayout::kMono16, 10},
+    {"Mono12", 0x01100005, PixelLayout::kMono16, 12},
+    {"Mono14", 0x01100025, PixelLayout::kMono16, 14},
+    {"Mono16", 0x01100007, PixelLayout::kMono16, 16},
+    {"Mono10p", 0x010A0046, PixelLayout::kPacked, 10},
+    {"Mono12p", 0x010C0047, PixelLayout::kPacked, 12},
+    {"Mono10Packed", 0x010C0004, PixelLayout::kGigePacked, 10},
+    {"Mono12Packed", 0x010C0006, PixelLayout::kGigePacked, 12},
+    {"BayerRG8", 0x01080009, PixelLayout::kBayer8, 8, BayerOrder::kRG},
+    {"BayerGR8", 0x01080008, PixelLayout::kBayer8, 8, BayerOrder::kGR},
+    {"BayerGB8", 0x0108000A, PixelLayout::kBayer8, 8, BayerOrder::kGB},
+    {"BayerBG8", 0x0108000B, PixelLayout::kBayer8, 8, BayerOrder::kBG},
+    {"BayerRG10", 0x0110000D, PixelLayout::kBayer16, 10, BayerOrder::kRG},
+    {"BayerGR10", 0x0110000C, PixelLayout::kBayer16, 10, BayerOrder::kGR},
+    {"BayerGB10", 0x0110000E, PixelLayout::kBayer16, 10, BayerOrder::kGB},
+    {"BayerBG10", 0x0110000F, PixelLayout::kBayer16, 10, BayerOrder::kBG},
+    {"BayerRG12", 0x01100011, PixelLayout::kBayer16, 12, BayerOrder::kRG},
+    {"BayerGR12", 0x01100010, PixelLayout::kBayer16, 12, BayerOrder::kGR},
+    {"BayerGB12", 0x01100012, PixelLayout::kBayer16, 12, BayerOrder::kGB},
+    {"BayerBG12", 0x01100013, PixelLayout::kBayer16, 12, BayerOrder::kBG},
+    {"BayerRG16", 0x0110002F, PixelLayout::kBayer16, 16, BayerOrder::kRG},
+    {"BayerGR16", 0x0110002E, PixelLayout::kBayer16, 16, BayerOrder::kGR},
+    {"BayerGB16", 0x01100030, PixelLayout::kBayer16, 16, BayerOrder::kGB},
+    {"BayerBG16", 0x01100031, PixelLayout::kBayer16, 16, BayerOrder::kBG},
+    {"RGB8", 0x02180014, PixelLayout::kRgb8, 8},
+    {"BGR8", 0x02180015, PixelLayout::kBgr8, 8},
+};
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+inline void Store16(std::uint8_t* to, std::uint16_t v) { std::memcpy(to, &v, sizeof v); }
+
+// ---- grey samples ---------------------------------------------------------
+
+// Pixels [first, first + count) of the frame as samples of `bits` bits, for
+// every layout but kMono8, kBayer8 and the RGB ones. Store(i, v) takes them.
+template <typename Store>
+void UnpackPixels(const PixelFormatInfo& f, const std::uint8_t* from, std::size_t first, std::int32_t count,
+                  Store&& store) {
+  const auto mask = static_cast<std::uint16_t>((1u << f.bits) - 1);
+  switch (f.layout) {
+    case PixelLayout::kMono16:
+    case PixelLayout::kBayer16: {
+      const std::uint8_t* p = from + first * 2;
+      for (std::int32_t i = 0; i < count; ++i, p += 2) {
+        store(i, static_cast<std::uint16_t>((p[0] | p[1] << 8) & mask));
+      }
+      return;
+    }
+    case PixelLayout::kPacked: {
+      // A bit stream, least significant bit first: pixel n's bit 0 is bit
+      // n * bits of the stream, and bit k of the stream is bit k % 8 of byte
+      // k / 8. A sample spans at most three bytes.
+      const auto one = [&](std::size_t n) {
+        const std::size_t bit = n * static_cast<std::size_t>(f.bits);
+        const std::uint8_t* p = from + bit / 8;
+        const unsigned shift = bit % 8;
+        std::uint32_t v = p[0] | std::uint32_t{p[1]} << 8;
+        if (shift + f.bits > 16) v |= std::uint32_t{p[2]} << 16;
+        return static_cast<std::uint16_t>((v >> shift) & mask);
+      };
+      std::int32_t i = 0;
+      const std::size_t group = f.bits == 12 ? 2 : 4;  // pixels in a whole number of bytes
+      for (; i < count && (first + i) % group != 0; ++i) store(i, one(first + i));
+      if (f.bits == 12) {
+        const std::uint8_t* p = from + (first + i) / 2 * 3;
+        for (; i + 2 <= count; i += 2, p += 3) {
+          store(i, static_cast<std::uint16_t>(p[0] | (p[1] & 0x0F) << 8));
+          store(i + 1, static_cast<std::uint16_t>(p[1] >> 4 | p[2] << 4));
+        }
+      } else {
+        const std::uint8_t* p = from + (first + i) / 4 * 5;
+        for (; i + 4 <= count; i += 4, p += 5) {
+          store(i, static_cast<std::uint16_t>(p[0] | (p[1] & 0x03) << 8));
+          store(i + 1, static_cast<std::uint16_t>(p[1] >> 2 | (p[2] & 0x0F) << 6));
+          store(i + 2, static_cast<std::uint16_t>(p[2] >> 4 | (p[3] & 0x3F) << 4));
+          store(i + 3, static_cast<std::uint16_t>(p[3] >> 6 | p[4] << 2));
+        }
+      }
+      for (; i < count; ++i) store(i, one(first + i));
+      return;
+    }
+    case PixelLayout::kGigePacked: {
+      // Two pixels in three bytes: byte 0 and byte 2 hold the high bits of
+      // the first and the second pixel, byte 1 their low bits (the first
+      // pixel's from bit 0, the second's from bit 4).
+      const unsigned low = static_cast<unsigned>(f.bits) - 8;
+      const unsigned low_mask = (1u << low) - 1;
+      for (std::int32_t i = 0; i < count; ++i) {
+        const std::size_t n = first + i;
+        const std::uint8_t* p = from + n / 2 * 3;
+        const std::uint32_t v = n % 2 == 0 ? (std::uint32_t{p[0]} << low | (p[1] & low_mask))
+                                           : (std::uint32_t{p[2]} << low | ((p[1] >> 4) & low_mask));
+        store(i, static_cast<std::uint16_t>(v));
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// ---- demosaicing ------------------------------------------------------------
+
+constexpr int kRed = 0, kGreen = 1, kBlue = 2;
+
+// The colour of each pixel of the mosaic's 2 x 2 cell: [row % 2][column % 2].
+using Cell = std::array<std::array<int, 2>, 2>;
+
+Cell CellOf(BayerOrder order) {
+  switch (order) {
+    case BayerOrder::kRG:
+      return {{{kRed, kGreen}, {kGreen, kBlue}}};
+    case BayerOrder::kGR:
+      return {{{kGreen, kRed}, {kBlue, kGreen}}};
+    case BayerOrder::kGB:
+      return {{{kGreen, kBlue}, {kRed, kGreen}}};
+    case BayerOrder::kBG:
+    case BayerOrder::kNone:
+      break;
+  }
+  return {{{kBlue, kGreen}, {kGreen, kRed}}};
+}
+
+// One pixel from whatever neighbours lie inside the frame: the rule in its
+// plain form, for the frame's edges (and frames too small for the rest).
+// `up` and `down` are null outside the frame.
+template <typename T, typename ToByte>
+void EdgePixel(const Cell& cell, const T* up, const T* row, const T* down, std::int32_t x, std::int32_t y,
+               std::int32_t width, const ToByte& to_byte, std::uint8_t* out) {
+  const T* rows[3] = {up, row, down};
+  const int own = cell[y & 1][x & 1];
+  std::uint32_t sum[3] = {}, n[3] = {};
+  for (int dy = -1; dy <= 1; ++dy) {
+    const T* r = rows[dy + 1];
+    if (!r) continue;
+    for (int dx = -1; dx <= 1; ++dx) {
+      const std::int32_t xx = x + dx;
+      if ((dx == 0 && dy == 0) || xx < 0 || xx >= width) continue;
+      const int colour = cell[(y + dy) & 1][xx & 1];
+      sum[colour] += r[xx];
+      ++n[colour];
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    if (c == own) {
+      out[c] = to_byte(row[x]);
+    } else {
+      // A frame of one row or one column lacks a colour: black then.
+      out[c] = n[c] ? to_byte(static_cast<T>((sum[c] + n[c] / 2) / n[c])) : 0;
+    }
+  }
+}
+
+// The frame's inner pixels of one row, whose non-green colour is kOwn (red or
+// blue) and whose green pixels stand in the columns of parity kGreenParity.
+template <int kOwn, int kGreenParity, typename T, typename ToByte>
+void InnerRow(const T* up, const T* row, const T* down, std::int32_t width, const ToByte& to_byte,
+              std::uint8_t* out) {
+  constexpr int kOther = 2 - kOwn;
+  using Sum = std::uint32_t;
+  const auto green = [&](std::int32_t x) {
+    std::uint8_t* o = out + 3 * x;
+    o[kGreen] = to_byte(row[x]);
+    o[kOwn] = to_byte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + 1) >> 1));
+    o[kOther] = to_byte(static_cast<T>((Sum{up[x]} + down[x] + 1) >> 1));
+  };
+  const auto other = [&](std::int32_t x) {
+    std::uint8_t* o = out + 3 * x;
+    o[kOwn] = to_byte(row[x]);
+    o[kGreen] = to_byte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + up[x] + down[x] + 2) >> 2));
+    o[kOther] = to_byte(static_cast<T>((Sum{up[x - 1]} + up[x + 1] + down[x - 1] + down[x + 1] + 2) >> 2));
+  };
+  std::int32_t x = 1;
+  if ((x & 1) != kGreenParity) other(x++);
+  for (; x + 2 < width; x += 2) {
+    green(x);
+    other(x + 1);
+  }
+  if (x < width - 1) green(x);
+}
+
+// Demosaics row after row; rows(y) gives row y (asked for in increasing y,
+// each row no sooner than the one before it is done with, so a source may
+// keep three rows only).
+template <typename T, typename Rows, typename ToByte>
+void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& rows, const ToByte& to_byte,
+              std::uint8_t* to, std::size_t to_stride) {
+  const Cell cell = CellOf(order);
+  const T* up = nullptr;
+  const T* row = rows(0);
+  for (std::int32_t y = 0; y < height; ++y) {
+    const T* down = y + 1 < height ? rows(y + 1) : nullptr;
+    std::uint8_t* out = to + static_cast<std::size_t>(y) * to_stride;
+    if (up && down && width >= 3) {
+      EdgePixel(cell, up, row, down, 0, y, width, to_byte, out);
+      const int first = cell[y & 1][0], second = cell[y & 1][1];
+      const bool green_even = first == kGreen;
+      const int own = green_even ? second : first;
+      if (own == kRed) {
+        green_even ? InnerRow<kRed, 0>(up, row, down, width, to_byte, out)
+                   : InnerRow<kRed, 1>(up, row, down, width, to_byte, out);
+      } else {
+        green_even ? InnerRow<kBlue, 0>(up, row, down, width, to_byte, out)
+                   : InnerRow<kBlue, 1>(up, row, down, width, to_byte, out);
+      }
+      EdgePixel(cell, up, row, down, width - 1, y, width, to_byte, out + 3 * (width - 1));
+    } else {
+      for (std::int32_t x = 0; x < width; ++x)
+        EdgePixel(cell, up, row, down, x, y, width, to_byte, out + 3 * x);
+    }
+    up = row;
+    row = down;
+  }
+}
+
+}  // namespace
+
+std::span<const PixelFormatInfo> HandledPixelFormats() { return kFormats; }
+
+const PixelFormatInfo* FindPixelFormat(std::string_view name) {
+  for (const PixelFormatInfo& f : kFormats) {
+    if (EqualsNoCase(f.name, name)) return &f;
+  }
+  return nullptr;
+}
+
+const PixelFormatInfo* FindPixelFormat(std::uint32_t code) {
+  for (const PixelFormatInfo& f : kFormats) {
+    if (f.code == code) return &f;
+  }
+  return nullptr;
+}
+
+ImageType ImageTypeOf(const PixelFormatInfo& f, bool demosaic) {
+  switch (f.layout) {
+    case PixelLayout::kMono8:
+      return {PixelType::kGray8, 8};
+    case PixelLayout::kBayer8:
+      return demosaic ? ImageType{PixelType::kRgb8, 8} : ImageType{PixelType::kGray8, 8};
+    case PixelLayout::kBayer16:
+      return demosaic ? ImageType{PixelType::kRgb8, 8} : ImageType{PixelType::kGray16, f.bits};
+    case PixelLayout::kRgb8:
+    case PixelLayout::kBgr8:
+      return {PixelType::kRgb8, 8};
+    case PixelLayout::kMono16:
+    case PixelLayout::kPacked:
+    case PixelLayout::kGigePacked:
+      break;
+  }
+  return {PixelType::kGray16, f.bits};
+}
+
+std::size_t FrameBytes(const PixelFormatInfo& f, std::int32_t width, std::int32_t height) {
+  const std::size_t pixels = static_cast<std::size_t>(std::max(width, 0)) * std::max(height, 0);
+  switch (f.layout) {
+    case PixelLayout::kMono8:
+    case PixelLayout::kBayer8:
+      return pixels;
+    case PixelLayout::kMono16:
+    case PixelLayout::kBayer16:
+      return pixels * 2;
+    case PixelLayout::kPacked:
+      return (pixels * static_cast<std::size_t>(f.bits) + 7) / 8;
+    case PixelLayout::kGigePacked:
+      // An odd last pixel ends after its group's second byte.
+      return pixels / 2 * 3 + (pixels % 2) * 2;
+    case PixelLayout::kRgb8:
+    case PixelLayout::kBgr8:
+      return pixels * 3;
+  }
+  return pixels;
+}
+
+void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* from, std::int32_t width,
+                  std::int32_t height, std::uint8_t* to, std::size_t to_stride) {
+  if (width <= 0 || height <= 0) return;
+  const auto w = static_cast<std::size_t>(width);
+  const auto row_of = [&](std::int32_t y) { return to + static_cast<std::size_t>(y) * to_stride; };
+  const bool mosaic = f.layout == PixelLayout::kBayer8 || f.layout == PixelLayout::kBayer16;
+
+  if (f.layout == PixelLayout::kMono8 || f.layout == PixelLayout::kRgb8 ||
+      (f.layout == PixelLayout::kBayer8 && !demosaic)) {
+    const std::size_t bytes = w * (f.layout == PixelLayout::kRgb8 ? 3 : 1);
+    if (to_stride == bytes) {
+      std::memcpy(to, from, bytes * height);
+    } else {
+      for (std::int32_t y = 0; y < height; ++y) std::memcpy(row_of(y), from + y * bytes, bytes);
+    }
+    return;
+  }
+  if (f.layout == PixelLayout::kBgr8) {
+    for (std::int32_t y = 0; y < height; ++y) {
+      const std::uint8_t* in = from + y * w * 3;
+      std::uint8_t* out = row_of(y);
+      for (std::size_t x = 0; x < w; ++x, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+      }
+    }
+    return;
+  }
+  if (f.layout == PixelLayout::kBayer8) {
+    Demosaic<std::uint8_t>(
+        f.order, width, height, [&](std::int32_t y) { return from + y * w; },
+        [](std::uint8_t v) { return v; }, to, to_stride);
+    return;
+  }
+  if (mosaic && demosaic) {
+    // Three rows of samples at a time, demosaiced at their own depth and
+    // only then brought to 8 bits.
+    std::vector<std::uint16_t> ring(w * 3);
+    std::array<std::uint8_t, 65536> to_8{};
+    const std::uint32_t max = (1u << f.bits) - 1;
+    for (std::uint32_t v = 0; v <= max; ++v) to_8[v] = static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+    Demosaic<std::uint16_t>(
+        f.order, width, height,
+        [&](std::int32_t y) {
+          std::uint16_t* r = ring.data() + (y % 3) * w;
+          UnpackPixels(f, from, y * w, width, [r](std::int32_t i, std::uint16_t v) { r[i] = v; });
+          return static_cast<const std::uint16_t*>(r);
+        },
+        [&to_8](std::uint16_t v) { return to_8[v]; }, to, to_stride);
+    return;
+  }
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::uint8_t* out = row_of(y);
+    UnpackPixels(f, from, y * w, width, [out](std::int32_t i, std::uint16_t v) { Store16(out + 2 * i, v); });
+  }
+}
+
+}  // namespace genicam

@@ -1,0 +1,170 @@
+#include "imaging/device_core.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "imaging/error_text.h"
+
+namespace imaging {
+
+using platform::E_FAIL;
+using platform::E_INVALIDARG;
+using platform::E_OUTOFMEMORY;
+using platform::E_POINTER;
+using platform::S_OK;
+using platform::Status;
+
+Status DeviceCore::Fail(Status status, std::int32_t code, std::string text) {
+  error_ = code;
+  errorText_ = std::move(text);
+  return status;
+}
+
+Status DeviceCore::NeedResult(const void* result) {
+  return result ? S_OK : Fail(E_POINTER, kDeviceNullArgument, "no place for the result");
+}
+
+Status DeviceCore::CheckWindowNumber(std::int32_t window) {
+  if (window < 0 || window >= kWoiWindowCount) {
+    return Fail(E_INVALIDARG, kDeviceBadWindowNumber, "window " + std::to_string(window));
+  }
+  return S_OK;
+}
+
+void DeviceCore::ImageSize(std::int32_t* width, std::int32_t* height) const {
+  if (woiMode_ == components::kWoiModeNormal) {
+    *width = frameWidth_;
+    *height = frameHeight_;
+    return;
+  }
+  std::int32_t w = 0, h = 0;
+  for (const WoiWindow& win : windows_) {
+    if (!win.enabled) continue;
+    w = std::max(w, win.Width());
+    h += win.Height();
+  }
+  *width = w;
+  *height = h;
+}
+
+Status DeviceCore::raw_SetVideoFile(const platform::CountedString& path) {
+  try {
+    const std::string text = path.ToText();
+    path_ = std::filesystem::path(std::u8string(text.begin(), text.end()));
+  } catch (...) {
+    return Fail(E_OUTOFMEMORY, kSettingsNoFile, "the path cannot be used");
+  }
+  pathSet_ = true;
+  return S_OK;
+}
+
+Status DeviceCore::raw_GetErrorCode(std::int32_t* code) {
+  if (!code) return E_POINTER;
+  *code = error_;
+  return S_OK;
+}
+
+Status DeviceCore::raw_GetErrorText(platform::CountedString* text) { return GiveErrorText(errorText_, text); }
+
+Status DeviceCore::CheckGrabBuffer(components::IImageBuffer* buffer, components::PixelSpan* px) {
+  if (!buffer) return Fail(E_POINTER, kDeviceNullArgument, "no buffer");
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  std::int32_t w = 0, h = 0;
+  ImageSize(&w, &h);
+  if (w == 0) return Fail(E_FAIL, kDeviceGrabNoWindow, "CHUNK mode with no WOI window enabled");
+  if (platform::Failed(buffer->raw_GetPixels(px)) || !px->data || px->width != w || px->height != h ||
+      px->stride < px->width || px->type != components::PixelType::kGray8) {
+    return Fail(E_INVALIDARG, kDeviceBufferMismatch,
+                "the buffer is not set up for an image of " + std::to_string(w) + " x " + std::to_string(h));
+  }
+  return S_OK;
+}
+
+Status DeviceCore::raw_SetupBuffer(components::IImageBuffer* buffer) {
+  if (!buffer) return Fail(E_POINTER, kDeviceNullArgument, "no buffer");
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  std::int32_t w = 0, h = 0;
+  ImageSize(&w, &h);
+  if (w == 0) return Fail(E_FAIL, kDeviceSetupNoWindow, "CHUNK mode with no WOI window enabled");
+  if (Status s = buffer->raw_SetFormat(w, h); platform::Failed(s)) {
+    return Fail(s, kDeviceSetupFailed,
+                "the buffer cannot hold " + std::to_string(w) + " x " + std::to_string(h));
+  }
+  return S_OK;
+}
+
+Status DeviceCore::raw_SetWoiMode(std::int32_t mode, std::int32_t reserved) {
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  if (mode != components::kWoiModeNormal && mode != components::kWoiModeChunk) {
+    return Fail(E_INVALIDARG, kDeviceBadWoiMode, "WOI mode " + std::to_string(mode));
+  }
+  if (reserved != components::kWoiModeReserved) {
+    return Fail(E_INVALIDARG, kDeviceBadWoiModeArg,
+                "the second argument must be " + std::to_string(components::kWoiModeReserved));
+  }
+  if (mode == components::kWoiModeChunk && !woiUsable_) {
+    return Fail(E_FAIL, kDeviceWoiNotUsable, "the settings file does not allow WOI");
+  }
+  woiMode_ = mode;
+  return S_OK;
+}
+
+Status DeviceCore::ReadWindow(std::int32_t window, components::IRectObj* rect, std::int32_t flags,
+                              WoiWindow* w) {
+  if (!rect) return Fail(E_POINTER, kDeviceNullArgument, "no rectangle");
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  if (Status s = CheckWindowNumber(window); s != S_OK) return s;
+  if (flags != components::kWoiWindowWriteAll) {
+    return Fail(E_INVALIDARG, kDeviceBadWindowFlags,
+                "the third argument must be " + std::to_string(components::kWoiWindowWriteAll));
+  }
+  double edges[4] = {};
+  if (platform::Failed(rect->raw_GetXs(&edges[0])) || platform::Failed(rect->raw_GetYs(&edges[1])) ||
+      platform::Failed(rect->raw_GetXe(&edges[2])) || platform::Failed(rect->raw_GetYe(&edges[3]))) {
+    return Fail(E_FAIL, kDeviceRectAccess, "the rectangle cannot be read");
+  }
+  std::int32_t whole[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    // Whole pixels only; the range keeps the arithmetic of the checks exact.
+    if (!std::isfinite(edges[i]) || edges[i] != std::floor(edges[i]) || std::fabs(edges[i]) > 1e9) {
+      return Fail(E_INVALIDARG, kDeviceWindowOffGrid, "the edges must be whole pixels");
+    }
+    whole[i] = static_cast<std::int32_t>(edges[i]);
+  }
+  *w = {whole[0], whole[1], whole[2], whole[3], windows_[window].enabled};
+  return S_OK;
+}
+
+Status DeviceCore::raw_GetWoiWindow(std::int32_t window, components::IRectObj* rect) {
+  if (!rect) return Fail(E_POINTER, kDeviceNullArgument, "no rectangle");
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  if (Status s = CheckWindowNumber(window); s != S_OK) return s;
+  const WoiWindow& w = windows_[window];
+  if (platform::Failed(rect->raw_PutXs(w.xs)) || platform::Failed(rect->raw_PutYs(w.ys)) ||
+      platform::Failed(rect->raw_PutXe(w.xe)) || platform::Failed(rect->raw_PutYe(w.ye))) {
+    return Fail(E_FAIL, kDeviceRectAccess, "the rectangle cannot be written");
+  }
+  return S_OK;
+}
+
+Status DeviceCore::raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std::int32_t flags) {
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  if (Status s = CheckWindowNumber(window); s != S_OK) return s;
+  if (on != 0 && on != 1) return Fail(E_INVALIDARG, kDeviceBadEnableValue, "on must be 1 or 0");
+  if (flags != components::kWoiEnableAtOnce) {
+    return Fail(E_INVALIDARG, kDeviceBadEnableFlags,
+                "the third argument must be " + std::to_string(components::kWoiEnableAtOnce));
+  }
+  windows_[window].enabled = on == 1;
+  return S_OK;
+}
+
+Status DeviceCore::raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on) {
+  if (Status s = NeedResult(on); s != S_OK) return s;
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  if (Status s = CheckWindowNumber(window); s != S_OK) return s;
+  *on = windows_[window].enabled ? 1 : 0;
+  return S_OK;
+}
+
+}  // namespace imaging

@@ -1,0 +1,40 @@
+#pragma once
+
+// Reading a small file whole, and replacing a file's contents so that a
+// failure or a power cut leaves either the old contents or the new ones.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The bytes of a regular file of at most `limit` bytes; nothing when the
+// path is not such a file or cannot be read.
+std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t limit);
+
+// Why a file's contents may not be replaced.
+enum class ReplaceRefusal {
+  kNone,
+  kMissing,         // no such file (or a part of its folder path is missing)
+  kNotRegular,      // a folder, device, pipe or socket
+  kFileReadOnly,    // the file may not be written (for the administrator neither)
+  kFolderReadOnly,  // its folder may not be written, so no file can be put in its place
+};
+ReplaceRefusal CheckReplaceable(const std::string& path);
+
+// Replaces the contents of the file `path` (a link's file, the link kept)
+// with `bytes`: a temporary file in the same folder gets the bytes and the
+// old file's permissions, is synced and renamed over the file, and the
+// folder is synced. Returns 0, or the system's error number of the step that
+// failed; the file is then as it was and no temporary file is left. `sync`
+// stands for ::fsync (a seam for tests).
+int ReplaceFileContents(const std::string& path, std::string_view bytes,
+                        const std::function<int(int fd)>& sync = {});
+
+// A system error number in the user's words (Japanese).
+std::string SystemErrorText(int error);
+
+}  // namespace platform

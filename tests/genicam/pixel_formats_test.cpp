@@ -1,0 +1,458 @@
+// The camera's pixel formats into the buffer's pixel types: the published
+// byte layouts, pixel by pixel, and the demosaicing of small mosaics.
+#include "genicam/pixel_formats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using components::PixelType;
+using genicam::ConvertFrame;
+using genicam::FindPixelFormat;
+using genicam::FrameBytes;
+using genicam::ImageType;
+using genicam::ImageTypeOf;
+using genicam::PixelFormatInfo;
+
+// The converted image as numbers: 8-bit samples as bytes, 16-bit ones as
+// native words; RGB as three numbers a pixel. The rows are written with two
+// bytes of padding after each, which must stay as they were.
+struct Converted {
+  ImageType type;
+  std::vector<std::uint32_t> samples;
+  bool padding_kept = true;
+};
+
+Converted Convert(const PixelFormatInfo& f, bool demosaic, const std::vector<std::uint8_t>& bytes,
+                  std::int32_t width, std::int32_t height) {
+  constexpr std::uint8_t kPad = 0xA5;
+  Converted c;
+  c.type = ImageTypeOf(f, demosaic);
+  const std::size_t row = static_cast<std::size_t>(width) * components::BytesPerPixel(c.type.type);
+  const std::size_t stride = row + 2;
+  std::vector<std::uint8_t> out(stride * height, kPad);
+  ConvertFrame(f, demosaic, bytes.data(), width, height, out.data(), stride);
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::uint8_t* r = out.data() + y * stride;
+    if (c.type.type == PixelType::kGray16) {
+      for (std::size_t i = 0; i < row; i += 2) {
+        std::uint16_t v;
+        std::memcpy(&v, r + i, 2);
+        c.samples.push_back(v);
+      }
+    } else {
+      c.samples.insert(c.samples.end(), r, r + row);
+    }
+    c.padding_kept = c.padding_kept && r[row] == kPad && r[row + 1] == kPad;
+  }
+  return c;
+}
+
+struct LayoutCase {
+  const char* why;
+  const char* format;
+  bool demosaic;
+  std::int32_t width, height;
+  std::vector<std::uint8_t> bytes;  // the whole frame
+  ImageType type;
+  std::vector<std::uint32_t> samples;  // row after row
+};
+
+// Pixels are numbered p0, p1, ... in the frame's order (row after row);
+// pN[a:b] are the bits a down to b of pixel N, bit 0 its least significant.
+const LayoutCase kLayouts[] = {
+    {"Mono8: a byte a pixel",
+     "Mono8",
+     true,
+     3,
+     2,
+     {0, 1, 2, 253, 254, 255},
+     {PixelType::kGray8, 8},
+     {0, 1, 2, 253, 254, 255}},
+    // The unpacked deep formats: two bytes a pixel, the low byte first; bits
+    // above the depth are not part of the value.
+    {"Mono16: low byte first (0x1234 is 34 12)",
+     "Mono16",
+     true,
+     2,
+     1,
+     {0x34, 0x12, 0xFF, 0xFF},
+     {PixelType::kGray16, 16},
+     {0x1234, 0xFFFF}},
+    {"Mono10: 0x201 is 01 02",
+     "Mono10",
+     true,
+     2,
+     1,
+     {0x01, 0x02, 0xFF, 0x03},
+     {PixelType::kGray16, 10},
+     {0x201, 0x3FF}},
+    {"Mono12: 0xABC is BC 0A; stray high bits dropped",
+     "Mono12",
+     true,
+     2,
+     1,
+     {0xBC, 0x0A, 0xFF, 0xFF},
+     {PixelType::kGray16, 12},
+     {0xABC, 0xFFF}},
+    {"Mono14: 0x3FFF is FF 3F",
+     "Mono14",
+     true,
+     2,
+     1,
+     {0xFF, 0x3F, 0x00, 0x20},
+     {PixelType::kGray16, 14},
+     {0x3FFF, 0x2000}},
+    // Mono12p: one bit stream, least significant bit first, 12 bits a pixel.
+    //   byte 0 = p0[7:0]   byte 1 = p1[3:0] p0[11:8]   byte 2 = p1[11:4]
+    // p0 = 0xABC, p1 = 0x123.
+    {"Mono12p: two pixels in three bytes",
+     "Mono12p",
+     true,
+     2,
+     1,
+     {0xBC, 0x3A, 0x12},
+     {PixelType::kGray16, 12},
+     {0xABC, 0x123}},
+    // Three pixels a row: row 1 (p3..p5) starts in the middle of byte 4.
+    // p0..p5 = 0x001 0x800 0xFFF 0x5A5 0x0F0 0x00F.
+    {"Mono12p: the stream runs on into the next row",
+     "Mono12p",
+     true,
+     3,
+     2,
+     {0x01, 0x00, 0x80, 0xFF, 0x5F, 0x5A, 0xF0, 0xF0, 0x00},
+     {PixelType::kGray16, 12},
+     {0x001, 0x800, 0xFFF, 0x5A5, 0x0F0, 0x00F}},
+    // Mono10p: the same stream at 10 bits, four pixels in five bytes.
+    //   byte 0 = p0[7:0]            byte 1 = p1[5:0] p0[9:8]
+    //   byte 2 = p2[3:0] p1[9:6]    byte 3 = p3[1:0] p2[9:4]    byte 4 = p3[9:2]
+    // p0 = 0x155, p1 = 0x2AA, p2 = 0x001, p3 = 0x3FE.
+    {"Mono10p: four pixels in five bytes",
+     "Mono10p",
+     true,
+     4,
+     1,
+     {0x55, 0xA9, 0x1A, 0x80, 0xFF},
+     {PixelType::kGray16, 10},
+     {0x155, 0x2AA, 0x001, 0x3FE}},
+    // Three pixels a row, rows start at bits 0 and 30; p0..p5 =
+    // 0x3FF 0x000 0x201 0x155 0x0FF 0x300, 60 bits in eight bytes (the last
+    // four unused).
+    {"Mono10p: rows that do not end on a byte",
+     "Mono10p",
+     true,
+     3,
+     2,
+     {0xFF, 0x03, 0x10, 0x60, 0x55, 0xFF, 0x00, 0x0C},
+     {PixelType::kGray16, 10},
+     {0x3FF, 0x000, 0x201, 0x155, 0x0FF, 0x300}},
+    // Mono12Packed (GigE Vision): the high bits of each pixel whole, the low
+    // halves shared in the middle byte.
+    //   byte 0 = p0[11:4]   byte 1 = p1[3:0] p0[3:0]   byte 2 = p1[11:4]
+    // p0 = 0xABC, p1 = 0x123: the same pixels as Mono12p above, other bytes.
+    {"Mono12Packed: high bits first, low nibbles shared",
+     "Mono12Packed",
+     true,
+     2,
+     1,
+     {0xAB, 0x3C, 0x12},
+     {PixelType::kGray16, 12},
+     {0xABC, 0x123}},
+    // An odd count: the last pixel ends after its group's second byte.
+    {"Mono12Packed: an odd last pixel",
+     "Mono12Packed",
+     true,
+     3,
+     1,
+     {0x00, 0xF1, 0xFF, 0x80, 0x05},
+     {PixelType::kGray16, 12},
+     {0x001, 0xFFF, 0x805}},
+    // Mono10Packed (GigE Vision):
+    //   byte 0 = p0[9:2]   byte 1 = bits 5..4 p1[1:0], bits 1..0 p0[1:0]   byte 2 = p1[9:2]
+    // p0 = 0x2F1, p1 = 0x10E; bits 7..6 and 3..2 of byte 1 are not part of either.
+    {"Mono10Packed: high bits first, low pairs shared",
+     "Mono10Packed",
+     true,
+     2,
+     1,
+     {0xBC, 0xED, 0x43},
+     {PixelType::kGray16, 10},
+     {0x2F1, 0x10E}},
+    // Colour.
+    {"RGB8: R, G, B bytes",
+     "RGB8",
+     true,
+     2,
+     1,
+     {10, 20, 30, 40, 50, 60},
+     {PixelType::kRgb8, 8},
+     {10, 20, 30, 40, 50, 60}},
+    {"BGR8: B, G, R bytes become R, G, B",
+     "BGR8",
+     true,
+     2,
+     1,
+     {10, 20, 30, 40, 50, 60},
+     {PixelType::kRgb8, 8},
+     {30, 20, 10, 60, 50, 40}},
+    // The raw mosaic kept: grey of the mosaic's own depth.
+    {"BayerGB8 undemosaiced: the mosaic as grey",
+     "BayerGB8",
+     false,
+     2,
+     2,
+     {1, 2, 3, 4},
+     {PixelType::kGray8, 8},
+     {1, 2, 3, 4}},
+    {"BayerRG12 undemosaiced: 12-bit grey",
+     "BayerRG12",
+     false,
+     2,
+     1,
+     {0xBC, 0x0A, 0xFF, 0xFF},
+     {PixelType::kGray16, 12},
+     {0xABC, 0xFFF}},
+    {"BayerBG16 undemosaiced: 16-bit grey",
+     "BayerBG16",
+     false,
+     1,
+     2,
+     {0x34, 0x12, 0x01, 0x00},
+     {PixelType::kGray16, 16},
+     {0x1234, 0x0001}},
+};
+
+TEST(PixelFormatsTest, PublishedLayoutsGiveEachPixelItsValue) {
+  for (const LayoutCase& c : kLayouts) {
+    SCOPED_TRACE(c.why);
+    const PixelFormatInfo* f = FindPixelFormat(c.format);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(FrameBytes(*f, c.width, c.height), c.bytes.size());
+    const Converted got = Convert(*f, c.demosaic, c.bytes, c.width, c.height);
+    EXPECT_EQ(got.type, c.type);
+    EXPECT_EQ(got.samples, c.samples);
+    EXPECT_TRUE(got.padding_kept);
+  }
+}
+
+TEST(PixelFormatsTest, NamesAreFoundWhateverTheirCaseAndNumbersToo) {
+  struct Case {
+    const char* asked;
+    const char* found;  // null: not handled
+  };
+  const Case cases[] = {
+      {"Mono8", "Mono8"},       {"mono12P", "Mono12p"},     {"MONO12PACKED", "Mono12Packed"},
+      {"bayerrg8", "BayerRG8"}, {"BayerBG16", "BayerBG16"}, {"bgr8", "BGR8"},
+      {"Mono12p ", nullptr},    {"YUV422_8", nullptr},      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const PixelFormatInfo* f = FindPixelFormat(std::string(c.asked));
+    if (!c.found) {
+      EXPECT_EQ(f, nullptr);
+      continue;
+    }
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->name, c.found);
+    EXPECT_EQ(FindPixelFormat(f->code), f);
+  }
+  // The numbers cameras report for the formats Aravis's fakes send.
+  EXPECT_EQ(FindPixelFormat(std::uint32_t{0x01100007})->name, "Mono16");
+  EXPECT_EQ(FindPixelFormat(std::uint32_t{0x01080009})->name, "BayerRG8");
+  EXPECT_EQ(FindPixelFormat(std::uint32_t{0x02180014})->name, "RGB8");
+  EXPECT_EQ(FindPixelFormat(std::uint32_t{0x0210001F}), nullptr);  // YUV422Packed
+}
+
+// ---- demosaicing ------------------------------------------------------------
+
+using Rgb = std::array<std::uint32_t, 3>;
+
+// A mosaic of one flat colour: each site holds its own colour's value.
+std::vector<std::uint8_t> FlatMosaic(const char* order, std::int32_t w, std::int32_t h, Rgb colour) {
+  std::vector<std::uint8_t> m;
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      const char c = order[(y % 2) * 2 + x % 2];
+      m.push_back(static_cast<std::uint8_t>(colour[c == 'R' ? 0 : c == 'G' ? 1 : 2]));
+    }
+  }
+  return m;
+}
+
+TEST(PixelFormatsTest, FlatColourStaysFlatUpToEveryEdgeInEachOrder) {
+  const struct {
+    const char* format;
+    const char* cell;  // the top-left 2 x 2 sites, row by row
+  } orders[] = {{"BayerRG8", "RGGB"}, {"BayerGR8", "GRBG"}, {"BayerGB8", "GBRG"}, {"BayerBG8", "BGGR"}};
+  const Rgb colours[] = {{200, 100, 30}, {0, 255, 0}, {17, 17, 250}};
+  // Even and odd sizes put every kind of site on every edge and corner.
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{4, 4}, {5, 3}, {2, 2}, {7, 6}};
+  for (const auto& o : orders) {
+    for (const Rgb& colour : colours) {
+      for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::string(o.format) + " " + std::to_string(w) + " x " + std::to_string(h) +
+                     " colour " + std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," +
+                     std::to_string(colour[2]));
+        const Converted got =
+            Convert(*FindPixelFormat(o.format), true, FlatMosaic(o.cell, w, h, colour), w, h);
+        ASSERT_EQ(got.type, (ImageType{PixelType::kRgb8, 8}));
+        std::vector<std::uint32_t> want;
+        for (std::int32_t i = 0; i < w * h; ++i) want.insert(want.end(), colour.begin(), colour.end());
+        EXPECT_EQ(got.samples, want);
+        EXPECT_TRUE(got.padding_kept);
+      }
+    }
+  }
+}
+
+struct MosaicCase {
+  const char* why;
+  const char* format;
+  std::int32_t width, height;
+  std::vector<std::uint8_t> bytes;
+  std::vector<Rgb> pixels;  // row after row
+};
+
+const MosaicCase kMosaics[] = {
+    // A grey scene, black left of the middle and 200 right of it:
+    //   R G R G        0   0 200 200
+    //   G B G B        0   0 200 200
+    //   R G R G        0   0 200 200
+    // Each missing colour is the rounded mean of its neighbours inside the
+    // frame: at (2, 0) green from (1, 0), (3, 0), (2, 1) is 400 / 3 = 133.
+    {"BayerRG8, a vertical edge",
+     "BayerRG8",
+     4,
+     3,
+     {0, 0, 200, 200, 0, 0, 200, 200, 0, 0, 200, 200},
+     {{0, 0, 0},
+      {100, 0, 0},
+      {200, 133, 100},
+      {200, 200, 200},  //
+      {0, 0, 0},
+      {100, 50, 0},
+      {200, 200, 100},
+      {200, 200, 200},  //
+      {0, 0, 0},
+      {100, 0, 0},
+      {200, 133, 100},
+      {200, 200, 200}}},
+    // The same edge lying across, in another order:
+    //   G B G        0   0   0
+    //   R G R        0   0   0
+    //   G B G      120 120 120
+    //   R G R      120 120 120
+    {"BayerGB8, a horizontal edge",
+     "BayerGB8",
+     3,
+     4,
+     {0, 0, 0, 0, 0, 0, 120, 120, 120, 120, 120, 120},
+     {{0, 0, 0},
+      {0, 0, 0},
+      {0, 0, 0},  //
+      {0, 40, 60},
+      {0, 0, 60},
+      {0, 40, 60},  //
+      {60, 120, 120},
+      {60, 90, 120},
+      {60, 120, 120},  //
+      {120, 120, 120},
+      {120, 120, 120},
+      {120, 120, 120}}},
+    // One row: no blue site at all, so blue is 0; the rest from the row.
+    //   R G R G    10 20 30 40
+    {"BayerRG8, a frame of one row",
+     "BayerRG8",
+     4,
+     1,
+     {10, 20, 30, 40},
+     {{10, 20, 0}, {20, 20, 0}, {30, 30, 0}, {30, 40, 0}}},
+    // Deep mosaics are demosaiced at their depth, then brought to 8 bits
+    // (v * 255 / 4095, rounded): 4095 is 255, 2048 is 128.
+    //   B G     2048 4095
+    //   G R     4095    0
+    {"BayerBG12: 12 bits to 8",
+     "BayerBG12",
+     2,
+     2,
+     {0x00, 0x08, 0xFF, 0x0F, 0xFF, 0x0F, 0x00, 0x00},
+     {{0, 255, 128}, {0, 255, 128}, {0, 255, 128}, {0, 255, 128}}},
+    {"BayerGR16: 16 bits to 8",
+     "BayerGR16",
+     2,
+     2,
+     {0xFF, 0xFF, 0x00, 0x80, 0x00, 0x00, 0xFF, 0xFF},
+     {{128, 255, 0}, {128, 255, 0}, {128, 255, 0}, {128, 255, 0}}},
+};
+
+TEST(PixelFormatsTest, SmallMosaicsGiveTheExpectedColours) {
+  for (const MosaicCase& c : kMosaics) {
+    SCOPED_TRACE(c.why);
+    const PixelFormatInfo* f = FindPixelFormat(c.format);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(FrameBytes(*f, c.width, c.height), c.bytes.size());
+    const Converted got = Convert(*f, true, c.bytes, c.width, c.height);
+    ASSERT_EQ(got.type, (ImageType{PixelType::kRgb8, 8}));
+    std::vector<std::uint32_t> want;
+    for (const Rgb& p : c.pixels) want.insert(want.end(), p.begin(), p.end());
+    EXPECT_EQ(got.samples, want);
+  }
+}
+
+// The rule in its plainest form, pixel by pixel: the frame's inner pixels
+// take a faster path that must agree with it everywhere.
+std::vector<std::uint32_t> PlainDemosaic(const char* cell, const std::vector<std::uint8_t>& m, std::int32_t w,
+                                         std::int32_t h) {
+  const auto colour = [&](std::int32_t x, std::int32_t y) {
+    const char c = cell[(y % 2) * 2 + x % 2];
+    return c == 'R' ? 0 : c == 'G' ? 1 : 2;
+  };
+  std::vector<std::uint32_t> out;
+  for (std::int32_t y = 0; y < h; ++y) {
+    for (std::int32_t x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        if (colour(x, y) == c) {
+          out.push_back(m[y * w + x]);
+          continue;
+        }
+        std::uint32_t sum = 0, n = 0;
+        for (std::int32_t yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy) {
+          for (std::int32_t xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
+            if (colour(xx, yy) == c) {
+              sum += m[yy * w + xx];
+              ++n;
+            }
+          }
+        }
+        out.push_back(n ? (sum + n / 2) / n : 0);
+      }
+    }
+  }
+  return out;
+}
+
+TEST(PixelFormatsTest, NoisyMosaicsMatchThePlainRuleEverywhere) {
+  std::mt19937 random(17);
+  const struct {
+    const char* format;
+    const char* cell;
+  } orders[] = {{"BayerRG8", "RGGB"}, {"BayerGR8", "GRBG"}, {"BayerGB8", "GBRG"}, {"BayerBG8", "BGGR"}};
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{8, 6}, {9, 7}, {3, 3}, {16, 2}, {1, 5}};
+  for (const auto& o : orders) {
+    for (const auto& [w, h] : sizes) {
+      SCOPED_TRACE(std::string(o.format) + " " + std::to_string(w) + " x " + std::to_string(h));
+      std::vector<std::uint8_t> m(static_cast<std::size_t>(w) * h);
+      for (std::uint8_t& v : m) v = static_cast<std::uint8_t>(random());
+      EXPECT_EQ(Convert(*FindPixelFormat(o.format), true, m, w, h).samples, PlainDemosaic(o.cell, m, w, h));
+    }
+  }
+}
+
+}  // namespace

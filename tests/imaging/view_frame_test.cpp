@@ -1,0 +1,62 @@
+// The rows the view keeps for the screen, from each pixel type: widths that
+// fill whole vector blocks, leave a part of one, or fit in none, read from an
+// address that is not aligned.
+#include "imaging/view_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace imaging {
+namespace {
+
+TEST(ViewFrame, DeepGreyKeepsTheTopEightOfItsSignificantBits) {
+  struct Case {
+    int bits;
+    std::uint16_t sample;
+    std::uint8_t shown;
+  };
+  const Case cases[] = {
+      {12, 4095, 255}, {12, 4080, 255},   {12, 4079, 254},  {12, 2048, 128},  {12, 15, 0},
+      {12, 16, 1},     {12, 4096, 255},   {12, 65535, 255}, {10, 1023, 255},  {10, 4, 1},
+      {10, 3, 0},      {14, 16383, 255},  {14, 64, 1},      {16, 65535, 255}, {16, 255, 0},
+      {16, 256, 1},    {16, 0x8000, 128}, {9, 511, 255},    {9, 510, 255},    {9, 2, 1},
+      {9, 65535, 255},
+  };
+  for (const int width : {1, 31, 32, 33, 64, 70}) {
+    for (const Case& c : cases) {
+      // One byte into the row, so the samples are not where a uint16_t would lie.
+      std::vector<std::uint8_t> in(1 + 2 * static_cast<std::size_t>(width), 0);
+      for (int x = 0; x < width; ++x) {
+        // The case's sample in the last place, a black neighbour before it.
+        const std::uint16_t v = x == width - 1 ? c.sample : 0;
+        std::memcpy(in.data() + 1 + 2 * x, &v, 2);
+      }
+      std::vector<std::uint8_t> out(static_cast<std::size_t>(width) + 1, 0xAA);
+      Gray16RowToGray8(in.data() + 1, out.data(), width, c.bits);
+      EXPECT_EQ(out[width - 1], c.shown) << c.bits << " bits, " << c.sample << ", width " << width;
+      if (width > 1) {
+        EXPECT_EQ(out[width - 2], 0) << width;
+      }
+      EXPECT_EQ(out[width], 0xAA) << "nothing written beyond the row, width " << width;
+    }
+  }
+}
+
+TEST(ViewFrame, ColourBecomesOpaqueWordsInItsOwnOrder) {
+  for (const int width : {1, 9, 10, 11, 17, 40}) {
+    std::vector<std::uint8_t> in(1 + 3 * static_cast<std::size_t>(width));
+    for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<std::uint8_t>(i * 37 + 5);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) + 1, 0xDEADBEEF);
+    Rgb8RowToRgb32(in.data() + 1, out.data(), width);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t* p = in.data() + 1 + 3 * x;
+      EXPECT_EQ(out[x], 0xFF000000u | (p[0] << 16) | (p[1] << 8) | p[2]) << x << " of " << width;
+    }
+    EXPECT_EQ(out[width], 0xDEADBEEFu) << "nothing written beyond the row, width " << width;
+  }
+}
+
+}  // namespace
+}  // namespace imaging
