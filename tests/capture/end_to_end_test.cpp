@@ -232,7 +232,7 @@ TEST_F(EndToEnd, AFileStartingInExternalTriggerModeOpensWithoutWaitingForAPulse)
   h.Start([&](C& dlg, platform::DialogDriver&) {
     EXPECT_TRUE(dlg.m_bOpened);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
-    EXPECT_EQ(Camera(dlg)->trigger_mode(), 0);
+    EXPECT_EQ(Camera(dlg)->TriggerMode(), 0);
   });
   ASSERT_TRUE(h.BodyRan());
   EXPECT_LT(imaging::DefaultClock()->Now() - before, std::chrono::seconds(3))

@@ -289,17 +289,17 @@ TEST_F(WoiEndToEnd, EditModeShowsTheLastWholeSensorImage) {
   StartStandard([&](C& dlg, platform::DialogDriver& user) {
     imaging::ImageViewWidget* view = View(user);
     user.Click(C::kIdc_Grab);
-    const std::uint64_t wholeFrame = Camera(dlg)->last_frame();
+    const std::uint64_t wholeFrame = Camera(dlg)->LastFrame();
     user.Click(C::kIdc_WoiChunk);
     user.Click(C::kIdc_Grab);
     ASSERT_EQ(view->ImageHeight(), kChunkHeight);
-    const std::uint64_t chunkFrame = Camera(dlg)->last_frame();
+    const std::uint64_t chunkFrame = Camera(dlg)->LastFrame();
     ASSERT_GT(chunkFrame, wholeFrame);
 
     user.Click(C::kIdc_WoiEdit);
-    EXPECT_EQ(Camera(dlg)->woi_mode(), 0);
-    EXPECT_EQ(view->ImageHeight(), Camera(dlg)->settings().height);
-    EXPECT_EQ(Camera(dlg)->last_frame(), chunkFrame) << "the image last captured is shown, none taken";
+    EXPECT_EQ(Camera(dlg)->WoiMode(), 0);
+    EXPECT_EQ(view->ImageHeight(), Camera(dlg)->Settings().height);
+    EXPECT_EQ(Camera(dlg)->LastFrame(), chunkFrame) << "the image last captured is shown, none taken";
     EXPECT_GT(LitShare(view), 0.9) << "the view went black";
     user.Click(C::kIdc_WoiEdit);
 
@@ -308,7 +308,7 @@ TEST_F(WoiEndToEnd, EditModeShowsTheLastWholeSensorImage) {
     user.Click(C::kIdc_WoiNormal);
     user.Click(C::kIdc_WoiChunk);
     user.Click(C::kIdc_WoiEdit);
-    EXPECT_GT(Camera(dlg)->last_frame(), chunkFrame);
+    EXPECT_GT(Camera(dlg)->LastFrame(), chunkFrame);
     EXPECT_GT(LitShare(view), 0.9);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
   });
