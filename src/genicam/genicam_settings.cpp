@@ -59,7 +59,7 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   GenicamSettings& s = result.settings;
   s.common = std::move(common.settings);
   const std::string text = platform::ini::DecodeText(bytes);
-  auto bad = [&](std::string key, std::string why) {
+  auto bad = [&](const std::string& key, const std::string& why) {
     result.error = kGenicamBadKey;
     result.message = "[GenICam] " + key + ": " + why;
     return result;

@@ -167,7 +167,7 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
 
 std::string ProfileStringInText(std::string_view text, std::string_view section, std::string_view key,
                                 std::string_view fallback) {
-  const std::string cut_fallback(fallback.substr(0, kProfileBuffer - 1));
+  std::string cut_fallback(fallback.substr(0, kProfileBuffer - 1));
   if (section.size() > kMaxProfileName || key.size() > kMaxProfileName) return cut_fallback;
   const std::optional<std::string_view> value = FindValue(text, Trim(section), Trim(key));
   if (!value) return cut_fallback;
