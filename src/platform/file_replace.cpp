@@ -122,6 +122,37 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes,
   return 0;
 }
 
+int WriteNewFile(const std::string& path, std::string_view bytes, bool replace,
+                 const std::function<int(int fd)>& sync) {
+  const auto syncFd = [&](int fd) { return sync ? sync(fd) : ::fsync(fd); };
+  const std::string folder = FolderOfFile(path);
+  std::string temp = folder + "/.zc9ini-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  int error = ::fchmod(fd, 0666 & ~mask) != 0 ? errno : 0;
+  if (error == 0) error = WriteAll(fd, bytes);
+  if (error == 0 && syncFd(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    if (replace) {
+      if (::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    } else if (::link(temp.c_str(), path.c_str()) != 0) {
+      // The link is made only where no file of the name exists.
+      error = errno;
+    }
+  }
+  if (error != 0 || !replace) ::unlink(temp.c_str());
+  if (error != 0) return error;
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    syncFd(folderFd);
+    ::close(folderFd);
+  }
+  return 0;
+}
+
 std::string SystemErrorText(int error) {
   switch (error) {
     case 0:
