@@ -8,7 +8,9 @@
 
 namespace platform {
 
-inline QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline QString ToQ(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 inline std::string FromQ(const QString& s) { return s.toUtf8().toStdString(); }
 
 }  // namespace platform
