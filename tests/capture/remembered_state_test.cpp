@@ -92,18 +92,19 @@ TEST_P(PlacementParsing, ReadsOnlyWhatItWrites) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, PlacementParsing,
-                         ::testing::Values(PlacementText{"Kept", "10,20,700,500", Rect{10, 20, 710, 520}},
-                                           PlacementText{"LeftOfThePrimary", "-1280,0,800,600", Rect{-1280, 0, -480, 600}},
-                                           PlacementText{"NoWidth", "10,20,0,500", std::nullopt},
-                                           PlacementText{"NegativeHeight", "10,20,700,-5", std::nullopt},
-                                           PlacementText{"ThreeValues", "10,20,700", std::nullopt},
-                                           PlacementText{"FiveValues", "10,20,700,500,1", std::nullopt},
-                                           PlacementText{"ASpace", "10, 20,700,500", std::nullopt},
-                                           PlacementText{"EdgeOverflows", "2147483000,0,1000,10", std::nullopt},
-                                           PlacementText{"NumberOverflows", "99999999999,0,1,1", std::nullopt},
-                                           PlacementText{"Empty", "", std::nullopt}),
-                         testsupport::PrintedName());
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PlacementParsing,
+    ::testing::Values(PlacementText{"Kept", "10,20,700,500", Rect{10, 20, 710, 520}},
+                      PlacementText{"LeftOfThePrimary", "-1280,0,800,600", Rect{-1280, 0, -480, 600}},
+                      PlacementText{"NoWidth", "10,20,0,500", std::nullopt},
+                      PlacementText{"NegativeHeight", "10,20,700,-5", std::nullopt},
+                      PlacementText{"ThreeValues", "10,20,700", std::nullopt},
+                      PlacementText{"FiveValues", "10,20,700,500,1", std::nullopt},
+                      PlacementText{"ASpace", "10, 20,700,500", std::nullopt},
+                      PlacementText{"EdgeOverflows", "2147483000,0,1000,10", std::nullopt},
+                      PlacementText{"NumberOverflows", "99999999999,0,1,1", std::nullopt},
+                      PlacementText{"Empty", "", std::nullopt}),
+    testsupport::PrintedName());
 
 struct FitCase {
   const char* name;
