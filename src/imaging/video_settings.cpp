@@ -78,7 +78,7 @@ Failure Bad(std::int32_t error, std::string message) { return {error, std::move(
 // Integer key with limits and an optional step (value must be a multiple of it).
 KnownKey IntKey(std::string_view section, std::string name, std::int32_t VideoSettings::*field,
                 std::int64_t min, std::int64_t max, std::int32_t step = 1) {
-  return {section, name, [=](std::string_view v, VideoSettings& s) -> Failure {
+  return {section, std::move(name), [=](std::string_view v, VideoSettings& s) -> Failure {
             std::int64_t n = 0;
             const Number kind = ParseInt(v, n);
             if (kind == Number::kNotWhole) return Bad(kSettingsBadValue, Shown(v) + " is not a whole number");
@@ -131,7 +131,8 @@ Number ParseRect(std::string_view v, WoiWindow& w) {
   return Number::kWhole;
 }
 
-std::vector<KnownKey> KnownKeys() {
+std::vector<KnownKey> KnownKeys(SensorRules rules) {
+  const bool zc9 = rules == SensorRules::kZc9;
   std::vector<KnownKey> keys;
   keys.push_back({"CameraInfo", "Model", [](std::string_view v, VideoSettings& s) -> Failure {
                     if (v.size() > 63) return Bad(kSettingsOutOfLimits, "longer than 63 characters");
@@ -144,9 +145,11 @@ std::vector<KnownKey> KnownKeys() {
                   }});
   keys.push_back(IntKey("CameraInfo", "TriggerSourceCount", &VideoSettings::trigger_sources, 1, 4));
   keys.push_back(
-      IntKey("Sensor", "Width", &VideoSettings::width, kMinSensorWidth, kMaxSensorWidth, kWoiColumnStep));
-  keys.push_back(
-      IntKey("Sensor", "Height", &VideoSettings::height, kMinSensorHeight, kMaxSensorHeight, kWoiRowStep));
+      zc9 ? IntKey("Sensor", "Width", &VideoSettings::width, kMinSensorWidth, kMaxSensorWidth, kWoiColumnStep)
+          : IntKey("Sensor", "Width", &VideoSettings::width, 1, kMaxCameraSide));
+  keys.push_back(zc9 ? IntKey("Sensor", "Height", &VideoSettings::height, kMinSensorHeight, kMaxSensorHeight,
+                              kWoiRowStep)
+                     : IntKey("Sensor", "Height", &VideoSettings::height, 1, kMaxCameraSide));
   keys.push_back(IntKey("Sensor", "LineTimeNs", &VideoSettings::line_time_ns, 100, 1000000));
   keys.push_back(IntKey("Exposure", "MinUs", &VideoSettings::exposure_min_us, 1, 10000000));
   keys.push_back(IntKey("Exposure", "MaxUs", &VideoSettings::exposure_max_us, 1, 10000000));
@@ -182,8 +185,9 @@ std::vector<KnownKey> KnownKeys() {
 
 bool IsBinaryByte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F; }
 
-Failure CheckTogether(const VideoSettings& s) {
-  if (static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels) {
+Failure CheckTogether(const VideoSettings& s, SensorRules rules) {
+  const bool zc9 = rules == SensorRules::kZc9;
+  if (zc9 && static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels) {
     return Bad(kSettingsOutOfLimits,
                "[Sensor] Width x Height is above " + std::to_string(kMaxSensorPixels) + " pixels");
   }
@@ -195,7 +199,7 @@ Failure CheckTogether(const VideoSettings& s) {
   if (s.trigger_default_mode == 2 && s.trigger_sources < 2) {
     return Bad(kSettingsInconsistent, "[Trigger] DefaultMode 2 needs TriggerSourceCount 2 or more");
   }
-  for (int n = 0; n < kWoiWindowCount; ++n) {
+  for (int n = 0; zc9 && n < kWoiWindowCount; ++n) {
     const WoiWindow& w = s.windows[n];
     const WindowFault fault = CheckWoiWindow(w, s.width, s.height);
     if (fault != WindowFault::kNone) {
@@ -276,8 +280,8 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
 
 // Applies the keys that the camera knows, the sensor's first: the default
 // windows depend on its geometry.
-Failure ApplyKeys(const std::vector<Entry>& entries, VideoSettings& s) {
-  const std::vector<KnownKey> keys = KnownKeys();
+Failure ApplyKeys(const std::vector<Entry>& entries, VideoSettings& s, SensorRules rules) {
+  const std::vector<KnownKey> keys = KnownKeys(rules);
   std::vector<bool> seen(keys.size(), false);
   for (int pass = 0; pass < 2; ++pass) {
     for (const Entry& e : entries) {
@@ -338,7 +342,7 @@ std::array<WoiWindow, kWoiWindowCount> VideoSettings::DefaultWindows(std::int32_
   return out;
 }
 
-SettingsResult ParseVideoSettings(std::string_view bytes) {
+SettingsResult ParseVideoSettings(std::string_view bytes, SensorRules rules) {
   SettingsResult result;
   const auto failed = [&result](Failure f) {
     result.error = f.error;
@@ -349,12 +353,13 @@ SettingsResult ParseVideoSettings(std::string_view bytes) {
   const std::string text = platform::ini::DecodeText(bytes);
   std::vector<Entry> entries;
   if (Failure f = ReadEntries(text, entries); f.error != kSettingsOk) return failed(std::move(f));
-  if (Failure f = ApplyKeys(entries, result.settings); f.error != kSettingsOk) return failed(std::move(f));
-  if (Failure f = CheckTogether(result.settings); f.error != kSettingsOk) return failed(std::move(f));
+  if (Failure f = ApplyKeys(entries, result.settings, rules); f.error != kSettingsOk)
+    return failed(std::move(f));
+  if (Failure f = CheckTogether(result.settings, rules); f.error != kSettingsOk) return failed(std::move(f));
   return result;
 }
 
-SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string* bytes) {
+SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string* bytes, SensorRules rules) {
   SettingsResult result;
   auto fail = [&](std::int32_t error, std::string message) {
     result.error = error;
@@ -378,7 +383,7 @@ SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string*
   if (file.cut) {
     return fail(kSettingsTooLarge, "the file is larger than " + std::to_string(kMaxSettingsBytes) + " bytes");
   }
-  result = ParseVideoSettings(file.bytes);
+  result = ParseVideoSettings(file.bytes, rules);
   if (bytes != nullptr) *bytes = std::move(file.bytes);
   return result;
 }
