@@ -69,6 +69,9 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // exposure, the WOI controls (giving the buffer to show).
   bool OpenWithFile(const std::string& path);
   void FillTriggerList();
+  // The camera in normal trigger mode, as the list shows after an opening; a
+  // refusal is reported.
+  void PutNormalTrigger();
   void ShowDeviceExposure();
   components::IImageBuffer* SetUpWoiAfterOpening(bool woi, bool chunkChosen);
   // The buffer of the current WOI mode as last exchanged; the normal one while
@@ -92,7 +95,7 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   void SnapWoiRect(const platform::Ref<components::IRectObj>& rect, bool moved);
   void EnableCaptureControls(bool on);
   // Writes window n to the camera; a failure is reported here and not raised.
-  void WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect);
+  void WriteWoiWindow(int n, const platform::Ref<components::IRectObj>& rect);
   // Switches the camera's read-out; CHUNK without an enabled window is refused
   // with a message and normal read-out is kept (the radio buttons follow).
   void ApplyWoiMode(int mode);
