@@ -92,7 +92,7 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   void SnapWoiRect(const platform::Ref<components::IRectObj>& rect, bool moved);
   void EnableCaptureControls(bool on);
   // Writes window n to the camera; a failure is reported here and not raised.
-  void WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect);
+  void WriteWoiWindow(int n, const platform::Ref<components::IRectObj>& rect);
   // Switches the camera's read-out; CHUNK without an enabled window is refused
   // with a message and normal read-out is kept (the radio buttons follow).
   void ApplyWoiMode(int mode);

@@ -139,7 +139,7 @@ std::string SettingsFileText(const FoundCamera& c, const std::string& name, std:
   const std::int32_t height_step = std::lcm(imaging::kWoiRowStep, std::max(1, g.height_step));
   const std::int32_t width = Down(std::min(g.sensor_width, imaging::kMaxSensorWidth), width_step);
   std::int32_t height = Down(std::min(g.sensor_height, imaging::kMaxSensorHeight), height_step);
-  height = std::min<std::int64_t>(
+  height = std::min<std::int32_t>(
       height, Down(static_cast<std::int32_t>(imaging::kMaxSensorPixels / std::max(width, 1)), height_step));
   if (width < std::max(imaging::kMinSensorWidth, g.min_width) ||
       height < std::max(imaging::kMinSensorHeight, g.min_height)) {

@@ -113,7 +113,7 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   s.common = std::move(common.settings);
   const std::string decoded = platform::ini::DecodeText(bytes);
   const platform::ini::ProfileIndex text(decoded);
-  auto bad = [&](std::string key, std::string why) {
+  auto bad = [&](const std::string& key, const std::string& why) {
     result.error = kGenicamBadKey;
     result.message = "[GenICam] " + key + ": " + why;
     return result;

@@ -78,7 +78,7 @@ Failure Bad(std::int32_t error, std::string message) { return {error, std::move(
 // Integer key with limits and an optional step (value must be a multiple of it).
 KnownKey IntKey(std::string_view section, std::string name, std::int32_t VideoSettings::*field,
                 std::int64_t min, std::int64_t max, std::int32_t step = 1) {
-  return {section, name, [=](std::string_view v, VideoSettings& s) -> Failure {
+  return {section, std::move(name), [=](std::string_view v, VideoSettings& s) -> Failure {
             std::int64_t n = 0;
             const Number kind = ParseInt(v, n);
             if (kind == Number::kNotWhole) return Bad(kSettingsBadValue, Shown(v) + " is not a whole number");

@@ -9,18 +9,16 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_read.h"
+#include "platform/replacement_file.h"
+
 namespace platform {
 namespace {
 
 // The file a path names: a link's target, so that the link stays a link.
 std::string Resolved(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::canonical(path, ec);
-    if (!ec) return target.string();
-  }
-  return path;
+  int error = 0;
+  return ResolveLinks(path, error);
 }
 
 std::string FolderOfFile(const std::string& file) {
@@ -48,27 +46,9 @@ int WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes;
-  char piece[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, piece, sizeof piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > limit) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(piece, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+  FileBytes file = ReadRegularFile(path, limit);
+  if (file.fault != FileFault::kNone || file.cut) return std::nullopt;
+  return std::move(file.bytes);
 }
 
 ReplaceRefusal CheckReplaceable(const std::string& path) {

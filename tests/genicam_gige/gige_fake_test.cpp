@@ -34,6 +34,7 @@
 #include "capture/capture_dlg.h"
 #include "components/device_grid.h"
 #include "genicam/camera_link.h"
+#include "genicam/format_check.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
 #include "genicam/genicam_test_util.h"
@@ -639,6 +640,27 @@ TEST_F(GigeFake, ASlowCamerasGrabWaitsForItsNextFrame) {
   auto refused = OpenFile("", "FrameRate=5000\n");
   EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamFrameRate);
   EXPECT_NE(refused->LastErrorText().find("1000"), std::string::npos) << "the camera's bounds";
+}
+
+// The GigE Vision fake in each pixel format it offers: every pixel of the
+// shown buffer and of the saved files is the frame that came over the wire.
+TEST_F(GigeFake, EachFormatIsShownAndSavedPixelForPixel) {
+  std::string why;
+  if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
+  for (const FormatCase& c : kFakeFormats) {
+    SCOPED_TRACE(std::string(c.format) + (c.demosaic ? "" : " undemosaiced"));
+    const std::string path = files.Write(
+        "format.ini", std::string("[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=256\nHeight=64\n[GenICam]\n"
+                                  "Camera=127.0.0.1\nPixelFormat=") +
+                          c.format + "\n" + (c.demosaic ? "" : "Demosaic=Off\n"));
+    auto camera = platform::MakeComponent<genicam::GenicamDevice>(&ConnectRecording);
+    camera->SetVideoFile(platform::CountedString::FromText(path));
+    if (!Open(camera.get())) GTEST_SKIP() << "the fake does not answer: " << camera->LastErrorText();
+    auto buffer = NewBuffer();
+    camera->SetupBuffer(buffer.get());
+    camera->Grab(buffer.get());
+    CheckGrabbedFrame(c, buffer.get(), files.Root());
+  }
 }
 
 // A camera triggered only on its input line: the dialog's list offers free
