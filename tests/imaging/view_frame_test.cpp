@@ -34,12 +34,20 @@ TEST(ViewFrame, DeepGreyKeepsTheTopEightOfItsSignificantBits) {
         std::memcpy(in.data() + 1 + 2 * x, &v, 2);
       }
       std::vector<std::uint8_t> out(static_cast<std::size_t>(width) + 1, 0xAA);
-      Gray16RowToGray8(in.data() + 1, out.data(), width, c.bits);
+      std::vector<std::uint16_t> kept(static_cast<std::size_t>(width) + 1, 0xAAAA);
+      Gray16RowToGray8(in.data() + 1, out.data(), width, c.bits, kept.data());
       EXPECT_EQ(out[width - 1], c.shown) << c.bits << " bits, " << c.sample << ", width " << width;
+      EXPECT_EQ(kept[width - 1], c.sample) << "the sample is kept as it is";
       if (width > 1) {
         EXPECT_EQ(out[width - 2], 0) << width;
+        EXPECT_EQ(kept[width - 2], 0) << width;
       }
       EXPECT_EQ(out[width], 0xAA) << "nothing written beyond the row, width " << width;
+      EXPECT_EQ(kept[width], 0xAAAA) << "nothing kept beyond the row, width " << width;
+      // Without a place for the samples, only the shown row.
+      std::vector<std::uint8_t> alone(static_cast<std::size_t>(width), 0xAA);
+      Gray16RowToGray8(in.data() + 1, alone.data(), width, c.bits);
+      EXPECT_EQ(alone[width - 1], c.shown);
     }
   }
 }
