@@ -69,6 +69,7 @@ void CCaptureDlg::StopFreeRun() {
   SetControlText(kIdc_Freerun, "Freerun");
   KillTimer(kFreeRunTimer);
   m_bFreeRun = 0;
+  TellViewFreeRun(false);
 }
 
 void CCaptureDlg::OnGrab() {
@@ -97,6 +98,7 @@ void CCaptureDlg::OnFreerun() {
   EnableControl(kIdc_Grab, false);
   SetControlText(kIdc_Freerun, "Stop");
   m_bFreeRun = 1;
+  TellViewFreeRun(true);
 }
 
 void CCaptureDlg::OnTimerTick(std::uintptr_t id) {

@@ -11,6 +11,7 @@
 #include "components/image_file.h"
 #include "components/image_view.h"
 #include "components/video_device.h"
+#include "components/view_info.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/routing.h"
@@ -53,6 +54,12 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   std::string m_strVideoFile;
   std::optional<std::string> m_videoFileBytes;
   bool m_bWoiUsable = false;
+  // The view's information line and histogram, for a view that has them;
+  // empty otherwise. Released before m_view.
+  platform::Ref<components::IViewInfo> m_viewInfo;
+  // The check items of the system menu for the two, remembered between runs.
+  int m_bInfoLine = 0;
+  int m_bHistogram = 0;
 
   // Operations.
   void SetBusy(bool on);
@@ -98,6 +105,15 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // installed (<prefix>/bin beside <prefix>/share/VideoZC9WOI), whose folder
   // belongs to the system.
   static std::string SaveStartFolder(const std::string& program, const std::string& userFolder);
+  // The remembered window placement as the store keeps it ("left,top,width,height"),
+  // and back; nothing for a text that is not one.
+  static std::string FormatWindowPlacement(const platform::Rect& rect);
+  static std::optional<platform::Rect> ParseWindowPlacement(std::string_view text);
+  // Whether a window placed there lies wholly on one of the screens.
+  static bool FitsOnScreen(const platform::Rect& window, const std::vector<platform::Rect>& screens);
+  // The folder the save dialog opens: the remembered folder of the last save
+  // while it exists, else `start` (SaveStartFolder).
+  static std::string SaveFolder(const std::optional<std::string>& remembered, const std::string& start);
   // Where a minimised window draws its icon (client size, icon size).
   static void CenteredIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight, int& x,
                                    int& y);
@@ -126,6 +142,7 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   void OnWindowResized(unsigned type, int cx, int cy);
   void OnGraphicChanging(std::int32_t layer, std::int32_t what, std::int32_t step, std::int32_t id,
                          std::int32_t drag);
+  void OnZoomWheel(std::int32_t steps, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t);
   void OnGraphicChanged(std::int32_t layer, std::int32_t what, std::int32_t steps, std::int32_t id,
                         std::int32_t drag);
 
@@ -139,6 +156,20 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   static const std::vector<platform::Route<CCaptureDlg>>& Routes();
   // The steps of InitializeDialog.
   void AppendMenuItems();
+  // The remembered state: the check items at the start, the window's
+  // placement once the dialog is to be shown, and back at its end.
+  void ReadRememberedItems();
+  void PlaceRememberedWindow();
+  void RememberWindowPlacement();
+  void ToggleViewItem(unsigned id);
+  // The view's parts beyond the image, when it has them.
+  void ShowViewItems();
+  void TellViewFreeRun(bool on);
+  void TellViewSettingsFile(const std::string& path);
+  // One step of the zoom in (+1) or out (-1) as the buttons take it; `set`
+  // puts the new zoom into the view.
+  template <class SetZoom>
+  void StepZoom(int direction, SetZoom set);
   void CreateComponents();
   void SetUpControls();
   void StopFreeRun();
@@ -184,4 +215,6 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   bool m_bWoiShown = true;
   // Set once a refused exposure has been reported, until the drag ends.
   bool m_bExposureRefused = false;
+  // Set once the dialog is to be shown: from then on its placement is kept at the end.
+  bool m_bPlacementKept = false;
 };

@@ -31,6 +31,7 @@ void CCaptureDlg::OpenVideoDevice() {
   if (m_bOpened) {
     m_device->Close();
     m_bOpened = false;
+    TellViewSettingsFile({});
   }
   m_strVideoFile.clear();
   m_videoFileBytes.reset();
@@ -51,6 +52,7 @@ void CCaptureDlg::OpenVideoDevice() {
     EnableControl(kIdc_Freerun, true);
     m_bOpened = true;
     m_strVideoFile = path;
+    TellViewSettingsFile(path);
     // A freshly opened camera reads out the whole sensor: the first image
     // went into the normal buffer.
     m_nCameraWoiMode = components::kWoiModeNormal;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace genicam {
 
@@ -41,7 +42,13 @@ struct Frame {
   std::int32_t width = 0, height = 0;
   std::int32_t x = 0, y = 0;  // the region it was read from
   std::uint64_t id = 0;
-  bool mono8 = false;
+  std::uint32_t pixel_format = 0;  // its number in the pixel format naming convention
+};
+
+// A pixel format the camera offers: its own name for it and its number.
+struct CameraFormat {
+  std::string name;
+  std::uint32_t code = 0;
 };
 
 enum class WaitResult { kFrame, kTimeout, kIncomplete, kLost };
@@ -49,7 +56,6 @@ enum class WaitResult { kFrame, kTimeout, kIncomplete, kLost };
 struct LinkOptions {
   std::string camera;  // device id, address, MAC or "Fake_N"
   std::int32_t buffer_count = 4;
-  std::string pixel_format = "Mono8";
   // The kernel's packet socket for GigE Vision streams: 1 on, 0 off, -1 the
   // stack's choice, except on loopback addresses where it never works.
   std::int32_t packet_socket = -1;
@@ -66,6 +72,10 @@ class CameraLink {
   virtual bool Lost() const = 0;
 
   virtual LinkError GetGeometry(Geometry* geometry) = 0;
+  // The pixel formats the camera offers, and the number of the one it is set to.
+  virtual LinkError GetPixelFormats(std::vector<CameraFormat>* formats, std::uint32_t* current) = 0;
+  // Sets the format by the camera's own name for it; before the first SetRegion.
+  virtual LinkError SetPixelFormat(const std::string& name) = 0;
   // Stops the stream, reads out `region` from now on with a new pool of
   // buffers of its size, and starts the stream again.
   virtual LinkError SetRegion(const Region& region) = 0;
@@ -87,7 +97,7 @@ class CameraLink {
 };
 
 // Finds, opens and prepares the camera: range checks on, exposure automation
-// off, triggers cleared, continuous acquisition, the pixel format. The stream
+// off, triggers cleared, continuous acquisition. The stream
 // (options.buffer_count buffers) starts with the first SetRegion. Null with
 // *error on failure. Without the GenICam stack in the build it always fails.
 std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError* error);

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 
 #include "genicam/genicam_errors.h"
+#include "genicam/pixel_formats.h"
 
 namespace genicam {
 
@@ -88,15 +90,18 @@ Status GenicamDevice::raw_Open() {
   GenicamSettingsResult loaded = LoadGenicamSettings(path_);
   if (!loaded.ok()) return Fail(E_FAIL, loaded.error, loaded.message);
   GenicamSettings s = std::move(loaded.settings);
-  if (s.pixel_format != "Mono8") {
-    return Fail(E_FAIL, kGenicamPixelFormat,
-                "pixel format " + s.pixel_format + ": only Mono8 is shown and saved so far");
-  }
 
   LinkError e;
-  std::unique_ptr<CameraLink> link =
-      connect_(LinkOptions{s.camera, s.buffer_count, s.pixel_format, s.packet_socket}, &e);
+  std::unique_ptr<CameraLink> link = connect_(LinkOptions{s.camera, s.buffer_count, s.packet_socket}, &e);
   if (!link) return Fail(e.code ? e : LinkError{kGenicamNotFound, "the camera cannot be opened"});
+  // The format first: the sizes a camera allows may depend on it.
+  std::vector<CameraFormat> offered;
+  std::uint32_t current = 0;
+  if ((e = link->GetPixelFormats(&offered, &current))) return Fail(e);
+  const FormatChoice choice = ChooseFormat(s.pixel_format, offered, current);
+  if (!choice.format) return Fail(E_FAIL, kGenicamPixelFormat, choice.reason);
+  if ((e = link->SetPixelFormat(choice.camera_name))) return Fail(e);
+  const ImageType type = ImageTypeOf(*choice.format, s.demosaic);
   Geometry g;
   if ((e = link->GetGeometry(&g))) return Fail(e);
   const components::WoiGrid grid = GridOf(g);
@@ -133,6 +138,9 @@ Status GenicamDevice::raw_Open() {
   frameWidth_ = width;
   frameHeight_ = height;
   woiUsable_ = settings_.common.woi_usable;
+  format_ = choice.format;
+  pixelType_ = type.type;
+  pixelBits_ = type.bits;
   exposureMinUs_ = min_us;
   exposureMaxUs_ = max_us;
   hasLine_ = link->HasTriggerSource(settings_.trigger_line);
@@ -158,30 +166,51 @@ Status GenicamDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
   return S_OK;
 }
 
-void GenicamDevice::CopyFrame(const Frame& frame, const components::PixelSpan& to) const {
-  const auto src_stride = static_cast<std::size_t>(frame.width);
+void GenicamDevice::CopyFrame(const Frame& frame, const PixelFormatInfo& sent,
+                              const components::PixelSpan& to) {
+  const bool demosaic = settings_.demosaic;
   if (woiMode_ == 0) {
-    if (to.stride == frame.width) {  // the rows lie alike in both: one block
-      std::memcpy(to.data, frame.data, static_cast<std::size_t>(to.stride) * to.height);
-      return;
-    }
-    for (std::int32_t r = 0; r < to.height; ++r) {
-      std::memcpy(to.data + static_cast<std::size_t>(r) * to.stride, frame.data + r * src_stride, to.width);
-    }
+    ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, to.data,
+                 static_cast<std::size_t>(to.stride));
     return;
   }
+  // CHUNK: the windows are cut from the whole converted image (a mosaic is
+  // demosaiced with its neighbours beyond each window's edge).
+  const auto pixel = static_cast<std::size_t>(components::BytesPerPixel(pixelType_));
+  const std::size_t src_stride = static_cast<std::size_t>(frame.width) * pixel;
+  const std::uint8_t* image = frame.data;
+  if (!FrameIsImage(sent, demosaic)) {
+    converted_.resize(src_stride * static_cast<std::size_t>(frame.height));
+    ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, converted_.data(), src_stride);
+    image = converted_.data();
+  }
+  const std::size_t out_bytes = static_cast<std::size_t>(to.width) * pixel;
   std::int32_t row = 0;
   for (const imaging::WoiWindow& win : windows_) {
     if (!win.enabled) continue;
-    const std::int32_t x = win.xs - readout_.x;
+    const std::size_t x = static_cast<std::size_t>(win.xs - readout_.x) * pixel;
     const std::int32_t y = win.ys - readout_.y;
+    const std::size_t bytes = static_cast<std::size_t>(win.Width()) * pixel;
     for (std::int32_t r = 0; r < win.Height(); ++r) {
       std::uint8_t* out = to.data + static_cast<std::size_t>(row + r) * to.stride;
-      std::memcpy(out, frame.data + static_cast<std::size_t>(y + r) * src_stride + x, win.Width());
-      if (win.Width() < to.width) std::memset(out + win.Width(), 0, to.width - win.Width());
+      std::memcpy(out, image + static_cast<std::size_t>(y + r) * src_stride + x, bytes);
+      if (bytes < out_bytes) std::memset(out + bytes, 0, out_bytes - bytes);
     }
     row += win.Height();
   }
+}
+
+std::string GenicamDevice::MismatchText(const Frame& frame, const PixelFormatInfo* sent) const {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(frame.pixel_format));
+  const std::string got = sent ? std::string(sent->name) : code;
+  std::string text = "the camera sent a frame of " + std::to_string(frame.width) + " x " +
+                     std::to_string(frame.height) + " in " + got;
+  if (sent && frame.size < FrameBytes(*sent, frame.width, frame.height)) {
+    text += " with only " + std::to_string(frame.size) + " bytes";
+  }
+  return text + " instead of " + std::to_string(readout_.width) + " x " + std::to_string(readout_.height) +
+         " in " + std::string(format_->name);
 }
 
 Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
@@ -215,15 +244,16 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
         return Fail(E_FAIL, kGenicamGrabTimeout,
                     "no frame came within " + std::to_string(settings_.timeout_ms) + " ms");
     }
-    if (!frame.mono8 || frame.width != readout_.width || frame.height != readout_.height || !frame.data ||
-        frame.size < static_cast<std::size_t>(frame.width) * frame.height) {
+    // A camera may name a mosaic's order after a region's corner: any format
+    // that makes the same image type will do.
+    const PixelFormatInfo* sent = FindPixelFormat(frame.pixel_format);
+    if (!sent || ImageTypeOf(*sent, settings_.demosaic) != ImageType{pixelType_, pixelBits_} ||
+        frame.width != readout_.width || frame.height != readout_.height || !frame.data ||
+        frame.size < FrameBytes(*sent, frame.width, frame.height)) {
       link_->GiveBack();
-      return Fail(E_FAIL, kGenicamFrameMismatch,
-                  "the camera sent a frame of " + std::to_string(frame.width) + " x " +
-                      std::to_string(frame.height) + (frame.mono8 ? "" : " not in Mono8") + " instead of " +
-                      std::to_string(readout_.width) + " x " + std::to_string(readout_.height));
+      return Fail(E_FAIL, kGenicamFrameMismatch, MismatchText(frame, sent));
     }
-    CopyFrame(frame, px);
+    CopyFrame(frame, *sent, px);
     lastFrame_ = frame.id;
     link_->GiveBack();
     buffer->raw_MarkChanged();

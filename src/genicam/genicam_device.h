@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "genicam/camera_link.h"
 #include "genicam/genicam_settings.h"
+#include "genicam/pixel_formats.h"
 #include "imaging/device_core.h"
 #include "imaging/video_settings.h"
 
@@ -43,6 +45,8 @@ class GenicamDevice final : public imaging::DeviceCore {
   // Damaged frames that grabs have passed over since the camera was opened.
   std::uint64_t DamagedFrames() const { return damagedFrames_; }
   const GenicamSettings& Settings() const { return settings_; }
+  // The format the camera was opened in (null while closed).
+  const PixelFormatInfo* PixelFormat() const { return link_ ? format_ : nullptr; }
 
  private:
   using DeviceCore::Fail;
@@ -51,8 +55,9 @@ class GenicamDevice final : public imaging::DeviceCore {
   platform::Status NeedOpen() override;
   // What the camera should read out for the current mode and windows.
   Region WantedReadout() const;
-  // Fills the buffer from a frame of readout_'s size.
-  void CopyFrame(const Frame& frame, const components::PixelSpan& to) const;
+  // Fills the buffer from a frame of readout_'s size in the format `sent`.
+  void CopyFrame(const Frame& frame, const PixelFormatInfo& sent, const components::PixelSpan& to);
+  std::string MismatchText(const Frame& frame, const PixelFormatInfo* sent) const;
 
   Connector connect_;
 
@@ -63,6 +68,8 @@ class GenicamDevice final : public imaging::DeviceCore {
   bool hasLine_ = false;
   std::int32_t triggerMode_ = 0;
   Region readout_;
+  const PixelFormatInfo* format_ = nullptr;
+  std::vector<std::uint8_t> converted_;  // CHUNK mode's whole converted frame
   std::uint64_t lastFrame_ = 0;
   std::uint64_t damagedFrames_ = 0;
 };

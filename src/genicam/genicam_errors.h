@@ -13,7 +13,7 @@ enum GenicamError : std::int32_t {
   kGenicamNotFound = 210,       // no camera answers to the name, or it cannot be opened
   kGenicamSetupFailed = 211,    // the camera refused a setting that opening needs
   kGenicamStreamFailed = 212,   // the image stream could not be made or started
-  kGenicamPixelFormat = 213,    // a pixel format other than Mono8
+  kGenicamPixelFormat = 213,    // a pixel format the camera does not offer or the program does not handle
   kGenicamFeatureFailed = 214,  // the camera refused a feature's value or command
   kGenicamSizeMismatch = 215,   // [Sensor] or [Woi] do not fit the camera's sensor or grid
   kGenicamCameraLost = 220,     // the connection to the camera is lost

@@ -78,6 +78,13 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
                                   " to " + std::to_string(kMaxBufferCount));
   }
   if (std::string v = Read("GenICam", "PixelFormat", text); Given(v)) s.pixel_format = v;
+  if (std::string v = Read("GenICam", "Demosaic", text); Given(v)) {
+    if (EqualsNoCase(v, "Off")) {
+      s.demosaic = false;
+    } else if (!EqualsNoCase(v, "On")) {
+      return bad("Demosaic", "\"" + v + "\" is neither On nor Off");
+    }
+  }
   if (std::string v = Read("GenICam", "ChunkReadout", text); Given(v)) {
     if (EqualsNoCase(v, "Region")) {
       s.region_readout = true;

@@ -18,7 +18,8 @@ struct GenicamSettings {
   std::string trigger_line = "Line0";  // TriggerLine: the external trigger input
   std::int32_t timeout_ms = 1000;      // TimeoutMs: how long a grab waits for its frame
   std::int32_t buffer_count = 4;       // BufferCount
-  std::string pixel_format = "Mono8";  // PixelFormat
+  std::string pixel_format;            // PixelFormat; empty: the camera's own, if handled
+  bool demosaic = true;                // Demosaic=Off: colour mosaics shown as they come, grey
   bool region_readout = false;         // ChunkReadout=Region: one camera region around the windows
   std::int32_t packet_socket = -1;     // PacketSocket: Auto (-1), On (1), Off (0)
 

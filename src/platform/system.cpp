@@ -44,6 +44,11 @@ std::string FolderOf(std::string_view path) {
   return std::string(path.substr(0, separator));
 }
 
+bool FolderExists(std::string_view path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), ec);
+}
+
 std::string UserPicturesFolder() {
   std::error_code ec;
   const std::string pictures =

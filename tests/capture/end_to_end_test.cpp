@@ -254,8 +254,8 @@ class RealSaveDialog final : public platform::Ui {
   explicit RealSaveDialog(platform::Ui& scripted) : scripted_(scripted), previous_(platform::SetUi(this)) {}
   ~RealSaveDialog() override { platform::SetUi(previous_); }
 
-  std::string typed;  // what the user types into the file name field
-  std::string startFolder;
+  std::string typed;                      // what the user types into the file name field
+  std::vector<std::string> startFolders;  // where the dialog opened, each time
 
   int MessageBox(platform::Dialog* o, std::string_view t, std::string_view ti, unsigned s) override {
     return scripted_.MessageBox(o, t, ti, s);
@@ -275,7 +275,7 @@ class RealSaveDialog final : public platform::Ui {
         ADD_FAILURE() << "no file dialog is open";
         return;
       }
-      startFolder = dialog->directory().absolutePath().toStdString();
+      startFolders.push_back(dialog->directory().absolutePath().toStdString());
       // Replacing a file asks nothing: a question at this point is a fault,
       // answered No so that the dialog goes on.
       QTimer::singleShot(0, [] {
@@ -332,9 +332,13 @@ TEST_F(EndToEnd, AGrabbedFrameIsSavedThroughTheSaveDialogAndReadBack) {
       EXPECT_TRUE(std::filesystem::is_regular_file(c.written)) << c.written;
       ExpectFileHoldsBuffer(c.written, dlg.m_bufNormal.get());
     }
-    // The dialog opened in the program's own folder.
-    EXPECT_EQ(std::filesystem::path(save.startFolder),
+    // The first time the dialog opened in the program's own folder, the second
+    // time in the folder of the save before.
+    ASSERT_EQ(save.startFolders.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(save.startFolders[0]),
               std::filesystem::path(platform::FolderOf(platform::ModuleFileName())));
+    EXPECT_EQ(std::filesystem::path(save.startFolders[1]),
+              std::filesystem::path(platform::FolderOf(files.Path("frame.bmp"))));
     // An existing name is replaced without a question.
     user.Click(C::kIdc_Grab);
     save.typed = files.Path("frame.bmp");

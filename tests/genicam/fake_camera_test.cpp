@@ -204,7 +204,9 @@ TEST_P(OpenRefused, FailsWithItsNumber) {
 INSTANTIATE_TEST_SUITE_P(
     , OpenRefused,
     ::testing::Values(
-        OpenCase{"OtherPixelFormat", FakeSettings("", "PixelFormat=Mono16\n"), genicam::kGenicamPixelFormat},
+        OpenCase{"PixelFormatTheCameraLacks", FakeSettings("", "PixelFormat=Mono12\n"),
+                 genicam::kGenicamPixelFormat},
+        OpenCase{"DemosaicNeitherOnNorOff", FakeSettings("", "Demosaic=Maybe\n"), genicam::kGenicamBadKey},
         OpenCase{"NoSuchCamera", "[GenICam]\nCamera=Fake_9\n", genicam::kGenicamNotFound},
         OpenCase{"TooFewBuffers", FakeSettings("", "BufferCount=2\n"), genicam::kGenicamBadKey},
         OpenCase{"TimeOutNotANumber", FakeSettings("", "TimeoutMs=soon\n"), genicam::kGenicamBadKey},

@@ -270,6 +270,62 @@ TEST(PixelFormatsTest, NamesAreFoundWhateverTheirCaseAndNumbersToo) {
   EXPECT_EQ(FindPixelFormat(std::uint32_t{0x0210001F}), nullptr);  // YUV422Packed
 }
 
+TEST(PixelFormatsTest, TheFormatToOpenInOrTheReasonWhyNot) {
+  using genicam::CameraFormat;
+  const CameraFormat mono8{"Mono8", 0x01080001}, mono16{"Mono16", 0x01100007}, gb8{"BayerGB8", 0x0108000A},
+      yuv{"YUV422Packed", 0x0210001F}, rgb8_old{"RGB8Packed", 0x02180014};
+  struct Case {
+    const char* why;
+    const char* asked;
+    std::vector<CameraFormat> offered;
+    std::uint32_t current;
+    const char* set;                  // the camera's name set; null: refused
+    std::vector<const char*> reason;  // parts of the reason
+  };
+  const Case cases[] = {
+      {"nothing asked: the current one", "", {mono8, gb8}, gb8.code, "BayerGB8", {}},
+      {"nothing asked, the current one unusable: the first in the program's order",
+       "",
+       {yuv, gb8, mono16},
+       yuv.code,
+       "Mono16",
+       {}},
+      {"asked in another case", "mono16", {mono8, mono16}, mono8.code, "Mono16", {}},
+      {"asked by the usual name, the camera's older one set",
+       "RGB8",
+       {mono8, rgb8_old},
+       mono8.code,
+       "RGB8Packed",
+       {}},
+      {"asked, not offered: the usable ones listed",
+       "Mono12",
+       {yuv, mono16, mono8},
+       mono8.code,
+       nullptr,
+       {"Mono12", "このカメラにありません", "Mono8, Mono16"}},
+      {"asked, offered, not handled",
+       "yuv422packed",
+       {yuv, mono8},
+       mono8.code,
+       nullptr,
+       {"yuv422packed", "表示できません", "Mono8"}},
+      {"nothing usable at all", "", {yuv}, yuv.code, nullptr, {"YUV422Packed", "表示できません"}},
+      {"asked from a camera that names none", "Mono8", {}, 0, nullptr, {"Mono8", "使えるものはありません"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const genicam::FormatChoice got = genicam::ChooseFormat(c.asked, c.offered, c.current);
+    if (c.set) {
+      ASSERT_NE(got.format, nullptr) << got.reason;
+      EXPECT_EQ(got.camera_name, c.set);
+      EXPECT_EQ(got.format, FindPixelFormat(std::uint32_t{got.format->code}));
+    } else {
+      EXPECT_EQ(got.format, nullptr) << got.camera_name;
+      for (const char* part : c.reason) EXPECT_NE(got.reason.find(part), std::string::npos) << got.reason;
+    }
+  }
+}
+
 // ---- demosaicing ------------------------------------------------------------
 
 using Rgb = std::array<std::uint32_t, 3>;

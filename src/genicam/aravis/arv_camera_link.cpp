@@ -109,11 +109,37 @@ class ArvCameraLink final : public CameraLink {
     if (e) return Failure(kGenicamSetupFailed, "the triggers cannot be cleared", e);
     arv_camera_set_acquisition_mode(camera_, ARV_ACQUISITION_MODE_CONTINUOUS, e.Fresh());
     if (e) return Failure(kGenicamSetupFailed, "continuous acquisition cannot be chosen", e);
-    arv_camera_set_pixel_format_from_string(camera_, options_.pixel_format.c_str(), e.Fresh());
-    if (e) return Failure(kGenicamPixelFormat, "the camera does not offer " + options_.pixel_format, e);
-    if (arv_camera_get_pixel_format(camera_, e.Fresh()) != ARV_PIXEL_FORMAT_MONO_8) {
-      return Failure(kGenicamPixelFormat, "the camera did not take " + options_.pixel_format, e);
+    return {};
+  }
+
+  LinkError GetPixelFormats(std::vector<CameraFormat>* formats, std::uint32_t* current) override {
+    if (Lost()) return LostError();
+    ErrorSlot e;
+    formats->clear();
+    *current = arv_camera_get_pixel_format(camera_, e.Fresh());
+    if (e) return Failure(kGenicamPixelFormat, "the camera's pixel format cannot be read", e);
+    guint n_codes = 0, n_names = 0;
+    gint64* codes = arv_camera_dup_available_pixel_formats(camera_, &n_codes, e.Fresh());
+    const char** names =
+        e ? nullptr : arv_camera_dup_available_pixel_formats_as_strings(camera_, &n_names, e.Fresh());
+    // Both lists come from the same entries in the same order.
+    if (!e && codes && names && n_codes == n_names) {
+      for (guint i = 0; i < n_codes; ++i) {
+        if (names[i]) formats->push_back({names[i], static_cast<std::uint32_t>(codes[i])});
+      }
     }
+    g_free(codes);
+    g_free(names);
+    if (e) return Failure(kGenicamPixelFormat, "the camera's pixel formats cannot be read", e);
+    return {};
+  }
+
+  LinkError SetPixelFormat(const std::string& name) override {
+    if (Lost()) return LostError();
+    StopStream();
+    ErrorSlot e;
+    arv_camera_set_pixel_format_from_string(camera_, name.c_str(), e.Fresh());
+    if (e) return Failure(kGenicamPixelFormat, "the camera refused the pixel format " + name, e);
     return {};
   }
 
@@ -246,7 +272,7 @@ class ArvCameraLink final : public CameraLink {
     frame->x = arv_buffer_get_image_x(b);
     frame->y = arv_buffer_get_image_y(b);
     frame->id = arv_buffer_get_frame_id(b);
-    frame->mono8 = arv_buffer_get_image_pixel_format(b) == ARV_PIXEL_FORMAT_MONO_8;
+    frame->pixel_format = arv_buffer_get_image_pixel_format(b);
     return WaitResult::kFrame;
   }
 
