@@ -29,11 +29,6 @@ void Rgb8Scalar(const std::uint8_t* in, std::uint32_t* out, int from, int to) {
 }
 
 #ifdef ZC9_FRAME_AVX2
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 // Sixteen samples at a time: shifted, then packed with saturation (after a
 // shift of one or more every sample is a positive 16-bit number; a shift of
 // eight leaves at most 255). The samples are copied by the same loads: a
@@ -78,15 +73,18 @@ __attribute__((target("avx2"))) void Rgb8Avx2(const std::uint8_t* in, std::uint3
   }
   Rgb8Scalar(in, out, x, width);
 }
+
+// The AVX2 code when it was asked for, or is the best and the processor has it.
+bool UseAvx2(RowPath path) { return path != RowPath::kScalar && RowPathAvailable(RowPath::kAvx2); }
 #endif
 
 }  // namespace
 
-void Gray16RowToGray8(const std::uint8_t* in, std::uint8_t* out, int width, int bits,
-                      std::uint16_t* samples) {
+void Gray16RowToGray8(const std::uint8_t* in, std::uint8_t* out, int width, int bits, std::uint16_t* samples,
+                      RowPath path) {
   const int shift = std::clamp(bits, 9, 16) - 8;
 #ifdef ZC9_FRAME_AVX2
-  if (HasAvx2()) {
+  if (UseAvx2(path)) {
     Gray16Avx2(in, out, width, shift, samples);
     return;
   }
@@ -94,9 +92,9 @@ void Gray16RowToGray8(const std::uint8_t* in, std::uint8_t* out, int width, int 
   Gray16Scalar(in, out, 0, width, shift, samples);
 }
 
-void Rgb8RowToRgb32(const std::uint8_t* in, std::uint32_t* out, int width) {
+void Rgb8RowToRgb32(const std::uint8_t* in, std::uint32_t* out, int width, RowPath path) {
 #ifdef ZC9_FRAME_AVX2
-  if (HasAvx2()) {
+  if (UseAvx2(path)) {
     Rgb8Avx2(in, out, width);
     return;
   }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "imaging/screen_rows.h"
+
 namespace imaging {
 
 // The rows of a frame turned into what the view keeps for the screen: 8-bit
@@ -13,9 +15,9 @@ namespace imaging {
 // bits) is white too. With `samples` the row's samples are also copied
 // there as they are, in the same pass.
 void Gray16RowToGray8(const std::uint8_t* in, std::uint8_t* out, int width, int bits,
-                      std::uint16_t* samples = nullptr);
+                      std::uint16_t* samples = nullptr, RowPath path = RowPath::kBest);
 
 // R, G, B bytes to opaque 0xFFRRGGBB words.
-void Rgb8RowToRgb32(const std::uint8_t* in, std::uint32_t* out, int width);
+void Rgb8RowToRgb32(const std::uint8_t* in, std::uint32_t* out, int width, RowPath path = RowPath::kBest);
 
 }  // namespace imaging
