@@ -92,7 +92,7 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   void SnapWoiRect(const platform::Ref<components::IRectObj>& rect, bool moved);
   void EnableCaptureControls(bool on);
   // Writes window n to the camera; a failure is reported here and not raised.
-  void WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect);
+  void WriteWoiWindow(int n, const platform::Ref<components::IRectObj>& rect);
   // Switches the camera's read-out; CHUNK without an enabled window is refused
   // with a message and normal read-out is kept (the radio buttons follow).
   void ApplyWoiMode(int mode);
@@ -208,6 +208,10 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // The read-out the camera was last switched to (a successful opening
   // leaves it normal).
   int m_nCameraWoiMode = 0;
+  // The trigger mode of each entry of the trigger list (a camera may lack
+  // the software trigger), and the mode the camera was last set to.
+  std::vector<int> m_triggerModes;
+  int m_nCameraTriggerMode = 0;
   // Set while the leaving steps of edit mode have not run since its entering
   // steps: the camera reads out normally then.
   bool m_bEditing = false;

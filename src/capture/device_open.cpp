@@ -3,6 +3,7 @@
 
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
+#include "components/device_triggers.h"
 #include "platform/busy_wait.h"
 #include "platform/counted_string.h"
 #include "platform/file_replace.h"
@@ -96,13 +97,16 @@ bool CCaptureDlg::OpenWithFile(const std::string& path) {
 }
 
 void CCaptureDlg::FillTriggerList() {
+  static const char* const kEntries[] = {"ノーマル", "内部トリガ(SW)", "外部トリガ(Ext)"};
   const std::int32_t sources = m_device->GetTriggerSourceCount();
+  m_triggerModes.clear();
+  for (std::int32_t mode : components::TriggerModesOf(m_device.get(), sources))
+    m_triggerModes.push_back(mode);
   ComboResetContent(kIdc_TriggerMode);
-  ComboAddString(kIdc_TriggerMode, "ノーマル");
-  ComboAddString(kIdc_TriggerMode, "内部トリガ(SW)");
-  if (sources >= 2) ComboAddString(kIdc_TriggerMode, "外部トリガ(Ext)");
+  for (int mode : m_triggerModes) ComboAddString(kIdc_TriggerMode, kEntries[mode]);
   // The list shows "ノーマル" after an opening; the camera may have opened
   // in another mode from its file, so it is told.
+  m_nCameraTriggerMode = 0;
   try {
     m_device->SetTriggerMode(0);
   } catch (const platform::ComponentError&) {

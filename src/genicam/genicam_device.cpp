@@ -1,6 +1,7 @@
 #include "genicam/genicam_device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +29,22 @@ constexpr const char* kLostText =
     "カメラとの接続が切れました。ケーブルと電源を確かめ、ビデオ設定ファイルを選び直してください。";
 
 std::int32_t RoundUp(std::int32_t v, std::int32_t step) { return (v + step - 1) / step * step; }
+
+// The largest size up to `limit` that is a whole number of steps.
+std::int32_t LargestSize(std::int32_t limit, std::int32_t step) {
+  return limit / std::max(1, step) * std::max(1, step);
+}
+
+// The exposure times the dialog shows: whole milliseconds from 1 to 250
+// (250.999 ms still reads 250).
+constexpr double kShownMinUs = 1000;
+constexpr double kShownMaxUs = 250000;
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
 
 }  // namespace
 
@@ -69,7 +86,7 @@ Status GenicamDevice::NeedOpen() {
 
 Region GenicamDevice::WantedReadout() const {
   const Region full{0, 0, frameWidth_, frameHeight_};
-  if (woiMode_ == 0 || !settings_.region_readout) return full;
+  if (woiMode_ == 0 || !settings_.region_readout || !hasOffsets_) return full;
   std::int32_t xs = frameWidth_, ys = frameHeight_, xe = -1, ye = -1;
   for (const imaging::WoiWindow& w : windows_) {
     if (!w.enabled) continue;
@@ -81,6 +98,72 @@ Region GenicamDevice::WantedReadout() const {
   if (xe < 0) return full;
   // Windows on the grid make a region on the grid.
   return {xs, ys, xe - xs + 1, ye - ys + 1};
+}
+
+std::array<imaging::WoiWindow, imaging::kWoiWindowCount> DefaultWindows(const components::WoiGrid& grid,
+                                                                        std::int32_t width,
+                                                                        std::int32_t height) {
+  std::array<imaging::WoiWindow, imaging::kWoiWindowCount> out{};
+  const std::int32_t min_h = std::max(grid.row_step, grid.min_height);
+  const std::int32_t cell_w = std::max(grid.min_width, width / 4 / grid.column_step * grid.column_step);
+  const std::int32_t cell_h = std::max(min_h, height / 4 / grid.row_step * grid.row_step);
+  if (cell_w > width || cell_h > height) {
+    // No window of the grid fits the frame: all off, each the whole frame.
+    out.fill({0, 0, width - 1, height - 1, false});
+    return out;
+  }
+  for (int n = 0; n < imaging::kWoiWindowCount; ++n) {
+    std::int32_t xs = (n % 4) * cell_w;
+    std::int32_t ys = (n / 4) * cell_h;
+    // Back inside the frame, on the grid.
+    if (xs + cell_w > width) xs = (width - cell_w) / grid.column_step * grid.column_step;
+    if (ys + cell_h > height) ys = (height - cell_h) / grid.row_step * grid.row_step;
+    out[n] = {xs, ys, xs + cell_w - 1, ys + cell_h - 1, n == 0};
+  }
+  return out;
+}
+
+Status GenicamDevice::BringExposureIntoView(CameraLink& link, double min_us, double max_us) {
+  const double lo = std::max(kShownMinUs, std::ceil(min_us));
+  const double hi = std::min(kShownMaxUs, std::floor(max_us));
+  if (lo > hi) {
+    return Fail(E_FAIL, kGenicamExposureRange,
+                "カメラの露光時間 " + Number(min_us) + " から " + Number(max_us) +
+                    " µs は、ダイアログの 1 から 250 ms に届きません");
+  }
+  double us = 0;
+  if (LinkError e = link.GetExposure(&us)) return Fail(e);
+  if (us >= kShownMinUs && us < kShownMaxUs + 1000) return S_OK;
+  // The nearest time the dialog can show.
+  const double wanted = std::clamp(us, lo, hi);
+  if (LinkError e = link.SetExposure(wanted)) return Fail(e);
+  return S_OK;
+}
+
+Status GenicamDevice::SetUpFrameRate(CameraLink& link, GenicamSettings* s) {
+  double fps = 0, min_fps = 0, max_fps = 0;
+  const bool has_rate = link.FrameRate(&fps, &min_fps, &max_fps);
+  if (s->frame_rate > 0) {
+    if (!has_rate || s->frame_rate < min_fps || s->frame_rate > max_fps) {
+      return Fail(E_FAIL, kGenicamFrameRate,
+                  "[GenICam] FrameRate " + Number(s->frame_rate) +
+                      (has_rate ? ": カメラのフレームレートは " + Number(min_fps) + " から " +
+                                      Number(max_fps) + " fps です"
+                                : ": カメラにフレームレートの設定（AcquisitionFrameRate）がありません"));
+    }
+    if (LinkError e = link.SetFrameRate(s->frame_rate)) return Fail(e);
+    fps = s->frame_rate;
+  }
+  if (s->timeout_ms == 0) s->timeout_ms = DefaultTimeoutMs(has_rate ? fps : 0);
+  return S_OK;
+}
+
+std::int32_t DefaultTimeoutMs(double fps) {
+  // Room for two frame periods beyond a second: a grab may start just after
+  // a frame went by, and the next one still has to travel.
+  if (!(fps > 0)) return kPlainTimeoutMs;
+  const double ms = kPlainTimeoutMs + 2000.0 / fps;
+  return static_cast<std::int32_t>(std::min<double>(kMaxTimeoutMs, std::ceil(ms)));
 }
 
 Status GenicamDevice::raw_Open() {
@@ -106,35 +189,43 @@ Status GenicamDevice::raw_Open() {
   if ((e = link->GetGeometry(&g))) return Fail(e);
   const components::WoiGrid grid = GridOf(g);
 
-  const std::int32_t width = s.width ? s.width : g.sensor_width;
-  const std::int32_t height = s.height ? s.height : g.sensor_height;
+  // Left out, the frame is the largest the camera reads out.
+  const std::int32_t width = s.width ? s.width : LargestSize(g.sensor_width, g.width_step);
+  const std::int32_t height = s.height ? s.height : LargestSize(g.sensor_height, g.height_step);
   if (width > g.sensor_width || height > g.sensor_height || width < g.min_width || height < g.min_height ||
       width % std::max(1, g.width_step) != 0 || height % std::max(1, g.height_step) != 0) {
     return Fail(E_FAIL, kGenicamSizeMismatch,
-                "[Sensor] " + std::to_string(width) + " x " + std::to_string(height) +
-                    " does not fit the camera's " + std::to_string(g.sensor_width) + " x " +
-                    std::to_string(g.sensor_height) + " sensor");
+                "[Sensor] " + std::to_string(width) + " x " + std::to_string(height) + " はカメラの " +
+                    std::to_string(g.sensor_width) + " x " + std::to_string(g.sensor_height) +
+                    " のセンサーで読み出せません（幅は " + std::to_string(g.width_step) + " の倍数で " +
+                    std::to_string(g.min_width) + " 以上、高さは " + std::to_string(g.height_step) +
+                    " の倍数で " + std::to_string(g.min_height) + " 以上）");
   }
-  std::array<imaging::WoiWindow, imaging::kWoiWindowCount> windows =
-      imaging::VideoSettings::DefaultWindows(width, height);
-  for (int n = 0; n < imaging::kWoiWindowCount; ++n) {
+  std::array<imaging::WoiWindow, imaging::kWoiWindowCount> windows = DefaultWindows(grid, width, height);
+  // Windows matter only where the file allows WOI; those the file gives
+  // must fit the camera, the default ones are made to.
+  for (int n = 0; s.common.woi_usable && n < imaging::kWoiWindowCount; ++n) {
     const imaging::WoiWindow& given = s.common.windows[n];
     if (s.rect_given[n]) windows[n] = {given.xs, given.ys, given.xe, given.ye, windows[n].enabled};
     if (s.enable_given[n]) windows[n].enabled = given.enabled;
-    if (CheckWindow(windows[n], grid, width, height) != imaging::WindowFault::kNone) {
+    if (s.rect_given[n] && CheckWindow(windows[n], grid, width, height) != imaging::WindowFault::kNone) {
       return Fail(E_FAIL, kGenicamSizeMismatch,
-                  "[Woi] window " + std::to_string(n) + " does not fit the camera's " +
-                      std::to_string(width) + " x " + std::to_string(height) + " frame on its grid of " +
-                      std::to_string(grid.column_step) + " x " + std::to_string(grid.row_step));
+                  "[Woi] Window" + std::to_string(n) + " はカメラの " + std::to_string(width) + " x " +
+                      std::to_string(height) + " の画像と " + std::to_string(grid.column_step) + " x " +
+                      std::to_string(grid.row_step) + " の格子に合いません（幅は " +
+                      std::to_string(grid.min_width) + " 以上）");
     }
   }
   const Region full{0, 0, width, height};
   if ((e = link->SetRegion(full))) return Fail(e);
   double min_us = 0, max_us = 0;
   if ((e = link->GetExposureBounds(&min_us, &max_us))) return Fail(e);
+  if (Status st = BringExposureIntoView(*link, min_us, max_us); st != S_OK) return st;
+  if (Status st = SetUpFrameRate(*link, &s); st != S_OK) return st;
 
   settings_ = std::move(s);
   grid_ = grid;
+  hasOffsets_ = g.has_offsets;
   frameWidth_ = width;
   frameHeight_ = height;
   woiUsable_ = settings_.common.woi_usable;
@@ -144,6 +235,7 @@ Status GenicamDevice::raw_Open() {
   exposureMinUs_ = min_us;
   exposureMaxUs_ = max_us;
   hasLine_ = link->HasTriggerSource(settings_.trigger_line);
+  hasSoftware_ = link->HasTriggerSource(kSoftwareSource);
   triggerMode_ = 0;
   woiMode_ = 0;
   windows_ = windows;
@@ -221,16 +313,20 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
     readout_ = wanted;
   }
 
-  const std::int64_t timeout_us = std::int64_t{settings_.timeout_ms} * 1000;
+  // One time-out for the whole grab, damaged frames and their retries
+  // included.
+  const imaging::Clock::Duration deadline = clock_->Now() + std::chrono::milliseconds(settings_.timeout_ms);
   std::string why;
   for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - clock_->Now()).count();
+    if (attempt > 0 && left <= 0) break;
     // Frames that came before this call are not this grab's.
     link_->Drain();
     if (triggerMode_ == 1) {
       if (LinkError e = link_->SoftwareTrigger()) return Fail(e);
     }
     Frame frame;
-    switch (link_->Wait(timeout_us, &frame, &why)) {
+    switch (link_->Wait(std::max<std::int64_t>(left, 0), &frame, &why)) {
       case WaitResult::kFrame:
         break;
       case WaitResult::kIncomplete:
@@ -259,8 +355,9 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
     buffer->raw_MarkChanged();
     return S_OK;
   }
-  return Fail(E_FAIL, kGenicamIncomplete,
-              "only damaged frames came (" + std::to_string(kGrabAttempts) + " tries; last: " + why + ")");
+  return Fail(
+      E_FAIL, kGenicamIncomplete,
+      "only damaged frames came within " + std::to_string(settings_.timeout_ms) + " ms (last: " + why + ")");
 }
 
 Status GenicamDevice::raw_SetExposureTime(std::int32_t us) {
@@ -297,6 +394,10 @@ Status GenicamDevice::raw_SetTriggerMode(std::int32_t mode) {
     return Fail(E_INVALIDARG, imaging::kDeviceNoExternalTrigger,
                 "the camera has no trigger input " + settings_.trigger_line);
   }
+  if (mode == 1 && !hasSoftware_) {
+    return Fail(E_INVALIDARG, kGenicamNoSoftwareTrigger,
+                std::string("カメラにトリガソース ") + kSoftwareSource + " がありません");
+  }
   const TriggerKind kind = mode == 0   ? TriggerKind::kOff
                            : mode == 1 ? TriggerKind::kSoftware
                                        : TriggerKind::kLine;
@@ -322,6 +423,13 @@ Status GenicamDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj
                       " x " + std::to_string(grid_.min_height) + ")");
   }
   windows_[window] = w;
+  return S_OK;
+}
+
+Status GenicamDevice::raw_GetTriggerModes(std::int32_t* modes) {
+  if (Status s = NeedResult(modes); s != S_OK) return s;
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  *modes = 1 | (hasSoftware_ ? 2 : 0) | (hasLine_ ? 4 : 0);
   return S_OK;
 }
 

@@ -31,7 +31,10 @@ using platform::Status;
 
 constexpr int kScrollStep = 20;
 
-QColor ToColor(ViewColor c) { return QColor::fromRgb((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+QColor ToColor(ViewColor c) {
+  return QColor::fromRgb(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                         static_cast<int>(c & 0xFF));
+}
 
 bool Empty(const ScreenSpan& s) { return s.right < s.left || s.bottom < s.top; }
 
@@ -650,8 +653,8 @@ int ImageViewWidget::Sample(int row, int column, int channel) const {
     case components::PixelType::kGray16:
       return samples16_[static_cast<std::size_t>(row) * frame_.width() + column];
     case components::PixelType::kRgb8:
-      return (reinterpret_cast<const quint32*>(frame_.constScanLine(row))[column] >> (16 - 8 * channel)) &
-             0xFF;
+      return static_cast<int>(
+          (reinterpret_cast<const quint32*>(frame_.constScanLine(row))[column] >> (16 - 8 * channel)) & 0xFF);
   }
   return 0;
 }

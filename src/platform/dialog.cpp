@@ -12,14 +12,13 @@
 #include "platform/data_exchange.h"
 #include "platform/dialog_window.h"
 #include "platform/icons.h"
+#include "platform/qt_text.h"
 #include "platform/system.h"
 #include "platform/templates.h"
 #include "platform/ui.h"
 
 namespace platform {
 namespace {
-
-QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Errors that no handler catches end at the dispatch: the user is told, with
 // the status, in the style of the handled ones, and the dialog goes on. Its

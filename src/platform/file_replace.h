@@ -34,6 +34,14 @@ ReplaceRefusal CheckReplaceable(const std::string& path);
 int ReplaceFileContents(const std::string& path, std::string_view bytes,
                         const std::function<int(int fd)>& sync = {});
 
+// Writes `bytes` as the file `path` in the same safe way (a temporary file
+// in the same folder, synced, then given the name, the folder synced), with
+// the permissions a new file gets. An existing file is replaced only with
+// `replace`; else the result is EEXIST and the file stays as it is (checked
+// as the name is given, so a file that appears meanwhile is not lost either).
+int WriteNewFile(const std::string& path, std::string_view bytes, bool replace,
+                 const std::function<int(int fd)>& sync = {});
+
 // A system error number in the user's words (Japanese).
 std::string SystemErrorText(int error);
 

@@ -20,7 +20,7 @@ QtSettingsStore::QtSettingsStore() {
   state_ = std::make_unique<State>(new QSettings(QSettings::IniFormat, QSettings::UserScope, name, name));
 }
 
-QtSettingsStore::QtSettingsStore(std::string path)
+QtSettingsStore::QtSettingsStore(const std::string& path)
     : state_(std::make_unique<State>(new QSettings(QString::fromStdString(path), QSettings::IniFormat))) {}
 
 QtSettingsStore::~QtSettingsStore() = default;

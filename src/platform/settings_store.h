@@ -26,8 +26,8 @@ class SettingsStore {
 // cannot be parsed reads as empty, and the first write starts it afresh.
 class QtSettingsStore final : public SettingsStore {
  public:
-  QtSettingsStore();                           // the user's store
-  explicit QtSettingsStore(std::string path);  // a store in this file
+  QtSettingsStore();                                  // the user's store
+  explicit QtSettingsStore(const std::string& path);  // a store in this file
   ~QtSettingsStore() override;
   std::optional<std::string> Read(std::string_view key) override;
   void Write(std::string_view key, std::string_view value) override;

@@ -51,10 +51,9 @@ bool FolderExists(std::string_view path) {
 
 std::string UserPicturesFolder() {
   std::error_code ec;
-  const std::string pictures =
-      QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString();
+  std::string pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString();
   if (!pictures.empty() && std::filesystem::is_directory(pictures, ec)) return pictures;
-  const std::string home = QDir::homePath().toStdString();
+  std::string home = QDir::homePath().toStdString();
   if (!home.empty() && std::filesystem::is_directory(home, ec)) return home;
   return {};
 }

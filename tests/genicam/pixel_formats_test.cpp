@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "format_check.h"
+
 namespace {
 
 using components::PixelType;
@@ -462,38 +464,8 @@ TEST(PixelFormatsTest, SmallMosaicsGiveTheExpectedColours) {
   }
 }
 
-// The rule in its plainest form, pixel by pixel: the frame's inner pixels
-// take a faster path that must agree with it everywhere.
-std::vector<std::uint32_t> PlainDemosaic(const char* cell, const std::vector<std::uint8_t>& m, std::int32_t w,
-                                         std::int32_t h) {
-  const auto colour = [&](std::int32_t x, std::int32_t y) {
-    const char c = cell[(y % 2) * 2 + x % 2];
-    return c == 'R' ? 0 : c == 'G' ? 1 : 2;
-  };
-  std::vector<std::uint32_t> out;
-  for (std::int32_t y = 0; y < h; ++y) {
-    for (std::int32_t x = 0; x < w; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        if (colour(x, y) == c) {
-          out.push_back(m[y * w + x]);
-          continue;
-        }
-        std::uint32_t sum = 0, n = 0;
-        for (std::int32_t yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy) {
-          for (std::int32_t xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
-            if (colour(xx, yy) == c) {
-              sum += m[yy * w + xx];
-              ++n;
-            }
-          }
-        }
-        out.push_back(n ? (sum + n / 2) / n : 0);
-      }
-    }
-  }
-  return out;
-}
-
+// The frame's inner pixels take a faster path than its edges: both must
+// agree with the rule in its plainest form everywhere.
 TEST(PixelFormatsTest, NoisyMosaicsMatchThePlainRuleEverywhere) {
   std::mt19937 random(17);
   const struct {
@@ -506,7 +478,9 @@ TEST(PixelFormatsTest, NoisyMosaicsMatchThePlainRuleEverywhere) {
       SCOPED_TRACE(std::string(o.format) + " " + std::to_string(w) + " x " + std::to_string(h));
       std::vector<std::uint8_t> m(static_cast<std::size_t>(w) * h);
       for (std::uint8_t& v : m) v = static_cast<std::uint8_t>(random());
-      EXPECT_EQ(Convert(*FindPixelFormat(o.format), true, m, w, h).samples, PlainDemosaic(o.cell, m, w, h));
+      const std::vector<std::uint8_t> plain = genicamtest::PlainDemosaic(o.cell, m.data(), w, h);
+      EXPECT_EQ(Convert(*FindPixelFormat(o.format), true, m, w, h).samples,
+                std::vector<std::uint32_t>(plain.begin(), plain.end()));
     }
   }
 }

@@ -2,6 +2,7 @@
 // demand (losing the connection, damaged or wrong frames, a coarse grid).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "genicam/genicam_errors.h"
 #include "genicam/pixel_formats.h"
 #include "genicam_test_util.h"
+#include "imaging/instant_clock.h"
 #include "imaging/register.h"
 #include "imaging/video_device.h"
 #include "platform/status.h"
@@ -45,6 +47,11 @@ struct Script {
   int calls = 0;
   std::vector<std::uint8_t> pixels;
   genicam::Region region;
+  // Where set, a damaged frame takes this long to come, on this clock; each
+  // Wait's time-out is kept.
+  imaging::InstantClock* clock = nullptr;
+  std::chrono::microseconds damaged_after{0};
+  std::vector<std::int64_t> wait_timeouts_us;
 };
 Script* script = nullptr;
 
@@ -83,6 +90,11 @@ class ScriptedLink final : public CameraLink {
     *us = 9999.6;
     return Called();
   }
+  bool FrameRate(double*, double*, double*) override {
+    ++script->calls;
+    return false;
+  }
+  LinkError SetFrameRate(double) override { return Called(); }
   bool HasTriggerSource(const std::string&) override {
     ++script->calls;
     return true;
@@ -90,14 +102,16 @@ class ScriptedLink final : public CameraLink {
   LinkError SetTrigger(genicam::TriggerKind, const std::string&) override { return Called(); }
   LinkError SoftwareTrigger() override { return Called(); }
   void Drain() override { ++script->calls; }
-  WaitResult Wait(std::int64_t, Frame* frame, std::string* why) override {
+  WaitResult Wait(std::int64_t timeout_us, Frame* frame, std::string* why) override {
     ++script->calls;
+    script->wait_timeouts_us.push_back(timeout_us);
     WaitResult r = WaitResult::kFrame;
     if (!script->waits.empty()) {
       r = script->waits.front();
       script->waits.pop_front();
     }
     if (r == WaitResult::kIncomplete) *why = "damaged";
+    if (r == WaitResult::kIncomplete && script->clock) script->clock->Advance(script->damaged_after);
     if (r != WaitResult::kFrame) return r;
     const std::int32_t w = script->frame_width < 0 ? script->region.width : script->frame_width;
     if (script->frame.empty()) {
@@ -235,6 +249,25 @@ INSTANTIATE_TEST_SUITE_P(
         GrabCase{"FrameInAnotherFormat", {}, 0, -1, 0x01100007, genicam::kGenicamFrameMismatch}),
     [](const ::testing::TestParamInfo<GrabCase>& row) { return std::string(row.param.name); });
 
+// Damaged frames and their retries share the grab's one time-out: a grab
+// never waits longer than TimeoutMs (50 ms here), however slowly they come.
+TEST_F(ScriptedCamera, RetriesShareTheGrabsTimeout) {
+  auto clock = std::make_shared<imaging::InstantClock>();
+  imaging::ScopedDefaultClock scoped(clock);
+  s.clock = clock.get();
+  s.damaged_after = std::chrono::milliseconds(30);
+  auto camera = Open();
+  auto buffer = Marked(camera);
+  s.waits = {kBad, kBad, kBad};
+  s.wait_timeouts_us.clear();
+  const auto start = clock->Now();
+  EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete);
+  EXPECT_EQ(s.wait_timeouts_us, (std::vector<std::int64_t>{50000, 20000}));
+  EXPECT_LE(clock->Now() - start, std::chrono::milliseconds(60));
+  EXPECT_TRUE(Untouched(buffer.get()));
+}
+
 TEST_F(ScriptedCamera, ExposureComesBackToTheNearestMicrosecond) {
   auto camera = Open();
   EXPECT_EQ(camera->GetExposureTime(), 10000) << "the camera said 9999.6";
@@ -267,7 +300,7 @@ TEST_F(ScriptedCamera, ACoarseGridIsTheCamerasGridAndWindowsMustFitIt) {
       files.Write("off.ini", FakeSettings("[Woi]\nWindow0=32,0,95,1\n", "TimeoutMs=50\n"))));
   EXPECT_TRUE(platform::Failed(refused->raw_Open()));
   EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamSizeMismatch);
-  EXPECT_NE(refused->LastErrorText().find("window 0"), std::string::npos) << refused->LastErrorText();
+  EXPECT_NE(refused->LastErrorText().find("Window0"), std::string::npos) << refused->LastErrorText();
 }
 
 TEST_F(ScriptedCamera, TheDialogSaysInJapaneseThatTheCameraIsGone) {
