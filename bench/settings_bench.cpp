@@ -25,7 +25,8 @@ std::filesystem::path WriteOnce(const std::string& name, const std::string& text
 const std::filesystem::path& ManySections() {
   static const std::filesystem::path path = [] {
     std::string text;
-    for (int n = 0; text.size() < imaging::kMaxSettingsBytes - 16; ++n) text += "[S" + std::to_string(n) + "]\n";
+    for (int n = 0; text.size() < imaging::kMaxSettingsBytes - 16; ++n)
+      text += "[S" + std::to_string(n) + "]\n";
     return WriteOnce("sections.ini", text);
   }();
   return path;

@@ -69,7 +69,7 @@ void CCaptureDlg::OpenVideoDevice() {
 bool CCaptureDlg::OpenWithFile(const std::string& path) {
   // Taken before the camera reads the file: writing the windows back is
   // refused when the file is no longer what the camera read.
-  m_videoFileBytes = platform::ReadFileBytes(path, kMaxSettingsFileBytes);
+  m_videoFileBytes = platform::ReadWholeFile(path, kMaxSettingsFileBytes);
   m_device->SetVideoFile(platform::CountedString::FromText(path));
   try {
     platform::RunBusy(*this, [&] { m_device->Open(); });

@@ -35,8 +35,8 @@ FileBytes ReadRegularFile(const std::string& path, std::size_t limit) {
     // One byte past the limit tells whether the file goes on. In pieces: the
     // size a file claims is not always what it holds (/proc).
     const std::size_t want = limit + 1;
-    file.bytes.resize(std::min<std::size_t>(want, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1
-                                                                   : std::size_t{64} * 1024));
+    file.bytes.resize(std::min<std::size_t>(
+        want, st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{64} * 1024));
     std::size_t got = 0;
     while (got < want) {
       if (got == file.bytes.size()) file.bytes.resize(std::min(want, file.bytes.size() * 2));

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_read.h"
+
 namespace platform {
 namespace {
 
@@ -47,28 +49,10 @@ int WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string bytes;
-  char piece[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(fd, piece, sizeof piece);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > limit) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(piece, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return bytes;
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
+  FileBytes file = ReadRegularFile(path, limit);
+  if (file.fault != FileFault::kNone || file.cut) return std::nullopt;
+  return std::move(file.bytes);
 }
 
 ReplaceRefusal CheckReplaceable(const std::string& path) {

@@ -11,9 +11,9 @@
 
 namespace platform {
 
-// The bytes of a regular file of at most `limit` bytes; nothing when the
-// path is not such a file or cannot be read.
-std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t limit);
+// The whole of a regular file of at most `limit` bytes (file_read.h);
+// nothing for anything else.
+std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit);
 
 // Why a file's contents may not be replaced.
 enum class ReplaceRefusal {

@@ -23,7 +23,9 @@ struct TypedPixels {
         stride(w * components::BytesPerPixel(t) + padding),
         bytes(static_cast<std::size_t>(stride) * h, 0) {}
 
-  components::PixelSpan Span() { return components::PixelSpan{bytes.data(), width, height, stride, type, bits}; }
+  components::PixelSpan Span() {
+    return components::PixelSpan{bytes.data(), width, height, stride, type, bits};
+  }
 
   void Put(int x, int y, Sample v) {
     std::uint8_t* p = At(x, y);
@@ -71,7 +73,8 @@ struct TypedPixels {
 
  private:
   std::size_t Offset(int x, int y) const {
-    return static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * components::BytesPerPixel(type);
+    return static_cast<std::size_t>(y) * stride +
+           static_cast<std::size_t>(x) * components::BytesPerPixel(type);
   }
   std::uint8_t* At(int x, int y) { return bytes.data() + Offset(x, y); }
 };

@@ -114,7 +114,8 @@ TEST_F(ViewTest, AFrameOfAnotherTypeAndTheSameSizeIsShownInItsOwn) {
   deep.Fill({1020, 0, 0});
   for (TypedPixels* image : {&colour, &grey, &deep, &colour}) {
     ASSERT_EQ(view->ShowPixels(image->Span()), platform::S_OK);
-    EXPECT_EQ(Render().pixel(50, 50) & 0xFFFFFF, Expected(image->type, image->bits, image->Get(0, 0)) & 0xFFFFFF)
+    EXPECT_EQ(Render().pixel(50, 50) & 0xFFFFFF,
+              Expected(image->type, image->bits, image->Get(0, 0)) & 0xFFFFFF)
         << static_cast<int>(image->type);
   }
 }
@@ -160,7 +161,8 @@ TEST_F(TypedAScopeTest, DeepGreyIsPlottedOnItsWholeRange) {
   image.Put(199, 75, {9000, 0, 0});
   Show(image);
   const QImage shown = Render();
-  for (int x : {0, 37, 100, 198}) EXPECT_EQ(shown.pixel(x, YOf(x * 20, 4095)) & 0xFFFFFF, kCyan & 0xFFFFFF) << x;
+  for (int x : {0, 37, 100, 198})
+    EXPECT_EQ(shown.pixel(x, YOf(x * 20, 4095)) & 0xFFFFFF, kCyan & 0xFFFFFF) << x;
   EXPECT_EQ(shown.pixel(199, 0) & 0xFFFFFF, kCyan & 0xFFFFFF);
 }
 
