@@ -258,11 +258,11 @@ Status ImageFile::ChooseTarget(Target& target) {
   return S_OK;
 }
 
-Status ImageFile::Encode(const components::PixelSpan& px, ImageFormat format) {
+bool EncodeImage(const components::PixelSpan& px, ImageFormat format, std::vector<std::uint8_t>& out) {
   try {
     if (format == ImageFormat::kBmp) {
-      EncodeBmp(px.data, px.width, px.height, px.stride, scratch_);
-      return S_OK;
+      EncodeBmp(px.data, px.width, px.height, px.stride, out);
+      return true;
     }
     const QImage image(px.data, px.width, px.height, px.stride, QImage::Format_Grayscale8);
     QByteArray encoded;
@@ -271,12 +271,16 @@ Status ImageFile::Encode(const components::PixelSpan& px, ImageFormat format) {
                         format == ImageFormat::kPng ? QByteArrayLiteral("png") : QByteArrayLiteral("tiff"));
     // TIFF and PNG both without loss; TIFF left uncompressed for the readers
     // that know nothing else.
-    if (!sink.open(QIODevice::WriteOnly) || !writer.write(image)) return Fail(kFileEncodeFailed);
-    scratch_.assign(encoded.begin(), encoded.end());
+    if (!sink.open(QIODevice::WriteOnly) || !writer.write(image)) return false;
+    out.assign(encoded.begin(), encoded.end());
   } catch (const std::bad_alloc&) {
-    return Fail(kFileEncodeFailed);
+    return false;
   }
-  return S_OK;
+  return true;
+}
+
+Status ImageFile::Encode(const components::PixelSpan& px, ImageFormat format) {
+  return EncodeImage(px, format, scratch_) ? S_OK : Fail(kFileEncodeFailed);
 }
 
 Status ImageFile::WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {

@@ -43,6 +43,11 @@ std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t wid
 void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                std::vector<std::uint8_t>& out);
 
+// The bytes of an image file of `format` holding the pixels, into `out`
+// (its memory reused); false when they cannot be encoded. Safe to call from
+// any thread.
+bool EncodeImage(const components::PixelSpan& px, ImageFormat format, std::vector<std::uint8_t>& out);
+
 // Writes a buffer's image to a file: into a temporary file in the same folder,
 // which then replaces the name in one step, so a failed save never leaves a
 // broken file behind nor touches the file it would have replaced. The new
