@@ -82,7 +82,7 @@ const char* ExtensionOf(RecordFormat format) {
 }
 
 int WriteFrameFile(const FrameRecorder::Frame& frame, const std::string& path, std::vector<std::uint8_t>& scratch) {
-  if (!EncodeImage(frame.span, FileFormatOf(frame.format), scratch)) return EINVAL;
+  if (EncodeImage(frame.span, FileFormatOf(frame.format), scratch) != kFileOk) return EINVAL;
   const std::string folder = FolderOfPath(path);
   const mode_t mask = ::umask(0);
   ::umask(mask);

@@ -118,6 +118,42 @@ void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t heig
   }
 }
 
+void EncodeBmpRgb(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
+                  std::vector<std::uint8_t>& out) {
+  constexpr std::size_t kOffset = 14 + 40;
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t row_bytes = (3 * w + 3) & ~std::size_t{3};
+  const std::size_t image_bytes = row_bytes * static_cast<std::size_t>(height);
+  out.resize(kOffset + image_bytes);
+  std::memset(out.data(), 0, kOffset);
+
+  out[0] = 'B';
+  out[1] = 'M';
+  Put32(out, 2, static_cast<std::uint32_t>(out.size()));
+  Put32(out, 10, static_cast<std::uint32_t>(kOffset));
+  // Information header: 24 bits per pixel, uncompressed, bottom-up rows, no palette.
+  Put32(out, 14, 40);
+  Put32(out, 18, static_cast<std::uint32_t>(width));
+  Put32(out, 22, static_cast<std::uint32_t>(height));
+  Put16(out, 26, 1);
+  Put16(out, 28, 24);
+  Put32(out, 30, 0);
+  Put32(out, 34, static_cast<std::uint32_t>(image_bytes));
+  Put32(out, 38, 2835);
+  Put32(out, 42, 2835);
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * stride;
+    std::uint8_t* row = out.data() + kOffset + static_cast<std::size_t>(y) * row_bytes;
+    // A BMP pixel is blue, green, red.
+    for (std::size_t x = 0; x < w; ++x) {
+      row[3 * x] = src[3 * x + 2];
+      row[3 * x + 1] = src[3 * x + 1];
+      row[3 * x + 2] = src[3 * x];
+    }
+    if (row_bytes > 3 * w) std::memset(row + 3 * w, 0, row_bytes - 3 * w);
+  }
+}
+
 std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height,
                                     std::int32_t stride) {
   std::vector<std::uint8_t> out;
@@ -194,6 +230,8 @@ const char* ErrorTextOf(std::int32_t code) {
       return "the name is that of a device, pipe or socket, not of a file";
     case kFileBadName:
       return "the name is too long or cannot be used here";
+    case kFileBmpNoDeepGrey:
+      return "BMP には 8 ビットを超えるグレーの画像を保存できません。PNG か TIFF で保存してください";
     default:
       return "";
   }
@@ -218,7 +256,6 @@ Status ImageFile::raw_Save(components::IImageBuffer* buffer) {
   std::int32_t holds = 0;
   if (platform::Failed(buffer->raw_HoldsImage(&holds)) || !holds) return Fail(kFileNothingToSave);
   Target target;
-  if (px.type != components::PixelType::kGray8) return Fail(kFileEncodeFailed);
   if (const Status s = ChooseTarget(target); platform::Failed(s)) return s;
   if (const Status s = Encode(px, FormatForName(target.file)); platform::Failed(s)) return s;
   return ReplaceFile(target);
@@ -258,29 +295,47 @@ Status ImageFile::ChooseTarget(Target& target) {
   return S_OK;
 }
 
-bool EncodeImage(const components::PixelSpan& px, ImageFormat format, std::vector<std::uint8_t>& out) {
+std::int32_t EncodeImage(const components::PixelSpan& px, ImageFormat format, std::vector<std::uint8_t>& out) {
+  using components::PixelType;
   try {
     if (format == ImageFormat::kBmp) {
-      EncodeBmp(px.data, px.width, px.height, px.stride, out);
-      return true;
+      switch (px.type) {
+        case PixelType::kGray8:
+          EncodeBmp(px.data, px.width, px.height, px.stride, out);
+          return kFileOk;
+        case PixelType::kRgb8:
+          EncodeBmpRgb(px.data, px.width, px.height, px.stride, out);
+          return kFileOk;
+        case PixelType::kGray16:
+          // BMP has no grey of more than 8 bits: cutting the samples down
+          // would lose what the camera measured.
+          return kFileBmpNoDeepGrey;
+      }
+      return kFileEncodeFailed;
     }
-    const QImage image(px.data, px.width, px.height, px.stride, QImage::Format_Grayscale8);
+    // The samples as they are: 16-bit grey keeps its values (a 12-bit 4095
+    // stays 4095), colour its three bytes.
+    QImage::Format layout = QImage::Format_Grayscale8;
+    if (px.type == PixelType::kGray16) layout = QImage::Format_Grayscale16;
+    if (px.type == PixelType::kRgb8) layout = QImage::Format_RGB888;
+    const QImage image(px.data, px.width, px.height, px.stride, layout);
     QByteArray encoded;
     QBuffer sink(&encoded);
     QImageWriter writer(&sink,
                         format == ImageFormat::kPng ? QByteArrayLiteral("png") : QByteArrayLiteral("tiff"));
     // TIFF and PNG both without loss; TIFF left uncompressed for the readers
     // that know nothing else.
-    if (!sink.open(QIODevice::WriteOnly) || !writer.write(image)) return false;
+    if (!sink.open(QIODevice::WriteOnly) || !writer.write(image)) return kFileEncodeFailed;
     out.assign(encoded.begin(), encoded.end());
   } catch (const std::bad_alloc&) {
-    return false;
+    return kFileEncodeFailed;
   }
-  return true;
+  return kFileOk;
 }
 
 Status ImageFile::Encode(const components::PixelSpan& px, ImageFormat format) {
-  return EncodeImage(px, format, scratch_) ? S_OK : Fail(kFileEncodeFailed);
+  const std::int32_t code = EncodeImage(px, format, scratch_);
+  return code == kFileOk ? S_OK : Fail(code);
 }
 
 Status ImageFile::WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {

@@ -29,6 +29,7 @@ enum ImageFileError : std::int32_t {
   kFileEncodeFailed = 10,    // the image could not be encoded in the chosen format
   kFileNotRegular = 11,      // the name is a device, pipe or socket, not a file
   kFileBadName = 12,         // the name is too long or not valid here
+  kFileBmpNoDeepGrey = 13,   // a BMP was asked for 16-bit grey, which BMP cannot hold
 };
 
 // File format chosen from the name's extension (letter case does not matter):
@@ -42,11 +43,14 @@ std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t wid
 // The same into `out`, reusing its memory.
 void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                std::vector<std::uint8_t>& out);
+// The bytes of a 24-bit colour image file from R, G, B pixels (rows `stride` bytes apart), into `out`.
+void EncodeBmpRgb(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
+                  std::vector<std::uint8_t>& out);
 
 // The bytes of an image file of `format` holding the pixels, into `out`
-// (its memory reused); false when they cannot be encoded. Safe to call from
-// any thread.
-bool EncodeImage(const components::PixelSpan& px, ImageFormat format, std::vector<std::uint8_t>& out);
+// (its memory reused): kFileOk, kFileBmpNoDeepGrey or kFileEncodeFailed.
+// Safe to call from any thread.
+std::int32_t EncodeImage(const components::PixelSpan& px, ImageFormat format, std::vector<std::uint8_t>& out);
 
 // Writes a buffer's image to a file: into a temporary file in the same folder,
 // which then replaces the name in one step, so a failed save never leaves a

@@ -1,61 +1,28 @@
 #include "platform/counted_string.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringView>
 #include <new>
 
 #include "platform/status.h"
 
 namespace platform {
-namespace {
 
-// Decodes one UTF-8 sequence at s[i]; returns false on a malformed one.
-bool DecodeUtf8(std::string_view s, std::size_t& i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  int extra;
-  if (b0 < 0x80) {
-    cp = b0;
-    extra = 0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    cp = b0 & 0x1F;
-    extra = 1;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    cp = b0 & 0x0F;
-    extra = 2;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    cp = b0 & 0x07;
-    extra = 3;
-  } else {
-    return false;
-  }
-  if (i + extra >= s.size()) return false;
-  for (int k = 1; k <= extra; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += extra + 1;
-  return true;
-}
-
-}  // namespace
-
+// Qt's converters, told to report a sequence cut at the end (no state kept
+// for a later call) and to keep a leading byte order mark as the character it
+// is: a counted string holds exactly the text it was given.
 CountedString CountedString::FromText(std::string_view utf8) {
   try {
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    if (decoder.hasError()) throw ComponentError(E_OUTOFMEMORY);
     CountedString result;
-    result.text_.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-      char32_t cp;
-      if (!DecodeUtf8(utf8, i, cp)) throw ComponentError(E_OUTOFMEMORY);
-      if (cp >= 0x10000) {
-        cp -= 0x10000;
-        result.text_.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        result.text_.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-      } else {
-        result.text_.push_back(static_cast<char16_t>(cp));
-      }
-    }
+    result.text_ = text.toStdU16String();
     return result;
   } catch (const std::bad_alloc&) {
     throw ComponentError(E_OUTOFMEMORY);
@@ -68,35 +35,11 @@ CountedString CountedString::FromUtf16(std::u16string text) {
   return result;
 }
 
+// A lone surrogate becomes the replacement character.
 std::string CountedString::ToText() const {
-  std::string out;
-  out.reserve(text_.size());
-  for (std::size_t i = 0; i < text_.size(); ++i) {
-    char32_t cp = text_[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text_.size() && text_[i + 1] >= 0xDC00 &&
-        text_[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (text_[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
+  QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+  const QByteArray bytes = encoder(QStringView(text_.data(), static_cast<qsizetype>(text_.size())));
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace platform

@@ -170,6 +170,115 @@ TEST_F(ImageFileTest, PngAndTiffHoldTheSamePixels) {
     for (int x = 0; x < 7; ++x) ASSERT_EQ(static_cast<std::uint8_t>(pixels[y * 7 + x]), At(buf.get(), x, y));
 }
 
+// A captured buffer of a type in which neighbours differ; the first pixel is
+// the top of the type's range, the second 0.
+Ref<ImageBuffer> TypedPattern(std::int32_t w, std::int32_t h, components::PixelType type, std::int32_t bits) {
+  Ref<ImageBuffer> buf = MakeComponent<ImageBuffer>();
+  buf->SetFormatOf(w, h, type, bits);
+  const components::PixelSpan px = buf->GetPixels();
+  const int top = (1 << bits) - 1;
+  const int size = components::BytesPerPixel(type);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = px.data + y * px.stride + x * size;
+      const int n = y * w + x;
+      if (type == components::PixelType::kGray16) {
+        const auto v = static_cast<std::uint16_t>(n == 0 ? top : n == 1 ? 0 : (n * 397 + 11) % (top + 1));
+        std::memcpy(p, &v, 2);
+      } else {
+        for (int c = 0; c < size; ++c) p[c] = static_cast<std::uint8_t>(n == 0 ? 255 : n * 37 + c * 91);
+      }
+    }
+  }
+  buf->raw_MarkChanged();
+  return buf;
+}
+
+// Every type in every format that can hold it, read back by ImageMagick
+// (not the program that wrote it): the samples of the buffer, value for
+// value; 16-bit grey keeps its significant bits as they are, not stretched.
+TEST_F(ImageFileTest, EachTypeReadsBackValueForValue) {
+  using components::PixelType;
+  struct Case {
+    PixelType type;
+    std::int32_t bits;
+    const char* name;
+    const char* identified;  // depth and channels
+  };
+  const Case cases[] = {
+      {PixelType::kGray8, 8, "g8.png", "8 gray"},     {PixelType::kGray8, 8, "g8.tif", "8 gray"},
+      {PixelType::kGray16, 12, "g12.png", "16 gray"}, {PixelType::kGray16, 12, "g12.tiff", "16 gray"},
+      {PixelType::kGray16, 10, "g10.png", "16 gray"}, {PixelType::kGray16, 16, "g16.png", "16 gray"},
+      {PixelType::kGray16, 16, "g16.tif", "16 gray"}, {PixelType::kRgb8, 8, "c.png", "8 srgb"},
+      {PixelType::kRgb8, 8, "c.tif", "8 srgb"},       {PixelType::kRgb8, 8, "c.bmp", "8 srgb"},
+  };
+  for (const Case& c : cases) {
+    // A width whose BMP rows need padding, and one whose rows need none.
+    for (const auto& [w, h] : {std::pair{5, 3}, std::pair{8, 2}}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(w) + " x " + std::to_string(h));
+      Ref<ImageFile> file = MakeComponent<ImageFile>();
+      Ref<ImageBuffer> buf = TypedPattern(w, h, c.type, c.bits);
+      const std::string name = (dir_ / c.name).string();
+      ASSERT_EQ(Save(file.get(), name, buf.get()), platform::S_OK);
+      EXPECT_EQ(RunTool("identify -format '%z %[channels]' '" + name + "'"), c.identified);
+      const bool deep = c.type == PixelType::kGray16;
+      const std::string raw = c.type == PixelType::kRgb8 ? "rgb:-" : "gray:-";
+      const std::string back =
+          RunTool("convert '" + name + "' -depth " + (deep ? "16 -endian LSB " : "8 ") + raw);
+      const components::PixelSpan px = buf->GetPixels();
+      const std::size_t row = static_cast<std::size_t>(w) * components::BytesPerPixel(c.type);
+      ASSERT_EQ(back.size(), row * h);
+      for (int y = 0; y < h; ++y) {
+        for (std::size_t i = 0; i < row; ++i) {
+          ASSERT_EQ(static_cast<std::uint8_t>(back[y * row + i]), px.data[y * px.stride + i])
+              << "row " << y << " byte " << i;
+        }
+      }
+    }
+  }
+}
+
+// BMP cannot hold more than 8 bits of grey: such a save is refused with a
+// reason that names the formats that can, and nothing is written.
+TEST_F(ImageFileTest, DeepGreyIsNotCutDownToABmp) {
+  const auto kept = dir_.Write("kept.bmp", "the old picture");
+  Ref<ImageBuffer> deep = TypedPattern(4, 4, components::PixelType::kGray16, 12);
+  for (const std::filesystem::path& name : {kept, dir_ / "new.BMP", dir_ / "no-extension"}) {
+    Ref<ImageFile> file = MakeComponent<ImageFile>();
+    EXPECT_TRUE(Failed(Save(file.get(), name, deep.get()))) << name;
+    EXPECT_EQ(Code(file.get()), kFileBmpNoDeepGrey) << name;
+    const std::string why = file->GetErrorText();
+    EXPECT_NE(why.find("BMP"), std::string::npos) << why;
+    EXPECT_NE(why.find("PNG"), std::string::npos) << why;
+    EXPECT_NE(why.find("TIFF"), std::string::npos) << why;
+  }
+  EXPECT_EQ(ReadAll(kept), "the old picture");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"kept.bmp"});
+}
+
+TEST_F(ImageFileTest, ColourBmpIsTwentyFourBitBottomUpBlueGreenRed) {
+  Ref<ImageFile> file = MakeComponent<ImageFile>();
+  Ref<ImageBuffer> buf = TypedPattern(5, 2, components::PixelType::kRgb8, 8);
+  ASSERT_EQ(Save(file.get(), dir_ / "c.bmp", buf.get()), platform::S_OK);
+  const std::string bytes = ReadAll(dir_ / "c.bmp");
+  constexpr std::size_t kStride = 16;  // 15 bytes of pixels, padded to a multiple of 4
+  ASSERT_EQ(bytes.size(), 54 + kStride * 2);
+  EXPECT_EQ(Le32(bytes, 2), bytes.size());
+  EXPECT_EQ(Le32(bytes, 10), 54u) << "no palette";
+  EXPECT_EQ(Le16(bytes, 28), 24);
+  EXPECT_EQ(Le32(bytes, 34), kStride * 2);
+  EXPECT_EQ(Le32(bytes, 46), 0u);
+  const components::PixelSpan px = buf->GetPixels();
+  for (int row = 0; row < 2; ++row) {
+    const std::uint8_t* src = px.data + (1 - row) * px.stride;  // bottom-up
+    for (int x = 0; x < 5; ++x)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(static_cast<std::uint8_t>(bytes[54 + row * kStride + 3 * x + c]), src[3 * x + 2 - c])
+            << row << " " << x << " " << c;
+    EXPECT_EQ(bytes[54 + row * kStride + 15], 0) << "padding";
+  }
+}
+
 TEST_F(ImageFileTest, FailuresHaveTheirOwnNumbersAndLeaveNothingBehind) {
   const auto plain = dir_.Write("plain.txt", "not a folder");
   std::filesystem::create_directory(dir_ / "folder");

@@ -18,6 +18,9 @@ TEST(CountedString, RoundTripsTheApplicationsText) {
       {"\xF0\x9F\x93\xB7", u"\U0001F4F7"},  // outside the basic plane: a surrogate pair
       {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
       {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+      {"\xEF\xBB\xBF"
+       "a",
+       u"\uFEFFa"},  // a leading byte order mark is text like any other
   };
   for (const auto& [text, utf16] : cases) {
     const platform::CountedString s = platform::CountedString::FromText(text);
