@@ -79,6 +79,9 @@ void CCaptureDlg::AppendMenuItems() {
     // The dialog's own commands, before the version item.
     menu->AppendSeparator();
     menu->AppendItem(kIdmWriteWoi, "WOIウィンドウを設定ファイルに書き込む(&W)");
+    menu->AppendItem(kIdmRecord, "録画(&R)...");
+    menu->AppendItem(kIdmRecordStop, "録画を停止(&T)");
+    menu->EnableItem(kIdmRecordStop, false);
     const std::string about = platform::LoadString(resources::kIdsAboutBox);
     if (!about.empty()) {
       menu->AppendSeparator();
@@ -154,6 +157,14 @@ void CCaptureDlg::OnSystemMenuCommand(unsigned id, std::intptr_t /*parameter*/) 
   }
   if ((id & 0xFFF0u) == kIdmWriteWoi) {
     WriteWoiToSettingsFile();
+    return;
+  }
+  if ((id & 0xFFF0u) == kIdmRecord) {
+    OnRecord();
+    return;
+  }
+  if ((id & 0xFFF0u) == kIdmRecordStop) {
+    FinishRecording("停止しました。");
     return;
   }
   Default();

@@ -81,7 +81,8 @@ const char* ExtensionOf(RecordFormat format) {
   return ".bmp";
 }
 
-int WriteFrameFile(const FrameRecorder::Frame& frame, const std::string& path, std::vector<std::uint8_t>& scratch) {
+int WriteFrameFile(const FrameRecorder::Frame& frame, const std::string& path,
+                   std::vector<std::uint8_t>& scratch) {
   if (EncodeImage(frame.span, FileFormatOf(frame.format), scratch) != kFileOk) return EINVAL;
   const std::string folder = FolderOfPath(path);
   const mode_t mask = ::umask(0);
@@ -156,8 +157,8 @@ std::string FrameRecorder::NameOf(std::int64_t number) const {
   return base_ + digits + ExtensionOf(format_);
 }
 
-Status FrameRecorder::raw_Start(const platform::CountedString& folder, const platform::CountedString& baseName,
-                                RecordFormat format) {
+Status FrameRecorder::raw_Start(const platform::CountedString& folder,
+                                const platform::CountedString& baseName, RecordFormat format) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (progress_.state == RecordState::kRecording || progress_.state == RecordState::kFinishing)
@@ -347,6 +348,8 @@ Status FrameRecorder::raw_GetErrorCode(std::int32_t* code) {
   return S_OK;
 }
 
-Status FrameRecorder::raw_GetErrorText(platform::CountedString* text) { return GiveErrorText(errorText_, text); }
+Status FrameRecorder::raw_GetErrorText(platform::CountedString* text) {
+  return GiveErrorText(errorText_, text);
+}
 
 }  // namespace imaging

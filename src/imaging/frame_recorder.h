@@ -87,7 +87,8 @@ class FrameRecorder final : public platform::ComponentBase<components::IFrameRec
 // linked to its name only once it is complete, so a failure leaves no partial
 // file under the name, and an existing file is never replaced (EEXIST).
 // `scratch` keeps the encoded bytes' memory between frames.
-int WriteFrameFile(const FrameRecorder::Frame& frame, const std::string& path, std::vector<std::uint8_t>& scratch);
+int WriteFrameFile(const FrameRecorder::Frame& frame, const std::string& path,
+                   std::vector<std::uint8_t>& scratch);
 
 // The extension of a format's files, with its dot.
 const char* ExtensionOf(components::RecordFormat format);

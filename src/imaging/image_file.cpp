@@ -295,7 +295,8 @@ Status ImageFile::ChooseTarget(Target& target) {
   return S_OK;
 }
 
-std::int32_t EncodeImage(const components::PixelSpan& px, ImageFormat format, std::vector<std::uint8_t>& out) {
+std::int32_t EncodeImage(const components::PixelSpan& px, ImageFormat format,
+                         std::vector<std::uint8_t>& out) {
   using components::PixelType;
   try {
     if (format == ImageFormat::kBmp) {

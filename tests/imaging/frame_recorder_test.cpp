@@ -63,7 +63,8 @@ platform::Ref<imaging::ImageBuffer> Frame(int width, int height, int seed) {
   buffer->SetFormat(width, height);
   components::PixelSpan px = buffer->GetPixels();
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) px.data[y * px.stride + x] = static_cast<std::uint8_t>(x * 7 + y * 3 + seed);
+    for (int x = 0; x < width; ++x)
+      px.data[y * px.stride + x] = static_cast<std::uint8_t>(x * 7 + y * 3 + seed);
   }
   buffer->raw_MarkChanged();
   return buffer;
@@ -116,7 +117,8 @@ TEST_P(RecorderScript, CountsWhatWasWrittenAndWhatWasNot) {
   // Frames are numbered as they come, the dropped ones included.
   ASSERT_FALSE(writer.names.empty());
   EXPECT_EQ(writer.names.front(), "run000000.png");
-  for (std::size_t i = 0; i < writer.numbers.size(); ++i) EXPECT_EQ(writer.numbers[i], static_cast<std::int64_t>(i));
+  for (std::size_t i = 0; i < writer.numbers.size(); ++i)
+    EXPECT_EQ(writer.numbers[i], static_cast<std::int64_t>(i));
   // Frames added after the end change nothing.
   recorder->Add(frame.get());
   EXPECT_EQ(recorder->GetProgress().dropped, p.dropped);
@@ -146,21 +148,22 @@ TEST(RecorderStart, RefusesWhatWouldOverwriteOrCannotBeWritten) {
     std::string named;  // in the reason
   };
   const std::string f = folder.path().string();
-  for (const Case& c : {Case{f, "shot", RecordFormat::kTiff, imaging::kRecorderNameExists, "shot000003.tif"},
-                        Case{f + "/none", "shot", RecordFormat::kBmp, imaging::kRecorderNoFolder, "none"},
-                        Case{f, "a/b", RecordFormat::kBmp, imaging::kRecorderBadName, "a/b"},
-                        Case{f, "", RecordFormat::kBmp, imaging::kRecorderBadName, ""},
-                        Case{f + "/locked", "shot", RecordFormat::kBmp, imaging::kRecorderFolderReadOnly, "locked"},
-                        Case{f, "shot", RecordFormat::kBmp, imaging::kRecorderOk, ""}}) {
+  for (const Case& c :
+       {Case{f, "shot", RecordFormat::kTiff, imaging::kRecorderNameExists, "shot000003.tif"},
+        Case{f + "/none", "shot", RecordFormat::kBmp, imaging::kRecorderNoFolder, "none"},
+        Case{f, "a/b", RecordFormat::kBmp, imaging::kRecorderBadName, "a/b"},
+        Case{f, "", RecordFormat::kBmp, imaging::kRecorderBadName, ""},
+        Case{f + "/locked", "shot", RecordFormat::kBmp, imaging::kRecorderFolderReadOnly, "locked"},
+        Case{f, "shot", RecordFormat::kBmp, imaging::kRecorderOk, ""}}) {
     auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
-    const platform::Status s = recorder->raw_Start(CountedString::FromText(c.folder),
-                                                   CountedString::FromText(c.base), c.format);
+    const platform::Status s =
+        recorder->raw_Start(CountedString::FromText(c.folder), CountedString::FromText(c.base), c.format);
     EXPECT_EQ(recorder->GetErrorCode(), c.code) << c.folder << " " << c.base;
     EXPECT_EQ(platform::Succeeded(s), c.code == imaging::kRecorderOk);
     EXPECT_NE(recorder->GetErrorText().find(c.named), std::string::npos) << recorder->GetErrorText();
     if (platform::Succeeded(s)) {
-      EXPECT_FALSE(platform::Succeeded(recorder->raw_Start(CountedString::FromText(c.folder),
-                                                           CountedString::FromText("x"), c.format)))
+      EXPECT_FALSE(platform::Succeeded(
+          recorder->raw_Start(CountedString::FromText(c.folder), CountedString::FromText("x"), c.format)))
           << "a second start while recording";
     }
   }
@@ -179,8 +182,9 @@ TEST(RecorderFiles, CompleteFilesUnderTheirNamesAndNothingReplaced) {
     for (int i = 0; i < 3; ++i) {
       recorder->Add(Frame(96, 6, i).get());
       // One at a time, so that the third meets the file.
-      for (int k = 0; k < 20000 && recorder->GetProgress().written + recorder->GetProgress().dropped < i + 1 &&
-                      recorder->GetProgress().state == RecordState::kRecording;
+      for (int k = 0;
+           k < 20000 && recorder->GetProgress().written + recorder->GetProgress().dropped < i + 1 &&
+           recorder->GetProgress().state == RecordState::kRecording;
            ++k)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -190,9 +194,11 @@ TEST(RecorderFiles, CompleteFilesUnderTheirNamesAndNothingReplaced) {
     EXPECT_EQ(p.error, EEXIST);
     EXPECT_EQ(ReadAll(folder / (base + "000002" + ext)), "someone else's");
     for (int i = 0; i < 2; ++i) {
-      const QImage image(QString::fromStdString((folder / (base + "00000" + std::to_string(i) + ext)).string()));
+      const QImage image(
+          QString::fromStdString((folder / (base + "00000" + std::to_string(i) + ext)).string()));
       ASSERT_EQ(image.width(), 96) << i << ext;
-      EXPECT_EQ(image.convertToFormat(QImage::Format_Grayscale8).pixelColor(5, 2).red(), (5 * 7 + 2 * 3 + i) & 0xFF);
+      EXPECT_EQ(image.convertToFormat(QImage::Format_Grayscale8).pixelColor(5, 2).red(),
+                (5 * 7 + 2 * 3 + i) & 0xFF);
     }
   }
   // Nothing but the frames and the stranger's files.
