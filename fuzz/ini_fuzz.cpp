@@ -1,5 +1,6 @@
 // Any bytes as a settings file: the reader must answer without crashing,
-// within its limits, and read the file as it reads the same bytes in memory.
+// within its limits, and read the file as it reads the same bytes in memory,
+// and as its index of the sections does.
 #include <unistd.h>
 
 #include <cstddef>
@@ -33,17 +34,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // find the sections and keys it wrote.
   const std::size_t split = size > 0 ? data[0] % 8 : 0;
   const std::string asked(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), size > split ? split : 0);
-  for (const auto& [section, key] :
-       {std::pair<std::string, std::string>{"CameraInfo", "WoiUsable"}, {asked, asked}, {"a", asked}}) {
-    const std::string value = platform::ReadProfileString(section, key, "FALSE", FuzzFile());
+  // Read from the file or from the bytes in memory, the text is the same (up
+  // to the 4 MiB that the file reader stops at), and so is every answer:
+  // ReadProfileString looks its value up in this text.
+  const std::string text =
+      platform::ini::DecodeText(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (size < (4u << 20) && platform::ReadProfileText(FuzzFile()) != text) std::abort();
+  // Looked up through the index of the sections, the answer is the same. One
+  // of the questions, chosen by the input, is asked of the text as well: each
+  // reading of the text costs as much as the index, and large inputs must
+  // stay well within the time-out.
+  const platform::ini::ProfileIndex index(text);
+  const std::pair<std::string, std::string> questions[] = {
+      {"CameraInfo", "WoiUsable"}, {asked, asked}, {"a", asked}};
+  for (const auto& [section, key] : questions) {
+    const std::string value = index.ProfileString(section, key, "FALSE");
     if (value.size() > 255) std::abort();
-    // Read from the file or from the bytes in memory, the answer is the same
-    // (up to the 4 MiB that the file reader stops at).
-    if (size < (4u << 20) &&
-        value != platform::ini::ProfileString(std::string_view(reinterpret_cast<const char*>(data), size),
-                                              section, key, "FALSE")) {
-      std::abort();
-    }
+  }
+  const auto& [section, key] = questions[size > 1 ? data[1] % 3 : 0];
+  if (index.ProfileString(section, key, "FALSE") !=
+      platform::ini::ProfileStringInText(text, section, key, "FALSE")) {
+    std::abort();
   }
   return 0;
 }

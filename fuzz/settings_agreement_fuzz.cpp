@@ -57,8 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!camera.ok()) return 0;
   const imaging::VideoSettings& s = camera.settings;
   const imaging::VideoSettings defaults;
+  // The program's reading of the file, through the index that the GenICam
+  // settings look many keys up with (ini_fuzz shows that it answers as the
+  // program's profile call does).
+  const std::string text = platform::ini::DecodeText(bytes);
+  const platform::ini::ProfileIndex index(text);
   const auto read = [&](std::string_view section, std::string_view key) {
-    return platform::ini::ProfileString(bytes, section, key, kMissing);
+    return index.ProfileString(section, key, kMissing);
   };
 
   // What the program itself decides on.

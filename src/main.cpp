@@ -4,6 +4,7 @@
 
 #include "app/capture_app.h"
 #include "app/command_line.h"
+#include "genicam/camera_commands.h"
 #include "genicam/video_device_selector.h"
 #include "imaging/register.h"
 #include "platform/application.h"
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   // --version and --help answer before Qt starts, so they need no display.
   if (const auto answered =
           AnswerCommandLine(std::span<char* const>(argv, static_cast<std::size_t>(argc)), std::cout))
+    return *answered;
+  // So do the GenICam camera commands (--list-cameras, --write-settings).
+  if (const auto answered = genicam::AnswerCameraCommands(
+          std::span<char* const>(argv, static_cast<std::size_t>(argc)), std::cout, std::cerr))
     return *answered;
   if (!HasDisplay(std::span<char* const>(argv, static_cast<std::size_t>(argc)),
                   [](const char* name) -> const char* { return std::getenv(name); })) {

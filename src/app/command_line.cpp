@@ -7,12 +7,20 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: VideoZC9WOI [--version | --help]\n"
+    "Usage: VideoZC9WOI [--version | --help | --list-cameras |\n"
+    "                    --write-settings CAMERA FILE [--force]]\n"
     "ZC9カメラ取込: captures images from the ZC9 camera. The program opens its window, asks\n"
     "for a video settings file and works from there; it takes no other arguments.\n"
     "\n"
     "  --version  print the version record and exit\n"
     "  --help     print this help and exit\n"
+    "  --list-cameras\n"
+    "             list the GenICam cameras found: id, vendor and model, serial number,\n"
+    "             address, sensor size and the pixel formats the program can show\n"
+    "             (exit 1 when none is found)\n"
+    "  --write-settings CAMERA FILE [--force]\n"
+    "             write a video settings file for the camera (as Camera= names it; \"\"\n"
+    "             for the only camera found); an existing FILE is replaced only with --force\n"
     "\n"
     "Any other argument is ignored, except Qt's own options (-platform, -display, ...).\n";
 

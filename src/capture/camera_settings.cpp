@@ -12,13 +12,24 @@ void CCaptureDlg::OnTriggerModeChanged() {
   // clean exchange.
   if (!ReadControls()) return;
   if (!m_bOpened) return;
+  // Entries are the camera's modes in order; without the software trigger the
+  // external one comes second.
+  const bool listed = m_nTriggerMode >= 0 && m_nTriggerMode < static_cast<int>(m_triggerModes.size());
+  const int mode = listed ? m_triggerModes[m_nTriggerMode] : m_nTriggerMode;
   try {
-    m_device->SetTriggerMode(m_nTriggerMode);
+    m_device->SetTriggerMode(mode);
+    m_nCameraTriggerMode = mode;
   } catch (const platform::ComponentError&) {
     const std::int32_t code = m_device->GetErrorCode();
     char text[128];
     std::snprintf(text, sizeof text, "トリガーモードの変更はできませんでした %d", code);
     ShowDeviceError(text);
+    // The camera stays in its mode; so does the list.
+    for (int position = 0; position < static_cast<int>(m_triggerModes.size()); ++position) {
+      if (m_triggerModes[position] != m_nCameraTriggerMode) continue;
+      m_nTriggerMode = position;
+      ComboSetCurSel(kIdc_TriggerMode, position);
+    }
   }
 }
 

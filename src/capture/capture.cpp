@@ -71,6 +71,7 @@ void CCaptureDlg::StopFreeRun() {
   m_bFreeRun = 0;
   // "Stop" ends a recording too: it records free run's frames.
   FinishRecording("停止しました。");
+  TellViewFreeRun(false);
 }
 
 void CCaptureDlg::OnGrab() {
@@ -99,6 +100,7 @@ void CCaptureDlg::OnFreerun() {
   EnableControl(kIdc_Grab, false);
   SetControlText(kIdc_Freerun, "Stop");
   m_bFreeRun = 1;
+  TellViewFreeRun(true);
 }
 
 void CCaptureDlg::OnTimerTick(std::uintptr_t id) {

@@ -49,6 +49,7 @@ bool CCaptureDlg::FilterMessage(const platform::Message& message) {
 
 bool CCaptureDlg::InitializeDialog() {
   platform::Dialog::InitializeDialog();
+  ReadRememberedItems();
   AppendMenuItems();
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
@@ -66,22 +67,26 @@ bool CCaptureDlg::InitializeDialog() {
   CreateComponents();
   m_bOpened = false;
   SetUpControls();
+  PlaceRememberedWindow();
 
   // An error raised from here on ends the initialisation like any handler's:
   // the platform shows it and the dialog comes up as far as it got.
   m_view->SetDisplayOption(components::kDisplayOptionSampling, components::kSamplingNearest);
+  ShowViewItems();
   OpenVideoDevice();
   return true;
 }
 
 void CCaptureDlg::AppendMenuItems() {
   if (platform::SystemMenu* menu = GetSystemMenu()) {
-    // The dialog's own commands, before the version item.
+    // The dialog's own commands and the view's two check items, before the version item.
     menu->AppendSeparator();
     menu->AppendItem(kIdmWriteWoi, "WOIウィンドウを設定ファイルに書き込む(&W)");
     menu->AppendItem(kIdmRecord, "録画(&R)...");
     menu->AppendItem(kIdmRecordStop, "録画を停止(&T)");
     menu->EnableItem(kIdmRecordStop, false);
+    menu->AppendCheckItem(kIdmInfoLine, "情報行を表示(&I)", m_bInfoLine != 0);
+    menu->AppendCheckItem(kIdmHistogram, "ヒストグラムを表示(&H)", m_bHistogram != 0);
     const std::string about = platform::LoadString(resources::kIdsAboutBox);
     if (!about.empty()) {
       menu->AppendSeparator();
@@ -106,6 +111,8 @@ void CCaptureDlg::CreateComponents() {
   m_bufChunk = platform::CreateComponent<components::IImageBuffer>(components::kClsidImageBuffer);
   m_device = platform::CreateComponent<components::IVideoDevice>(components::kClsidVideoDevice);
   m_stopWatch = platform::CreateComponent<components::IStopWatch>(components::kClsidStopWatch);
+  // Optional: a view without the information line and histogram has no such items to show.
+  m_view.QueryInto(m_viewInfo);
 }
 
 // The states before any opening, the WOI tables, the list's columns and the slider.
@@ -167,6 +174,10 @@ void CCaptureDlg::OnSystemMenuCommand(unsigned id, std::intptr_t /*parameter*/) 
     FinishRecording("停止しました。");
     return;
   }
+  if ((id & 0xFFF0u) == kIdmInfoLine || (id & 0xFFF0u) == kIdmHistogram) {
+    ToggleViewItem(id & 0xFFF0u);
+    return;
+  }
   Default();
 }
 
@@ -186,6 +197,7 @@ void CCaptureDlg::OnPaintWindow() {
 platform::IconHandle CCaptureDlg::OnDragIconQuery() { return m_hIcon; }
 
 void CCaptureDlg::OnWindowDestroyed() {
+  RememberWindowPlacement();
   Default();
   if (m_bOpened) {
     // Cleared first: the device is closed once, even if closing fails.
@@ -224,6 +236,7 @@ const std::vector<platform::Route<CCaptureDlg>>& CCaptureDlg::Routes() {
       platform::OnSizeMsg<&D::OnWindowResized>(),
       platform::OnControlEvent<&D::OnGraphicChanging>(kIdc_View, components::kEventGraphicChanging),
       platform::OnControlEvent<&D::OnGraphicChanged>(kIdc_View, components::kEventGraphicChanged),
+      platform::OnControlEvent<&D::OnZoomWheel>(kIdc_View, components::kEventZoomWheel),
   };
   return routes;
 }

@@ -13,6 +13,7 @@
 #include "components/image_file.h"
 #include "components/image_view.h"
 #include "components/video_device.h"
+#include "components/view_info.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/routing.h"
@@ -68,6 +69,12 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   std::int64_t m_nRecordSeen = 0;  // frames captured since the start
   std::int64_t m_nRecordTaken = 0;
   std::string m_strRecordReason;  // why it stopped taking frames
+  // The view's information line and histogram, for a view that has them;
+  // empty otherwise. Released before m_view.
+  platform::Ref<components::IViewInfo> m_viewInfo;
+  // The check items of the system menu for the two, remembered between runs.
+  int m_bInfoLine = 0;
+  int m_bHistogram = 0;
 
   // Operations.
   void SetBusy(bool on);
@@ -100,7 +107,7 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   void SnapWoiRect(const platform::Ref<components::IRectObj>& rect, bool moved);
   void EnableCaptureControls(bool on);
   // Writes window n to the camera; a failure is reported here and not raised.
-  void WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect);
+  void WriteWoiWindow(int n, const platform::Ref<components::IRectObj>& rect);
   // Switches the camera's read-out; CHUNK without an enabled window is refused
   // with a message and normal read-out is kept (the radio buttons follow).
   void ApplyWoiMode(int mode);
@@ -124,6 +131,15 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // installed (<prefix>/bin beside <prefix>/share/VideoZC9WOI), whose folder
   // belongs to the system.
   static std::string SaveStartFolder(const std::string& program, const std::string& userFolder);
+  // The remembered window placement as the store keeps it ("left,top,width,height"),
+  // and back; nothing for a text that is not one.
+  static std::string FormatWindowPlacement(const platform::Rect& rect);
+  static std::optional<platform::Rect> ParseWindowPlacement(std::string_view text);
+  // Whether a window placed there lies wholly on one of the screens.
+  static bool FitsOnScreen(const platform::Rect& window, const std::vector<platform::Rect>& screens);
+  // The folder the save dialog opens: the remembered folder of the last save
+  // while it exists, else `start` (SaveStartFolder).
+  static std::string SaveFolder(const std::optional<std::string>& remembered, const std::string& start);
   // Where a minimised window draws its icon (client size, icon size).
   static void CenteredIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight, int& x,
                                    int& y);
@@ -152,6 +168,7 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   void OnWindowResized(unsigned type, int cx, int cy);
   void OnGraphicChanging(std::int32_t layer, std::int32_t what, std::int32_t step, std::int32_t id,
                          std::int32_t drag);
+  void OnZoomWheel(std::int32_t steps, std::int32_t x, std::int32_t y, std::int32_t, std::int32_t);
   void OnGraphicChanged(std::int32_t layer, std::int32_t what, std::int32_t steps, std::int32_t id,
                         std::int32_t drag);
 
@@ -165,6 +182,20 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   static const std::vector<platform::Route<CCaptureDlg>>& Routes();
   // The steps of InitializeDialog.
   void AppendMenuItems();
+  // The remembered state: the check items at the start, the window's
+  // placement once the dialog is to be shown, and back at its end.
+  void ReadRememberedItems();
+  void PlaceRememberedWindow();
+  void RememberWindowPlacement();
+  void ToggleViewItem(unsigned id);
+  // The view's parts beyond the image, when it has them.
+  void ShowViewItems();
+  void TellViewFreeRun(bool on);
+  void TellViewSettingsFile(const std::string& path);
+  // One step of the zoom in (+1) or out (-1) as the buttons take it; `set`
+  // puts the new zoom into the view.
+  template <class SetZoom>
+  void StepZoom(int direction, SetZoom set);
   void CreateComponents();
   void SetUpControls();
   void StopFreeRun();
@@ -203,6 +234,10 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // The read-out the camera was last switched to (a successful opening
   // leaves it normal).
   int m_nCameraWoiMode = 0;
+  // The trigger mode of each entry of the trigger list (a camera may lack
+  // the software trigger), and the mode the camera was last set to.
+  std::vector<int> m_triggerModes;
+  int m_nCameraTriggerMode = 0;
   // Set while the leaving steps of edit mode have not run since its entering
   // steps: the camera reads out normally then.
   bool m_bEditing = false;
@@ -210,4 +245,6 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   bool m_bWoiShown = true;
   // Set once a refused exposure has been reported, until the drag ends.
   bool m_bExposureRefused = false;
+  // Set once the dialog is to be shown: from then on its placement is kept at the end.
+  bool m_bPlacementKept = false;
 };

@@ -3,6 +3,7 @@
 
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
+#include "components/device_triggers.h"
 #include "platform/busy_wait.h"
 #include "platform/counted_string.h"
 #include "platform/file_replace.h"
@@ -31,6 +32,7 @@ void CCaptureDlg::OpenVideoDevice() {
   if (m_bOpened) {
     m_device->Close();
     m_bOpened = false;
+    TellViewSettingsFile({});
   }
   m_strVideoFile.clear();
   m_videoFileBytes.reset();
@@ -51,6 +53,7 @@ void CCaptureDlg::OpenVideoDevice() {
     EnableControl(kIdc_Freerun, true);
     m_bOpened = true;
     m_strVideoFile = path;
+    TellViewSettingsFile(path);
     // A freshly opened camera reads out the whole sensor: the first image
     // went into the normal buffer.
     m_nCameraWoiMode = components::kWoiModeNormal;
@@ -69,7 +72,7 @@ void CCaptureDlg::OpenVideoDevice() {
 bool CCaptureDlg::OpenWithFile(const std::string& path) {
   // Taken before the camera reads the file: writing the windows back is
   // refused when the file is no longer what the camera read.
-  m_videoFileBytes = platform::ReadWholeFile(path, kMaxSettingsFileBytes);
+  m_videoFileBytes = platform::ReadFileBytes(path, kMaxSettingsFileBytes);
   m_device->SetVideoFile(platform::CountedString::FromText(path));
   try {
     platform::RunBusy(*this, [&] { m_device->Open(); });
@@ -94,13 +97,16 @@ bool CCaptureDlg::OpenWithFile(const std::string& path) {
 }
 
 void CCaptureDlg::FillTriggerList() {
+  static const char* const kEntries[] = {"ノーマル", "内部トリガ(SW)", "外部トリガ(Ext)"};
   const std::int32_t sources = m_device->GetTriggerSourceCount();
+  m_triggerModes.clear();
+  for (std::int32_t mode : components::TriggerModesOf(m_device.get(), sources))
+    m_triggerModes.push_back(mode);
   ComboResetContent(kIdc_TriggerMode);
-  ComboAddString(kIdc_TriggerMode, "ノーマル");
-  ComboAddString(kIdc_TriggerMode, "内部トリガ(SW)");
-  if (sources >= 2) ComboAddString(kIdc_TriggerMode, "外部トリガ(Ext)");
+  for (int mode : m_triggerModes) ComboAddString(kIdc_TriggerMode, kEntries[mode]);
   // The list shows "ノーマル" after an opening; the camera may have opened
   // in another mode from its file, so it is told.
+  m_nCameraTriggerMode = 0;
   try {
     m_device->SetTriggerMode(0);
   } catch (const platform::ComponentError&) {

@@ -134,10 +134,12 @@ void CCaptureDlg::EndRecording(const components::RecordProgress& p) {
       text += "理由: ディスクの空き容量が足りません。";
       break;
     case components::RecordState::kWriteFailed:
-      text += "理由: 書き込みに失敗しました (" +
-              (p.error == EINVAL ? std::string("画像をこの形式で保存できません。16ビットの画像はPNGかTIFFで保存してください")
-                                 : platform::SystemErrorText(p.error)) +
-              ")。";
+      text +=
+          "理由: 書き込みに失敗しました (" +
+          (p.error == EINVAL
+               ? std::string("画像をこの形式で保存できません。16ビットの画像はPNGかTIFFで保存してください")
+               : platform::SystemErrorText(p.error)) +
+          ")。";
       break;
     default:
       text += "理由: " + m_strRecordReason;
@@ -148,11 +150,17 @@ void CCaptureDlg::EndRecording(const components::RecordProgress& p) {
   m_recordWatch = {};
   EnableRecordItems();
   ShowRecordProgress({});
-  platform::CurrentUi().MessageBox(this, text, failed ? "エラー" : platform::ApplicationName(),
-                                   platform::kMbOk | (failed ? platform::kMbIconWarning : platform::kMbIconInformation));
+  platform::CurrentUi().MessageBox(
+      this, text, failed ? "エラー" : platform::ApplicationName(),
+      platform::kMbOk | (failed ? platform::kMbIconWarning : platform::kMbIconInformation));
 }
 
 void CCaptureDlg::ShowRecordProgress(const components::RecordProgress& p) {
   const std::string text = m_recorder ? "録画中  " + Counts(p) : std::string();
-  SetControlToolTip(kIdc_Time, text);
+  // On the view's information line, kept there while the line is off; the
+  // time field's tooltip says it while the line is not shown.
+  const bool onLine = m_viewInfo && m_bInfoLine != 0;
+  if (m_viewInfo)
+    m_viewInfo->SetInfoText(components::kInfoTextRecording, platform::CountedString::FromText(text));
+  SetControlToolTip(kIdc_Time, onLine ? std::string() : text);
 }

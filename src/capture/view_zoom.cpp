@@ -13,23 +13,40 @@ constexpr int kViewMargin = 20;        // to the client area's right and bottom 
 
 }  // namespace
 
-void CCaptureDlg::OnZoomOut() {
+template <class SetZoom>
+void CCaptureDlg::StepZoom(int direction, SetZoom set) {
   double zoom = m_view->GetZoom();
-  // Below one step (a fitted zoom can be) there is nothing left to take away:
-  // a zoom of 0 or less means nothing to the view.
-  if (zoom - kZoomStep > 0.0) {
-    m_view->SetZoom(zoom - kZoomStep);
-    zoom = m_view->GetZoom();  // the view may have limited it
+  if (direction < 0) {
+    // Below one step (a fitted zoom can be) there is nothing left to take away:
+    // a zoom of 0 or less means nothing to the view.
+    if (zoom - kZoomStep > 0.0) {
+      set(zoom - kZoomStep);
+      zoom = m_view->GetZoom();  // the view may have limited it
+    }
+    EnableControl(kIdc_ZoomOut, zoom > kZoomOutLimit);
+    EnableControl(kIdc_ZoomIn, true);
+  } else {
+    set(zoom + kZoomStep);
+    zoom = m_view->GetZoom();
+    EnableControl(kIdc_ZoomIn, !(zoom > kZoomInLimit));
+    EnableControl(kIdc_ZoomOut, true);
   }
-  EnableControl(kIdc_ZoomOut, zoom > kZoomOutLimit);
-  EnableControl(kIdc_ZoomIn, true);
+}
+
+void CCaptureDlg::OnZoomOut() {
+  StepZoom(-1, [this](double zoom) { m_view->SetZoom(zoom); });
 }
 
 void CCaptureDlg::OnZoomIn() {
-  m_view->SetZoom(m_view->GetZoom() + kZoomStep);
-  const double zoom = m_view->GetZoom();
-  EnableControl(kIdc_ZoomIn, !(zoom > kZoomInLimit));
-  EnableControl(kIdc_ZoomOut, true);
+  StepZoom(+1, [this](double zoom) { m_view->SetZoom(zoom); });
+}
+
+void CCaptureDlg::OnZoomWheel(std::int32_t steps, std::int32_t x, std::int32_t y, std::int32_t,
+                              std::int32_t) {
+  // The wheel goes as far as the buttons: not past one that is disabled.
+  const int direction = steps > 0 ? +1 : -1;
+  if (!m_viewInfo || !IsControlEnabled(direction > 0 ? kIdc_ZoomIn : kIdc_ZoomOut)) return;
+  StepZoom(direction, [this, x, y](double zoom) { m_viewInfo->ZoomAt(zoom, x, y); });
 }
 
 void CCaptureDlg::OnZoomActual() {

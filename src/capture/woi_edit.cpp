@@ -24,7 +24,7 @@ void CCaptureDlg::EnableCaptureControls(bool on) {
   }
 }
 
-void CCaptureDlg::WriteWoiWindow(int n, platform::Ref<components::IRectObj> rect) {
+void CCaptureDlg::WriteWoiWindow(int n, const platform::Ref<components::IRectObj>& rect) {
   std::int32_t code = 0;
   {
     woi::BusyScope busy(*this);

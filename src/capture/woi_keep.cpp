@@ -55,7 +55,7 @@ void CCaptureDlg::WriteWoiToSettingsFile() {
     return;
   }
   const std::string& path = m_strVideoFile;
-  const std::optional<std::string> now = platform::ReadWholeFile(path, kMaxSettingsFileBytes);
+  const std::optional<std::string> now = platform::ReadFileBytes(path, kMaxSettingsFileBytes);
   if (!now) {
     ShowErrorBox(kNotWritten, "設定ファイルを読み込めません。\n" + path);
     return;

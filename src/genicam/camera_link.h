@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace genicam {
 
@@ -31,6 +32,9 @@ struct Geometry {
   std::int32_t x_step = 1, y_step = 1;           // offset increments
   std::int32_t width_step = 1, height_step = 1;  // size increments
   std::int32_t min_width = 1, min_height = 1;
+  // Whether the read-out can be moved (OffsetX and OffsetY); without them the
+  // camera reads out from the sensor's top-left corner only.
+  bool has_offsets = true;
 };
 
 // One frame as the stream delivered it. The pixels stay valid until the
@@ -41,7 +45,13 @@ struct Frame {
   std::int32_t width = 0, height = 0;
   std::int32_t x = 0, y = 0;  // the region it was read from
   std::uint64_t id = 0;
-  bool mono8 = false;
+  std::uint32_t pixel_format = 0;  // its number in the pixel format naming convention
+};
+
+// A pixel format the camera offers: its own name for it and its number.
+struct CameraFormat {
+  std::string name;
+  std::uint32_t code = 0;
 };
 
 enum class WaitResult { kFrame, kTimeout, kIncomplete, kLost };
@@ -49,13 +59,13 @@ enum class WaitResult { kFrame, kTimeout, kIncomplete, kLost };
 struct LinkOptions {
   std::string camera;  // device id, address, MAC or "Fake_N"
   std::int32_t buffer_count = 4;
-  std::string pixel_format = "Mono8";
   // The kernel's packet socket for GigE Vision streams: 1 on, 0 off, -1 the
   // stack's choice, except on loopback addresses where it never works.
   std::int32_t packet_socket = -1;
 };
 
 enum class TriggerKind { kOff, kSoftware, kLine };
+inline constexpr const char* kSoftwareSource = "Software";
 
 class CameraLink {
  public:
@@ -66,13 +76,22 @@ class CameraLink {
   virtual bool Lost() const = 0;
 
   virtual LinkError GetGeometry(Geometry* geometry) = 0;
+  // The pixel formats the camera offers, and the number of the one it is set to.
+  virtual LinkError GetPixelFormats(std::vector<CameraFormat>* formats, std::uint32_t* current) = 0;
+  // Sets the format by the camera's own name for it; before the first SetRegion.
+  virtual LinkError SetPixelFormat(const std::string& name) = 0;
   // Stops the stream, reads out `region` from now on with a new pool of
   // buffers of its size, and starts the stream again.
   virtual LinkError SetRegion(const Region& region) = 0;
   virtual LinkError GetExposureBounds(double* min_us, double* max_us) = 0;
   virtual LinkError SetExposure(double us) = 0;
   virtual LinkError GetExposure(double* us) = 0;
-  // Whether the trigger source of this name exists.
+  // The acquisition frame rate in frames a second and its bounds; false
+  // when the camera has no AcquisitionFrameRate.
+  virtual bool FrameRate(double* fps, double* min_fps, double* max_fps) = 0;
+  virtual LinkError SetFrameRate(double fps) = 0;
+  // Whether the trigger source of this name exists (kSoftwareSource: with
+  // the command that fires it).
   virtual bool HasTriggerSource(const std::string& source) = 0;
   // Frame-start trigger off, on the software trigger, or on the line `line`;
   // the stream is stopped meanwhile and buffers from before are dropped.
@@ -87,12 +106,38 @@ class CameraLink {
 };
 
 // Finds, opens and prepares the camera: range checks on, exposure automation
-// off, triggers cleared, continuous acquisition, the pixel format. The stream
+// off, triggers cleared, continuous acquisition. An empty options.camera
+// opens the only camera found, and fails naming them when there are none or
+// several. The stream
 // (options.buffer_count buffers) starts with the first SetRegion. Null with
 // *error on failure. Without the GenICam stack in the build it always fails.
 std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError* error);
 
 // Whether the program was built with the GenICam stack.
 bool GenicamAvailable();
+
+// A camera the GenICam stack sees, and what it says of itself when asked.
+struct FoundCamera {
+  std::string id, vendor, model, serial, address, protocol;
+  std::string open_name;  // what opens it: a GigE Vision camera's address, else its id
+  bool described = false;
+  std::string why_not;  // not described: why it could not be asked
+  Geometry geometry;
+  std::vector<CameraFormat> formats;
+  std::uint32_t current_format = 0;
+  std::vector<std::string> trigger_sources;
+};
+
+// Every camera the stack finds (Aravis's in-process fake ones only after
+// EnableFakeCameras); with `describe`, each opened briefly and asked. A camera
+// is not changed by being asked.
+std::vector<FoundCamera> FindCameras(bool describe);
+
+// Opens the camera of this name (as LinkOptions::camera; an empty name opens
+// the only camera found) and asks it; false with *error when it cannot.
+bool DescribeCamera(const std::string& name, FoundCamera* camera, LinkError* error);
+
+// From now on, Aravis's in-process fake cameras are found too (Fake_1).
+void EnableFakeCameras();
 
 }  // namespace genicam

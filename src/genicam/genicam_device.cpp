@@ -1,11 +1,14 @@
 #include "genicam/genicam_device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 
 #include "genicam/genicam_errors.h"
+#include "genicam/pixel_formats.h"
 
 namespace genicam {
 
@@ -26,6 +29,22 @@ constexpr const char* kLostText =
     "カメラとの接続が切れました。ケーブルと電源を確かめ、ビデオ設定ファイルを選び直してください。";
 
 std::int32_t RoundUp(std::int32_t v, std::int32_t step) { return (v + step - 1) / step * step; }
+
+// The largest size up to `limit` that is a whole number of steps.
+std::int32_t LargestSize(std::int32_t limit, std::int32_t step) {
+  return limit / std::max(1, step) * std::max(1, step);
+}
+
+// The exposure times the dialog shows: whole milliseconds from 1 to 250
+// (250.999 ms still reads 250).
+constexpr double kShownMinUs = 1000;
+constexpr double kShownMaxUs = 250000;
+
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
+}
 
 }  // namespace
 
@@ -67,7 +86,7 @@ Status GenicamDevice::NeedOpen() {
 
 Region GenicamDevice::WantedReadout() const {
   const Region full{0, 0, frameWidth_, frameHeight_};
-  if (woiMode_ == 0 || !settings_.region_readout) return full;
+  if (woiMode_ == 0 || !settings_.region_readout || !hasOffsets_) return full;
   std::int32_t xs = frameWidth_, ys = frameHeight_, xe = -1, ye = -1;
   for (const imaging::WoiWindow& w : windows_) {
     if (!w.enabled) continue;
@@ -81,6 +100,72 @@ Region GenicamDevice::WantedReadout() const {
   return {xs, ys, xe - xs + 1, ye - ys + 1};
 }
 
+std::array<imaging::WoiWindow, imaging::kWoiWindowCount> DefaultWindows(const components::WoiGrid& grid,
+                                                                        std::int32_t width,
+                                                                        std::int32_t height) {
+  std::array<imaging::WoiWindow, imaging::kWoiWindowCount> out{};
+  const std::int32_t min_h = std::max(grid.row_step, grid.min_height);
+  const std::int32_t cell_w = std::max(grid.min_width, width / 4 / grid.column_step * grid.column_step);
+  const std::int32_t cell_h = std::max(min_h, height / 4 / grid.row_step * grid.row_step);
+  if (cell_w > width || cell_h > height) {
+    // No window of the grid fits the frame: all off, each the whole frame.
+    out.fill({0, 0, width - 1, height - 1, false});
+    return out;
+  }
+  for (int n = 0; n < imaging::kWoiWindowCount; ++n) {
+    std::int32_t xs = (n % 4) * cell_w;
+    std::int32_t ys = (n / 4) * cell_h;
+    // Back inside the frame, on the grid.
+    if (xs + cell_w > width) xs = (width - cell_w) / grid.column_step * grid.column_step;
+    if (ys + cell_h > height) ys = (height - cell_h) / grid.row_step * grid.row_step;
+    out[n] = {xs, ys, xs + cell_w - 1, ys + cell_h - 1, n == 0};
+  }
+  return out;
+}
+
+Status GenicamDevice::BringExposureIntoView(CameraLink& link, double min_us, double max_us) {
+  const double lo = std::max(kShownMinUs, std::ceil(min_us));
+  const double hi = std::min(kShownMaxUs, std::floor(max_us));
+  if (lo > hi) {
+    return Fail(E_FAIL, kGenicamExposureRange,
+                "カメラの露光時間 " + Number(min_us) + " から " + Number(max_us) +
+                    " µs は、ダイアログの 1 から 250 ms に届きません");
+  }
+  double us = 0;
+  if (LinkError e = link.GetExposure(&us)) return Fail(e);
+  if (us >= kShownMinUs && us < kShownMaxUs + 1000) return S_OK;
+  // The nearest time the dialog can show.
+  const double wanted = std::clamp(us, lo, hi);
+  if (LinkError e = link.SetExposure(wanted)) return Fail(e);
+  return S_OK;
+}
+
+Status GenicamDevice::SetUpFrameRate(CameraLink& link, GenicamSettings* s) {
+  double fps = 0, min_fps = 0, max_fps = 0;
+  const bool has_rate = link.FrameRate(&fps, &min_fps, &max_fps);
+  if (s->frame_rate > 0) {
+    if (!has_rate || s->frame_rate < min_fps || s->frame_rate > max_fps) {
+      return Fail(E_FAIL, kGenicamFrameRate,
+                  "[GenICam] FrameRate " + Number(s->frame_rate) +
+                      (has_rate ? ": カメラのフレームレートは " + Number(min_fps) + " から " +
+                                      Number(max_fps) + " fps です"
+                                : ": カメラにフレームレートの設定（AcquisitionFrameRate）がありません"));
+    }
+    if (LinkError e = link.SetFrameRate(s->frame_rate)) return Fail(e);
+    fps = s->frame_rate;
+  }
+  if (s->timeout_ms == 0) s->timeout_ms = DefaultTimeoutMs(has_rate ? fps : 0);
+  return S_OK;
+}
+
+std::int32_t DefaultTimeoutMs(double fps) {
+  // Room for two frame periods beyond a second: a grab may start just after
+  // a frame went by, and the next one still has to travel.
+  if (!(fps > 0)) return kPlainTimeoutMs;
+  const double ms = kPlainTimeoutMs + 2000.0 / fps;
+  return static_cast<std::int32_t>(std::min<double>(kMaxTimeoutMs, std::ceil(ms)));
+}
+
 Status GenicamDevice::raw_Open() {
   link_.reset();  // an open camera is closed first
   if (!pathSet_ || path_.empty())
@@ -88,54 +173,69 @@ Status GenicamDevice::raw_Open() {
   GenicamSettingsResult loaded = LoadGenicamSettings(path_);
   if (!loaded.ok()) return Fail(E_FAIL, loaded.error, loaded.message);
   GenicamSettings s = std::move(loaded.settings);
-  if (s.pixel_format != "Mono8") {
-    return Fail(E_FAIL, kGenicamPixelFormat,
-                "pixel format " + s.pixel_format + ": only Mono8 is shown and saved so far");
-  }
 
   LinkError e;
-  std::unique_ptr<CameraLink> link =
-      connect_(LinkOptions{s.camera, s.buffer_count, s.pixel_format, s.packet_socket}, &e);
+  std::unique_ptr<CameraLink> link = connect_(LinkOptions{s.camera, s.buffer_count, s.packet_socket}, &e);
   if (!link) return Fail(e.code ? e : LinkError{kGenicamNotFound, "the camera cannot be opened"});
+  // The format first: the sizes a camera allows may depend on it.
+  std::vector<CameraFormat> offered;
+  std::uint32_t current = 0;
+  if ((e = link->GetPixelFormats(&offered, &current))) return Fail(e);
+  const FormatChoice choice = ChooseFormat(s.pixel_format, offered, current);
+  if (!choice.format) return Fail(E_FAIL, kGenicamPixelFormat, choice.reason);
+  if ((e = link->SetPixelFormat(choice.camera_name))) return Fail(e);
+  const ImageType type = ImageTypeOf(*choice.format, s.demosaic);
   Geometry g;
   if ((e = link->GetGeometry(&g))) return Fail(e);
   const components::WoiGrid grid = GridOf(g);
 
-  const std::int32_t width = s.width ? s.width : g.sensor_width;
-  const std::int32_t height = s.height ? s.height : g.sensor_height;
+  // Left out, the frame is the largest the camera reads out.
+  const std::int32_t width = s.width ? s.width : LargestSize(g.sensor_width, g.width_step);
+  const std::int32_t height = s.height ? s.height : LargestSize(g.sensor_height, g.height_step);
   if (width > g.sensor_width || height > g.sensor_height || width < g.min_width || height < g.min_height ||
       width % std::max(1, g.width_step) != 0 || height % std::max(1, g.height_step) != 0) {
     return Fail(E_FAIL, kGenicamSizeMismatch,
-                "[Sensor] " + std::to_string(width) + " x " + std::to_string(height) +
-                    " does not fit the camera's " + std::to_string(g.sensor_width) + " x " +
-                    std::to_string(g.sensor_height) + " sensor");
+                "[Sensor] " + std::to_string(width) + " x " + std::to_string(height) + " はカメラの " +
+                    std::to_string(g.sensor_width) + " x " + std::to_string(g.sensor_height) +
+                    " のセンサーで読み出せません（幅は " + std::to_string(g.width_step) + " の倍数で " +
+                    std::to_string(g.min_width) + " 以上、高さは " + std::to_string(g.height_step) +
+                    " の倍数で " + std::to_string(g.min_height) + " 以上）");
   }
-  std::array<imaging::WoiWindow, imaging::kWoiWindowCount> windows =
-      imaging::VideoSettings::DefaultWindows(width, height);
-  for (int n = 0; n < imaging::kWoiWindowCount; ++n) {
+  std::array<imaging::WoiWindow, imaging::kWoiWindowCount> windows = DefaultWindows(grid, width, height);
+  // Windows matter only where the file allows WOI; those the file gives
+  // must fit the camera, the default ones are made to.
+  for (int n = 0; s.common.woi_usable && n < imaging::kWoiWindowCount; ++n) {
     const imaging::WoiWindow& given = s.common.windows[n];
     if (s.rect_given[n]) windows[n] = {given.xs, given.ys, given.xe, given.ye, windows[n].enabled};
     if (s.enable_given[n]) windows[n].enabled = given.enabled;
-    if (CheckWindow(windows[n], grid, width, height) != imaging::WindowFault::kNone) {
+    if (s.rect_given[n] && CheckWindow(windows[n], grid, width, height) != imaging::WindowFault::kNone) {
       return Fail(E_FAIL, kGenicamSizeMismatch,
-                  "[Woi] window " + std::to_string(n) + " does not fit the camera's " +
-                      std::to_string(width) + " x " + std::to_string(height) + " frame on its grid of " +
-                      std::to_string(grid.column_step) + " x " + std::to_string(grid.row_step));
+                  "[Woi] Window" + std::to_string(n) + " はカメラの " + std::to_string(width) + " x " +
+                      std::to_string(height) + " の画像と " + std::to_string(grid.column_step) + " x " +
+                      std::to_string(grid.row_step) + " の格子に合いません（幅は " +
+                      std::to_string(grid.min_width) + " 以上）");
     }
   }
   const Region full{0, 0, width, height};
   if ((e = link->SetRegion(full))) return Fail(e);
   double min_us = 0, max_us = 0;
   if ((e = link->GetExposureBounds(&min_us, &max_us))) return Fail(e);
+  if (Status st = BringExposureIntoView(*link, min_us, max_us); st != S_OK) return st;
+  if (Status st = SetUpFrameRate(*link, &s); st != S_OK) return st;
 
   settings_ = std::move(s);
   grid_ = grid;
+  hasOffsets_ = g.has_offsets;
   frameWidth_ = width;
   frameHeight_ = height;
   woiUsable_ = settings_.common.woi_usable;
+  format_ = choice.format;
+  pixelType_ = type.type;
+  pixelBits_ = type.bits;
   exposureMinUs_ = min_us;
   exposureMaxUs_ = max_us;
   hasLine_ = link->HasTriggerSource(settings_.trigger_line);
+  hasSoftware_ = link->HasTriggerSource(kSoftwareSource);
   triggerMode_ = 0;
   woiMode_ = 0;
   windows_ = windows;
@@ -158,30 +258,51 @@ Status GenicamDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
   return S_OK;
 }
 
-void GenicamDevice::CopyFrame(const Frame& frame, const components::PixelSpan& to) const {
-  const auto src_stride = static_cast<std::size_t>(frame.width);
+void GenicamDevice::CopyFrame(const Frame& frame, const PixelFormatInfo& sent,
+                              const components::PixelSpan& to) {
+  const bool demosaic = settings_.demosaic;
   if (woiMode_ == 0) {
-    if (to.stride == frame.width) {  // the rows lie alike in both: one block
-      std::memcpy(to.data, frame.data, static_cast<std::size_t>(to.stride) * to.height);
-      return;
-    }
-    for (std::int32_t r = 0; r < to.height; ++r) {
-      std::memcpy(to.data + static_cast<std::size_t>(r) * to.stride, frame.data + r * src_stride, to.width);
-    }
+    ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, to.data,
+                 static_cast<std::size_t>(to.stride));
     return;
   }
+  // CHUNK: the windows are cut from the whole converted image (a mosaic is
+  // demosaiced with its neighbours beyond each window's edge).
+  const auto pixel = static_cast<std::size_t>(components::BytesPerPixel(pixelType_));
+  const std::size_t src_stride = static_cast<std::size_t>(frame.width) * pixel;
+  const std::uint8_t* image = frame.data;
+  if (!FrameIsImage(sent, demosaic)) {
+    converted_.resize(src_stride * static_cast<std::size_t>(frame.height));
+    ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, converted_.data(), src_stride);
+    image = converted_.data();
+  }
+  const std::size_t out_bytes = static_cast<std::size_t>(to.width) * pixel;
   std::int32_t row = 0;
   for (const imaging::WoiWindow& win : windows_) {
     if (!win.enabled) continue;
-    const std::int32_t x = win.xs - readout_.x;
+    const std::size_t x = static_cast<std::size_t>(win.xs - readout_.x) * pixel;
     const std::int32_t y = win.ys - readout_.y;
+    const std::size_t bytes = static_cast<std::size_t>(win.Width()) * pixel;
     for (std::int32_t r = 0; r < win.Height(); ++r) {
       std::uint8_t* out = to.data + static_cast<std::size_t>(row + r) * to.stride;
-      std::memcpy(out, frame.data + static_cast<std::size_t>(y + r) * src_stride + x, win.Width());
-      if (win.Width() < to.width) std::memset(out + win.Width(), 0, to.width - win.Width());
+      std::memcpy(out, image + static_cast<std::size_t>(y + r) * src_stride + x, bytes);
+      if (bytes < out_bytes) std::memset(out + bytes, 0, out_bytes - bytes);
     }
     row += win.Height();
   }
+}
+
+std::string GenicamDevice::MismatchText(const Frame& frame, const PixelFormatInfo* sent) const {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(frame.pixel_format));
+  const std::string got = sent ? std::string(sent->name) : code;
+  std::string text = "the camera sent a frame of " + std::to_string(frame.width) + " x " +
+                     std::to_string(frame.height) + " in " + got;
+  if (sent && frame.size < FrameBytes(*sent, frame.width, frame.height)) {
+    text += " with only " + std::to_string(frame.size) + " bytes";
+  }
+  return text + " instead of " + std::to_string(readout_.width) + " x " + std::to_string(readout_.height) +
+         " in " + std::string(format_->name);
 }
 
 Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
@@ -192,16 +313,20 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
     readout_ = wanted;
   }
 
-  const std::int64_t timeout_us = std::int64_t{settings_.timeout_ms} * 1000;
+  // One time-out for the whole grab, damaged frames and their retries
+  // included.
+  const imaging::Clock::Duration deadline = clock_->Now() + std::chrono::milliseconds(settings_.timeout_ms);
   std::string why;
   for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - clock_->Now()).count();
+    if (attempt > 0 && left <= 0) break;
     // Frames that came before this call are not this grab's.
     link_->Drain();
     if (triggerMode_ == 1) {
       if (LinkError e = link_->SoftwareTrigger()) return Fail(e);
     }
     Frame frame;
-    switch (link_->Wait(timeout_us, &frame, &why)) {
+    switch (link_->Wait(std::max<std::int64_t>(left, 0), &frame, &why)) {
       case WaitResult::kFrame:
         break;
       case WaitResult::kIncomplete:
@@ -215,22 +340,24 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
         return Fail(E_FAIL, kGenicamGrabTimeout,
                     "no frame came within " + std::to_string(settings_.timeout_ms) + " ms");
     }
-    if (!frame.mono8 || frame.width != readout_.width || frame.height != readout_.height || !frame.data ||
-        frame.size < static_cast<std::size_t>(frame.width) * frame.height) {
+    // A camera may name a mosaic's order after a region's corner: any format
+    // that makes the same image type will do.
+    const PixelFormatInfo* sent = FindPixelFormat(frame.pixel_format);
+    if (!sent || ImageTypeOf(*sent, settings_.demosaic) != ImageType{pixelType_, pixelBits_} ||
+        frame.width != readout_.width || frame.height != readout_.height || !frame.data ||
+        frame.size < FrameBytes(*sent, frame.width, frame.height)) {
       link_->GiveBack();
-      return Fail(E_FAIL, kGenicamFrameMismatch,
-                  "the camera sent a frame of " + std::to_string(frame.width) + " x " +
-                      std::to_string(frame.height) + (frame.mono8 ? "" : " not in Mono8") + " instead of " +
-                      std::to_string(readout_.width) + " x " + std::to_string(readout_.height));
+      return Fail(E_FAIL, kGenicamFrameMismatch, MismatchText(frame, sent));
     }
-    CopyFrame(frame, px);
+    CopyFrame(frame, *sent, px);
     lastFrame_ = frame.id;
     link_->GiveBack();
     buffer->raw_MarkChanged();
     return S_OK;
   }
-  return Fail(E_FAIL, kGenicamIncomplete,
-              "only damaged frames came (" + std::to_string(kGrabAttempts) + " tries; last: " + why + ")");
+  return Fail(
+      E_FAIL, kGenicamIncomplete,
+      "only damaged frames came within " + std::to_string(settings_.timeout_ms) + " ms (last: " + why + ")");
 }
 
 Status GenicamDevice::raw_SetExposureTime(std::int32_t us) {
@@ -267,6 +394,10 @@ Status GenicamDevice::raw_SetTriggerMode(std::int32_t mode) {
     return Fail(E_INVALIDARG, imaging::kDeviceNoExternalTrigger,
                 "the camera has no trigger input " + settings_.trigger_line);
   }
+  if (mode == 1 && !hasSoftware_) {
+    return Fail(E_INVALIDARG, kGenicamNoSoftwareTrigger,
+                std::string("カメラにトリガソース ") + kSoftwareSource + " がありません");
+  }
   const TriggerKind kind = mode == 0   ? TriggerKind::kOff
                            : mode == 1 ? TriggerKind::kSoftware
                                        : TriggerKind::kLine;
@@ -292,6 +423,13 @@ Status GenicamDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj
                       " x " + std::to_string(grid_.min_height) + ")");
   }
   windows_[window] = w;
+  return S_OK;
+}
+
+Status GenicamDevice::raw_GetTriggerModes(std::int32_t* modes) {
+  if (Status s = NeedResult(modes); s != S_OK) return s;
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  *modes = 1 | (hasSoftware_ ? 2 : 0) | (hasLine_ ? 4 : 0);
   return S_OK;
 }
 

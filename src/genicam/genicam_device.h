@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "components/device_triggers.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_settings.h"
+#include "genicam/pixel_formats.h"
+#include "imaging/clock.h"
 #include "imaging/device_core.h"
 #include "imaging/video_settings.h"
 
@@ -16,7 +20,7 @@ namespace genicam {
 // windows live here, not in the camera: CHUNK mode reads the full frame (or,
 // with ChunkReadout=Region, one camera region around the enabled windows)
 // and stacks the windows' pixels one below the other.
-class GenicamDevice final : public imaging::DeviceCore {
+class GenicamDevice final : public imaging::DeviceCore, public components::IDeviceTriggers {
  public:
   // How a camera is reached; tests put a scripted link in place of Aravis.
   using Connector = std::unique_ptr<CameraLink> (*)(const LinkOptions&, LinkError*);
@@ -33,6 +37,14 @@ class GenicamDevice final : public imaging::DeviceCore {
   platform::Status raw_SetWoiWindow(std::int32_t window, components::IRectObj* rect,
                                     std::int32_t flags) override;
   platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
+  platform::Status raw_GetTriggerModes(std::int32_t* modes) override;
+
+  // One identity for both bases.
+  platform::Status QueryInterface(platform::InterfaceId iid, void** out) override {
+    return DeviceCore::QueryInterface(iid, out);
+  }
+  std::uint32_t AddRef() override { return DeviceCore::AddRef(); }
+  std::uint32_t Release() override { return DeviceCore::Release(); }
 
   // For tests, tools and benchmarks.
   bool IsOpen() const { return link_ != nullptr; }
@@ -43,26 +55,44 @@ class GenicamDevice final : public imaging::DeviceCore {
   // Damaged frames that grabs have passed over since the camera was opened.
   std::uint64_t DamagedFrames() const { return damagedFrames_; }
   const GenicamSettings& Settings() const { return settings_; }
+  // The format the camera was opened in (null while closed).
+  const PixelFormatInfo* PixelFormat() const { return link_ ? format_ : nullptr; }
 
  private:
+  void* QueryExtra(platform::InterfaceId iid) override {
+    return iid == components::IDeviceTriggers::kIid ? static_cast<components::IDeviceTriggers*>(this)
+                                                    : nullptr;
+  }
   using DeviceCore::Fail;
   platform::Status Fail(const LinkError& e);
+  // At opening: an exposure the dialog cannot show (outside 1 to 250 ms) is
+  // set to the nearest one it can, if the camera takes one.
+  platform::Status BringExposureIntoView(CameraLink& link, double min_us, double max_us);
+  // At opening: FrameRate= set, and TimeoutMs from the frame rate when the
+  // file gives none.
+  platform::Status SetUpFrameRate(CameraLink& link, GenicamSettings* s);
   // S_OK when the camera is open and still connected.
   platform::Status NeedOpen() override;
   // What the camera should read out for the current mode and windows.
   Region WantedReadout() const;
-  // Fills the buffer from a frame of readout_'s size.
-  void CopyFrame(const Frame& frame, const components::PixelSpan& to) const;
+  // Fills the buffer from a frame of readout_'s size in the format `sent`.
+  void CopyFrame(const Frame& frame, const PixelFormatInfo& sent, const components::PixelSpan& to);
+  std::string MismatchText(const Frame& frame, const PixelFormatInfo* sent) const;
 
   Connector connect_;
+  std::shared_ptr<imaging::Clock> clock_ = imaging::DefaultClock();
 
   GenicamSettings settings_;
   std::unique_ptr<CameraLink> link_;
   components::WoiGrid grid_{};
+  bool hasOffsets_ = true;  // else windows are always crops of the full frame
   double exposureMinUs_ = 0, exposureMaxUs_ = 0;
   bool hasLine_ = false;
+  bool hasSoftware_ = false;
   std::int32_t triggerMode_ = 0;
   Region readout_;
+  const PixelFormatInfo* format_ = nullptr;
+  std::vector<std::uint8_t> converted_;  // CHUNK mode's whole converted frame
   std::uint64_t lastFrame_ = 0;
   std::uint64_t damagedFrames_ = 0;
 };
@@ -74,5 +104,16 @@ imaging::WindowFault CheckWindow(const imaging::WoiWindow& w, const components::
 
 // The WOI grid of a camera: steps that both offset and size honour.
 components::WoiGrid GridOf(const Geometry& g);
+
+// The windows of a file that gives none: a 4 x 4 layout of cells over the
+// frame on the camera's grid, window 0 on; all off where no cell fits.
+std::array<imaging::WoiWindow, imaging::kWoiWindowCount> DefaultWindows(const components::WoiGrid& grid,
+                                                                        std::int32_t width,
+                                                                        std::int32_t height);
+
+// A grab's time-out when the file gives none: a second, and two frame
+// periods more at `fps` (0: the rate is not known).
+inline constexpr std::int32_t kPlainTimeoutMs = 1000;
+std::int32_t DefaultTimeoutMs(double fps);
 
 }  // namespace genicam

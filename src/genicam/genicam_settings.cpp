@@ -1,6 +1,8 @@
 #include "genicam/genicam_settings.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "genicam/genicam_errors.h"
@@ -15,8 +17,8 @@ constexpr std::string_view kMissing = "\x01";
 
 // A value of the file's text as the program's INI reader reads it (the text
 // read once), kMissing when it is not there.
-std::string Read(std::string_view section, std::string_view key, const std::string& text) {
-  return platform::ini::ProfileStringInText(text, section, key, kMissing);
+std::string Read(std::string_view section, std::string_view key, const platform::ini::ProfileIndex& text) {
+  return text.ProfileString(section, key, kMissing);
 }
 
 bool Given(const std::string& v) { return v != kMissing; }
@@ -30,6 +32,43 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The first key of the file's [GenICam] sections that is none of
+// kGenicamKeys, if any. Lines that start with ';' or '#' are comments.
+std::optional<std::string> UnknownKey(const std::string& text) {
+  platform::ini::LineReader lines(text);
+  platform::ini::Line line;
+  bool inside = false;
+  while (lines.Next(line)) {
+    if (line.kind == platform::ini::Line::Kind::kSection) {
+      inside = EqualsNoCase(line.name, "GenICam");
+      continue;
+    }
+    if (!inside || line.text.starts_with(';') || line.text.starts_with('#')) continue;
+    if (std::none_of(kGenicamKeys.begin(), kGenicamKeys.end(),
+                     [&](std::string_view known) { return EqualsNoCase(known, line.name); })) {
+      return std::string(line.name);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string KnownKeyList() {
+  std::string list;
+  for (std::string_view key : kGenicamKeys) {
+    if (!list.empty()) list += ", ";
+    list += key;
+  }
+  return list;
+}
+
+bool ParseDouble(std::string_view text, double min, double max, double* out) {
+  double v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || !(v >= min && v <= max)) return false;
+  *out = v;
+  return true;
+}
+
 bool ParseInt(std::string_view text, std::int64_t min, std::int64_t max, std::int32_t* out) {
   std::int64_t v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -40,9 +79,21 @@ bool ParseInt(std::string_view text, std::int64_t min, std::int64_t max, std::in
 
 }  // namespace
 
-bool NamesGenicamCamera(const std::filesystem::path& path) {
-  const std::string camera = Read("GenICam", "Camera", platform::ReadProfileText(path.string()));
-  return Given(camera) && !camera.empty();
+// One table of the keys: a key read below and missing here is refused as
+// unknown, so the two cannot drift apart unnoticed.
+const std::vector<std::string_view> kGenicamKeys = {
+    "Camera",      "TriggerLine", "TimeoutMs",    "FrameRate",    "BufferCount",
+    "PixelFormat", "Demosaic",    "ChunkReadout", "PacketSocket",
+};
+
+bool HasGenicamSection(const std::filesystem::path& path) {
+  const std::string text = platform::ReadProfileText(path.string());
+  platform::ini::LineReader lines(text);
+  platform::ini::Line line;
+  while (lines.Next(line)) {
+    if (line.kind == platform::ini::Line::Kind::kSection && EqualsNoCase(line.name, "GenICam")) return true;
+  }
+  return false;
 }
 
 GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
@@ -50,7 +101,9 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   // One reading of the file for both: the camera's keys and the GenICam ones
   // come from the same bytes.
   std::string bytes;
-  imaging::SettingsResult common = imaging::LoadVideoSettings(path, &bytes);
+  // [Sensor] and [Woi] are checked against the camera once it is open, not
+  // against the simulated ZC9's sizes and grid.
+  imaging::SettingsResult common = imaging::LoadVideoSettings(path, &bytes, imaging::SensorRules::kCamera);
   if (!common.ok()) {
     result.error = common.error;
     result.message = std::move(common.message);
@@ -58,19 +111,30 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   }
   GenicamSettings& s = result.settings;
   s.common = std::move(common.settings);
-  const std::string text = platform::ini::DecodeText(bytes);
-  auto bad = [&](std::string key, std::string why) {
+  const std::string decoded = platform::ini::DecodeText(bytes);
+  const platform::ini::ProfileIndex text(decoded);
+  auto bad = [&](const std::string& key, const std::string& why) {
     result.error = kGenicamBadKey;
     result.message = "[GenICam] " + key + ": " + why;
     return result;
   };
 
+  if (std::optional<std::string> unknown = UnknownKey(decoded)) {
+    result.error = kGenicamBadKey;
+    result.message = "[GenICam] " + *unknown + ": 知らないキーです（使えるキー: " + KnownKeyList() + "）";
+    return result;
+  }
+
   s.camera = Read("GenICam", "Camera", text);
-  if (!Given(s.camera) || s.camera.empty()) return bad("Camera", "no camera is named");
+  if (!Given(s.camera)) return bad("Camera", "no camera is named");
   if (std::string v = Read("GenICam", "TriggerLine", text); Given(v)) s.trigger_line = v;
   if (std::string v = Read("GenICam", "TimeoutMs", text);
       Given(v) && !ParseInt(v, 1, kMaxTimeoutMs, &s.timeout_ms)) {
     return bad("TimeoutMs", "\"" + v + "\" is not a whole number from 1 to " + std::to_string(kMaxTimeoutMs));
+  }
+  if (std::string v = Read("GenICam", "FrameRate", text);
+      Given(v) && !ParseDouble(v, 1e-3, kMaxFrameRate, &s.frame_rate)) {
+    return bad("FrameRate", "\"" + v + "\" は 1 秒あたりのフレーム数（0 より大きい数）ではありません");
   }
   if (std::string v = Read("GenICam", "BufferCount", text);
       Given(v) && !ParseInt(v, kMinBufferCount, kMaxBufferCount, &s.buffer_count)) {
@@ -78,6 +142,13 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
                                   " to " + std::to_string(kMaxBufferCount));
   }
   if (std::string v = Read("GenICam", "PixelFormat", text); Given(v)) s.pixel_format = v;
+  if (std::string v = Read("GenICam", "Demosaic", text); Given(v)) {
+    if (EqualsNoCase(v, "Off")) {
+      s.demosaic = false;
+    } else if (!EqualsNoCase(v, "On")) {
+      return bad("Demosaic", "\"" + v + "\" is neither On nor Off");
+    }
+  }
   if (std::string v = Read("GenICam", "ChunkReadout", text); Given(v)) {
     if (EqualsNoCase(v, "Region")) {
       s.region_readout = true;

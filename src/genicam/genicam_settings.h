@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "imaging/video_settings.h"
 
@@ -14,11 +16,13 @@ namespace genicam {
 // Width and Height (the frame's size; left out, the whole sensor) and [Woi].
 // docs/video-settings.md lists every key.
 struct GenicamSettings {
-  std::string camera;                  // Camera: device id, address, MAC or Fake_N
+  std::string camera;                  // Camera: device id, address, MAC or Fake_N; empty: the only one found
   std::string trigger_line = "Line0";  // TriggerLine: the external trigger input
-  std::int32_t timeout_ms = 1000;      // TimeoutMs: how long a grab waits for its frame
+  std::int32_t timeout_ms = 0;         // TimeoutMs: how long a grab waits; 0: from the frame rate
+  double frame_rate = 0;               // FrameRate: frames a second; 0: the camera's own
   std::int32_t buffer_count = 4;       // BufferCount
-  std::string pixel_format = "Mono8";  // PixelFormat
+  std::string pixel_format;            // PixelFormat; empty: the camera's own, if handled
+  bool demosaic = true;                // Demosaic=Off: colour mosaics shown as they come, grey
   bool region_readout = false;         // ChunkReadout=Region: one camera region around the windows
   std::int32_t packet_socket = -1;     // PacketSocket: Auto (-1), On (1), Off (0)
 
@@ -33,6 +37,7 @@ struct GenicamSettings {
 inline constexpr std::int32_t kMinBufferCount = 3;
 inline constexpr std::int32_t kMaxBufferCount = 16;
 inline constexpr std::int32_t kMaxTimeoutMs = 60000;
+inline constexpr double kMaxFrameRate = 100000;
 
 struct GenicamSettingsResult {
   std::int32_t error = 0;
@@ -41,8 +46,12 @@ struct GenicamSettingsResult {
   bool ok() const { return error == 0; }
 };
 
-// Whether the file names a GenICam camera ([GenICam] Camera not empty).
-bool NamesGenicamCamera(const std::filesystem::path& path);
+// Every key of the [GenICam] section, as the documentation spells them.
+extern const std::vector<std::string_view> kGenicamKeys;
+
+// Whether the file is a GenICam camera's: it has a [GenICam] section (in
+// any letter case), whatever the section holds.
+bool HasGenicamSection(const std::filesystem::path& path);
 
 // Reads the file: first checked whole as any video settings file is
 // (imaging::LoadVideoSettings, with its numbers), then the [GenICam] keys.

@@ -291,6 +291,11 @@ std::size_t FrameBytes(const PixelFormatInfo& f, std::int32_t width, std::int32_
   return pixels;
 }
 
+bool FrameIsImage(const PixelFormatInfo& f, bool demosaic) {
+  return f.layout == PixelLayout::kMono8 || f.layout == PixelLayout::kRgb8 ||
+         (f.layout == PixelLayout::kBayer8 && !demosaic);
+}
+
 void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* from, std::int32_t width,
                   std::int32_t height, std::uint8_t* to, std::size_t to_stride) {
   if (width <= 0 || height <= 0) return;
@@ -298,8 +303,7 @@ void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* f
   const auto row_of = [&](std::int32_t y) { return to + static_cast<std::size_t>(y) * to_stride; };
   const bool mosaic = f.layout == PixelLayout::kBayer8 || f.layout == PixelLayout::kBayer16;
 
-  if (f.layout == PixelLayout::kMono8 || f.layout == PixelLayout::kRgb8 ||
-      (f.layout == PixelLayout::kBayer8 && !demosaic)) {
+  if (FrameIsImage(f, demosaic)) {
     const std::size_t bytes = w * (f.layout == PixelLayout::kRgb8 ? 3 : 1);
     if (to_stride == bytes) {
       std::memcpy(to, from, bytes * height);
@@ -347,6 +351,74 @@ void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* f
     std::uint8_t* out = row_of(y);
     UnpackPixels(f, from, y * w, width, [out](std::int32_t i, std::uint16_t v) { Store16(out + 2 * i, v); });
   }
+}
+
+std::vector<std::string> UsableFormats(const std::vector<CameraFormat>& offered) {
+  std::vector<std::string> names;
+  for (const PixelFormatInfo& f : kFormats) {
+    for (const CameraFormat& c : offered) {
+      if (c.code == f.code) {
+        names.push_back(c.name);
+        break;
+      }
+    }
+  }
+  return names;
+}
+
+FormatChoice ChooseFormat(std::string_view asked, const std::vector<CameraFormat>& offered,
+                          std::uint32_t current) {
+  FormatChoice choice;
+  const auto usable = [&] {
+    const std::vector<std::string> names = UsableFormats(offered);
+    if (names.empty()) return std::string("使えるものはありません");
+    std::string list = "使えるのは ";
+    for (std::size_t i = 0; i < names.size(); ++i) list += (i ? ", " : "") + names[i];
+    return list + " です";
+  };
+  const auto take = [&](const CameraFormat& c) {
+    choice.format = FindPixelFormat(c.code);
+    choice.camera_name = c.name;
+  };
+  if (!asked.empty()) {
+    const PixelFormatInfo* known = FindPixelFormat(asked);
+    const CameraFormat* found = nullptr;
+    for (const CameraFormat& c : offered) {
+      if (EqualsNoCase(c.name, asked) || (known && c.code == known->code)) {
+        found = &c;
+        break;
+      }
+    }
+    const std::string name(asked);
+    if (!found) {
+      choice.reason = "ピクセルフォーマット " + name + " はこのカメラにありません（" + usable() + "）。";
+    } else if (!FindPixelFormat(found->code)) {
+      choice.reason =
+          "ピクセルフォーマット " + name + " はこのプログラムでは表示できません（" + usable() + "）。";
+    } else {
+      take(*found);
+    }
+    return choice;
+  }
+  for (const CameraFormat& c : offered) {
+    if (c.code == current && FindPixelFormat(c.code)) {
+      take(c);
+      return choice;
+    }
+  }
+  for (const PixelFormatInfo& f : kFormats) {
+    for (const CameraFormat& c : offered) {
+      if (c.code == f.code) {
+        take(c);
+        return choice;
+      }
+    }
+  }
+  std::string own;
+  for (std::size_t i = 0; i < offered.size(); ++i) own += (i ? ", " : "") + offered[i].name;
+  choice.reason = "このカメラのピクセルフォーマット（" + (own.empty() ? std::string("なし") : own) +
+                  "）はどれもこのプログラムでは表示できません。";
+  return choice;
 }
 
 }  // namespace genicam

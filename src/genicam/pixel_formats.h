@@ -9,8 +9,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "components/image_buffer.h"
+#include "genicam/camera_link.h"
 
 namespace genicam {
 
@@ -60,11 +62,32 @@ ImageType ImageTypeOf(const PixelFormatInfo& format, bool demosaic);
 // into the next).
 std::size_t FrameBytes(const PixelFormatInfo& format, std::int32_t width, std::int32_t height);
 
+// Whether the frame's bytes are the image itself, row for row.
+bool FrameIsImage(const PixelFormatInfo& format, bool demosaic);
+
 // Converts a frame of width x height (at least FrameBytes of it) into rows of
 // ImageTypeOf(format, demosaic), `to_stride` bytes apart. Demosaicing is
 // bilinear: a missing colour is the mean of the neighbours of that colour
 // among the eight around the pixel, within the frame, rounded to nearest.
 void ConvertFrame(const PixelFormatInfo& format, bool demosaic, const std::uint8_t* from, std::int32_t width,
                   std::int32_t height, std::uint8_t* to, std::size_t to_stride);
+
+// The handled formats among those a camera offers, by the camera's names,
+// in the program's order.
+std::vector<std::string> UsableFormats(const std::vector<CameraFormat>& offered);
+
+// The format to open a camera in: the one the settings file asks for
+// (`asked`: letter case ignored; a camera that names a format otherwise is
+// matched by its number), else the camera's current one when handled, else
+// the first handled one the camera offers. Refused (format null) with the
+// reason for the user when the asked one is not offered or not handled, or
+// when the camera offers none that is.
+struct FormatChoice {
+  const PixelFormatInfo* format = nullptr;
+  std::string camera_name;  // the camera's own name for it, to set
+  std::string reason;
+};
+FormatChoice ChooseFormat(std::string_view asked, const std::vector<CameraFormat>& offered,
+                          std::uint32_t current);
 
 }  // namespace genicam

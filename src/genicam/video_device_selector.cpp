@@ -25,7 +25,7 @@ platform::Status VideoDeviceSelector::raw_Open() {
   try {
     const std::string text = path_.ToText();
     wants_genicam =
-        !text.empty() && NamesGenicamCamera(std::filesystem::path(std::u8string(text.begin(), text.end())));
+        !text.empty() && HasGenicamSection(std::filesystem::path(std::u8string(text.begin(), text.end())));
   } catch (...) {
     wants_genicam = false;  // the simulated camera reports the path
   }
@@ -47,6 +47,12 @@ platform::Status VideoDeviceSelector::raw_GetWoiGrid(components::WoiGrid* grid) 
   platform::Ref<components::IDeviceGrid> own;
   if (platform::Failed(inner_.QueryInto(own)) || !own) return platform::E_NOTIMPL;
   return own->raw_GetWoiGrid(grid);
+}
+
+platform::Status VideoDeviceSelector::raw_GetTriggerModes(std::int32_t* modes) {
+  platform::Ref<components::IDeviceTriggers> own;
+  if (platform::Failed(inner_.QueryInto(own)) || !own) return platform::E_NOTIMPL;
+  return own->raw_GetTriggerModes(modes);
 }
 
 void RegisterVideoDeviceSelector() {

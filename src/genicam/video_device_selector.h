@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/device_grid.h"
+#include "components/device_triggers.h"
 #include "components/video_device.h"
 #include "platform/component.h"
 #include "platform/counted_string.h"
@@ -8,12 +9,14 @@
 namespace genicam {
 
 // The component registered for the video device's class: it hands every
-// call to the simulated camera or, when the settings file names a GenICam
-// camera ([GenICam] Camera), to a GenicamDevice. The choice is made at each
+// call to the simulated camera or, when the settings file has a [GenICam]
+// section, to a GenicamDevice (which then fails on a file that names no
+// camera rather than showing the simulated one). The choice is made at each
 // Open from the file given last; until the first Open it is the simulated
 // camera, so a program that never names a GenICam camera sees no change.
 class VideoDeviceSelector final
-    : public platform::ComponentBase<components::IVideoDevice, components::IDeviceGrid> {
+    : public platform::ComponentBase<components::IVideoDevice, components::IDeviceGrid,
+                                     components::IDeviceTriggers> {
  public:
   VideoDeviceSelector();
 
@@ -51,6 +54,7 @@ class VideoDeviceSelector final
     return inner_->raw_GetWoiWindowEnable(window, on);
   }
   platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
+  platform::Status raw_GetTriggerModes(std::int32_t* modes) override;
 
   // The implementation that takes the calls now.
   components::IVideoDevice* current() const { return inner_.get(); }

@@ -73,7 +73,8 @@ Status DeviceCore::CheckGrabBuffer(components::IImageBuffer* buffer, components:
   ImageSize(&w, &h);
   if (w == 0) return Fail(E_FAIL, kDeviceGrabNoWindow, "CHUNK mode with no WOI window enabled");
   if (platform::Failed(buffer->raw_GetPixels(px)) || !px->data || px->width != w || px->height != h ||
-      px->stride < px->width || px->type != components::PixelType::kGray8) {
+      px->type != pixelType_ || px->bits != pixelBits_ ||
+      px->stride < px->width * components::BytesPerPixel(px->type)) {
     return Fail(E_INVALIDARG, kDeviceBufferMismatch,
                 "the buffer is not set up for an image of " + std::to_string(w) + " x " + std::to_string(h));
   }
@@ -86,7 +87,7 @@ Status DeviceCore::raw_SetupBuffer(components::IImageBuffer* buffer) {
   std::int32_t w = 0, h = 0;
   ImageSize(&w, &h);
   if (w == 0) return Fail(E_FAIL, kDeviceSetupNoWindow, "CHUNK mode with no WOI window enabled");
-  if (Status s = buffer->raw_SetFormat(w, h); platform::Failed(s)) {
+  if (Status s = buffer->raw_SetFormatOf(w, h, pixelType_, pixelBits_); platform::Failed(s)) {
     return Fail(s, kDeviceSetupFailed,
                 "the buffer cannot hold " + std::to_string(w) + " x " + std::to_string(h));
   }

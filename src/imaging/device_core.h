@@ -85,6 +85,9 @@ class DeviceCore : public platform::ComponentBase<components::IVideoDevice, comp
   std::int32_t frameWidth_ = 0;
   std::int32_t frameHeight_ = 0;
   bool woiUsable_ = false;
+  // The pixels of the device's images (the simulated camera's are always 8-bit grey).
+  components::PixelType pixelType_ = components::PixelType::kGray8;
+  std::int32_t pixelBits_ = 8;
   std::int32_t woiMode_ = 0;
   std::array<WoiWindow, kWoiWindowCount> windows_{};
 

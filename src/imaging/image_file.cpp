@@ -161,7 +161,8 @@ std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t wid
   return out;
 }
 
-ImageFile::ImageFile(WriteFn write, SyncFn sync) : write_(std::move(write)), sync_(std::move(sync)) {
+ImageFile::ImageFile(WriteFn write, SyncFn sync, TemporaryKind temporary)
+    : write_(std::move(write)), sync_(std::move(sync)), temporary_(temporary) {
   if (!write_)
     write_ = [](int fd, const void* data, std::size_t size) -> long { return ::write(fd, data, size); };
   if (!sync_) sync_ = [](int fd) { return ::fsync(fd); };
@@ -262,14 +263,12 @@ Status ImageFile::raw_Save(components::IImageBuffer* buffer) {
 }
 
 Status ImageFile::ChooseTarget(Target& target) {
-  target.file = path_;
+  // A link stays a link: the file it points to is replaced, or made where
+  // the link points to nothing yet.
+  int link_error = 0;
+  target.file = platform::ResolveLinks(path_.string(), link_error);
+  if (link_error != 0) return Fail(kFileBadName);
   struct stat st {};
-  // A link to a file stays a link: the file it points to is replaced.
-  if (::lstat(target.file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    std::filesystem::path resolved = std::filesystem::canonical(target.file, ec);
-    if (!ec) target.file = resolved;
-  }
   if (!target.file.has_filename()) {  // "folder/"
     return Fail(::stat(target.file.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kFileIsFolder : kFileBadName);
   }
@@ -352,23 +351,22 @@ Status ImageFile::WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   return S_OK;
 }
 
-Status ImageFile::ReplaceFile(const Target& target) {
-  std::string temp = (target.folder / ".zc9save-XXXXXX").string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return Fail(CodeForErrno(errno, kFileWriteFailed));
-  ::fchmod(fd, target.mode);
+// The hidden name of the new file where it cannot be an unnamed one; what a
+// crash left of such files is removed by the next save into the folder.
+constexpr std::string_view kTemporaryPrefix = ".zc9save-";
 
-  Status status = WriteAll(fd, scratch_);
+Status ImageFile::ReplaceFile(const Target& target) {
+  platform::RemoveStaleTemporaries(target.folder.string(), kTemporaryPrefix);
+  platform::ReplacementFile temp{std::string(kTemporaryPrefix), temporary_};
+  if (const int err = temp.Create(target.folder.string(), target.mode); err != 0) {
+    return Fail(CodeForErrno(err, kFileWriteFailed));
+  }
+  if (const Status s = WriteAll(temp.fd(), scratch_); platform::Failed(s)) return s;
   // The data on the disk before the name points to it: otherwise a crash
   // soon after the rename can leave the name on an empty file.
-  if (platform::Succeeded(status) && sync_(fd) != 0) status = Fail(CodeForErrno(errno, kFileWriteFailed));
-  if (::close(fd) != 0 && platform::Succeeded(status)) status = Fail(CodeForErrno(errno, kFileWriteFailed));
-  if (platform::Succeeded(status) && ::rename(temp.c_str(), target.file.c_str()) != 0) {
-    status = Fail(errno == EISDIR ? kFileIsFolder : CodeForErrno(errno, kFileReplaceFailed));
-  }
-  if (platform::Failed(status)) {
-    ::unlink(temp.c_str());
-    return status;
+  if (sync_(temp.fd()) != 0) return Fail(CodeForErrno(errno, kFileWriteFailed));
+  if (const int err = temp.Commit(target.file.string()); err != 0) {
+    return Fail(err == EISDIR ? kFileIsFolder : CodeForErrno(err, kFileReplaceFailed));
   }
   return SyncFolder(target.folder);
 }

@@ -11,6 +11,7 @@
 
 #include "components/image_file.h"
 #include "platform/component.h"
+#include "platform/replacement_file.h"
 
 namespace imaging {
 
@@ -71,7 +72,13 @@ class ImageFile final : public platform::ComponentBase<components::IImageFile> {
   // after it. A seam for tests.
   using SyncFn = std::function<int(int fd)>;
 
-  explicit ImageFile(WriteFn write = {}, SyncFn sync = {});
+  // Where the file system has them, the new file is an unnamed one until it
+  // is complete; `temporary` kNamed always takes the hidden named file used
+  // where it has not (a seam for tests).
+  using TemporaryKind = platform::ReplacementFile::Kind;
+
+  explicit ImageFile(WriteFn write = {}, SyncFn sync = {},
+                     TemporaryKind temporary = TemporaryKind::kUnnamedWhereSupported);
 
   platform::Status raw_SetFileName(const platform::CountedString& path) override;
   platform::Status raw_Save(components::IImageBuffer* buffer) override;
@@ -95,6 +102,7 @@ class ImageFile final : public platform::ComponentBase<components::IImageFile> {
 
   WriteFn write_;
   SyncFn sync_;
+  TemporaryKind temporary_;
   std::filesystem::path path_;
   std::int32_t error_ = kFileOk;
   // The encoded file, kept between saves so that saving again allocates nothing.

@@ -200,6 +200,44 @@ Status ImageView::raw_RemoveLayerGraphics(std::int32_t layer) {
   return S_OK;
 }
 
+Status ImageView::raw_SetInfoLine(std::int32_t on) {
+  VIEW_OR_FAIL;
+  view.SetInfoLine(on != 0);
+  return S_OK;
+}
+
+Status ImageView::raw_SetHistogram(std::int32_t on) {
+  VIEW_OR_FAIL;
+  view.SetHistogram(on != 0);
+  return S_OK;
+}
+
+Status ImageView::raw_SetFreeRun(std::int32_t periodMs) {
+  VIEW_OR_FAIL;
+  if (periodMs < 0) return E_INVALIDARG;
+  view.SetFreeRun(periodMs);
+  return S_OK;
+}
+
+Status ImageView::raw_SetSettingsFile(const platform::CountedString& path) {
+  VIEW_OR_FAIL;
+  view.SetSettingsFile(ToQString(path));
+  return S_OK;
+}
+
+Status ImageView::raw_SetInfoText(std::int32_t key, const platform::CountedString& text) {
+  VIEW_OR_FAIL;
+  if (key <= 0) return E_INVALIDARG;
+  view.SetInfoText(key, ToQString(text));
+  return S_OK;
+}
+
+Status ImageView::raw_ZoomAt(double zoom, std::int32_t x, std::int32_t y) {
+  VIEW_OR_FAIL;
+  view.ZoomAt(zoom, QPoint(x, y));
+  return S_OK;
+}
+
 Status ImageView::raw_Advise(platform::IEventSink* sink) {
   if (!sink) return E_POINTER;
   if (std::find(sinks_.begin(), sinks_.end(), sink) != sinks_.end()) return S_FALSE;

@@ -6,16 +6,18 @@
 #include <vector>
 
 #include "components/image_view.h"
+#include "components/view_info.h"
 #include "imaging/image_view_widget.h"
 #include "platform/event_source.h"
 #include "platform/hosted_control.h"
 
 namespace imaging {
 
-// The view's component object: answers IImageView and IEventSource for the
+// The view's component object: answers IImageView, IViewInfo and IEventSource for the
 // widget it was made with. The widget belongs to the dialog's window and may
 // go first; the object then fails every operation with E_UNEXPECTED.
-class ImageView final : public platform::ComponentBase<components::IImageView, platform::IEventSource> {
+class ImageView final
+    : public platform::ComponentBase<components::IImageView, components::IViewInfo, platform::IEventSource> {
  public:
   explicit ImageView(ImageViewWidget* widget);
 
@@ -43,6 +45,13 @@ class ImageView final : public platform::ComponentBase<components::IImageView, p
   platform::Status raw_SetGraphicRect(std::int32_t id, components::IRectObj* rect) override;
   platform::Status raw_RemoveGraphic(std::int32_t id) override;
   platform::Status raw_RemoveLayerGraphics(std::int32_t layer) override;
+
+  platform::Status raw_SetInfoLine(std::int32_t on) override;
+  platform::Status raw_SetHistogram(std::int32_t on) override;
+  platform::Status raw_SetFreeRun(std::int32_t periodMs) override;
+  platform::Status raw_SetSettingsFile(const platform::CountedString& path) override;
+  platform::Status raw_SetInfoText(std::int32_t key, const platform::CountedString& text) override;
+  platform::Status raw_ZoomAt(double zoom, std::int32_t x, std::int32_t y) override;
 
   platform::Status raw_Advise(platform::IEventSink* sink) override;
   platform::Status raw_Unadvise(platform::IEventSink* sink) override;

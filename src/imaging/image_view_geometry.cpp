@@ -73,6 +73,13 @@ QPoint ViewGeometry::ScrollCentring(QPointF centre) const {
                              std::max(0, content.height() - viewportSize_.height())));
 }
 
+QPoint ViewGeometry::ScrollKeeping(QPointF point, QPointF at) const {
+  const QSize content = ContentSize();
+  return QPoint(
+      ScrollWithin(point.x() * zoom_ - at.x(), std::max(0, content.width() - viewportSize_.width())),
+      ScrollWithin(point.y() * zoom_ - at.y(), std::max(0, content.height() - viewportSize_.height())));
+}
+
 QRect ViewGeometry::ImageArea() const {
   if (!HasImage()) return QRect();
   const QRect content(-scroll_, ContentSize());
@@ -96,6 +103,11 @@ int ViewGeometry::ImageColumnAt(int viewX) const {
 int ViewGeometry::ImageRowAt(int viewY) const {
   return std::clamp(static_cast<int>(std::floor((viewY + 0.5 + scroll_.y()) / zoom_)), 0,
                     std::max(0, imageHeight_ - 1));
+}
+
+std::optional<QPoint> ViewGeometry::PixelAt(QPoint pos) const {
+  if (!ImageArea().contains(pos)) return std::nullopt;
+  return QPoint(ImageColumnAt(pos.x()), ImageRowAt(pos.y()));
 }
 
 std::optional<QPoint> ViewGeometry::LabelCorner(double x, double y) const {

@@ -76,6 +76,9 @@ class ViewGeometry {
   QPoint ScrollCentring(QPointF centre) const;
   // The image point at the viewport's centre.
   QPointF CentrePoint() const;
+  // The scroll position that puts image point `point` at viewport position
+  // `at`, kept within the scroll range.
+  QPoint ScrollKeeping(QPointF point, QPointF at) const;
 
   // The visible part of the image, in viewport coordinates; empty without an image.
   QRect ImageArea() const;
@@ -85,6 +88,8 @@ class ViewGeometry {
   // The image column (row) that screen column (row) `pos` of the viewport shows.
   int ImageColumnAt(int viewX) const;
   int ImageRowAt(int viewY) const;
+  // The image pixel that viewport pixel `pos` shows; nothing off the image.
+  std::optional<QPoint> PixelAt(QPoint pos) const;
   // Where a label's box starts: the top-left corner of its pixel. Nothing
   // when the point is not a finite number or the box could not reach the
   // viewport (boxes are at most 4096 pixels wide and high).

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,12 +16,9 @@
 #include <new>
 
 #include "components/image_view.h"
+#include "components/view_info.h"
+#include "imaging/screen_rows.h"
 #include "imaging/view_frame.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ZC9_VIEW_AVX2 1
-#endif
 
 namespace imaging {
 namespace {
@@ -33,7 +31,10 @@ using platform::Status;
 
 constexpr int kScrollStep = 20;
 
-QColor ToColor(ViewColor c) { return QColor::fromRgb((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); }
+QColor ToColor(ViewColor c) {
+  return QColor::fromRgb(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                         static_cast<int>(c & 0xFF));
+}
 
 bool Empty(const ScreenSpan& s) { return s.right < s.left || s.bottom < s.top; }
 
@@ -47,57 +48,11 @@ QRect ToQRect(const ScreenSpan& s) {
                QPoint(static_cast<int>(s.right), static_cast<int>(s.bottom)));
 }
 
-// One screen row from one image row: grey to opaque RGB32, pixel by pixel.
-void GatherRow(const uchar* in, const int* column, quint32* out, int from, int to) {
-  for (int x = from; x < to; ++x) out[x] = 0xFF000000u | (in[column[x]] * 0x010101u);
-}
-
-#ifdef ZC9_VIEW_AVX2
-// The same, eight pixels at a time: the eight greys are packed into one word,
-// which one shuffle spreads into eight opaque pixels.
-__attribute__((target("avx2"))) void GatherRowAvx2(const uchar* in, const int* column, quint32* out,
-                                                   int width) {
-  const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1,  //
-                                          4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    const int* c = column + x;
-    const std::uint64_t lo =
-        in[c[0]] | (in[c[1]] << 8) | (in[c[2]] << 16) | (static_cast<std::uint32_t>(in[c[3]]) << 24);
-    const std::uint64_t hi =
-        in[c[4]] | (in[c[5]] << 8) | (in[c[6]] << 16) | (static_cast<std::uint32_t>(in[c[7]]) << 24);
-    const __m256i words = _mm256_set1_epi64x(static_cast<long long>(lo | (hi << 32)));
-    const __m256i grey = _mm256_or_si256(_mm256_shuffle_epi8(words, spread), alpha);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), grey);
-  }
-  GatherRow(in, column, out, x, width);
-}
-
-// A row shown at its own size: eight neighbouring greys are one load.
-__attribute__((target("avx2"))) void WidenRowAvx2(const uchar* in, quint32* out, int width) {
-  const __m256i spread = _mm256_setr_epi8(0, 0, 0, -1, 1, 1, 1, -1, 2, 2, 2, -1, 3, 3, 3, -1,  //
-                                          4, 4, 4, -1, 5, 5, 5, -1, 6, 6, 6, -1, 7, 7, 7, -1);
-  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-  int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    const __m256i words = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)));
-    const __m256i grey = _mm256_or_si256(_mm256_shuffle_epi8(words, spread), alpha);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), grey);
-  }
-  for (; x < width; ++x) out[x] = 0xFF000000u | (in[x] * 0x010101u);
-}
-
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-#endif
-
 }  // namespace
 
-ImageViewWidget::ImageViewWidget(const ImageViewOptions& options, QWidget* parent)
-    : QAbstractScrollArea(parent), options_(options) {
+ImageViewWidget::ImageViewWidget(const ImageViewOptions& options, QWidget* parent,
+                                 std::shared_ptr<Clock> clock)
+    : QAbstractScrollArea(parent), options_(options), clock_(clock ? std::move(clock) : DefaultClock()) {
   geometry_.SetZoom(options.zoom);
   aScope_ = options.aScope;
   setFrameStyle(QFrame::NoFrame);
@@ -182,12 +137,18 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
     }
     if (scaling) scaledKey_ = ScaledKey{frameVersion_, geometry_.Zoom(), geometry_.Scroll(), area};
   }
-  // A new frame of the same size changes only the pixels under the image:
-  // the background, the scroll bars and graphics beyond it stay as they are.
-  if (sizeChanged)
+  rate_.Frame(clock_->Now());
+  if (histogramShown_) RefreshHistogram(px);
+  // A new frame of the same size changes only the pixels under the image
+  // (and the line and the histogram over it): the background, the scroll
+  // bars and graphics beyond it stay as they are.
+  if (sizeChanged) {
     Repaint();
-  else
+  } else {
     viewport()->update(area);
+    if (histogramShown_) viewport()->update(HistogramBox());
+  }
+  if (infoLine_) RefreshInfoLine();
   return S_OK;
 }
 
@@ -197,6 +158,15 @@ void ImageViewWidget::SetZoom(double zoom) {
   geometry_.SetZoom(zoom);
   LayoutScrollBars();
   ScrollTo(geometry_.ScrollCentring(centre));
+  Repaint();
+}
+
+void ImageViewWidget::ZoomAt(double zoom, QPoint at) {
+  // The middle of the screen pixel under the cursor.
+  const QPointF point = geometry_.ViewToImage(at) + QPointF(0.5, 0.5) / geometry_.Zoom();
+  geometry_.SetZoom(zoom);
+  LayoutScrollBars();
+  ScrollTo(geometry_.ScrollKeeping(point, QPointF(at) + QPointF(0.5, 0.5)));
   Repaint();
 }
 
@@ -446,6 +416,10 @@ void ImageViewWidget::paintEvent(QPaintEvent*) {
   PaintBackground(p, area);
   PaintImage(p, area);
   PaintGraphics(p, area);
+  p.setOpacity(1.0);
+  p.setClipping(false);
+  if (histogramShown_) DrawHistogram(p);
+  if (infoLine_) DrawInfoLine(p);
 }
 
 void ImageViewWidget::PaintBackground(QPainter& p, const QRect& area) const {
@@ -516,9 +490,7 @@ bool ImageViewWidget::PrepareScaled(const QRect& area) {
   for (int y = 0; y < area.height(); ++y) rows_[y] = geometry_.ImageRowAt(area.y() + y);
   columns_.resize(static_cast<std::size_t>(area.width()));
   for (int x = 0; x < area.width(); ++x) columns_[x] = geometry_.ImageColumnAt(area.x() + x);
-  // Columns only ever grow by 0 or 1 from one to the next: the whole width
-  // more one means each screen column shows the next image column.
-  columnsInOrder_ = !columns_.empty() && columns_.back() - columns_.front() == area.width() - 1;
+  columnsInOrder_ = ColumnsInOrder(columns_.data(), area.width());
   return true;
 }
 
@@ -532,23 +504,10 @@ void ImageViewWidget::ScaleRow(int y) {
   }
   const uchar* in = frame_.constScanLine(sourceRow);
   if (frame_.format() == QImage::Format_RGB32) {
-    const auto* words = reinterpret_cast<const quint32*>(in);
-    if (columnsInOrder_)
-      std::memcpy(out, words + columns_.front(), static_cast<std::size_t>(width) * 4);
-    else
-      for (int x = 0; x < width; ++x) out[x] = words[columns_[x]];
-    return;
+    WordsToScreenRow(reinterpret_cast<const quint32*>(in), columns_.data(), width, columnsInOrder_, out);
+  } else {
+    GreyToScreenRow(in, columns_.data(), width, columnsInOrder_, out);
   }
-#ifdef ZC9_VIEW_AVX2
-  if (HasAvx2()) {
-    if (columnsInOrder_)
-      WidenRowAvx2(in + columns_.front(), out, width);
-    else
-      GatherRowAvx2(in, columns_.data(), out, width);
-    return;
-  }
-#endif
-  GatherRow(in, columns_.data(), out, 0, width);
 }
 
 void ImageViewWidget::UpdateScaled(const QRect& area) {
@@ -695,8 +654,8 @@ int ImageViewWidget::Sample(int row, int column, int channel) const {
     case components::PixelType::kGray16:
       return samples16_[static_cast<std::size_t>(row) * frame_.width() + column];
     case components::PixelType::kRgb8:
-      return (reinterpret_cast<const quint32*>(frame_.constScanLine(row))[column] >> (16 - 8 * channel)) &
-             0xFF;
+      return static_cast<int>(
+          (reinterpret_cast<const quint32*>(frame_.constScanLine(row))[column] >> (16 - 8 * channel)) & 0xFF);
   }
   return 0;
 }
@@ -756,10 +715,14 @@ void ImageViewWidget::Raise(std::int32_t eventId, const Drag& drag, std::int32_t
 }
 
 void ImageViewWidget::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !editMode_ || drag_.active) return;
+  if (event->button() != Qt::LeftButton || drag_.active) return;
   const QPoint pos = event->position().toPoint();
-  const Grab grab = GrabAt(pos);
-  if (!grab.id) return;
+  const Grab grab = editMode_ ? GrabAt(pos) : Grab{};
+  if (!grab.id) {
+    // A rectangle under the histogram is still grabbed first.
+    if (histogramShown_ && HistogramBox().contains(pos)) SetHistogramLog(!histogramLog_);
+    return;
+  }
   selected_ = grab.id;
   drag_ = Drag{};
   drag_.active = true;
@@ -769,11 +732,20 @@ void ImageViewWidget::mousePressEvent(QMouseEvent* event) {
   Repaint();
 }
 
+void ImageViewWidget::RaiseZoomWheel(int steps, QPoint at) {
+  if (!onEvent_) return;
+  const std::array<std::int32_t, 5> args{steps, at.x(), at.y(), 0, 0};
+  const EventHandler handler = onEvent_;
+  handler(components::kEventZoomWheel, args);
+}
+
 void ImageViewWidget::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const int rowBefore = ProfiledRow();
+  const std::optional<QPoint> pixelBefore = mouse_ ? geometry_.PixelAt(*mouse_) : std::nullopt;
   mouse_ = pos;
   if (aScope_ && ProfiledRow() != rowBefore) Repaint();
+  if (infoLine_ && geometry_.PixelAt(pos) != pixelBefore) RefreshInfoLine();
   CancelDragIfGone();
   if (!drag_.active) {
     UpdateCursor(pos);
@@ -811,6 +783,18 @@ void ImageViewWidget::keyPressEvent(QKeyEvent* event) { event->ignore(); }
 
 void ImageViewWidget::wheelEvent(QWheelEvent* event) {
   const QPoint delta = event->angleDelta();
+  if (event->modifiers() & Qt::ControlModifier) {
+    // One step a notch (120); a fine wheel's smaller turns add up to one.
+    wheelRest_ += delta.y() != 0 ? delta.y() : delta.x();
+    const QPoint at = event->position().toPoint();
+    while (wheelRest_ >= 120 || wheelRest_ <= -120) {
+      const int steps = wheelRest_ > 0 ? 1 : -1;
+      wheelRest_ -= steps * 120;
+      RaiseZoomWheel(steps, at);
+    }
+    event->accept();
+    return;
+  }
   const bool horizontal = (event->modifiers() & Qt::ShiftModifier) || (delta.y() == 0 && delta.x() != 0);
   const int amount = horizontal ? (delta.x() != 0 ? delta.x() : delta.y()) : delta.y();
   QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
@@ -828,10 +812,219 @@ bool ImageViewWidget::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::Leave) {
     mouse_.reset();
     if (aScope_) Repaint();
+    if (infoLine_) RefreshInfoLine();
   }
   return QAbstractScrollArea::viewportEvent(event);
 }
 
 void ImageViewWidget::resizeEvent(QResizeEvent*) { LayoutScrollBars(); }
+
+// ---- Information line and histogram -------------------------------------------
+
+namespace {
+
+constexpr int kInfoPadding = 4;
+constexpr int kBoxMargin = 8;
+constexpr QSize kGraphSize(Histogram::kBins + 8, 96 + 8);
+const QColor kOverlayBox(0, 0, 0, 160);
+const QColor kOverlayText(255, 255, 255);
+
+QString Thousands(std::int64_t n) { return QLocale::c().toString(static_cast<qlonglong>(n)); }
+
+}  // namespace
+
+components::PixelSpan ImageViewWidget::KeptPixels(std::vector<std::uint8_t>& scratch) const {
+  if (!geometry_.HasImage()) return {};
+  const int w = frame_.width();
+  const int h = frame_.height();
+  switch (frameType_) {
+    case components::PixelType::kGray8:
+      return components::PixelSpan{const_cast<std::uint8_t*>(frame_.constBits()), w, h,
+                                   static_cast<std::int32_t>(frame_.bytesPerLine())};
+    case components::PixelType::kGray16:
+      return components::PixelSpan{
+          reinterpret_cast<std::uint8_t*>(const_cast<std::uint16_t*>(samples16_.data())),
+          w,
+          h,
+          2 * w,
+          components::PixelType::kGray16,
+          frameBits_};
+    case components::PixelType::kRgb8:
+      break;
+  }
+  // Colour is kept as screen words: its bytes again, for the rare count of a kept frame.
+  scratch.resize(static_cast<std::size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) scratch[(static_cast<std::size_t>(y) * w + x) * 3 + c] = Sample(y, x, c);
+  return components::PixelSpan{scratch.data(), w, h, 3 * w, components::PixelType::kRgb8, 8};
+}
+
+void ImageViewWidget::SetInfoLine(bool on) {
+  if (on == infoLine_) return;
+  infoLine_ = on;
+  if (on) {
+    infoText_.clear();
+    RefreshInfoLine();
+  } else {
+    viewport()->update(infoBandDrawn_);
+    infoBandDrawn_ = QRect();
+  }
+}
+
+void ImageViewWidget::SetHistogram(bool on) {
+  if (on == histogramShown_) return;
+  histogramShown_ = on;
+  if (on) {
+    std::vector<std::uint8_t> scratch;
+    RefreshHistogram(KeptPixels(scratch));
+  }
+  viewport()->update(HistogramBox());
+}
+
+void ImageViewWidget::SetHistogramLog(bool on) {
+  histogramLog_ = on;
+  if (histogramShown_) DrawHistogramGraph();
+  viewport()->update(HistogramBox());
+}
+
+void ImageViewWidget::SetFreeRun(int periodMs) {
+  if (periodMs > 0)
+    rate_.Start(clock_->Now(), std::chrono::milliseconds(periodMs));
+  else
+    rate_.Stop();
+  if (infoLine_) RefreshInfoLine();
+}
+
+void ImageViewWidget::SetSettingsFile(const QString& path) {
+  // The name alone: the folder would crowd the line.
+  const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+  settingsFile_ = slash < 0 ? path : path.mid(slash + 1);
+  if (infoLine_) RefreshInfoLine();
+}
+
+void ImageViewWidget::SetInfoText(std::int32_t key, const QString& text) {
+  if (text.isEmpty())
+    infoExtras_.erase(key);
+  else
+    infoExtras_[key] = text;
+  if (infoLine_) RefreshInfoLine();
+}
+
+QString ImageViewWidget::InfoLineText() {
+  InfoLineFacts f;
+  f.freeRun = rate_.Running();
+  f.rate = rate_.Rate(clock_->Now());
+  f.missed = rate_.Missed();
+  f.width = geometry_.ImageWidth();
+  f.height = geometry_.ImageHeight();
+  f.type = frameType_;
+  f.bits = frameBits_;
+  f.zoom = geometry_.Zoom();
+  if (mouse_) f.pixel = geometry_.PixelAt(*mouse_);
+  if (f.pixel) {
+    std::array<int, 3> samples{};
+    for (int c = 0; c < (frameType_ == components::PixelType::kRgb8 ? 3 : 1); ++c)
+      samples[c] = Sample(f.pixel->y(), f.pixel->x(), c);
+    f.value = PixelValueText(frameType_, samples);
+  }
+  f.settingsFile = settingsFile_;
+  f.extras = infoExtras_;
+  return imaging::InfoLineText(f);
+}
+
+QRect ImageViewWidget::InfoBand() const {
+  const QSize view = geometry_.ViewportSize();
+  if (!infoLine_ || view.isEmpty()) return {};
+  const int height = static_cast<int>(std::ceil(infoLaidOut_.size().height())) + 2 * kInfoPadding;
+  const QRect area = geometry_.ImageArea();
+  // Over the bottom edge of the image where it is seen; never above the view's top.
+  const int bottom = std::max(area.isEmpty() ? view.height() - 1 : area.bottom(), height - 1);
+  return QRect(0, bottom - height + 1, view.width(), height);
+}
+
+void ImageViewWidget::RefreshInfoLine() {
+  const QString text = InfoLineText();
+  const int width = std::max(1, geometry_.ViewportSize().width() - 2 * kInfoPadding);
+  if (text != infoText_ || width != infoWidth_) {
+    infoText_ = text;
+    infoWidth_ = width;
+    infoLaidOut_.setText(text);
+    infoLaidOut_.setTextFormat(Qt::PlainText);
+    infoLaidOut_.setTextWidth(width);
+    infoLaidOut_.prepare(QTransform(), font());
+  }
+  const QRect band = InfoBand();
+  if (band != infoBandDrawn_) viewport()->update(infoBandDrawn_);
+  viewport()->update(band);
+}
+
+void ImageViewWidget::DrawInfoLine(QPainter& p) {
+  // A size change since the last layout (the bars, the window) lays it out again.
+  const int width = std::max(1, geometry_.ViewportSize().width() - 2 * kInfoPadding);
+  if (width != infoWidth_) RefreshInfoLine();
+  const QRect band = InfoBand();
+  if (band.isEmpty()) return;
+  p.fillRect(band, kOverlayBox);
+  p.setPen(kOverlayText);
+  p.setFont(font());
+  p.drawStaticText(band.topLeft() + QPoint(kInfoPadding, kInfoPadding), infoLaidOut_);
+  infoBandDrawn_ = band;
+}
+
+QRect ImageViewWidget::HistogramBox() const {
+  const QSize view = geometry_.ViewportSize();
+  const int textHeight = 2 * QFontMetrics(font()).height();
+  const QSize box(kGraphSize.width(), kGraphSize.height() + textHeight + kInfoPadding);
+  return QRect(QPoint(std::max(0, view.width() - box.width() - kBoxMargin), kBoxMargin), box);
+}
+
+void ImageViewWidget::RefreshHistogram(const components::PixelSpan& pixels) {
+  CountHistogram(pixels, histogram_);
+  DrawHistogramGraph();
+}
+
+void ImageViewWidget::DrawHistogramGraph() {
+  if (histogramGraph_.size() != kGraphSize)
+    histogramGraph_ = QImage(kGraphSize, QImage::Format_ARGB32_Premultiplied);
+  if (!histogramGraph_.isNull()) RenderHistogram(histogram_, histogramLog_, histogramGraph_);
+  // The counts at both ends, the words the user reads them by.
+  const Histogram& h = histogram_;
+  QString zeros, clipped;
+  if (h.channels == 3) {
+    zeros = QStringLiteral("R %1 G %2 B %3")
+                .arg(Thousands(h.zeros[0]), Thousands(h.zeros[1]), Thousands(h.zeros[2]));
+    clipped = QStringLiteral("R %1 G %2 B %3")
+                  .arg(Thousands(h.clipped[0]), Thousands(h.clipped[1]), Thousands(h.clipped[2]));
+  } else {
+    zeros = Thousands(h.zeros[0]);
+    clipped = Thousands(h.clipped[0]);
+  }
+  const std::array<QString, 2> lines =
+      h.channels == 0 ? std::array<QString, 2>{QStringLiteral("画像なし"), QString()}
+                      : std::array<QString, 2>{
+                            QStringLiteral("%1  0 の画素: %2")
+                                .arg(histogramLog_ ? QStringLiteral("対数") : QStringLiteral("線形"), zeros),
+                            QStringLiteral("飽和 (%1) の画素: %2").arg(h.maximum).arg(clipped)};
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == histogramLines_[i].text()) continue;
+    histogramLines_[i].setText(lines[i]);
+    histogramLines_[i].setTextFormat(Qt::PlainText);
+    histogramLines_[i].prepare(QTransform(), font());
+  }
+}
+
+void ImageViewWidget::DrawHistogram(QPainter& p) {
+  const QRect box = HistogramBox();
+  p.fillRect(box, kOverlayBox);
+  if (!histogramGraph_.isNull()) p.drawImage(box.topLeft(), histogramGraph_);
+  p.setPen(kOverlayText);
+  p.setFont(font());
+  const int lineHeight = QFontMetrics(font()).height();
+  for (std::size_t i = 0; i < histogramLines_.size(); ++i)
+    p.drawStaticText(
+        box.topLeft() + QPoint(kInfoPadding, kGraphSize.height() + static_cast<int>(i) * lineHeight),
+        histogramLines_[i]);
+}
 
 }  // namespace imaging

@@ -11,12 +11,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
 #include "components/image_buffer.h"
+#include "imaging/clock.h"
 #include "imaging/image_view_geometry.h"
+#include "imaging/image_view_info.h"
 #include "imaging/image_view_options.h"
 #include "platform/status.h"
 
@@ -41,7 +44,9 @@ class ImageViewWidget final : public QAbstractScrollArea {
   // The event number and its five arguments: layer, edges, step, id, drag number.
   using EventHandler = std::function<void(std::int32_t eventId, const std::array<std::int32_t, 5>& args)>;
 
-  explicit ImageViewWidget(const ImageViewOptions& options, QWidget* parent = nullptr);
+  // The clock times the frames of free run (DefaultClock() when none is given).
+  explicit ImageViewWidget(const ImageViewOptions& options, QWidget* parent = nullptr,
+                           std::shared_ptr<Clock> clock = nullptr);
   ~ImageViewWidget() override;
 
   void SetEventHandler(EventHandler handler) { onEvent_ = std::move(handler); }
@@ -69,6 +74,25 @@ class ImageViewWidget final : public QAbstractScrollArea {
   void SetLayerVisible(std::int32_t layer, bool on);
   bool LayerVisible(std::int32_t layer) const { return hiddenLayers_.count(layer) == 0; }
 
+  // The information line over the image's bottom edge and the histogram in
+  // the top-right corner (docs/image-view.md); both off at first.
+  bool InfoLine() const { return infoLine_; }
+  void SetInfoLine(bool on);
+  bool HistogramShown() const { return histogramShown_; }
+  void SetHistogram(bool on);
+  // A click on the histogram switches it between the two.
+  bool HistogramLog() const { return histogramLog_; }
+  void SetHistogramLog(bool on);
+  // Free run started with ticks `periodMs` apart, or stopped (0).
+  void SetFreeRun(int periodMs);
+  // The open settings file (a path: the line shows its name).
+  void SetSettingsFile(const QString& path);
+  // An extra text of the information line under `key`; empty takes it off.
+  void SetInfoText(std::int32_t key, const QString& text);
+  // The zoom as SetZoom sets it, keeping the image point under viewport pixel
+  // `at` there wherever the scroll range allows.
+  void ZoomAt(double zoom, QPoint at);
+
   platform::Status AddRect(const ViewRect& rect, std::int32_t layer, std::int32_t* id);
   platform::Status AddText(std::int32_t layer, double x, double y, const QString& text, std::int32_t* id);
   platform::Status SetText(std::int32_t id, double x, double y, const QString& text);
@@ -92,6 +116,12 @@ class ImageViewWidget final : public QAbstractScrollArea {
   int ProfiledRow() const { return geometry_.ProfiledRow(mouse_); }
   bool HorizontalBarShown() const;
   bool VerticalBarShown() const;
+  // The information line's text as it is drawn now, and where (viewport
+  // coordinates); the histogram of the image shown and its box.
+  QString InfoLineText();
+  QRect InfoBand() const;
+  const Histogram& ShownHistogram() const { return histogram_; }
+  QRect HistogramBox() const;
 
  protected:
   // Those of the viewport: Qt's scroll area hands them on.
@@ -154,6 +184,16 @@ class ImageViewWidget final : public QAbstractScrollArea {
   void DrawHandles(QPainter& p, const ScreenSpan& s) const;
   void DrawLabel(QPainter& p, const Graphic& g, bool selected) const;
   void DrawAScope(QPainter& p, const QRect& imageArea) const;
+  void DrawInfoLine(QPainter& p);
+  void DrawHistogram(QPainter& p);
+  // Lays the line out again when its text changed; repaints where it was and is.
+  void RefreshInfoLine();
+  void RefreshHistogram(const components::PixelSpan& pixels);
+  // The graph and the counts' text from the histogram counted last.
+  void DrawHistogramGraph();
+  // The kept frame as pixels of its type (colour made again in `scratch`).
+  components::PixelSpan KeptPixels(std::vector<std::uint8_t>& scratch) const;
+  void RaiseZoomWheel(int steps, QPoint at);
   // The frame's raw value at an image pixel: grey, or one channel of colour (0 red, 1 green, 2 blue).
   int Sample(int row, int column, int channel) const;
   void UpdateScaled(const QRect& area);
@@ -210,6 +250,22 @@ class ImageViewWidget final : public QAbstractScrollArea {
 
   // Where the mouse is over the viewport; nothing when it has left.
   std::optional<QPoint> mouse_;
+
+  std::shared_ptr<Clock> clock_;
+  bool infoLine_ = false;
+  FrameRateMeter rate_;
+  QString settingsFile_;
+  std::map<std::int32_t, QString> infoExtras_;
+  QString infoText_;
+  QStaticText infoLaidOut_;
+  int infoWidth_ = -1;   // the width it was laid out for
+  QRect infoBandDrawn_;  // where the line was last drawn
+  bool histogramShown_ = false;
+  bool histogramLog_ = false;
+  Histogram histogram_;
+  QImage histogramGraph_;
+  std::array<QStaticText, 2> histogramLines_;  // the counts at 0 and at the maximum
+  int wheelRest_ = 0;                          // Ctrl+wheel turns short of a whole notch
 };
 
 }  // namespace imaging

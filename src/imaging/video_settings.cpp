@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/file_read.h"
@@ -23,19 +22,6 @@ std::string Upper(std::string_view s) {
   for (char& c : out) c = AsciiUpper(c);
   return out;
 }
-
-// Section names as keys of a hash table, ASCII letters folded as
-// EqualsNoCase folds them.
-struct NoCaseHash {
-  std::size_t operator()(std::string_view s) const {
-    std::size_t h = 14695981039346656037u;
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(AsciiUpper(c))) * 1099511628211u;
-    return h;
-  }
-};
-struct NoCaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
-};
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -92,7 +78,7 @@ Failure Bad(std::int32_t error, std::string message) { return {error, std::move(
 // Integer key with limits and an optional step (value must be a multiple of it).
 KnownKey IntKey(std::string_view section, std::string name, std::int32_t VideoSettings::*field,
                 std::int64_t min, std::int64_t max, std::int32_t step = 1) {
-  return {section, name, [=](std::string_view v, VideoSettings& s) -> Failure {
+  return {section, std::move(name), [=](std::string_view v, VideoSettings& s) -> Failure {
             std::int64_t n = 0;
             const Number kind = ParseInt(v, n);
             if (kind == Number::kNotWhole) return Bad(kSettingsBadValue, Shown(v) + " is not a whole number");
@@ -145,7 +131,8 @@ Number ParseRect(std::string_view v, WoiWindow& w) {
   return Number::kWhole;
 }
 
-std::vector<KnownKey> KnownKeys() {
+std::vector<KnownKey> KnownKeys(SensorRules rules) {
+  const bool zc9 = rules == SensorRules::kZc9;
   std::vector<KnownKey> keys;
   keys.push_back({"CameraInfo", "Model", [](std::string_view v, VideoSettings& s) -> Failure {
                     if (v.size() > 63) return Bad(kSettingsOutOfLimits, "longer than 63 characters");
@@ -158,9 +145,11 @@ std::vector<KnownKey> KnownKeys() {
                   }});
   keys.push_back(IntKey("CameraInfo", "TriggerSourceCount", &VideoSettings::trigger_sources, 1, 4));
   keys.push_back(
-      IntKey("Sensor", "Width", &VideoSettings::width, kMinSensorWidth, kMaxSensorWidth, kWoiColumnStep));
-  keys.push_back(
-      IntKey("Sensor", "Height", &VideoSettings::height, kMinSensorHeight, kMaxSensorHeight, kWoiRowStep));
+      zc9 ? IntKey("Sensor", "Width", &VideoSettings::width, kMinSensorWidth, kMaxSensorWidth, kWoiColumnStep)
+          : IntKey("Sensor", "Width", &VideoSettings::width, 1, kMaxCameraSide));
+  keys.push_back(zc9 ? IntKey("Sensor", "Height", &VideoSettings::height, kMinSensorHeight, kMaxSensorHeight,
+                              kWoiRowStep)
+                     : IntKey("Sensor", "Height", &VideoSettings::height, 1, kMaxCameraSide));
   keys.push_back(IntKey("Sensor", "LineTimeNs", &VideoSettings::line_time_ns, 100, 1000000));
   keys.push_back(IntKey("Exposure", "MinUs", &VideoSettings::exposure_min_us, 1, 10000000));
   keys.push_back(IntKey("Exposure", "MaxUs", &VideoSettings::exposure_max_us, 1, 10000000));
@@ -196,8 +185,9 @@ std::vector<KnownKey> KnownKeys() {
 
 bool IsBinaryByte(unsigned char c) { return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F; }
 
-Failure CheckTogether(const VideoSettings& s) {
-  if (static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels) {
+Failure CheckTogether(const VideoSettings& s, SensorRules rules) {
+  const bool zc9 = rules == SensorRules::kZc9;
+  if (zc9 && static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels) {
     return Bad(kSettingsOutOfLimits,
                "[Sensor] Width x Height is above " + std::to_string(kMaxSensorPixels) + " pixels");
   }
@@ -209,7 +199,7 @@ Failure CheckTogether(const VideoSettings& s) {
   if (s.trigger_default_mode == 2 && s.trigger_sources < 2) {
     return Bad(kSettingsInconsistent, "[Trigger] DefaultMode 2 needs TriggerSourceCount 2 or more");
   }
-  for (int n = 0; n < kWoiWindowCount; ++n) {
+  for (int n = 0; zc9 && n < kWoiWindowCount; ++n) {
     const WoiWindow& w = s.windows[n];
     const WindowFault fault = CheckWoiWindow(w, s.width, s.height);
     if (fault != WindowFault::kNone) {
@@ -245,35 +235,44 @@ struct Entry {
   std::string_view section;
   std::string_view key;
   std::string_view value;      // quotes taken off
-  std::size_t first_line = 0;  // of the first section of this name, when this one repeats it
+  std::size_t first_line = 0;  // of the first section of this name, when this one repeats a camera's section
 };
+
+// The sections that hold the camera's keys (every section of KnownKeys): only a
+// repeat of one of these can hide a key the camera takes.
+constexpr std::string_view kCameraSections[] = {"CameraInfo", "Sensor", "Exposure", "Trigger", "Woi"};
 
 // The file's lines as the platform's reader sees them, refusing every line
 // that is neither a section, a key=value nor a comment.
 Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
-  // The line of the first section of each name: a file of many sections is
-  // read in time in proportion to its size.
-  std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual> sections;
+  // The line of the first section of each of the camera's names. Other
+  // sections are not remembered at all: a file of many of them is read in
+  // time in proportion to its size, as a file of comments is.
+  std::size_t first_lines[std::size(kCameraSections)] = {};
   std::optional<std::string_view> current;  // none before the first section
   std::size_t repeat_of = 0;
   platform::ini::LineReader reader(text);
   platform::ini::Line line;
   while (reader.Next(line)) {
-    const std::string where = "line " + std::to_string(line.number) + ": ";
+    const auto where = [&line] { return "line " + std::to_string(line.number) + ": "; };
     if (line.kind == platform::ini::Line::Kind::kSection) {
       if (line.text.size() < 3 || !line.after.empty())
-        return Bad(kSettingsSyntax, where + "a section name must be [Name]");
-      const auto [first, added] = sections.try_emplace(line.name, line.number);
-      repeat_of = added ? 0 : first->second;
+        return Bad(kSettingsSyntax, where() + "a section name must be [Name]");
+      repeat_of = 0;
+      for (std::size_t n = 0; n < std::size(kCameraSections); ++n) {
+        if (!EqualsNoCase(line.name, kCameraSections[n])) continue;
+        repeat_of = first_lines[n];
+        if (first_lines[n] == 0) first_lines[n] = line.number;
+      }
       current = line.name;
       continue;
     }
     if (line.text.front() == ';' || line.text.front() == '#') continue;
-    if (line.text.front() == '[') return Bad(kSettingsSyntax, where + "a section name must be [Name]");
-    if (!line.has_value) return Bad(kSettingsSyntax, where + "expected key=value");
-    if (line.name.empty()) return Bad(kSettingsSyntax, where + "a key name is missing before '='");
+    if (line.text.front() == '[') return Bad(kSettingsSyntax, where() + "a section name must be [Name]");
+    if (!line.has_value) return Bad(kSettingsSyntax, where() + "expected key=value");
+    if (line.name.empty()) return Bad(kSettingsSyntax, where() + "a key name is missing before '='");
     if (!current)
-      return Bad(kSettingsSyntax, where + "key " + Shown(line.name) + " comes before any [section]");
+      return Bad(kSettingsSyntax, where() + "key " + Shown(line.name) + " comes before any [section]");
     entries.push_back({line.number, *current, line.name, platform::ini::Unquoted(line.value), repeat_of});
   }
   return {};
@@ -281,8 +280,8 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
 
 // Applies the keys that the camera knows, the sensor's first: the default
 // windows depend on its geometry.
-Failure ApplyKeys(const std::vector<Entry>& entries, VideoSettings& s) {
-  const std::vector<KnownKey> keys = KnownKeys();
+Failure ApplyKeys(const std::vector<Entry>& entries, VideoSettings& s, SensorRules rules) {
+  const std::vector<KnownKey> keys = KnownKeys(rules);
   std::vector<bool> seen(keys.size(), false);
   for (int pass = 0; pass < 2; ++pass) {
     for (const Entry& e : entries) {
@@ -343,7 +342,7 @@ std::array<WoiWindow, kWoiWindowCount> VideoSettings::DefaultWindows(std::int32_
   return out;
 }
 
-SettingsResult ParseVideoSettings(std::string_view bytes) {
+SettingsResult ParseVideoSettings(std::string_view bytes, SensorRules rules) {
   SettingsResult result;
   const auto failed = [&result](Failure f) {
     result.error = f.error;
@@ -354,12 +353,13 @@ SettingsResult ParseVideoSettings(std::string_view bytes) {
   const std::string text = platform::ini::DecodeText(bytes);
   std::vector<Entry> entries;
   if (Failure f = ReadEntries(text, entries); f.error != kSettingsOk) return failed(std::move(f));
-  if (Failure f = ApplyKeys(entries, result.settings); f.error != kSettingsOk) return failed(std::move(f));
-  if (Failure f = CheckTogether(result.settings); f.error != kSettingsOk) return failed(std::move(f));
+  if (Failure f = ApplyKeys(entries, result.settings, rules); f.error != kSettingsOk)
+    return failed(std::move(f));
+  if (Failure f = CheckTogether(result.settings, rules); f.error != kSettingsOk) return failed(std::move(f));
   return result;
 }
 
-SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string* bytes) {
+SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string* bytes, SensorRules rules) {
   SettingsResult result;
   auto fail = [&](std::int32_t error, std::string message) {
     result.error = error;
@@ -383,7 +383,7 @@ SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string*
   if (file.cut) {
     return fail(kSettingsTooLarge, "the file is larger than " + std::to_string(kMaxSettingsBytes) + " bytes");
   }
-  result = ParseVideoSettings(file.bytes);
+  result = ParseVideoSettings(file.bytes, rules);
   if (bytes != nullptr) *bytes = std::move(file.bytes);
   return result;
 }

@@ -95,15 +95,24 @@ struct SettingsResult {
   bool ok() const { return error == kSettingsOk; }
 };
 
+// Whose limits [Sensor] Width and Height and the [Woi] windows are checked
+// against: the simulated ZC9's (its sizes and its grid), or only their form,
+// for a real camera that checks them against its own sensor and increments.
+enum class SensorRules { kZc9, kCamera };
+
+// The largest frame side a real camera's file may name (its own bounds decide).
+inline constexpr std::int32_t kMaxCameraSide = 1 << 20;
+
 // Parses the text of a settings file. Never throws and never allocates more
 // than a small multiple of the input, whatever the bytes.
-SettingsResult ParseVideoSettings(std::string_view text);
+SettingsResult ParseVideoSettings(std::string_view text, SensorRules rules = SensorRules::kZc9);
 
 // Reads and parses a file (at most kMaxSettingsBytes), read once, without
 // waiting on anything that is not a regular file. `bytes`, when given,
 // receives the file's bytes whenever they could be read whole, for other
 // readers of the same file.
-SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string* bytes = nullptr);
+SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string* bytes = nullptr,
+                                 SensorRules rules = SensorRules::kZc9);
 
 // How the capture program reads "WoiUsable": ASCII letters upper-cased, and
 // anything but "FALSE" allows WOI.

@@ -12,14 +12,13 @@
 #include "platform/data_exchange.h"
 #include "platform/dialog_window.h"
 #include "platform/icons.h"
+#include "platform/qt_text.h"
 #include "platform/system.h"
 #include "platform/templates.h"
 #include "platform/ui.h"
 
 namespace platform {
 namespace {
-
-QString ToQ(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // Errors that no handler catches end at the dispatch: the user is told, with
 // the status, in the style of the handled ones, and the dialog goes on. Its
@@ -93,6 +92,7 @@ int Dialog::RunModal() {
 // starts centred on it; otherwise (the dialogs shown while the main dialog
 // initialises) it starts centred on the screen.
 void Dialog::PlaceOverOwner() {
+  if (placed_) return;
   Dialog* owner = parent_;
   if (owner == nullptr) {
     if (Application* app = Application::Current()) owner = app->MainDialog();
@@ -113,6 +113,28 @@ void Dialog::PlaceOverOwner() {
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     window_->move(screen->availableGeometry().center() - window_->rect().center());
   }
+}
+
+Rect Dialog::GetWindowPlacement() const {
+  if (!window_) return {};
+  const QRect g =
+      window_->isMaximized() || window_->isMinimized() ? window_->normalGeometry() : window_->geometry();
+  return Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+void Dialog::SetWindowPlacement(const Rect& rect) {
+  if (!window_) return;
+  window_->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+  placed_ = true;
+}
+
+std::vector<Rect> ScreenAreas() {
+  std::vector<Rect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect g = screen->geometry();
+    areas.push_back(Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+  }
+  return areas;
 }
 
 void Dialog::EndDialog(int result) {

@@ -28,6 +28,9 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// The screens present now, each as its whole area in screen coordinates.
+std::vector<Rect> ScreenAreas();
+
 // The stand-in for a window's system menu: the standard window commands plus
 // the items the dialog appends. Users open it with a right click on the dialog's
 // free area, Alt+Space, Shift+F10 or the menu key; a choice reaches the dialog as Msg::SysCommand.
@@ -37,9 +40,14 @@ class SystemMenu {
     unsigned id = 0;  // 0 for a separator
     std::string text;
     bool enabled = true;
+    bool checkable = false;  // shown with a check mark when checked
+    bool checked = false;
   };
   void AppendSeparator() { items_.push_back({0, {}}); }
   void AppendItem(unsigned id, std::string text) { items_.push_back({id, std::move(text)}); }
+  void AppendCheckItem(unsigned id, std::string text, bool checked) {
+    items_.push_back({id, std::move(text), true, true, checked});
+  }
   // A disabled item is shown greyed and cannot be chosen.
   void EnableItem(unsigned id, bool enable) {
     for (Item& item : items_) {
@@ -50,6 +58,16 @@ class SystemMenu {
     for (const Item& item : items_) {
       if (item.id == id) return item.enabled;
     }
+    return false;
+  }
+  // The check mark of an item appended with AppendCheckItem; others are left as they are.
+  void CheckItem(unsigned id, bool checked) {
+    for (Item& item : items_)
+      if (item.id == id && item.checkable) item.checked = checked;
+  }
+  bool IsItemChecked(unsigned id) const {
+    for (const Item& item : items_)
+      if (item.id == id) return item.checked;
     return false;
   }
   const std::vector<Item>& Items() const { return items_; }
@@ -119,6 +137,11 @@ class Dialog {
   int ClientWidth() const;
   int ClientHeight() const;
   std::string Caption() const;
+  // The window's client area in screen coordinates as it is when neither
+  // minimised nor maximised. Set while the dialog initialises, the window
+  // starts there instead of where the platform would place it.
+  Rect GetWindowPlacement() const;
+  void SetWindowPlacement(const Rect& rect);
   SystemMenu* GetSystemMenu();  // null when the template has no system menu
   void SetIcon(IconHandle icon, bool big);
   IconHandle GetIcon(bool big) const;
@@ -176,6 +199,7 @@ class Dialog {
   int busyWaits_ = 0;             // busy waits running (RunBusyCall)
   IconHandle bigIcon_ = nullptr;
   IconHandle smallIcon_ = nullptr;
+  bool placed_ = false;  // SetWindowPlacement chose the window's place
 };
 
 }  // namespace platform

@@ -196,6 +196,8 @@ std::unique_ptr<QMenu> DialogWindow::BuildSystemMenu() {
       } else {
         QAction* a = menu->addAction(QString::fromStdString(item.text));
         a->setData(item.id);
+        a->setCheckable(item.checkable);
+        a->setChecked(item.checked);
         a->setEnabled(item.enabled);
       }
     }

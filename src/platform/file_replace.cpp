@@ -10,19 +10,15 @@
 #include <system_error>
 
 #include "platform/file_read.h"
+#include "platform/replacement_file.h"
 
 namespace platform {
 namespace {
 
 // The file a path names: a link's target, so that the link stays a link.
 std::string Resolved(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::canonical(path, ec);
-    if (!ec) return target.string();
-  }
-  return path;
+  int error = 0;
+  return ResolveLinks(path, error);
 }
 
 std::string FolderOfFile(const std::string& file) {
@@ -49,7 +45,7 @@ int WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit) {
+std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t limit) {
   FileBytes file = ReadRegularFile(path, limit);
   if (file.fault != FileFault::kNone || file.cut) return std::nullopt;
   return std::move(file.bytes);
@@ -98,6 +94,37 @@ int ReplaceFileContents(const std::string& path, std::string_view bytes,
   // The rename lives in the folder: until the folder is on the disk, a power
   // cut may bring the old contents back. The new ones are in place by now
   // whatever the sync says, so its failure is not the replacement's.
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    syncFd(folderFd);
+    ::close(folderFd);
+  }
+  return 0;
+}
+
+int WriteNewFile(const std::string& path, std::string_view bytes, bool replace,
+                 const std::function<int(int fd)>& sync) {
+  const auto syncFd = [&](int fd) { return sync ? sync(fd) : ::fsync(fd); };
+  const std::string folder = FolderOfFile(path);
+  std::string temp = folder + "/.zc9ini-XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  int error = ::fchmod(fd, 0666 & ~mask) != 0 ? errno : 0;
+  if (error == 0) error = WriteAll(fd, bytes);
+  if (error == 0 && syncFd(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    if (replace) {
+      if (::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+    } else if (::link(temp.c_str(), path.c_str()) != 0) {
+      // The link is made only where no file of the name exists.
+      error = errno;
+    }
+  }
+  if (error != 0 || !replace) ::unlink(temp.c_str());
+  if (error != 0) return error;
   const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderFd >= 0) {
     syncFd(folderFd);

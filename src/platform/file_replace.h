@@ -11,9 +11,9 @@
 
 namespace platform {
 
-// The whole of a regular file of at most `limit` bytes (file_read.h);
-// nothing for anything else.
-std::optional<std::string> ReadWholeFile(const std::string& path, std::size_t limit);
+// The bytes of a regular file of at most `limit` bytes; nothing when the
+// path is not such a file or cannot be read.
+std::optional<std::string> ReadFileBytes(const std::string& path, std::size_t limit);
 
 // Why a file's contents may not be replaced.
 enum class ReplaceRefusal {
@@ -33,6 +33,14 @@ ReplaceRefusal CheckReplaceable(const std::string& path);
 // stands for ::fsync (a seam for tests).
 int ReplaceFileContents(const std::string& path, std::string_view bytes,
                         const std::function<int(int fd)>& sync = {});
+
+// Writes `bytes` as the file `path` in the same safe way (a temporary file
+// in the same folder, synced, then given the name, the folder synced), with
+// the permissions a new file gets. An existing file is replaced only with
+// `replace`; else the result is EEXIST and the file stays as it is (checked
+// as the name is given, so a file that appears meanwhile is not lost either).
+int WriteNewFile(const std::string& path, std::string_view bytes, bool replace,
+                 const std::function<int(int fd)>& sync = {});
 
 // A system error number in the user's words (Japanese).
 std::string SystemErrorText(int error);

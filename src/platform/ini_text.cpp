@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace platform::ini {
 namespace {
@@ -61,6 +62,18 @@ std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0'));
 
 bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// Where the first line of `text` ends: its first CR or LF, or the end. The
+// CR is looked for only up to the LF, so that a file without any CR is not
+// searched to its end for each line.
+std::size_t LineEnd(std::string_view text) {
+  const void* lf = std::memchr(text.data(), '\n', text.size());
+  std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+  if (const void* cr = std::memchr(text.data(), '\r', end)) {
+    end = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+  }
+  return end;
+}
+
 }  // namespace
 
 bool StartsUtf16(std::string_view bytes) {
@@ -74,7 +87,8 @@ std::string DecodeText(std::string_view bytes) {
   return std::string(bytes);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+// Tab, line feed, vertical tab, form feed and carriage return are 9 to 13.
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -88,23 +102,37 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+std::size_t HashNoCase(std::string_view s) {
+  std::size_t h = 14695981039346656037u;
+  for (const char c : s) {
+    const char folded = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    h = (h ^ static_cast<unsigned char>(folded)) * 1099511628211u;
+  }
+  return h;
+}
+
 bool LineReader::Next(Line& line) {
   while (!rest_.empty()) {
-    const std::size_t end = std::min(rest_.find_first_of("\r\n"), rest_.size());
-    const std::string_view text = Trim(rest_.substr(0, end));
+    const std::size_t end = LineEnd(rest_);
+    const std::string_view text = Trim(std::string_view(rest_.data(), end));
     std::size_t skip = end;
-    if (skip < rest_.size()) skip += rest_.compare(skip, 2, "\r\n") == 0 ? 2 : 1;
+    if (skip < rest_.size())
+      skip += rest_[skip] == '\r' && skip + 1 < rest_.size() && rest_[skip + 1] == '\n' ? 2 : 1;
     rest_.remove_prefix(skip);
     ++number_;
     if (text.empty()) continue;
 
-    line = Line{};
+    // Field by field: a whole new Line costs more than the rest of the line
+    // in a file of many short lines.
     line.number = number_;
     line.text = text;
+    line.value = {};
+    line.has_value = false;
+    line.after = {};
     // Names and values end at a NUL, but the ']' and the '=' are looked for
     // in the whole line, and the blanks are taken off before the cut.
-    const std::size_t close = text.rfind(']');
-    if (text.front() == '[' && close != std::string_view::npos) {
+    const std::size_t close = text.front() == '[' ? text.rfind(']') : std::string_view::npos;
+    if (close != std::string_view::npos) {
       line.kind = Line::Kind::kSection;
       line.name = UpToNul(Trim(text.substr(1, close - 1)));
       line.after = text.substr(close + 1);
@@ -142,22 +170,15 @@ std::string ProfileValue(std::string_view value, std::size_t buffer_size) {
   return std::string(source.substr(0, take));
 }
 
-std::optional<std::string_view> FindValue(std::string_view text, std::string_view section,
-                                          std::string_view key) {
-  // Only the first section of the name is searched; the lines before any
-  // section make up the first section named "".
-  bool inside = section.empty();
-  bool met = inside;
-  LineReader reader(text);
+namespace {
+
+// `key` in the lines of `section_text` up to the next section line.
+std::optional<std::string_view> FindInSection(std::string_view section_text, std::string_view key) {
+  LineReader reader(section_text);
   Line line;
   while (reader.Next(line)) {
-    if (line.kind == Line::Kind::kSection) {
-      if (inside) return std::nullopt;
-      inside = !met && EqualsNoCase(line.name, section);
-      met = met || inside;
-      continue;
-    }
-    if (inside && EqualsNoCase(line.name, key)) {
+    if (line.kind == Line::Kind::kSection) return std::nullopt;
+    if (EqualsNoCase(line.name, key)) {
       if (!line.has_value) return std::nullopt;
       return line.value;
     }
@@ -165,13 +186,55 @@ std::optional<std::string_view> FindValue(std::string_view text, std::string_vie
   return std::nullopt;
 }
 
+// What ProfileStringInText makes of a value found or not.
+std::string AsProfileString(std::optional<std::string_view> value, std::string_view fallback) {
+  if (!value) return std::string(fallback.substr(0, kProfileBuffer - 1));
+  return ProfileValue(*value, kProfileBuffer);
+}
+
+bool NamesTooLong(std::string_view section, std::string_view key) {
+  return section.size() > kMaxProfileName || key.size() > kMaxProfileName;
+}
+
+}  // namespace
+
+std::optional<std::string_view> FindValue(std::string_view text, std::string_view section,
+                                          std::string_view key) {
+  // Only the first section of the name is searched; the lines before any
+  // section make up the first section named "".
+  if (section.empty()) return FindInSection(text, key);
+  LineReader reader(text);
+  Line line;
+  while (reader.Next(line)) {
+    if (line.kind == Line::Kind::kSection && EqualsNoCase(line.name, section)) {
+      return FindInSection(reader.Rest(), key);
+    }
+  }
+  return std::nullopt;
+}
+
+ProfileIndex::ProfileIndex(std::string_view text) : text_(text) {
+  LineReader reader(text);
+  Line line;
+  while (reader.Next(line)) {
+    if (line.kind == Line::Kind::kSection) sections_.Add(line.name, reader.Rest());
+  }
+}
+
+std::string ProfileIndex::ProfileString(std::string_view section, std::string_view key,
+                                        std::string_view fallback) const {
+  if (NamesTooLong(section, key)) return AsProfileString(std::nullopt, fallback);
+  section = Trim(section);
+  key = Trim(key);
+  if (section.empty()) return AsProfileString(FindInSection(text_, key), fallback);
+  const std::optional<std::string_view> found = sections_.Find(section);
+  return AsProfileString(found ? FindInSection(*found, key) : std::nullopt, fallback);
+}
+
 std::string ProfileStringInText(std::string_view text, std::string_view section, std::string_view key,
                                 std::string_view fallback) {
-  const std::string cut_fallback(fallback.substr(0, kProfileBuffer - 1));
-  if (section.size() > kMaxProfileName || key.size() > kMaxProfileName) return cut_fallback;
-  const std::optional<std::string_view> value = FindValue(text, Trim(section), Trim(key));
-  if (!value) return cut_fallback;
-  return ProfileValue(*value, kProfileBuffer);
+  if (NamesTooLong(section, key)) return AsProfileString(std::nullopt, fallback);
+  return AsProfileString(FindValue(text, Trim(section), Trim(key)), fallback);
 }
 
 std::string ProfileString(std::string_view bytes, std::string_view section, std::string_view key,

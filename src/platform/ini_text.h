@@ -6,9 +6,11 @@
 // files in the same bytes. Needs nothing but the standard library.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::ini {
 
@@ -27,6 +29,76 @@ std::string_view Trim(std::string_view s);
 
 // Names are compared with ASCII letters folded; every other byte must match.
 bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// A name's hash with ASCII letters folded, as EqualsNoCase compares.
+std::size_t HashNoCase(std::string_view s);
+
+// The first value given for each name (names compared as EqualsNoCase
+// compares them), for the sections of a file: a hash table in one block of
+// memory, so that a file of a hundred thousand sections costs a handful of
+// allocations rather than one per section. Keeps views of the names.
+template <typename Value>
+class FirstOfName {
+ public:
+  // Adds the name with `value` when it is new and gives nothing; gives the
+  // name's first value when it is not.
+  std::optional<Value> Add(std::string_view name, Value value) {
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+    const std::uint32_t hash = static_cast<std::uint32_t>(HashNoCase(name));
+    std::size_t i = Home(hash);
+    for (; slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
+      if (const Entry* e = Match(slots_[i], hash, name)) return e->value;
+    }
+    entries_.push_back({name, std::move(value), hash});
+    slots_[i] = std::uint64_t{hash} << 32 | entries_.size();
+    return std::nullopt;
+  }
+  // The name's first value, or nothing.
+  std::optional<Value> Find(std::string_view name) const {
+    if (slots_.empty()) return std::nullopt;
+    const std::uint32_t hash = static_cast<std::uint32_t>(HashNoCase(name));
+    for (std::size_t i = Home(hash); slots_[i] != 0; i = (i + 1) & (slots_.size() - 1)) {
+      if (const Entry* e = Match(slots_[i], hash, name)) return e->value;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Entry {
+    std::string_view name;
+    Value value;
+    std::uint32_t hash;
+  };
+
+  // A slot holds the name's hash in its upper half and its entry's number
+  // from 1 in the lower one; 0 is a free slot.
+  const Entry* Match(std::uint64_t slot, std::uint32_t hash, std::string_view name) const {
+    if (static_cast<std::uint32_t>(slot >> 32) != hash) return nullptr;
+    const Entry& e = entries_[static_cast<std::uint32_t>(slot) - 1];
+    return EqualsNoCase(e.name, name) ? &e : nullptr;
+  }
+
+  // The first slot to try: the hash's bits mixed, so that names differing
+  // only in their last characters (S1, S2, ...) spread over the table.
+  std::size_t Home(std::uint32_t hash) const {
+    return static_cast<std::size_t>((std::uint64_t{hash} * 0x9E3779B97F4A7C15u) >> (64 - bits_));
+  }
+
+  void Grow() {
+    bits_ = slots_.empty() ? 4 : bits_ + 1;
+    slots_.assign(std::size_t{1} << bits_, 0);
+    for (std::size_t n = 0; n < entries_.size(); ++n) {
+      const std::uint32_t hash = entries_[n].hash;
+      std::size_t i = Home(hash);
+      while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = std::uint64_t{hash} << 32 | (n + 1);
+    }
+  }
+
+  std::vector<Entry> entries_;        // in the order added
+  std::vector<std::uint64_t> slots_;  // 2 to the power bits_ of them, at most half used
+  int bits_ = 0;
+};
 
 // One line that holds something.
 struct Line {
@@ -50,6 +122,8 @@ class LineReader {
  public:
   explicit LineReader(std::string_view text) : rest_(text) {}
   bool Next(Line& line);
+  // The text after the last line given (numbered from 1 again if read anew).
+  std::string_view Rest() const { return rest_; }
 
  private:
   std::string_view rest_;
@@ -87,5 +161,21 @@ std::string ProfileStringInText(std::string_view text, std::string_view section,
 // The same on a file's bytes, decoded first.
 std::string ProfileString(std::string_view bytes, std::string_view section, std::string_view key,
                           std::string_view fallback);
+
+// For many look-ups in one text: the first section of each name is found in
+// one walk over the text, and each look-up then reads only the lines of the
+// section it asks for, so that asking for many keys of a large file takes
+// about as long as reading it once. Answers as ProfileStringInText does on
+// the same text, which must outlive the index.
+class ProfileIndex {
+ public:
+  explicit ProfileIndex(std::string_view text);
+  std::string ProfileString(std::string_view section, std::string_view key, std::string_view fallback) const;
+
+ private:
+  std::string_view text_;
+  // What follows the line of the first section of each name.
+  FirstOfName<std::string_view> sections_;
+};
 
 }  // namespace platform::ini

@@ -44,12 +44,16 @@ std::string FolderOf(std::string_view path) {
   return std::string(path.substr(0, separator));
 }
 
+bool FolderExists(std::string_view path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_directory(std::filesystem::path(path), ec);
+}
+
 std::string UserPicturesFolder() {
   std::error_code ec;
-  const std::string pictures =
-      QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString();
+  std::string pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation).toStdString();
   if (!pictures.empty() && std::filesystem::is_directory(pictures, ec)) return pictures;
-  const std::string home = QDir::homePath().toStdString();
+  std::string home = QDir::homePath().toStdString();
   if (!home.empty() && std::filesystem::is_directory(home, ec)) return home;
   return {};
 }

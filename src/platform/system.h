@@ -11,6 +11,8 @@ std::string ApplicationName();
 std::string ModuleFileName();
 // The folder part of a path, without the trailing separator.
 std::string FolderOf(std::string_view path);
+// Whether the path names a folder that exists.
+bool FolderExists(std::string_view path);
 // The user's own folder for pictures (the desktop's Pictures folder where it
 // exists, else the home folder); empty when neither is known.
 std::string UserPicturesFolder();

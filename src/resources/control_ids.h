@@ -73,8 +73,11 @@ struct CaptureDialogIds {
     kIdc_WoiEdit = 1061,
     kIdc_Busy = 1062,
   };
-  // The version item that the dialog appends to its system menu.
+  // The version item that the dialog appends to its system menu, and the
+  // check items beside it (system command ids go in steps of 16).
   static constexpr unsigned kIdmAbout = 16;
+  static constexpr unsigned kIdmInfoLine = 32;   // the view's information line
+  static constexpr unsigned kIdmHistogram = 48;  // the view's histogram
   // Context-menu items: the WOI windows written into the settings file.
   static constexpr unsigned kIdmWriteWoi = 0x100;
   // Recording: the recording dialog, and the end of a running recording.

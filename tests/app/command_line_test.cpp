@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"AFileName", {"ZC9_Standard.ini"}, std::nullopt, ""},
         ArgsCase{"NearMisses", {"-version", "--Version", "--help=all", "-h"}, std::nullopt, ""},
         ArgsCase{"Version", {"--version"}, 0, "VideoZC9WOI 1.0.0.1\nFileDescription:   ZC9カメラ取込\n"},
-        ArgsCase{"Help", {"--help"}, 0, "Usage: VideoZC9WOI [--version | --help]\n"},
+        ArgsCase{"Help", {"--help"}, 0, "Usage: VideoZC9WOI [--version | --help | --list-cameras |\n"},
         ArgsCase{"VersionAfterQtOptions", {"-platform", "xcb", "--version"}, 0, "VideoZC9WOI 1.0.0.1\n"},
         ArgsCase{"TheFirstOfTheTwoWins", {"--help", "--version"}, 0, "Usage:"}),
     [](const testing::TestParamInfo<ArgsCase>& param) { return std::string(param.param.name); });

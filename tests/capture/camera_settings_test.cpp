@@ -32,14 +32,17 @@ TEST_F(SettingsTest, EachTriggerEntryIsSentAsItsPosition) {
   });
 }
 
-TEST_F(SettingsTest, AFailedTriggerChangeShowsTheCodeAndKeepsTheChoice) {
+// The camera keeps its mode when it refuses another, and so does the list:
+// it never shows a mode the camera is not in.
+TEST_F(SettingsTest, AFailedTriggerChangeShowsTheCodeAndTheListGoesBackToTheCamerasMode) {
   RunOpened([&] {
+    driver().SelectComboItem(C::kIdc_TriggerMode, 1);
     world.device.failures.FailOnce("SetTriggerMode", platform::E_FAIL, 12);
     driver().SelectComboItem(C::kIdc_TriggerMode, 2);
     EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"トリガーモードの変更はできませんでした 12"});
     EXPECT_EQ(ui.Messages()[0].title, kErrorTitle);
-    EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 2);
-    EXPECT_EQ(dlg().m_nTriggerMode, 2);
+    EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 1);
+    EXPECT_EQ(dlg().m_nTriggerMode, 1);
   });
 }
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 #include <cstdint>
 #include <filesystem>
@@ -254,8 +255,8 @@ class RealSaveDialog final : public platform::Ui {
   explicit RealSaveDialog(platform::Ui& scripted) : scripted_(scripted), previous_(platform::SetUi(this)) {}
   ~RealSaveDialog() override { platform::SetUi(previous_); }
 
-  std::string typed;  // what the user types into the file name field
-  std::string startFolder;
+  std::string typed;                      // what the user types into the file name field
+  std::vector<std::string> startFolders;  // where the dialog opened, each time
 
   int MessageBox(platform::Dialog* o, std::string_view t, std::string_view ti, unsigned s) override {
     return scripted_.MessageBox(o, t, ti, s);
@@ -275,7 +276,7 @@ class RealSaveDialog final : public platform::Ui {
         ADD_FAILURE() << "no file dialog is open";
         return;
       }
-      startFolder = dialog->directory().absolutePath().toStdString();
+      startFolders.push_back(dialog->directory().absolutePath().toStdString());
       // Replacing a file asks nothing: a question at this point is a fault,
       // answered No so that the dialog goes on.
       QTimer::singleShot(0, [] {
@@ -332,9 +333,13 @@ TEST_F(EndToEnd, AGrabbedFrameIsSavedThroughTheSaveDialogAndReadBack) {
       EXPECT_TRUE(std::filesystem::is_regular_file(c.written)) << c.written;
       ExpectFileHoldsBuffer(c.written, dlg.m_bufNormal.get());
     }
-    // The dialog opened in the program's own folder.
-    EXPECT_EQ(std::filesystem::path(save.startFolder),
+    // The first time the dialog opened in the program's own folder, the second
+    // time in the folder of the save before.
+    ASSERT_EQ(save.startFolders.size(), 2u);
+    EXPECT_EQ(std::filesystem::path(save.startFolders[0]),
               std::filesystem::path(platform::FolderOf(platform::ModuleFileName())));
+    EXPECT_EQ(std::filesystem::path(save.startFolders[1]),
+              std::filesystem::path(platform::FolderOf(files.Path("frame.bmp"))));
     // An existing name is replaced without a question.
     user.Click(C::kIdc_Grab);
     save.typed = files.Path("frame.bmp");
@@ -418,6 +423,94 @@ TEST_F(EndToEnd, AfterAWoiModeClickSavingWaitsForTheNextCapture) {
     ExpectFileHoldsBuffer(files.Path("before-exchange.bmp"), dlg.m_bufNormal.get());
     user.Click(C::kIdc_Grab);  // exchanges: a CHUNK image
     clickAgainThenGrab(C::kIdc_WoiChunk, "chunk", dlg.m_bufChunk.get());
+  });
+}
+
+}  // namespace
+}  // namespace captest
+
+namespace captest {
+namespace {
+
+// The view's two check items: the line names the open file and follows free
+// run, the histogram counts every shown frame.
+TEST_F(EndToEnd, TheInformationLineAndTheHistogramFollowTheDialog) {
+  Start("ZC9_Standard.ini", [&](C& dlg, platform::DialogDriver& user) {
+    imaging::ImageViewWidget* view = View(user);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->InfoLine());
+    EXPECT_FALSE(view->HistogramShown());
+    user.SystemCommand(C::kIdmInfoLine);
+    user.SystemCommand(C::kIdmHistogram);
+    ASSERT_TRUE(view->InfoLine());
+    ASSERT_TRUE(view->HistogramShown());
+    EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr("設定 ZC9_Standard.ini"));
+    EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr("フリーラン停止中"));
+    // The image already shown is counted at once.
+    const components::PixelSpan frame = dlg.m_bufNormal->GetPixels();
+    EXPECT_EQ(view->ShownHistogram().pixels, std::int64_t{frame.width} * frame.height);
+    const std::int64_t zerosBefore = view->ShownHistogram().zeros[0];
+
+    user.Click(C::kIdc_Freerun);
+    ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
+    ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
+    EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr(" fps  取りこぼし "));
+    // Each frame of free run is counted: the scene's dark frame counter moves.
+    EXPECT_NE(view->ShownHistogram().zeros[0], zerosBefore);
+    user.Click(C::kIdc_Freerun);
+    EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr("フリーラン停止中"));
+
+    user.SystemCommand(C::kIdmInfoLine);
+    EXPECT_FALSE(view->InfoLine());
+    EXPECT_TRUE(h.ui.Messages().empty());
+  });
+}
+
+struct WheelStep {
+  int notches;  // + in, - out
+  double zoom;
+  bool minusEnabled, plusEnabled;
+};
+
+// Ctrl+wheel takes the zoom buttons' steps and their enabling, and goes no
+// further than a button that is disabled would; the image point under the
+// cursor stays under it.
+TEST_F(EndToEnd, CtrlWheelZoomsAtTheCursorInTheButtonsSteps) {
+  Start("ZC9_Standard.ini", [&](C& dlg, platform::DialogDriver& user) {
+    imaging::ImageViewWidget* view = View(user);
+    ASSERT_NE(view, nullptr);
+    const QPoint at(120, 90);
+    const auto imagePoint = [&] {
+      const QPoint s = view->ScrollOffset();
+      return QPointF((at.x() + 0.5 + s.x()) / view->Zoom(), (at.y() + 0.5 + s.y()) / view->Zoom());
+    };
+    const auto turn = [&](int notches) {
+      QWheelEvent wheel(QPointF(at), view->viewport()->mapToGlobal(QPointF(at)), QPoint(),
+                        QPoint(0, 120 * notches), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                        false);
+      QApplication::sendEvent(view->viewport(), &wheel);
+    };
+    for (const WheelStep& step :
+         {WheelStep{+2, 2.0, true, true}, WheelStep{-1, 1.5, true, true}, WheelStep{-2, 0.5, false, true},
+          WheelStep{-1, 0.5, false, true}, WheelStep{+1, 1.0, true, true}}) {
+      const QPointF before = imagePoint();
+      turn(step.notches);
+      EXPECT_DOUBLE_EQ(dlg.m_view->GetZoom(), step.zoom) << step.notches;
+      EXPECT_EQ(dlg.IsControlEnabled(C::kIdc_ZoomOut), step.minusEnabled) << step.zoom;
+      EXPECT_EQ(dlg.IsControlEnabled(C::kIdc_ZoomIn), step.plusEnabled) << step.zoom;
+      if (step.zoom >= 1.0) {  // below, the whole width fits and there is no scrolling to keep it
+        EXPECT_NEAR(imagePoint().x(), before.x(), 0.5 / step.zoom) << step.zoom;
+        EXPECT_NEAR(imagePoint().y(), before.y(), 0.5 / step.zoom) << step.zoom;
+      }
+    }
+    // At the top: 10.0 by the button, one notch more gives 10.5 and disables "＋", which then holds.
+    for (int i = 0; i < 18; ++i) user.Click(C::kIdc_ZoomIn);
+    ASSERT_DOUBLE_EQ(dlg.m_view->GetZoom(), 10.0);
+    turn(+1);
+    EXPECT_DOUBLE_EQ(dlg.m_view->GetZoom(), 10.5);
+    EXPECT_FALSE(dlg.IsControlEnabled(C::kIdc_ZoomIn));
+    turn(+1);
+    EXPECT_DOUBLE_EQ(dlg.m_view->GetZoom(), 10.5);
   });
 }
 

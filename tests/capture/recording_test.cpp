@@ -17,6 +17,7 @@
 #include "capture/capture_dlg.h"
 #include "components/class_ids.h"
 #include "imaging/frame_recorder.h"
+#include "imaging/image_view_widget.h"
 #include "imaging/instant_clock.h"
 #include "imaging/register.h"
 #include "platform/creation.h"
@@ -82,10 +83,11 @@ class Recording : public testing::Test {
     });
   }
   void UseWriter(ScriptedWriter& writer) {
-    platform::RegisterClass(components::kClsidFrameRecorder, [&writer](platform::InterfaceId iid, void** out) {
-      auto recorder = platform::MakeComponent<imaging::FrameRecorder>(writer.Fn());
-      return recorder->QueryInterface(iid, out);
-    });
+    platform::RegisterClass(components::kClsidFrameRecorder,
+                            [&writer](platform::InterfaceId iid, void** out) {
+                              auto recorder = platform::MakeComponent<imaging::FrameRecorder>(writer.Fn());
+                              return recorder->QueryInterface(iid, out);
+                            });
   }
   // Waits (bounded) until the writer has dealt with every frame given to it.
   static void WaitForWriter(C& dlg) {
@@ -157,13 +159,16 @@ TEST_P(RecordingScript, EndsWithTheCountsAndTheReason) {
     ASSERT_TRUE(dlg.m_bRecording);
     EXPECT_EQ(dlg.m_bFreeRun, 1) << "recording starts free run";
     EXPECT_FALSE(dlg.GetSystemMenu()->IsItemEnabled(C::kIdmRecord));
-    RunUntilEnd(dlg, user, [&](int tick) {
-      if (tick == 1) {
-        EXPECT_NE(dlg.GetControlToolTip(C::kIdc_Time).find("書き込み"), std::string::npos);
-      }
-      if (tick == c.stopAfter) user.Click(C::kIdc_Freerun);
-      if (!dlg.m_bRecording) writer.Open();
-    }, c.heldUntilTheEnd);
+    RunUntilEnd(
+        dlg, user,
+        [&](int tick) {
+          if (tick == 1) {
+            EXPECT_NE(dlg.GetControlToolTip(C::kIdc_Time).find("書き込み"), std::string::npos);
+          }
+          if (tick == c.stopAfter) user.Click(C::kIdc_Freerun);
+          if (!dlg.m_bRecording) writer.Open();
+        },
+        c.heldUntilTheEnd);
     EXPECT_EQ(dlg.m_bFreeRun, 0) << "the recording's free run ends with it";
     EXPECT_TRUE(dlg.GetSystemMenu()->IsItemEnabled(C::kIdmRecord));
     EXPECT_EQ(dlg.GetControlToolTip(C::kIdc_Time), "");
@@ -173,13 +178,17 @@ TEST_P(RecordingScript, EndsWithTheCountsAndTheReason) {
   EXPECT_NE(text.find(c.reason), std::string::npos) << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , RecordingScript,
-    testing::Values(ScriptCase{"queue full", -1, 0, true, 12, 0, "書き込み 8 枚 / 取りこぼし 4 枚", "指定の枚数を記録しました"},
-                    ScriptCase{"write error", 2, EIO, false, 20, 0, "書き込み 2 枚 / 取りこぼし 1 枚", "入出力エラー"},
-                    ScriptCase{"full disk", 3, ENOSPC, false, 20, 0, "書き込み 3 枚 / 取りこぼし 1 枚", "ディスクの空き容量"},
-                    ScriptCase{"stop", -1, 0, false, 100, 5, "書き込み 5 枚 / 取りこぼし 0 枚", "停止しました"}),
-    testsupport::PrintedName());
+INSTANTIATE_TEST_SUITE_P(, RecordingScript,
+                         testing::Values(ScriptCase{"queue full", -1, 0, true, 12, 0,
+                                                    "書き込み 8 枚 / 取りこぼし 4 枚",
+                                                    "指定の枚数を記録しました"},
+                                         ScriptCase{"write error", 2, EIO, false, 20, 0,
+                                                    "書き込み 2 枚 / 取りこぼし 1 枚", "入出力エラー"},
+                                         ScriptCase{"full disk", 3, ENOSPC, false, 20, 0,
+                                                    "書き込み 3 枚 / 取りこぼし 1 枚", "ディスクの空き容量"},
+                                         ScriptCase{"stop", -1, 0, false, 100, 5,
+                                                    "書き込み 5 枚 / 取りこぼし 0 枚", "停止しました"}),
+                         testsupport::PrintedName());
 
 TEST_F(Recording, EveryNthFrameForAGivenTimeKeepsTheUsersFreeRun) {
   ScriptedWriter writer(true);
@@ -202,11 +211,22 @@ TEST_F(Recording, FiftyFramesWrittenAreTheFramesShown) {
   Choose("e2e", 0, 0, 50, 1);
   std::vector<std::vector<std::uint8_t>> shown;
   h.OpenWith(testsupport::SampleFile("ZC9_Standard.ini"), [&](C& dlg, platform::DialogDriver& user) {
+    auto* view = dynamic_cast<imaging::ImageViewWidget*>(user.Widget(C::kIdc_View));
+    ASSERT_NE(view, nullptr);
+    user.SystemCommand(C::kIdmInfoLine);
     user.SystemCommand(C::kIdmRecord);
-    RunUntilEnd(dlg, user, [&](int) {
+    RunUntilEnd(dlg, user, [&](int tick) {
       const components::PixelSpan px = dlg.ModeBuffer()->GetPixels();
       shown.emplace_back(px.data, px.data + static_cast<std::size_t>(px.stride) * px.height);
+      if (tick == 10) {
+        user.FireTimer(C::kRecordTimer);
+        // On the information line, so not in the tooltip.
+        EXPECT_TRUE(view->InfoLineText().contains(QStringLiteral("録画中  書き込み")))
+            << view->InfoLineText().toStdString();
+        EXPECT_EQ(dlg.GetControlToolTip(C::kIdc_Time), "");
+      }
     });
+    EXPECT_FALSE(view->InfoLineText().contains(QStringLiteral("録画中")));
   });
   EXPECT_NE(EndMessage().find("書き込み 50 枚 / 取りこぼし 0 枚"), std::string::npos) << EndMessage();
   ASSERT_EQ(shown.size(), 50u);
@@ -234,7 +254,8 @@ TEST_F(Recording, AnExistingNameRefusesTheStartAndNamesTheFile) {
     EXPECT_EQ(dlg.m_bFreeRun, 0);
   });
   ASSERT_FALSE(h.ui.Messages().empty());
-  EXPECT_NE(h.ui.MessageTexts().front().find("x000007.png"), std::string::npos) << h.ui.MessageTexts().front();
+  EXPECT_NE(h.ui.MessageTexts().front().find("x000007.png"), std::string::npos)
+      << h.ui.MessageTexts().front();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files_.Root()), {}), 1);
 }
 

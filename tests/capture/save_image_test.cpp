@@ -2,11 +2,13 @@
 // WOI mode, cancelling, and the failure message with the file's own number.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
+#include "platform/settings_store.h"
 #include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -40,6 +42,34 @@ TEST_F(SaveTest, OffersBitmapFilesInTheProgramsFolder) {
     EXPECT_TRUE(world.log.empty());
     EXPECT_TRUE(ui.Messages().empty());
   });
+}
+
+// The folder of the last save is where the next save dialog opens, also in
+// the next run; a save that failed, or a folder that has gone, does not count.
+TEST_F(SaveTest, OpensTheFolderOfTheLastSave) {
+  const std::string programFolder = platform::FolderOf(platform::ModuleFileName());
+  const std::string kept = files.Path("kept");
+  std::filesystem::create_directories(kept);
+  RunOpened([&] {
+    ui.QueueSaveFile(kept + "/frame.bmp");
+    driver().Click(C::kIdc_SaveImage);
+    world.file.failures.FailOnce("Save", platform::E_FAIL, 5);
+    ui.QueueSaveFile(files.Path("frame.bmp"));
+    driver().Click(C::kIdc_SaveImage);
+    ui.QueueSaveFile(std::nullopt);
+    driver().Click(C::kIdc_SaveImage);
+  });
+  ASSERT_EQ(ui.FileDialogs().size(), 3u);
+  EXPECT_EQ(ui.FileDialogs()[0].options.initialFolder, programFolder) << "a new user's first save";
+  EXPECT_EQ(ui.FileDialogs()[1].options.initialFolder, kept);
+  EXPECT_EQ(ui.FileDialogs()[2].options.initialFolder, kept) << "the failed save is not remembered";
+  EXPECT_EQ(platform::CurrentSettings().Read("save/folder"), kept);
+
+  // The folder removed before the next run: the dialog opens where it always did.
+  std::filesystem::remove_all(kept);
+  RunOpened([&] { driver().Click(C::kIdc_SaveImage); });
+  ASSERT_EQ(ui.FileDialogs().size(), 4u);
+  EXPECT_EQ(ui.FileDialogs()[3].options.initialFolder, programFolder);
 }
 
 struct ModeCase {

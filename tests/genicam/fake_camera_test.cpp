@@ -204,7 +204,9 @@ TEST_P(OpenRefused, FailsWithItsNumber) {
 INSTANTIATE_TEST_SUITE_P(
     , OpenRefused,
     ::testing::Values(
-        OpenCase{"OtherPixelFormat", FakeSettings("", "PixelFormat=Mono16\n"), genicam::kGenicamPixelFormat},
+        OpenCase{"PixelFormatTheCameraLacks", FakeSettings("", "PixelFormat=Mono12\n"),
+                 genicam::kGenicamPixelFormat},
+        OpenCase{"DemosaicNeitherOnNorOff", FakeSettings("", "Demosaic=Maybe\n"), genicam::kGenicamBadKey},
         OpenCase{"NoSuchCamera", "[GenICam]\nCamera=Fake_9\n", genicam::kGenicamNotFound},
         OpenCase{"TooFewBuffers", FakeSettings("", "BufferCount=2\n"), genicam::kGenicamBadKey},
         OpenCase{"TimeOutNotANumber", FakeSettings("", "TimeoutMs=soon\n"), genicam::kGenicamBadKey},
@@ -213,7 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
                  genicam::kGenicamSizeMismatch},
         OpenCase{"WindowOutsideTheFrame",
                  FakeSettings("[Sensor]\nWidth=640\nHeight=480\n[Woi]\nWindow2=0,0,703,1\n"),
-                 imaging::kSettingsBadWindow},
+                 genicam::kGenicamSizeMismatch},
+        OpenCase{"MisspeltKey", FakeSettings("", "TrigerLine=Line0\n"), genicam::kGenicamBadKey},
+        OpenCase{"KeyOfTheSimulatedCamera", FakeSettings("", "Timeout=500\n"), genicam::kGenicamBadKey},
+        OpenCase{"NoCameraNamed", "[GenICam]\nTimeoutMs=500\n", genicam::kGenicamBadKey},
+        OpenCase{"FrameRateAboveTheCameras", FakeSettings("", "FrameRate=5000\n"),
+                 genicam::kGenicamFrameRate},
+        OpenCase{"FrameRateNotANumber", FakeSettings("", "FrameRate=fast\n"), genicam::kGenicamBadKey},
         OpenCase{"FileSyntaxAsForAnyCamera", FakeSettings("[Sensor\n"), imaging::kSettingsSyntax}),
     [](const ::testing::TestParamInfo<OpenCase>& row) { return std::string(row.param.name); });
 

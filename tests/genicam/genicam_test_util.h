@@ -61,12 +61,14 @@ inline std::uint8_t FakePixel(std::int64_t x, std::int64_t y, std::uint64_t fram
   return static_cast<std::uint8_t>((static_cast<std::uint64_t>(x + y) + frame) % 255);
 }
 
+// The buffer's pixels row after row, as bytes, whatever their type.
 inline std::vector<std::uint8_t> Pixels(components::IImageBuffer* buffer) {
   const components::PixelSpan p = buffer->GetPixels();
+  const std::size_t row = static_cast<std::size_t>(p.width) * components::BytesPerPixel(p.type);
   std::vector<std::uint8_t> out;
   for (int y = 0; y < p.height; ++y) {
     out.insert(out.end(), p.data + static_cast<std::size_t>(y) * p.stride,
-               p.data + static_cast<std::size_t>(y) * p.stride + p.width);
+               p.data + static_cast<std::size_t>(y) * p.stride + row);
   }
   return out;
 }

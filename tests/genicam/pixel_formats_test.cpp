@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "format_check.h"
+
 namespace {
 
 using components::PixelType;
@@ -270,6 +272,62 @@ TEST(PixelFormatsTest, NamesAreFoundWhateverTheirCaseAndNumbersToo) {
   EXPECT_EQ(FindPixelFormat(std::uint32_t{0x0210001F}), nullptr);  // YUV422Packed
 }
 
+TEST(PixelFormatsTest, TheFormatToOpenInOrTheReasonWhyNot) {
+  using genicam::CameraFormat;
+  const CameraFormat mono8{"Mono8", 0x01080001}, mono16{"Mono16", 0x01100007}, gb8{"BayerGB8", 0x0108000A},
+      yuv{"YUV422Packed", 0x0210001F}, rgb8_old{"RGB8Packed", 0x02180014};
+  struct Case {
+    const char* why;
+    const char* asked;
+    std::vector<CameraFormat> offered;
+    std::uint32_t current;
+    const char* set;                  // the camera's name set; null: refused
+    std::vector<const char*> reason;  // parts of the reason
+  };
+  const Case cases[] = {
+      {"nothing asked: the current one", "", {mono8, gb8}, gb8.code, "BayerGB8", {}},
+      {"nothing asked, the current one unusable: the first in the program's order",
+       "",
+       {yuv, gb8, mono16},
+       yuv.code,
+       "Mono16",
+       {}},
+      {"asked in another case", "mono16", {mono8, mono16}, mono8.code, "Mono16", {}},
+      {"asked by the usual name, the camera's older one set",
+       "RGB8",
+       {mono8, rgb8_old},
+       mono8.code,
+       "RGB8Packed",
+       {}},
+      {"asked, not offered: the usable ones listed",
+       "Mono12",
+       {yuv, mono16, mono8},
+       mono8.code,
+       nullptr,
+       {"Mono12", "このカメラにありません", "Mono8, Mono16"}},
+      {"asked, offered, not handled",
+       "yuv422packed",
+       {yuv, mono8},
+       mono8.code,
+       nullptr,
+       {"yuv422packed", "表示できません", "Mono8"}},
+      {"nothing usable at all", "", {yuv}, yuv.code, nullptr, {"YUV422Packed", "表示できません"}},
+      {"asked from a camera that names none", "Mono8", {}, 0, nullptr, {"Mono8", "使えるものはありません"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const genicam::FormatChoice got = genicam::ChooseFormat(c.asked, c.offered, c.current);
+    if (c.set) {
+      ASSERT_NE(got.format, nullptr) << got.reason;
+      EXPECT_EQ(got.camera_name, c.set);
+      EXPECT_EQ(got.format, FindPixelFormat(std::uint32_t{got.format->code}));
+    } else {
+      EXPECT_EQ(got.format, nullptr) << got.camera_name;
+      for (const char* part : c.reason) EXPECT_NE(got.reason.find(part), std::string::npos) << got.reason;
+    }
+  }
+}
+
 // ---- demosaicing ------------------------------------------------------------
 
 using Rgb = std::array<std::uint32_t, 3>;
@@ -406,38 +464,8 @@ TEST(PixelFormatsTest, SmallMosaicsGiveTheExpectedColours) {
   }
 }
 
-// The rule in its plainest form, pixel by pixel: the frame's inner pixels
-// take a faster path that must agree with it everywhere.
-std::vector<std::uint32_t> PlainDemosaic(const char* cell, const std::vector<std::uint8_t>& m, std::int32_t w,
-                                         std::int32_t h) {
-  const auto colour = [&](std::int32_t x, std::int32_t y) {
-    const char c = cell[(y % 2) * 2 + x % 2];
-    return c == 'R' ? 0 : c == 'G' ? 1 : 2;
-  };
-  std::vector<std::uint32_t> out;
-  for (std::int32_t y = 0; y < h; ++y) {
-    for (std::int32_t x = 0; x < w; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        if (colour(x, y) == c) {
-          out.push_back(m[y * w + x]);
-          continue;
-        }
-        std::uint32_t sum = 0, n = 0;
-        for (std::int32_t yy = std::max(0, y - 1); yy <= std::min(h - 1, y + 1); ++yy) {
-          for (std::int32_t xx = std::max(0, x - 1); xx <= std::min(w - 1, x + 1); ++xx) {
-            if (colour(xx, yy) == c) {
-              sum += m[yy * w + xx];
-              ++n;
-            }
-          }
-        }
-        out.push_back(n ? (sum + n / 2) / n : 0);
-      }
-    }
-  }
-  return out;
-}
-
+// The frame's inner pixels take a faster path than its edges: both must
+// agree with the rule in its plainest form everywhere.
 TEST(PixelFormatsTest, NoisyMosaicsMatchThePlainRuleEverywhere) {
   std::mt19937 random(17);
   const struct {
@@ -450,7 +478,9 @@ TEST(PixelFormatsTest, NoisyMosaicsMatchThePlainRuleEverywhere) {
       SCOPED_TRACE(std::string(o.format) + " " + std::to_string(w) + " x " + std::to_string(h));
       std::vector<std::uint8_t> m(static_cast<std::size_t>(w) * h);
       for (std::uint8_t& v : m) v = static_cast<std::uint8_t>(random());
-      EXPECT_EQ(Convert(*FindPixelFormat(o.format), true, m, w, h).samples, PlainDemosaic(o.cell, m, w, h));
+      const std::vector<std::uint8_t> plain = genicamtest::PlainDemosaic(o.cell, m.data(), w, h);
+      EXPECT_EQ(Convert(*FindPixelFormat(o.format), true, m, w, h).samples,
+                std::vector<std::uint32_t>(plain.begin(), plain.end()));
     }
   }
 }

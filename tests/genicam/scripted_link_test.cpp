@@ -2,10 +2,12 @@
 // demand (losing the connection, damaged or wrong frames, a coarse grid).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
+#include "genicam/pixel_formats.h"
 #include "genicam_test_util.h"
+#include "imaging/instant_clock.h"
 #include "imaging/register.h"
 #include "imaging/video_device.h"
 #include "platform/status.h"
@@ -27,16 +31,27 @@ using genicam::Frame;
 using genicam::LinkError;
 using genicam::WaitResult;
 
+constexpr std::uint32_t kMono8 = 0x01080001;
+
 // A camera that answers from a script and counts every call.
 struct Script {
   genicam::Geometry geometry{640, 480, 1, 1, 1, 1, 1, 1};
   std::deque<WaitResult> waits;  // one per Wait; empty: a good frame
   bool lost = false;
   std::int32_t frame_width = -1;  // -1: the region's size
-  bool mono8 = true;
+  std::vector<genicam::CameraFormat> formats{{"Mono8", kMono8}};
+  std::uint32_t current = kMono8;
+  std::string format_set;           // the name the device set
+  std::uint32_t sent = kMono8;      // the format of the frames
+  std::vector<std::uint8_t> frame;  // the frame's bytes; empty: 0x42 throughout
   int calls = 0;
   std::vector<std::uint8_t> pixels;
   genicam::Region region;
+  // Where set, a damaged frame takes this long to come, on this clock; each
+  // Wait's time-out is kept.
+  imaging::InstantClock* clock = nullptr;
+  std::chrono::microseconds damaged_after{0};
+  std::vector<std::int64_t> wait_timeouts_us;
 };
 Script* script = nullptr;
 
@@ -46,6 +61,17 @@ class ScriptedLink final : public CameraLink {
   LinkError GetGeometry(genicam::Geometry* g) override {
     ++script->calls;
     *g = script->geometry;
+    return {};
+  }
+  LinkError GetPixelFormats(std::vector<genicam::CameraFormat>* formats, std::uint32_t* current) override {
+    ++script->calls;
+    *formats = script->formats;
+    *current = script->current;
+    return {};
+  }
+  LinkError SetPixelFormat(const std::string& name) override {
+    ++script->calls;
+    script->format_set = name;
     return {};
   }
   LinkError SetRegion(const genicam::Region& r) override {
@@ -64,6 +90,11 @@ class ScriptedLink final : public CameraLink {
     *us = 9999.6;
     return Called();
   }
+  bool FrameRate(double*, double*, double*) override {
+    ++script->calls;
+    return false;
+  }
+  LinkError SetFrameRate(double) override { return Called(); }
   bool HasTriggerSource(const std::string&) override {
     ++script->calls;
     return true;
@@ -71,19 +102,25 @@ class ScriptedLink final : public CameraLink {
   LinkError SetTrigger(genicam::TriggerKind, const std::string&) override { return Called(); }
   LinkError SoftwareTrigger() override { return Called(); }
   void Drain() override { ++script->calls; }
-  WaitResult Wait(std::int64_t, Frame* frame, std::string* why) override {
+  WaitResult Wait(std::int64_t timeout_us, Frame* frame, std::string* why) override {
     ++script->calls;
+    script->wait_timeouts_us.push_back(timeout_us);
     WaitResult r = WaitResult::kFrame;
     if (!script->waits.empty()) {
       r = script->waits.front();
       script->waits.pop_front();
     }
     if (r == WaitResult::kIncomplete) *why = "damaged";
+    if (r == WaitResult::kIncomplete && script->clock) script->clock->Advance(script->damaged_after);
     if (r != WaitResult::kFrame) return r;
     const std::int32_t w = script->frame_width < 0 ? script->region.width : script->frame_width;
-    script->pixels.assign(static_cast<std::size_t>(w) * script->region.height, 0x42);
+    if (script->frame.empty()) {
+      script->pixels.assign(static_cast<std::size_t>(w) * script->region.height, 0x42);
+    } else {
+      script->pixels = script->frame;
+    }
     *frame =
-        Frame{script->pixels.data(), script->pixels.size(), w, script->region.height, 0, 0, 7, script->mono8};
+        Frame{script->pixels.data(), script->pixels.size(), w, script->region.height, 0, 0, 7, script->sent};
     return r;
   }
   void GiveBack() override {}
@@ -170,8 +207,8 @@ struct GrabCase {
   std::deque<WaitResult> waits;
   std::int32_t trigger_mode;
   std::int32_t frame_width;  // -1: right
-  bool mono8;
-  std::int32_t code;  // 0: the grab succeeds
+  std::uint32_t sent;        // the frame's pixel format
+  std::int32_t code;         // 0: the grab succeeds
 };
 void PrintTo(const GrabCase& c, std::ostream* os) { *os << c.name; }
 
@@ -184,7 +221,7 @@ TEST_P(GrabOutcome, TouchesTheBufferOnlyOnSuccess) {
   auto buffer = Marked(camera);
   s.waits = c.waits;
   s.frame_width = c.frame_width;
-  s.mono8 = c.mono8;
+  s.sent = c.sent;
   const bool failed = platform::Failed(camera->raw_Grab(buffer.get()));
   EXPECT_EQ(failed, c.code != 0);
   if (failed) {
@@ -202,15 +239,34 @@ constexpr auto kNone = WaitResult::kTimeout;
 INSTANTIATE_TEST_SUITE_P(
     , GrabOutcome,
     ::testing::Values(
-        GrabCase{"GoodFrame", {}, 0, -1, true, 0},
-        GrabCase{"DamagedThreeTimesThenGood", {kBad, kBad, kBad}, 0, -1, true, 0},
-        GrabCase{"DamagedFourTimes", {kBad, kBad, kBad, kBad}, 0, -1, true, genicam::kGenicamIncomplete},
-        GrabCase{"NoFrameInFreeRun", {kNone}, 0, -1, true, genicam::kGenicamGrabTimeout},
-        GrabCase{"NoFrameOnSoftwareTrigger", {kNone}, 1, -1, true, genicam::kGenicamGrabTimeout},
-        GrabCase{"NoExternalTrigger", {kNone}, 2, -1, true, imaging::kDeviceTriggerTimeout},
-        GrabCase{"FrameOfAnotherWidth", {}, 0, 320, true, genicam::kGenicamFrameMismatch},
-        GrabCase{"FrameNotMono8", {}, 0, -1, false, genicam::kGenicamFrameMismatch}),
+        GrabCase{"GoodFrame", {}, 0, -1, kMono8, 0},
+        GrabCase{"DamagedThreeTimesThenGood", {kBad, kBad, kBad}, 0, -1, kMono8, 0},
+        GrabCase{"DamagedFourTimes", {kBad, kBad, kBad, kBad}, 0, -1, kMono8, genicam::kGenicamIncomplete},
+        GrabCase{"NoFrameInFreeRun", {kNone}, 0, -1, kMono8, genicam::kGenicamGrabTimeout},
+        GrabCase{"NoFrameOnSoftwareTrigger", {kNone}, 1, -1, kMono8, genicam::kGenicamGrabTimeout},
+        GrabCase{"NoExternalTrigger", {kNone}, 2, -1, kMono8, imaging::kDeviceTriggerTimeout},
+        GrabCase{"FrameOfAnotherWidth", {}, 0, 320, kMono8, genicam::kGenicamFrameMismatch},
+        GrabCase{"FrameInAnotherFormat", {}, 0, -1, 0x01100007, genicam::kGenicamFrameMismatch}),
     [](const ::testing::TestParamInfo<GrabCase>& row) { return std::string(row.param.name); });
+
+// Damaged frames and their retries share the grab's one time-out: a grab
+// never waits longer than TimeoutMs (50 ms here), however slowly they come.
+TEST_F(ScriptedCamera, RetriesShareTheGrabsTimeout) {
+  auto clock = std::make_shared<imaging::InstantClock>();
+  imaging::ScopedDefaultClock scoped(clock);
+  s.clock = clock.get();
+  s.damaged_after = std::chrono::milliseconds(30);
+  auto camera = Open();
+  auto buffer = Marked(camera);
+  s.waits = {kBad, kBad, kBad};
+  s.wait_timeouts_us.clear();
+  const auto start = clock->Now();
+  EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete);
+  EXPECT_EQ(s.wait_timeouts_us, (std::vector<std::int64_t>{50000, 20000}));
+  EXPECT_LE(clock->Now() - start, std::chrono::milliseconds(60));
+  EXPECT_TRUE(Untouched(buffer.get()));
+}
 
 TEST_F(ScriptedCamera, ExposureComesBackToTheNearestMicrosecond) {
   auto camera = Open();
@@ -244,7 +300,7 @@ TEST_F(ScriptedCamera, ACoarseGridIsTheCamerasGridAndWindowsMustFitIt) {
       files.Write("off.ini", FakeSettings("[Woi]\nWindow0=32,0,95,1\n", "TimeoutMs=50\n"))));
   EXPECT_TRUE(platform::Failed(refused->raw_Open()));
   EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamSizeMismatch);
-  EXPECT_NE(refused->LastErrorText().find("window 0"), std::string::npos) << refused->LastErrorText();
+  EXPECT_NE(refused->LastErrorText().find("Window0"), std::string::npos) << refused->LastErrorText();
 }
 
 TEST_F(ScriptedCamera, TheDialogSaysInJapaneseThatTheCameraIsGone) {
@@ -267,6 +323,137 @@ TEST_F(ScriptedCamera, TheDialogSaysInJapaneseThatTheCameraIsGone) {
     EXPECT_NE(text.find("カメラとの接続が切れました。"), std::string::npos) << text;
   });
   ASSERT_TRUE(h.BodyRan());
+}
+
+// The formats a camera offers, what the file asks for, and what the device
+// sets and gives the buffer.
+TEST_F(ScriptedCamera, OpensInTheChosenFormatAndSetsUpItsBufferType) {
+  using components::PixelType;
+  const genicam::CameraFormat mono8{"Mono8", kMono8}, mono12p{"Mono12p", 0x010C0047},
+      rg12{"BayerRG12", 0x01100011}, rgb8{"RGB8Packed", 0x02180014};
+  struct Case {
+    const char* keys;
+    std::uint32_t current;
+    const char* set;  // null: refused with 213
+    PixelType type;
+    std::int32_t bits;
+  };
+  const Case cases[] = {
+      {"", kMono8, "Mono8", PixelType::kGray8, 8},
+      {"", mono12p.code, "Mono12p", PixelType::kGray16, 12},
+      {"PixelFormat=bayerrg12\n", kMono8, "BayerRG12", PixelType::kRgb8, 8},
+      {"PixelFormat=BayerRG12\nDemosaic=off\n", kMono8, "BayerRG12", PixelType::kGray16, 12},
+      {"PixelFormat=RGB8\n", kMono8, "RGB8Packed", PixelType::kRgb8, 8},
+      {"PixelFormat=Mono16\n", kMono8, nullptr, PixelType::kGray8, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    s.formats = {mono8, mono12p, rg12, rgb8};
+    s.current = c.current;
+    auto camera = platform::MakeComponent<genicam::GenicamDevice>(&ConnectScripted);
+    camera->SetVideoFile(platform::CountedString::FromText(
+        files.Write("format.ini", FakeSettings("", std::string("TimeoutMs=50\n") + c.keys))));
+    const bool opened = !platform::Failed(camera->raw_Open());
+    if (!c.set) {
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamPixelFormat);
+      EXPECT_NE(camera->LastErrorText().find("Mono8, Mono12p, BayerRG12, RGB8Packed"), std::string::npos)
+          << camera->LastErrorText();
+      continue;
+    }
+    ASSERT_TRUE(opened) << camera->LastErrorText();
+    EXPECT_EQ(s.format_set, c.set);
+    auto buffer = NewBuffer();
+    camera->SetupBuffer(buffer.get());
+    const components::PixelSpan p = buffer->GetPixels();
+    EXPECT_EQ(p.type, c.type);
+    EXPECT_EQ(p.bits, c.bits);
+    EXPECT_EQ(p.width, 640);
+  }
+}
+
+// Two pixels of 12 bits in three bytes, as Mono12p lays them out: the first
+// pixel's low byte, the second's low nibble above the first's high nibble,
+// the second's high byte.
+std::vector<std::uint8_t> Mono12pOf(const std::vector<std::uint16_t>& pixels) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < pixels.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(pixels[i] & 0xFF));
+    bytes.push_back(static_cast<std::uint8_t>(pixels[i] >> 8 | (pixels[i + 1] & 0x0F) << 4));
+    bytes.push_back(static_cast<std::uint8_t>(pixels[i + 1] >> 4));
+  }
+  return bytes;
+}
+
+TEST_F(ScriptedCamera, AMono12pFrameArrivesValueForValue) {
+  s.formats = {{"Mono12p", 0x010C0047}};
+  s.current = 0x010C0047;
+  s.sent = 0x010C0047;
+  auto camera = Open("[Sensor]\nWidth=64\nHeight=4\n");
+  ASSERT_TRUE(camera->IsOpen()) << camera->LastErrorText();
+  std::vector<std::uint16_t> want(64 * 4);
+  for (std::size_t i = 0; i < want.size(); ++i) want[i] = static_cast<std::uint16_t>((i * 331) % 4096);
+  s.frame = Mono12pOf(want);
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  const std::vector<std::uint8_t> got = Pixels(buffer.get());
+  ASSERT_EQ(got.size(), want.size() * 2);
+  std::vector<std::uint16_t> values(want.size());
+  std::memcpy(values.data(), got.data(), got.size());
+  EXPECT_EQ(values, want);
+}
+
+// CHUNK mode stacks the windows of the image that normal mode shows, in any
+// pixel type: what a window shows is that part of the whole image.
+TEST_F(ScriptedCamera, ChunkWindowsAreCutFromTheConvertedImageInEveryType) {
+  const struct {
+    genicam::CameraFormat format;
+    const char* keys;
+  } cases[] = {{{"Mono8", kMono8}, ""},
+               {{"Mono12p", 0x010C0047}, ""},
+               {{"BayerGR8", 0x01080008}, ""},
+               {{"BayerBG10", 0x0110000F}, "Demosaic=Off\n"},
+               {{"BGR8", 0x02180015}, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format.name);
+    s.formats = {c.format};
+    s.current = c.format.code;
+    s.sent = c.format.code;
+    // Windows 0 and 2 on, of different widths, window 0 the narrower.
+    auto camera = OpenDevice(
+        files.Write("chunk.ini", FakeSettings("[Sensor]\nWidth=128\nHeight=8\n[Woi]\nEnable0=1\nEnable1=0\n"
+                                              "Enable2=1\nWindow0=32,2,95,5\nWindow2=0,4,95,7\n",
+                                              std::string("TimeoutMs=50\n") + c.keys)),
+        &ConnectScripted);
+    ASSERT_TRUE(camera->IsOpen()) << camera->LastErrorText();
+    const genicam::PixelFormatInfo& f = *camera->PixelFormat();
+    std::mt19937 random(5);
+    s.frame.resize(genicam::FrameBytes(f, 128, 8));
+    for (std::uint8_t& b : s.frame) b = static_cast<std::uint8_t>(random());
+    auto whole = NewBuffer();
+    camera->SetupBuffer(whole.get());
+    camera->Grab(whole.get());
+    camera->SetWoiMode(1, 0);
+    auto chunk = NewBuffer();
+    camera->SetupBuffer(chunk.get());
+    camera->Grab(chunk.get());
+
+    const components::PixelSpan w = whole->GetPixels(), k = chunk->GetPixels();
+    ASSERT_EQ(k.type, w.type);
+    ASSERT_EQ(k.width, 96);
+    ASSERT_EQ(k.height, 4 + 4);
+    const std::size_t px = components::BytesPerPixel(w.type);
+    const auto rows_match = [&](std::int32_t chunk_row, std::int32_t x, std::int32_t y, std::int32_t width) {
+      const std::uint8_t* a = k.data + static_cast<std::size_t>(chunk_row) * k.stride;
+      const std::uint8_t* b = w.data + static_cast<std::size_t>(y) * w.stride + x * px;
+      const bool same = std::memcmp(a, b, width * px) == 0;
+      const bool black = std::all_of(a + width * px, a + k.width * px, [](std::uint8_t v) { return v == 0; });
+      return same && black;
+    };
+    for (std::int32_t r = 0; r < 4; ++r) EXPECT_TRUE(rows_match(r, 32, 2 + r, 64)) << "window 0 row " << r;
+    for (std::int32_t r = 0; r < 4; ++r) EXPECT_TRUE(rows_match(4 + r, 0, 4 + r, 96)) << "window 2 row " << r;
+  }
 }
 
 }  // namespace

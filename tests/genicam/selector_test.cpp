@@ -66,5 +66,40 @@ TEST(VideoDeviceSelector, ABadGenicamFileFailsWithItsNumber) {
   EXPECT_NE(selector->GetErrorText().find("BufferCount"), std::string::npos);
 }
 
+// A file with a [GenICam] section is a GenICam camera's, whatever it says:
+// one that names no camera, or misspells a key, fails instead of showing the
+// simulated camera's test chart.
+TEST(VideoDeviceSelector, AGenicamSectionNeverOpensTheSimulatedCamera) {
+  struct Case {
+    const char* text;
+    std::int32_t code;  // 0: any failure of the GenICam camera
+  };
+  Files files;
+  for (const Case& c :
+       {Case{"[GenICam]\nCamera=\n", 0}, Case{"[GenICam]\n", 0},
+        Case{"[GenICam]\nCamra=Fake_1\n", genicam::kGenicamBadKey},
+        Case{"[Sensor]\nWidth=1000\n[genicam]\nTimeout=500\nCamera=Fake_1\n", genicam::kGenicamBadKey}}) {
+    auto selector = platform::MakeComponent<genicam::VideoDeviceSelector>();
+    selector->SetVideoFile(platform::CountedString::FromText(files.Write("g.ini", c.text)));
+    EXPECT_TRUE(platform::Failed(selector->raw_Open())) << c.text;
+    EXPECT_TRUE(selector->genicam()) << c.text;
+    if (c.code != 0) {
+      EXPECT_EQ(selector->GetErrorCode(), c.code) << c.text;
+    }
+  }
+}
+
+TEST(VideoDeviceSelector, AnUnknownGenicamKeyIsNamedWithTheKnownOnes) {
+  Files files;
+  auto selector = platform::MakeComponent<genicam::VideoDeviceSelector>();
+  selector->SetVideoFile(platform::CountedString::FromText(
+      files.Write("typo.ini", "[GenICam]\n; a comment line\nCamera=Fake_1\nTrigerLine=Line1\n")));
+  EXPECT_TRUE(platform::Failed(selector->raw_Open()));
+  EXPECT_EQ(selector->GetErrorCode(), genicam::kGenicamBadKey);
+  const std::string text = selector->GetErrorText();
+  EXPECT_NE(text.find("TrigerLine"), std::string::npos) << text;
+  for (std::string_view known : genicam::kGenicamKeys) EXPECT_NE(text.find(known), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace genicamtest

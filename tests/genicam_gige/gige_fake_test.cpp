@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,11 +31,19 @@
 #include <thread>
 #include <vector>
 
+#include "capture/capture_dlg.h"
+#include "components/device_grid.h"
+#include "genicam/camera_link.h"
+#include "genicam/format_check.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
 #include "genicam/genicam_test_util.h"
+#include "genicam/video_device_selector.h"
+#include "genicam_gige/camera_description.h"
+#include "imaging/register.h"
 #include "imaging/video_device.h"
 #include "platform/status.h"
+#include "support/harness.h"
 
 namespace genicamtest {
 namespace {
@@ -60,12 +69,18 @@ std::optional<std::string> FindProgram(const std::string& name) {
 // The fake camera process; ended (TERM, then KILL) when it goes.
 class FakeProcess {
  public:
-  // Starts the fake on 127.0.0.1; lost_per_thousand > 0 drops stream packets.
-  bool Start(const std::string& program, int lost_per_thousand, std::string* why) {
+  // Starts the fake on 127.0.0.1; lost_per_thousand > 0 drops stream
+  // packets; a description file replaces the fake's own.
+  bool Start(const std::string& program, int lost_per_thousand, std::string* why,
+             const std::string& description = "") {
     std::vector<std::string> args = {program, "-i", "127.0.0.1", "-s", "ZC9TEST"};
     if (lost_per_thousand > 0) {
       args.push_back("-r");
       args.push_back(std::to_string(lost_per_thousand));
+    }
+    if (!description.empty()) {
+      args.push_back("-g");
+      args.push_back(description);
     }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -228,6 +243,7 @@ class GigeFake : public ::testing::Test {
     program_ = FindProgram(kFakeProgram);
     if (!program_) GTEST_SKIP() << kFakeProgram << " is not installed (package aravis-tools)";
     static const bool isolated = PrivateLoopback();
+    isolated_ = isolated;
     if (!isolated && !lock_.Take(std::chrono::seconds(45))) {
       GTEST_SKIP() << "another test run kept the fake camera's port for 45 s";
     }
@@ -240,7 +256,7 @@ class GigeFake : public ::testing::Test {
   platform::Ref<genicam::GenicamDevice> Start(const std::string& sections, const std::string& keys,
                                               int lost_per_thousand = 0) {
     std::string why;
-    if (!fake_.Start(*program_, lost_per_thousand, &why)) {
+    if (!fake_.Start(*program_, lost_per_thousand, &why, description_)) {
       skip_ = why;
       return {};
     }
@@ -265,7 +281,35 @@ class GigeFake : public ::testing::Test {
     return false;
   }
 
+  // The fake is started as the camera of cameras/NAME.txt from now on.
+  void Describe(const std::string& name) {
+    std::string why;
+    const std::optional<std::string> own = FakeCameraDescription(&why);
+    ASSERT_TRUE(own) << why;
+    std::ifstream in(std::string(ZC9_GIGE_CAMERAS_DIR) + "/" + name + ".txt");
+    ASSERT_TRUE(in) << name << ".txt is missing";
+    const std::string edits((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<std::string> xml = ApplyDescriptionEdits(*own, edits, &why);
+    ASSERT_TRUE(xml) << name << ".txt: " << why;
+    description_ = files.Write(name + ".xml", *xml);
+  }
+
+  // Opens the fake through a file with these sections and [GenICam] keys;
+  // the fake runs already. Failures are the test's to look at.
+  platform::Ref<genicam::GenicamDevice> OpenFile(const std::string& sections, const std::string& keys = "",
+                                                 bool woi = true) {
+    const std::string path =
+        files.Write("again.ini", std::string("[CameraInfo]\nWoiUsable=") + (woi ? "TRUE" : "FALSE") + "\n" +
+                                     sections + "\n[GenICam]\nCamera=127.0.0.1\n" + keys);
+    auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+    camera->SetVideoFile(platform::CountedString::FromText(path));
+    Open(camera.get());
+    return camera;
+  }
+
   std::optional<std::string> program_;
+  bool isolated_ = false;  // in a network of its own
+  std::string description_;
   std::string skip_;
   PortLock lock_;
   FakeProcess fake_;
@@ -398,6 +442,275 @@ TEST_F(GigeFake, ATriggerChangeOnAVanishingCameraLeavesNoErrorBehindAndTheCamera
   camera->Grab(buffer.get());
   const std::string log = capture.Text();
   EXPECT_EQ(log.find("GError set over the top"), std::string::npos) << log;
+}
+
+// What the program prints and exits with, run as a user runs it: without a
+// display, in this test's network.
+int RunProgram(const std::vector<std::string>& args, std::string* out) {
+  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" ZC9_PROGRAM "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return -1;
+  char piece[4096];
+  out->clear();
+  while (const std::size_t n = std::fread(piece, 1, sizeof piece, pipe)) out->append(piece, n);
+  const int status = ::pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(GigeFake, TheProgramListsTheCameraAndWritesAFileThatOpensIt) {
+  std::string why;
+  if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
+  std::string out;
+  int code = 1;
+  for (int attempt = 0; attempt < 5 && code != 0; ++attempt) code = RunProgram({"--list-cameras"}, &out);
+  if (code != 0 && out.find("見つかりません") != std::string::npos) {
+    GTEST_SKIP() << "the fake is not found on the loopback interface here: " << out;
+  }
+  ASSERT_EQ(code, 0) << out;
+  for (const char* part :
+       {"カメラ 1: Aravis-Fake-ZC9TEST", "Aravis Fake", "シリアル番号: ZC9TEST", "127.0.0.1",
+        "センサー: 2048 x 2048",
+        "使えるピクセルフォーマット: Mono8, Mono16, BayerRG8, BayerGR8, BayerGB8, BayerBG8, RGB8"}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  }
+  const std::string path = files.Path("written.ini");
+  ASSERT_EQ(RunProgram({"--write-settings", "", path}, &out), 0) << out;
+  auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+  camera->SetVideoFile(platform::CountedString::FromText(path));
+  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
+  EXPECT_EQ(camera->Settings().camera, "127.0.0.1") << "a GigE Vision camera is written by its address";
+  EXPECT_EQ(camera->GetTriggerSourceCount(), 2);
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  EXPECT_EQ(buffer->GetWidth(), 2048);
+}
+
+// Camera= left empty: the only camera found, else none or several refused
+// with the reason.
+TEST_F(GigeFake, AnEmptyCameraOpensTheOnlyOneFound) {
+  const std::string path = files.Write(
+      "any.ini", "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=512\nHeight=256\n[GenICam]\nCamera=\n");
+  auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+  camera->SetVideoFile(platform::CountedString::FromText(path));
+  if (isolated_) {  // elsewhere other cameras may answer on this machine's networks
+    EXPECT_TRUE(platform::Failed(camera->raw_Open()));
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNotFound);
+    EXPECT_NE(camera->LastErrorText().find("カメラが見つかりません"), std::string::npos)
+        << camera->LastErrorText();
+  }
+  std::string why;
+  if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
+  if (!Open(camera.get())) GTEST_SKIP() << "the fake is not found here: " << camera->LastErrorText();
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  EXPECT_EQ(camera->Readout(), (genicam::Region{0, 0, 512, 256}));
+  camera->Close();
+
+  genicam::EnableFakeCameras();  // now Fake_1 is found as well
+  EXPECT_TRUE(platform::Failed(camera->raw_Open()));
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNotFound);
+  for (const char* part : {"2 台", "127.0.0.1", "Fake_1", "Camera="}) {
+    EXPECT_NE(camera->LastErrorText().find(part), std::string::npos)
+        << part << ": " << camera->LastErrorText();
+  }
+}
+
+// A camera on a grid of 24 x 2: with no [Sensor] and no [Woi] it opens at
+// the largest frame it reads out, with default windows on its grid; sizes
+// are checked against its steps, not the simulated ZC9's.
+TEST_F(GigeFake, TheCamerasOwnStepsDecideTheFrameAndTheWindows) {
+  Describe("increment24");
+  START_OR_SKIP(camera, "", "");
+  std::int32_t w = 0, h = 0;
+  camera->ImageSize(&w, &h);
+  EXPECT_EQ(w, 2040) << "the largest multiple of 24 within 2048";
+  EXPECT_EQ(h, 2048);
+  const components::WoiGrid grid =
+      components::WoiGridOf(static_cast<components::IVideoDevice*>(camera.get()));
+  EXPECT_EQ(grid, (components::WoiGrid{24, 2, 48, 2}));
+  for (int n = 0; n < 16; ++n) {
+    auto rect = Rect(0, 0, 0, 0);
+    camera->GetWoiWindow(n, rect.get());
+    const imaging::WoiWindow win{
+        static_cast<std::int32_t>(rect->GetXs()), static_cast<std::int32_t>(rect->GetYs()),
+        static_cast<std::int32_t>(rect->GetXe()), static_cast<std::int32_t>(rect->GetYe())};
+    EXPECT_EQ(genicam::CheckWindow(win, grid, w, h), imaging::WindowFault::kNone) << "window " << n;
+  }
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  camera->Close();
+
+  struct Case {
+    const char* sections;
+    bool woi;
+    std::int32_t code;  // 0: opens
+  };
+  for (const Case& c : {Case{"", false, 0}, Case{"[Sensor]\nWidth=1008\nHeight=750\n", true, 0},
+                        Case{"[Sensor]\nWidth=1000\n", true, genicam::kGenicamSizeMismatch},
+                        Case{"[Sensor]\nHeight=751\n", true, genicam::kGenicamSizeMismatch},
+                        Case{"[Woi]\nWindow3=24,2,71,3\n", true, 0},
+                        Case{"[Woi]\nWindow3=32,2,95,3\n", true, genicam::kGenicamSizeMismatch}}) {
+    auto again = OpenFile(c.sections, "", c.woi);
+    EXPECT_EQ(again->GetErrorCode(), c.code) << c.sections << again->LastErrorText();
+    EXPECT_EQ(again->IsOpen(), c.code == 0) << c.sections;
+    if (c.code == genicam::kGenicamSizeMismatch) {
+      EXPECT_NE(again->LastErrorText().find("24"), std::string::npos) << again->LastErrorText();
+    }
+  }
+}
+
+// On a camera of steps of 1, any frame within the sensor opens (the
+// simulated ZC9 wants multiples of 32 across and of 2 down).
+TEST_F(GigeFake, AFrameOfAnySizeOpensOnACameraOfSteps1) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=1000\nHeight=751\n", "");
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  EXPECT_EQ(buffer->GetWidth(), 1000);
+  EXPECT_EQ(buffer->GetHeight(), 751);
+  EXPECT_EQ(buffer->GetPixels().data[750 * 1000 + 999], FakePixel(999, 750, camera->LastFrame()));
+}
+
+// A camera without offsets opens at its whole sensor; CHUNK windows are
+// crops of the full frame, also where ChunkReadout=Region asks for a region.
+// FrameRate= is refused, naming the missing feature.
+TEST_F(GigeFake, ACameraWithAFixedFrameOpensAndCropsTheWindows) {
+  Describe("fixed_frame");
+  START_OR_SKIP(camera, "", "");
+  camera->Close();
+  for (const char* readout : {"Crop", "Region"}) {
+    auto again =
+        OpenFile("[Woi]\nWindow0=5,3,104,52\nEnable0=1\n", std::string("ChunkReadout=") + readout + "\n");
+    ASSERT_TRUE(again->IsOpen()) << again->LastErrorText();
+    std::int32_t w = 0, h = 0;
+    again->ImageSize(&w, &h);
+    EXPECT_EQ(w, 1001);
+    EXPECT_EQ(h, 751);
+    again->SetWoiMode(1, 0);
+    auto buffer = NewBuffer();
+    again->SetupBuffer(buffer.get());
+    again->Grab(buffer.get());
+    EXPECT_EQ(again->Readout(), (genicam::Region{0, 0, 1001, 751})) << readout;
+    const components::PixelSpan p = buffer->GetPixels();
+    ASSERT_EQ(p.width, 100);
+    ASSERT_EQ(p.height, 50);
+    const std::uint64_t frame = again->LastFrame();
+    EXPECT_EQ(p.data[0], FakePixel(5, 3, frame)) << readout;
+    EXPECT_EQ(p.data[49 * p.stride + 99], FakePixel(104, 52, frame)) << readout;
+  }
+  auto rated = OpenFile("", "FrameRate=10\n");
+  EXPECT_EQ(rated->GetErrorCode(), genicam::kGenicamFrameRate);
+  EXPECT_NE(rated->LastErrorText().find("AcquisitionFrameRate"), std::string::npos) << rated->LastErrorText();
+}
+
+// The dialog shows whole milliseconds from 1 to 250: an exposure left
+// outside that is brought to the nearest one inside at opening, and a
+// camera that cannot reach it at all is refused with its limits.
+TEST_F(GigeFake, TheExposureAtOpeningIsOneTheDialogCanShow) {
+  START_OR_SKIP(camera, "", "");
+  for (const auto& [left, opened] :
+       {std::pair{500, 1000}, std::pair{300000, 250000}, std::pair{7000, 7000}}) {
+    camera->SetExposureTime(left);
+    camera->Close();
+    camera = OpenFile("");
+    ASSERT_TRUE(camera->IsOpen()) << camera->LastErrorText();
+    EXPECT_EQ(camera->GetExposureTime(), opened) << "left at " << left << " us";
+  }
+}
+
+TEST_F(GigeFake, ACameraWhoseExposureCannotReachAMillisecondIsRefusedWithItsLimits) {
+  Describe("short_exposure");
+  std::string why;
+  ASSERT_TRUE(fake_.Start(*program_, 0, &why, description_)) << why;
+  auto camera = OpenFile("");
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamExposureRange) << camera->LastErrorText();
+  EXPECT_NE(camera->LastErrorText().find("500"), std::string::npos) << camera->LastErrorText();
+}
+
+// FrameRate= sets the camera's rate, and with no TimeoutMs a grab waits
+// long enough for a slow camera's next frame.
+TEST_F(GigeFake, ASlowCamerasGrabWaitsForItsNextFrame) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=256\nHeight=64\n", "FrameRate=0.5\n");
+  EXPECT_GT(camera->Settings().timeout_ms, 2000) << "a frame comes every 2 s";
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  EXPECT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->LastErrorText();
+  camera->Close();
+  auto refused = OpenFile("", "FrameRate=5000\n");
+  EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamFrameRate);
+  EXPECT_NE(refused->LastErrorText().find("1000"), std::string::npos) << "the camera's bounds";
+}
+
+// The GigE Vision fake in each pixel format it offers: every pixel of the
+// shown buffer and of the saved files is the frame that came over the wire.
+TEST_F(GigeFake, EachFormatIsShownAndSavedPixelForPixel) {
+  std::string why;
+  if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
+  for (const FormatCase& c : kFakeFormats) {
+    SCOPED_TRACE(std::string(c.format) + (c.demosaic ? "" : " undemosaiced"));
+    const std::string path = files.Write(
+        "format.ini", std::string("[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=256\nHeight=64\n[GenICam]\n"
+                                  "Camera=127.0.0.1\nPixelFormat=") +
+                          c.format + "\n" + (c.demosaic ? "" : "Demosaic=Off\n"));
+    auto camera = platform::MakeComponent<genicam::GenicamDevice>(&ConnectRecording);
+    camera->SetVideoFile(platform::CountedString::FromText(path));
+    if (!Open(camera.get())) GTEST_SKIP() << "the fake does not answer: " << camera->LastErrorText();
+    auto buffer = NewBuffer();
+    camera->SetupBuffer(buffer.get());
+    camera->Grab(buffer.get());
+    CheckGrabbedFrame(c, buffer.get(), files.Root());
+  }
+}
+
+// A camera triggered only on its input line: the dialog's list offers free
+// run and the external trigger, the second entry sets the external mode, and
+// the device refuses the software trigger naming the missing source.
+TEST_F(GigeFake, TheTriggerListHoldsTheModesTheCameraHas) {
+  Describe("no_software_trigger");
+  std::string why;
+  ASSERT_TRUE(fake_.Start(*program_, 0, &why, description_)) << why;
+  testsupport::Harness h;
+  imaging::RegisterImagingComponents();
+  genicam::RegisterVideoDeviceSelector();
+  h.AgreeToTerms();
+  h.AnswerVideoFile(files.Write("line.ini",
+                                "[CameraInfo]\nWoiUsable=FALSE\n[Sensor]\nWidth=256\nHeight=64\n"
+                                "[GenICam]\nCamera=127.0.0.1\nTimeoutMs=300\n"));
+  h.Start([&](CCaptureDlg& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened) << (h.ui.Messages().empty() ? "" : h.ui.MessageTexts().front());
+    ASSERT_EQ(dlg.ComboGetCount(CCaptureDlg::kIdc_TriggerMode), 2);
+    EXPECT_EQ(dlg.ComboGetItemText(CCaptureDlg::kIdc_TriggerMode, 1), "外部トリガ(Ext)");
+    user.SelectComboItem(CCaptureDlg::kIdc_TriggerMode, 1);
+    EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
+    auto* selector = dynamic_cast<genicam::VideoDeviceSelector*>(dlg.m_device.get());
+    ASSERT_NE(selector, nullptr);
+    auto* camera = dynamic_cast<genicam::GenicamDevice*>(selector->current());
+    ASSERT_NE(camera, nullptr);
+    auto buffer = NewBuffer();
+    camera->SetupBuffer(buffer.get());
+    EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
+    EXPECT_EQ(camera->GetErrorCode(), imaging::kDeviceTriggerTimeout) << "it waits for the line";
+    EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNoSoftwareTrigger);
+    EXPECT_NE(camera->LastErrorText().find("Software"), std::string::npos) << camera->LastErrorText();
+  });
+}
+
+// With a fifth of the packets lost no frame comes whole: the grab fails
+// saying what became of the frames in words, not in Aravis's numbers.
+TEST_F(GigeFake, DamagedFramesAreToldInWords) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=1000\n", 200);
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete);
+  EXPECT_NE(camera->LastErrorText().find("パケットが欠けていました"), std::string::npos)
+      << camera->LastErrorText();
+  EXPECT_EQ(camera->LastErrorText().find("status"), std::string::npos) << camera->LastErrorText();
 }
 
 }  // namespace

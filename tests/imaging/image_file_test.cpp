@@ -1,13 +1,18 @@
 #include "imaging/image_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -496,6 +501,183 @@ TEST_F(ImageFileTest, AReadOnlyFileIsNotReplaced) {
   Ref<ImageFile> file = MakeComponent<ImageFile>();
   ASSERT_EQ(Save(file.get(), open, image.get()), platform::S_OK);
   EXPECT_EQ(ReadAll(open).substr(0, 2), "BM");
+}
+
+}  // namespace
+}  // namespace imaging
+
+namespace imaging {
+namespace {
+
+bool FolderHasUnnamedFiles(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+void MakeOld(const std::filesystem::path& file) {
+  const struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << file;
+}
+
+// A save killed halfway through writing, in a child process of its own: the
+// folder holds the old file and, only where the new file had to have a name,
+// that hidden file, which the next save into the folder removes once it is
+// stale (a fresh one may belong to a save still running).
+TEST_F(ImageFileTest, ASaveKilledMidWriteLeavesNothingThatOutlivesTheNextSave) {
+  const auto name = dir_.Write("keep.bmp", "the old picture");
+  Ref<ImageBuffer> image = Pattern(512, 512);
+  for (const ImageFile::TemporaryKind kind :
+       {ImageFile::TemporaryKind::kUnnamedWhereSupported, ImageFile::TemporaryKind::kNamed}) {
+    const bool unnamed = kind == ImageFile::TemporaryKind::kUnnamedWhereSupported;
+    if (unnamed && !FolderHasUnnamedFiles(dir_.path())) {
+      ADD_FAILURE() << "the test folder's file system has no unnamed files (O_TMPFILE)";
+      continue;
+    }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      bool told = false;
+      Ref<ImageFile> file = MakeComponent<ImageFile>(
+          [&](int fd, const void* data, std::size_t size) -> long {
+            const long n = ::write(fd, data, std::min<std::size_t>(size, 4096));
+            if (!told) {
+              told = ::write(ready[1], "w", 1) == 1;
+              for (;;) ::pause();  // killed here, halfway
+            }
+            return n;
+          },
+          ImageFile::SyncFn{}, kind);
+      file->raw_SetFileName(CountedString::FromText(name.string()));
+      file->raw_Save(image.get());
+      ::_exit(1);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child did not start writing";
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    std::vector<std::string> left = Listing();
+    EXPECT_EQ(ReadAll(name), "the old picture");
+    if (unnamed) {
+      EXPECT_EQ(left, std::vector<std::string>{"keep.bmp"}) << "an unnamed file goes with the process";
+      continue;
+    }
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].substr(0, 9), ".zc9save-");
+    // Fresh: it may be another save's, still being written.
+    Ref<ImageFile> next = MakeComponent<ImageFile>();
+    ASSERT_EQ(Save(next.get(), dir_ / "other.bmp", image.get()), platform::S_OK);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{left[0], "keep.bmp", "other.bmp"}));
+    MakeOld(dir_ / left[0]);
+    ASSERT_EQ(Save(next.get(), dir_ / "other.bmp", image.get()), platform::S_OK);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"keep.bmp", "other.bmp"}));
+    std::filesystem::remove(dir_ / "other.bmp");
+  }
+}
+
+// Only this program's own leftovers go: its exact name, a regular file of
+// this user, stale and locked by no save.
+TEST_F(ImageFileTest, OnlyStaleTemporaryFilesOfOursAreRemoved) {
+  struct Case {
+    const char* name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".zc9save-AbC123", true},  {".zc9save-AbC12", false},  {".zc9save-AbC1234", false},
+      {".zc9save-AbC12!", false}, {"zc9save-AbC123", false},  {".zc9save-AbC123.bmp", false},
+      {".zc9ini-AbC123", false},  {".zc9save-locked", false}, {".zc9save-linked", false},
+      {".zc9save-folder", false}, {".zc9save-others", false},
+  };
+  for (const Case& c : cases) dir_.Write(c.name, "left over");
+  std::filesystem::remove(dir_ / ".zc9save-linked");
+  std::filesystem::create_symlink(dir_ / ".zc9save-AbC12", dir_ / ".zc9save-linked");
+  std::filesystem::remove(dir_ / ".zc9save-folder");
+  std::filesystem::create_directory(dir_ / ".zc9save-folder");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((dir_ / ".zc9save-others").c_str(), 65534, 65534), 0);
+  }
+  for (const Case& c : cases) MakeOld(dir_ / c.name);
+  // A save still writing holds a lock on its file.
+  const int locked = ::open((dir_ / ".zc9save-locked").c_str(), O_RDONLY);
+  ASSERT_GE(locked, 0);
+  ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+
+  Ref<ImageFile> file = MakeComponent<ImageFile>();
+  Ref<ImageBuffer> image = Pattern(4, 2);
+  ASSERT_EQ(Save(file.get(), dir_ / "new.bmp", image.get()), platform::S_OK);
+  ::close(locked);
+  for (const Case& c : cases) {
+    if (std::string_view(c.name) == ".zc9save-others" && !root) continue;  // not ours only for root to make
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir_ / c.name)), !c.removed) << c.name;
+  }
+}
+
+// Saving over a file keeps what the user had made of it: its permission
+// bits, whatever the umask, and its symbolic links, also one that points to
+// no file yet. Hard links are not kept: writing into the file in place would
+// leave a partial picture under every name of it after a crash, so the name
+// saved to gets a new file and the other names keep the old one.
+TEST_F(ImageFileTest, SavingOverAFileKeepsItsPermissionsAndLinks) {
+  Ref<ImageBuffer> image = Pattern(4, 2);
+  const mode_t old_mask = ::umask(022);
+  for (const unsigned mode : {0600u, 0640u, 0604u, 0666u, 0755u, 02775u}) {
+    const auto name = dir_.Write("mode.bmp", "old");
+    ASSERT_EQ(::chmod(name.c_str(), mode), 0);
+    Ref<ImageFile> file = MakeComponent<ImageFile>();
+    ASSERT_EQ(Save(file.get(), name, image.get()), platform::S_OK) << std::oct << mode;
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    EXPECT_EQ(ReadAll(name).substr(0, 2), "BM");
+  }
+  ::umask(old_mask);
+
+  struct LinkCase {
+    const char* what;
+    std::string link_to;  // relative to the folder "links"
+    const char* written;  // the file that must hold the picture afterwards
+  };
+  const LinkCase links[] = {
+      {"to a file", "target.bmp", "target.bmp"},
+      {"dangling", "not-yet.bmp", "not-yet.bmp"},
+      {"dangling into a folder", "sub/not-yet.bmp", "sub/not-yet.bmp"},
+      {"to a link to a file", "second-link.bmp", "target.bmp"},
+  };
+  for (const LinkCase& c : links) {
+    std::filesystem::remove_all(dir_ / "links");
+    std::filesystem::create_directories(dir_ / "links" / "sub");
+    dir_.Write("links/target.bmp", "old");
+    std::filesystem::create_symlink("target.bmp", dir_ / "links" / "second-link.bmp");
+    std::filesystem::create_symlink(c.link_to, dir_ / "links" / "link.bmp");
+    Ref<ImageFile> file = MakeComponent<ImageFile>();
+    ASSERT_EQ(Save(file.get(), dir_ / "links" / "link.bmp", image.get()), platform::S_OK) << c.what;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "links" / "link.bmp")) << c.what;
+    EXPECT_EQ(std::filesystem::read_symlink(dir_ / "links" / "link.bmp"), c.link_to) << c.what;
+    EXPECT_EQ(ReadAll(dir_ / "links" / c.written).substr(0, 2), "BM") << c.what;
+  }
+  // A loop of links names no file.
+  std::filesystem::create_symlink("loop-b", dir_ / "loop-a");
+  std::filesystem::create_symlink("loop-a", dir_ / "loop-b");
+  Ref<ImageFile> looped = MakeComponent<ImageFile>();
+  EXPECT_TRUE(Failed(Save(looped.get(), dir_ / "loop-a", image.get())));
+  EXPECT_EQ(Code(looped.get()), kFileBadName);
+
+  const auto first = dir_.Write("first.bmp", "old");
+  std::filesystem::create_hard_link(first, dir_ / "second.bmp");
+  Ref<ImageFile> file = MakeComponent<ImageFile>();
+  ASSERT_EQ(Save(file.get(), first, image.get()), platform::S_OK);
+  EXPECT_EQ(ReadAll(first).substr(0, 2), "BM");
+  EXPECT_EQ(ReadAll(dir_ / "second.bmp"), "old");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/ini_text.h"
 #include "platform/system.h"
 #include "support/fifo_swap.h"
 
@@ -147,6 +148,10 @@ TEST_F(ProfileFile, ReadsTheValueTheWayAUserWroteIt) {
   for (const ProfileCase& c : cases) {
     const std::string path = Write(c.content);
     EXPECT_EQ(platform::ReadProfileString(c.section, c.key, "default", path), c.expected) << c.what;
+    // The index for many look-ups in one text answers alike.
+    const std::string text = platform::ReadProfileText(path);
+    EXPECT_EQ(platform::ini::ProfileIndex(text).ProfileString(c.section, c.key, "default"), c.expected)
+        << c.what << " (index)";
   }
 }
 

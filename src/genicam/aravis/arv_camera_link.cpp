@@ -50,6 +50,30 @@ LinkError Failure(std::int32_t code, std::string what, const ErrorSlot& error) {
 
 LinkError LostError() { return {kGenicamCameraLost, "the connection to the camera is lost"}; }
 
+// What became of a frame that did not come whole, in words.
+std::string StatusWords(ArvBufferStatus status) {
+  switch (status) {
+    case ARV_BUFFER_STATUS_SUCCESS:
+      return "届きました";
+    case ARV_BUFFER_STATUS_CLEARED:
+      return "空のまま戻されました";
+    case ARV_BUFFER_STATUS_TIMEOUT:
+      return "全部のパケットが届く前に時間切れになりました";
+    case ARV_BUFFER_STATUS_MISSING_PACKETS:
+      return "パケットが欠けていました";
+    case ARV_BUFFER_STATUS_WRONG_PACKET_ID:
+      return "番号の合わないパケットが届きました";
+    case ARV_BUFFER_STATUS_SIZE_MISMATCH:
+      return "バッファに収まらない大きさでした";
+    case ARV_BUFFER_STATUS_FILLING:
+      return "まだ受信中でした";
+    case ARV_BUFFER_STATUS_ABORTED:
+      return "受信が打ち切られました";
+    default:
+      return "不明な状態 (" + std::to_string(static_cast<int>(status)) + ") でした";
+  }
+}
+
 bool IsLoopback(std::string_view name) {
   return name.starts_with("127.") || name == "localhost" || name == "::1";
 }
@@ -109,11 +133,37 @@ class ArvCameraLink final : public CameraLink {
     if (e) return Failure(kGenicamSetupFailed, "the triggers cannot be cleared", e);
     arv_camera_set_acquisition_mode(camera_, ARV_ACQUISITION_MODE_CONTINUOUS, e.Fresh());
     if (e) return Failure(kGenicamSetupFailed, "continuous acquisition cannot be chosen", e);
-    arv_camera_set_pixel_format_from_string(camera_, options_.pixel_format.c_str(), e.Fresh());
-    if (e) return Failure(kGenicamPixelFormat, "the camera does not offer " + options_.pixel_format, e);
-    if (arv_camera_get_pixel_format(camera_, e.Fresh()) != ARV_PIXEL_FORMAT_MONO_8) {
-      return Failure(kGenicamPixelFormat, "the camera did not take " + options_.pixel_format, e);
+    return {};
+  }
+
+  LinkError GetPixelFormats(std::vector<CameraFormat>* formats, std::uint32_t* current) override {
+    if (Lost()) return LostError();
+    ErrorSlot e;
+    formats->clear();
+    *current = arv_camera_get_pixel_format(camera_, e.Fresh());
+    if (e) return Failure(kGenicamPixelFormat, "the camera's pixel format cannot be read", e);
+    guint n_codes = 0, n_names = 0;
+    gint64* codes = arv_camera_dup_available_pixel_formats(camera_, &n_codes, e.Fresh());
+    const char** names =
+        e ? nullptr : arv_camera_dup_available_pixel_formats_as_strings(camera_, &n_names, e.Fresh());
+    // Both lists come from the same entries in the same order.
+    if (!e && codes && names && n_codes == n_names) {
+      for (guint i = 0; i < n_codes; ++i) {
+        if (names[i]) formats->push_back({names[i], static_cast<std::uint32_t>(codes[i])});
+      }
     }
+    g_free(codes);
+    g_free(names);
+    if (e) return Failure(kGenicamPixelFormat, "the camera's pixel formats cannot be read", e);
+    return {};
+  }
+
+  LinkError SetPixelFormat(const std::string& name) override {
+    if (Lost()) return LostError();
+    StopStream();
+    ErrorSlot e;
+    arv_camera_set_pixel_format_from_string(camera_, name.c_str(), e.Fresh());
+    if (e) return Failure(kGenicamPixelFormat, "the camera refused the pixel format " + name, e);
     return {};
   }
 
@@ -121,8 +171,10 @@ class ArvCameraLink final : public CameraLink {
     if (Lost()) return LostError();
     ErrorSlot e;
     arv_camera_get_sensor_size(camera_, &g->sensor_width, &g->sensor_height, e.Fresh());
-    if (!e) g->x_step = arv_camera_get_x_offset_increment(camera_, e.Fresh());
-    if (!e) g->y_step = arv_camera_get_y_offset_increment(camera_, e.Fresh());
+    g->has_offsets = HasFeature("OffsetX") && HasFeature("OffsetY");
+    hasOffsets_ = g->has_offsets;
+    if (!e && g->has_offsets) g->x_step = arv_camera_get_x_offset_increment(camera_, e.Fresh());
+    if (!e && g->has_offsets) g->y_step = arv_camera_get_y_offset_increment(camera_, e.Fresh());
     if (!e) g->width_step = arv_camera_get_width_increment(camera_, e.Fresh());
     if (!e) g->height_step = arv_camera_get_height_increment(camera_, e.Fresh());
     gint max = 0;
@@ -136,12 +188,22 @@ class ArvCameraLink final : public CameraLink {
     if (Lost()) return LostError();
     StopStream();
     ErrorSlot e;
-    // Offsets to 0 first, so the new size is always allowed.
-    arv_camera_set_region(camera_, 0, 0, r.width, r.height, e.Fresh());
-    if (!e && (r.x != 0 || r.y != 0)) arv_camera_set_region(camera_, r.x, r.y, r.width, r.height, e.Fresh());
-    if (e) return Failure(kGenicamFeatureFailed, "the camera refused the region", e);
     Region got;
-    arv_camera_get_region(camera_, &got.x, &got.y, &got.width, &got.height, e.Fresh());
+    if (hasOffsets_) {
+      // Offsets to 0 first, so the new size is always allowed.
+      arv_camera_set_region(camera_, 0, 0, r.width, r.height, e.Fresh());
+      if (!e && (r.x != 0 || r.y != 0))
+        arv_camera_set_region(camera_, r.x, r.y, r.width, r.height, e.Fresh());
+      if (e) return Failure(kGenicamFeatureFailed, "the camera refused the region", e);
+      arv_camera_get_region(camera_, &got.x, &got.y, &got.width, &got.height, e.Fresh());
+    } else {
+      // A frame fixed at the sensor's corner: only its size can change.
+      arv_camera_set_integer(camera_, "Width", r.width, e.Fresh());
+      if (!e) arv_camera_set_integer(camera_, "Height", r.height, e.Fresh());
+      if (e) return Failure(kGenicamFeatureFailed, "the camera refused the frame size", e);
+      got.width = static_cast<std::int32_t>(arv_camera_get_integer(camera_, "Width", e.Fresh()));
+      if (!e) got.height = static_cast<std::int32_t>(arv_camera_get_integer(camera_, "Height", e.Fresh()));
+    }
     if (e) return Failure(kGenicamFeatureFailed, "the region cannot be read back", e);
     if (!(got == r)) return {kGenicamFeatureFailed, "the camera changed the region it was given"};
     return StartStream();
@@ -171,8 +233,28 @@ class ArvCameraLink final : public CameraLink {
     return {};
   }
 
+  bool FrameRate(double* fps, double* min_fps, double* max_fps) override {
+    if (Lost() || !HasFeature("AcquisitionFrameRate")) return false;
+    ErrorSlot e;
+    arv_camera_get_float_bounds(camera_, "AcquisitionFrameRate", min_fps, max_fps, e.Fresh());
+    if (!e) *fps = arv_camera_get_float(camera_, "AcquisitionFrameRate", e.Fresh());
+    return !e;
+  }
+
+  LinkError SetFrameRate(double fps) override {
+    if (Lost()) return LostError();
+    ErrorSlot e;
+    // Some cameras only follow the rate while it is enabled.
+    if (HasFeature("AcquisitionFrameRateEnable"))
+      arv_camera_set_boolean(camera_, "AcquisitionFrameRateEnable", TRUE, e.Fresh());
+    if (!e) arv_camera_set_float(camera_, "AcquisitionFrameRate", fps, e.Fresh());
+    if (e) return Failure(kGenicamFrameRate, "the camera refused the frame rate", e);
+    return {};
+  }
+
   bool HasTriggerSource(const std::string& source) override {
     if (Lost() || source.empty()) return false;
+    if (source == kSoftwareSource && !HasFeature("TriggerSoftware")) return false;
     guint n = 0;
     const char** sources = arv_camera_dup_available_trigger_sources(camera_, &n, nullptr);
     bool found = false;
@@ -192,7 +274,7 @@ class ArvCameraLink final : public CameraLink {
     }
     if (!e && kind != TriggerKind::kOff) {
       arv_camera_set_string(camera_, "TriggerSource",
-                            kind == TriggerKind::kSoftware ? "Software" : line.c_str(), e.Fresh());
+                            kind == TriggerKind::kSoftware ? kSoftwareSource : line.c_str(), e.Fresh());
     }
     if (!e)
       arv_camera_set_string(camera_, "TriggerMode", kind == TriggerKind::kOff ? "Off" : "On", e.Fresh());
@@ -233,7 +315,12 @@ class ArvCameraLink final : public CameraLink {
     const ArvBufferStatus status = arv_buffer_get_status(b);
     if (status != ARV_BUFFER_STATUS_SUCCESS ||
         arv_buffer_get_payload_type(b) != ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
-      if (why) *why = "frame status " + std::to_string(static_cast<int>(status));
+      if (why) {
+        *why = status != ARV_BUFFER_STATUS_SUCCESS
+                   ? "フレームは" + StatusWords(status)
+                   : "画像ではないデータ (種類 " +
+                         std::to_string(static_cast<int>(arv_buffer_get_payload_type(b))) + ") が届きました";
+      }
       arv_stream_push_buffer(stream_, b);
       return WaitResult::kIncomplete;
     }
@@ -246,7 +333,7 @@ class ArvCameraLink final : public CameraLink {
     frame->x = arv_buffer_get_image_x(b);
     frame->y = arv_buffer_get_image_y(b);
     frame->id = arv_buffer_get_frame_id(b);
-    frame->mono8 = arv_buffer_get_image_pixel_format(b) == ARV_PIXEL_FORMAT_MONO_8;
+    frame->pixel_format = arv_buffer_get_image_pixel_format(b);
     return WaitResult::kFrame;
   }
 
@@ -256,6 +343,8 @@ class ArvCameraLink final : public CameraLink {
   }
 
  private:
+  bool HasFeature(const char* name) { return arv_camera_is_feature_available(camera_, name, nullptr); }
+
   void StopStream() {
     GiveBack();
     if (!stream_) return;
@@ -292,20 +381,104 @@ class ArvCameraLink final : public CameraLink {
   LostFlag lost_;
   ArvStream* stream_ = nullptr;
   ArvBuffer* held_ = nullptr;
+  bool hasOffsets_ = true;
 };
+
+std::string Text(const char* s) { return s ? s : ""; }
+
+// The camera of this name, or with an empty name the only one found.
+ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* error) {
+  *opened = name;
+  if (name.empty()) {
+    const std::vector<FoundCamera> found = FindCameras(false);
+    if (found.size() != 1) {
+      std::string text;
+      if (found.empty()) {
+        text = "カメラが見つかりません。電源とケーブルを確かめてください。";
+      } else {
+        text = "カメラが " + std::to_string(found.size()) + " 台見つかりました（";
+        for (std::size_t i = 0; i < found.size(); ++i) {
+          text += (i ? "、" : "") + found[i].open_name;
+          if (found[i].open_name != found[i].id) text += " " + found[i].id;
+        }
+        text += "）。[GenICam] の Camera= にどれかを書いてください。";
+      }
+      *error = {kGenicamNotFound, text};
+      return nullptr;
+    }
+    *opened = found.front().open_name;
+  }
+  if (opened->starts_with("Fake_")) arv_enable_interface("Fake");
+  ErrorSlot e;
+  ArvCamera* camera = arv_camera_new(opened->c_str(), e.Fresh());
+  if (!camera) *error = Failure(kGenicamNotFound, "no camera \"" + *opened + "\" could be opened", e);
+  return camera;
+}
 
 }  // namespace
 
+std::vector<FoundCamera> FindCameras(bool describe) {
+  arv_update_device_list();
+  std::vector<FoundCamera> found;
+  const unsigned n = arv_get_n_devices();
+  for (unsigned i = 0; i < n; ++i) {
+    FoundCamera c;
+    c.id = Text(arv_get_device_id(i));
+    c.vendor = Text(arv_get_device_vendor(i));
+    c.model = Text(arv_get_device_model(i));
+    c.serial = Text(arv_get_device_serial_nbr(i));
+    c.address = Text(arv_get_device_address(i));
+    c.protocol = Text(arv_get_device_protocol(i));
+    // By id, a GigE Vision camera may be reached through another interface
+    // than the one it answered on.
+    c.open_name = c.protocol == "GigEVision" && !c.address.empty() ? c.address : c.id;
+    if (describe) {
+      LinkError e;
+      if (!DescribeCamera(c.open_name, &c, &e)) c.why_not = e.text;
+    }
+    found.push_back(std::move(c));
+  }
+  return found;
+}
+
+bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error) {
+  *error = {};
+  std::string opened;
+  ArvCamera* camera = OpenCamera(name, &opened, error);
+  if (!camera) return false;
+  if (c->open_name.empty()) c->open_name = opened;
+  ErrorSlot e;
+  const auto fill = [&](std::string* field, const char* value) {
+    if (field->empty()) *field = Text(value);
+  };
+  fill(&c->vendor, arv_camera_get_vendor_name(camera, e.Fresh()));
+  fill(&c->model, arv_camera_get_model_name(camera, e.Fresh()));
+  fill(&c->serial, arv_camera_get_device_serial_number(camera, e.Fresh()));
+  fill(&c->id, arv_camera_get_device_id(camera, e.Fresh()));
+  guint n = 0;
+  const char** sources = arv_camera_dup_available_trigger_sources(camera, &n, e.Fresh());
+  for (guint i = 0; sources && i < n; ++i) {
+    if (sources[i]) c->trigger_sources.emplace_back(sources[i]);
+  }
+  g_free(sources);
+  // Asked through a link that was never prepared, so nothing is changed.
+  ArvCameraLink link(camera, LinkOptions{opened});
+  if ((*error = link.GetGeometry(&c->geometry)) ||
+      (*error = link.GetPixelFormats(&c->formats, &c->current_format))) {
+    return false;
+  }
+  c->described = true;
+  return true;
+}
+
+void EnableFakeCameras() { arv_enable_interface("Fake"); }
+
 std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError* error) {
   *error = {};
-  if (options.camera.starts_with("Fake_")) arv_enable_interface("Fake");
-  ErrorSlot e;
-  ArvCamera* camera = arv_camera_new(options.camera.c_str(), e.Fresh());
-  if (!camera) {
-    *error = Failure(kGenicamNotFound, "no camera \"" + options.camera + "\" could be opened", e);
-    return nullptr;
-  }
-  auto link = std::make_unique<ArvCameraLink>(camera, options);
+  LinkOptions used = options;
+  ArvCamera* camera = OpenCamera(options.camera, &used.camera, error);
+  if (!camera) return nullptr;
+  auto link = std::make_unique<ArvCameraLink>(camera, used);
   if (LinkError failed = link->Prepare()) {
     *error = std::move(failed);
     return nullptr;

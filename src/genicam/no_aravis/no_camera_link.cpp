@@ -12,4 +12,13 @@ std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions&, LinkError* error) 
 
 bool GenicamAvailable() { return false; }
 
+std::vector<FoundCamera> FindCameras(bool) { return {}; }
+
+bool DescribeCamera(const std::string&, FoundCamera*, LinkError* error) {
+  ConnectCamera({}, error);
+  return false;
+}
+
+void EnableFakeCameras() {}
+
 }  // namespace genicam

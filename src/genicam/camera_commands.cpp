@@ -1,0 +1,221 @@
+#include "genicam/camera_commands.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <numeric>
+#include <string_view>
+
+#include "genicam/genicam_device.h"
+#include "genicam/pixel_formats.h"
+#include "imaging/video_settings.h"
+#include "platform/file_replace.h"
+
+namespace genicam {
+namespace {
+
+constexpr std::string_view kProgram = "VideoZC9WOI";
+
+// A camera's own words go into a line of text: no control characters.
+std::string OneLine(std::string_view text) {
+  std::string line;
+  for (const char c : text) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+  return line;
+}
+
+std::string Joined(const std::vector<std::string>& items, std::string_view with = ", ") {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) text += with;
+    text += items[i];
+  }
+  return text;
+}
+
+std::string FormatName(const FoundCamera& c, std::uint32_t code) {
+  for (const CameraFormat& f : c.formats) {
+    if (f.code == code) return f.name;
+  }
+  const PixelFormatInfo* known = FindPixelFormat(code);
+  return known ? std::string(known->name) : "?";
+}
+
+// The largest multiple of `step` not above `v`.
+std::int32_t Down(std::int32_t v, std::int32_t step) { return v / step * step; }
+std::int32_t Up(std::int32_t v, std::int32_t step) { return (v + step - 1) / step * step; }
+
+// The trigger input trigger mode 2 should use: Line0 where there is one,
+// else the first line, else the first source that is not the software one.
+std::string TriggerInput(const std::vector<std::string>& sources) {
+  for (const std::string& s : sources) {
+    if (s == "Line0") return s;
+  }
+  for (const std::string& s : sources) {
+    if (s.starts_with("Line")) return s;
+  }
+  for (const std::string& s : sources) {
+    if (s != "Software") return s;
+  }
+  return {};
+}
+
+int ListCameras(std::ostream& out, std::ostream& err) {
+  const std::vector<FoundCamera> cameras = FindCameras(true);
+  if (cameras.empty()) {
+    err << (GenicamAvailable() ? "カメラが見つかりません。電源とケーブル（GigE Vision のカメラでは"
+                                 "ネットワークの設定）を確かめてください。\n"
+                               : "このプログラムは GenICam カメラに対応せずに作られています"
+                                 "（Aravis 0.8.20 以降が必要です）。\n");
+    return 1;
+  }
+  out << CameraListText(cameras);
+  out.flush();
+  return out ? 0 : 1;
+}
+
+int WriteSettings(const std::string& name, const std::string& file, bool force, std::ostream& out,
+                  std::ostream& err) {
+  FoundCamera camera;
+  LinkError e;
+  if (!DescribeCamera(name, &camera, &e)) {
+    err << kProgram << ": " << (name.empty() ? "" : "カメラ " + name + ": ") << e.text << "\n";
+    return 1;
+  }
+  std::string why;
+  const std::string text = SettingsFileText(camera, name.empty() ? camera.open_name : name, &why);
+  if (text.empty()) {
+    err << kProgram << ": " << why << "\n";
+    return 1;
+  }
+  if (const int error = platform::WriteNewFile(file, text, force); error != 0) {
+    if (error == EEXIST && !force) {
+      err << kProgram << ": " << file << " はもうあります。置き換えるには --force を付けてください。\n";
+    } else {
+      err << kProgram << ": " << file << " を書けません: " << platform::SystemErrorText(error) << "\n";
+    }
+    return 1;
+  }
+  out << file << " に " << OneLine(camera.vendor + " " + camera.model) << " の設定を書きました。\n";
+  out.flush();
+  return out ? 0 : 1;
+}
+
+}  // namespace
+
+std::string CameraListText(const std::vector<FoundCamera>& cameras) {
+  std::string text;
+  for (std::size_t i = 0; i < cameras.size(); ++i) {
+    const FoundCamera& c = cameras[i];
+    text += "カメラ " + std::to_string(i + 1) + ": " + OneLine(c.id) + "\n";
+    text += "  メーカーと型式: " + OneLine(c.vendor + " " + c.model) + "\n";
+    text += "  シリアル番号: " + OneLine(c.serial) + "\n";
+    text += "  アドレス: " + OneLine(c.address) +
+            (c.protocol.empty() ? "" : " (" + OneLine(c.protocol) + ")") + "\n";
+    text += "  設定ファイルの Camera=: " + OneLine(c.open_name) + "\n";
+    if (!c.described) {
+      text += "  開けません: " + OneLine(c.why_not) + "\n";
+      continue;
+    }
+    text += "  センサー: " + std::to_string(c.geometry.sensor_width) + " x " +
+            std::to_string(c.geometry.sensor_height) + "\n";
+    const std::vector<std::string> usable = UsableFormats(c.formats);
+    text +=
+        "  使えるピクセルフォーマット: " + (usable.empty() ? std::string("なし") : OneLine(Joined(usable))) +
+        "（いま " + OneLine(FormatName(c, c.current_format)) + "）\n";
+  }
+  return text;
+}
+
+std::string SettingsFileText(const FoundCamera& c, const std::string& name, std::string* why) {
+  const FormatChoice format = ChooseFormat("", c.formats, c.current_format);
+  if (!format.format) {
+    *why = format.reason;
+    return {};
+  }
+  const Geometry& g = c.geometry;
+  const components::WoiGrid grid = GridOf(g);
+  // The frame: as much of the sensor as the file's limits allow, in sizes
+  // both the file and the camera take.
+  const std::int32_t width_step = std::lcm(imaging::kWoiColumnStep, std::max(1, g.width_step));
+  const std::int32_t height_step = std::lcm(imaging::kWoiRowStep, std::max(1, g.height_step));
+  const std::int32_t width = Down(std::min(g.sensor_width, imaging::kMaxSensorWidth), width_step);
+  std::int32_t height = Down(std::min(g.sensor_height, imaging::kMaxSensorHeight), height_step);
+  height = std::min<std::int32_t>(
+      height, Down(static_cast<std::int32_t>(imaging::kMaxSensorPixels / std::max(width, 1)), height_step));
+  if (width < std::max(imaging::kMinSensorWidth, g.min_width) ||
+      height < std::max(imaging::kMinSensorHeight, g.min_height)) {
+    *why = "このカメラのセンサー（" + std::to_string(g.sensor_width) + " x " +
+           std::to_string(g.sensor_height) + "）からは設定ファイルに書ける大きさの画像が取れません。";
+    return {};
+  }
+  // The windows: a 4 x 4 layout on both grids, the file's and the camera's.
+  const std::int32_t column_step = std::lcm(imaging::kWoiColumnStep, grid.column_step);
+  const std::int32_t row_step = std::lcm(imaging::kWoiRowStep, grid.row_step);
+  const std::int32_t cell_w = std::max(Down(width / 4, column_step),
+                                       Up(std::max(imaging::kWoiMinWidth, grid.min_width), column_step));
+  const std::int32_t cell_h =
+      std::max(Down(height / 4, row_step), Up(std::max(2, grid.min_height), row_step));
+  const bool woi = cell_w <= width && cell_h <= height;
+
+  const std::string model = OneLine(c.vendor + " " + c.model).substr(0, 63);
+  std::string t;
+  t += "; Video settings file for the GenICam camera " + model + " (serial " + OneLine(c.serial) + "),\n";
+  t += "; written by " + std::string(kProgram) +
+       " --write-settings. docs/video-settings.md lists every key.\n\n";
+  t += "[CameraInfo]\nModel=" + model + "\n";
+  t += woi ? "WoiUsable=TRUE\n\n"
+           : "; The camera's grid leaves no room for WOI windows in this frame.\nWoiUsable=FALSE\n\n";
+  t += "[GenICam]\nCamera=" + OneLine(name) + "\n";
+  if (const std::string line = TriggerInput(c.trigger_sources); !line.empty()) {
+    t += "; The camera's trigger sources: " + OneLine(Joined(c.trigger_sources)) + ".\n";
+    t += "TriggerLine=" + OneLine(line) + "\n";
+  } else {
+    t += "; The camera has no trigger input: trigger mode 2 is not offered.\n";
+  }
+  t += "; The camera's formats the program can use: " + OneLine(Joined(UsableFormats(c.formats))) + ".\n";
+  t += "PixelFormat=" + OneLine(format.camera_name) + "\n\n";
+  t += "[Sensor]\n; The camera's sensor is " + std::to_string(g.sensor_width) + " x " +
+       std::to_string(g.sensor_height) + "; its WOI grid: offsets and sizes in steps of " +
+       std::to_string(grid.column_step) + " x " + std::to_string(grid.row_step) + ", at least " +
+       std::to_string(grid.min_width) + " x " + std::to_string(grid.min_height) + ".\n";
+  t += "Width=" + std::to_string(width) + "\nHeight=" + std::to_string(height) + "\n";
+  if (woi) {
+    t += "\n[Woi]\n; Sixteen windows of " + std::to_string(cell_w) + " x " + std::to_string(cell_h) +
+         " in four rows of four, window 0 on.\n";
+    const std::int32_t last_x = Down(width - cell_w, column_step), last_y = Down(height - cell_h, row_step);
+    for (std::int32_t n = 0; n < imaging::kWoiWindowCount; ++n) {
+      const std::int32_t xs = std::min(n % 4 * cell_w, last_x), ys = std::min(n / 4 * cell_h, last_y);
+      t += "Window" + std::to_string(n) + "=" + std::to_string(xs) + "," + std::to_string(ys) + "," +
+           std::to_string(xs + cell_w - 1) + "," + std::to_string(ys + cell_h - 1) + "\n";
+      t += "Enable" + std::to_string(n) + "=" + (n == 0 ? "1" : "0") + "\n";
+    }
+  }
+  return t;
+}
+
+std::optional<int> AnswerCameraCommands(std::span<char* const> args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string_view> a;
+  for (std::size_t i = 1; i < args.size() && args[i]; ++i) a.emplace_back(args[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--list-cameras") return ListCameras(out, err);
+    if (a[i] != "--write-settings") continue;
+    std::vector<std::string> operands;
+    bool force = false;
+    for (std::size_t j = i + 1; j < a.size(); ++j) {
+      if (a[j] == "--force") {
+        force = true;
+      } else {
+        operands.emplace_back(a[j]);
+      }
+    }
+    if (operands.size() != 2 || operands[1].empty()) {
+      err << "Usage: " << kProgram << " --write-settings CAMERA FILE [--force]\n"
+          << "  CAMERA: as Camera= of a settings file (an id, address or MAC that --list-cameras shows);\n"
+          << "  \"\" for the only camera found.\n";
+      return 2;
+    }
+    return WriteSettings(operands[0], operands[1], force, out, err);
+  }
+  return std::nullopt;
+}
+
+}  // namespace genicam

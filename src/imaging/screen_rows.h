@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+namespace imaging {
+
+// The rows of the view's screen image: each screen column shows the frame's
+// pixel in the column that `columns` names for it (the zoom and the scroll
+// made that table), as an opaque 0xFFRRGGBB word.
+
+// Which code makes the rows. kBest is AVX2 where the processor has it, else
+// the scalar loop; the others are there to compare the two.
+enum class RowPath { kBest, kScalar, kAvx2 };
+
+// Whether this build and this processor can run `path`.
+bool RowPathAvailable(RowPath path);
+
+// Whether each screen column shows the next frame column (a row at its own
+// size, scrolled or not): columns only ever grow by 0 or 1 from one to the
+// next, so the whole width more one says so.
+bool ColumnsInOrder(const int* columns, int width);
+
+// One screen row of `width` pixels from an 8-bit grey frame row. `inOrder`
+// is ColumnsInOrder of the table: eight neighbouring greys are then one load.
+void GreyToScreenRow(const std::uint8_t* in, const int* columns, int width, bool inOrder, std::uint32_t* out,
+                     RowPath path = RowPath::kBest);
+
+// The same from a row of opaque 0xFFRRGGBB words (a colour frame).
+void WordsToScreenRow(const std::uint32_t* in, const int* columns, int width, bool inOrder,
+                      std::uint32_t* out);
+
+}  // namespace imaging

@@ -1,0 +1,206 @@
+// --list-cameras and --write-settings: the settings file written for a
+// camera must open it, and stay within what any settings file may hold.
+#include "genicam/camera_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "genicam/genicam_device.h"
+#include "genicam/genicam_settings.h"
+#include "genicam_test_util.h"
+#include "imaging/video_settings.h"
+
+namespace genicamtest {
+namespace {
+
+using genicam::CameraFormat;
+using genicam::FoundCamera;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int Command(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
+  args.insert(args.begin(), "VideoZC9WOI");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::ostringstream o, e;
+  const std::optional<int> code = genicam::AnswerCameraCommands(argv, o, e);
+  if (out) *out = o.str();
+  if (err) *err = e.str();
+  return code.value_or(-1);
+}
+
+class CameraCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!genicam::GenicamAvailable()) GTEST_SKIP() << "built without Aravis";
+  }
+  Files files;
+};
+
+TEST_F(CameraCommands, TheWrittenFileOpensTheCameraAndAFileIsReplacedOnlyWhenForced) {
+  const std::string path = files.Path("fake.ini");
+  std::string out, err;
+  ASSERT_EQ(Command({"--write-settings", "Fake_1", path}, &out, &err), 0) << err;
+  EXPECT_NE(out.find(path), std::string::npos) << out;
+  const std::string written = ReadAll(path);
+
+  auto camera = OpenDevice(path);
+  ASSERT_TRUE(camera->IsOpen());
+  EXPECT_EQ(camera->Settings().camera, "Fake_1");
+  EXPECT_EQ(camera->GetTriggerSourceCount(), 2) << "Fake_1 has Line0";
+  EXPECT_EQ(camera->PixelFormat()->name, "Mono8");
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  EXPECT_EQ(buffer->GetWidth(), 2048);
+  EXPECT_EQ(buffer->GetHeight(), 2048);
+  // Every window the file gives is one of the camera's: CHUNK mode with all
+  // sixteen on stacks them.
+  for (int n = 0; n < 16; ++n) camera->EnableWoiWindow(n, 1, 1);
+  camera->SetWoiMode(1, 0);
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  EXPECT_EQ(buffer->GetHeight(), 16 * 512);
+  camera.Reset();
+
+  std::ofstream(path) << "mine";
+  EXPECT_EQ(Command({"--write-settings", "Fake_1", path}, &out, &err), 1);
+  EXPECT_NE(err.find("--force"), std::string::npos) << err;
+  EXPECT_EQ(ReadAll(path), "mine");
+  EXPECT_EQ(Command({"--write-settings", "--force", "Fake_1", path}, &out, &err), 0) << err;
+  EXPECT_EQ(ReadAll(path), written);
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(files.Root()), std::filesystem::directory_iterator()),
+      1)
+      << "no temporary file is left";
+}
+
+TEST_F(CameraCommands, ACameraThatCannotBeOpenedOrAMissingOperandIsRefused) {
+  std::string out, err;
+  const std::string path = files.Path("none.ini");
+  EXPECT_EQ(Command({"--write-settings", "Fake_9", path}, &out, &err), 1);
+  EXPECT_NE(err.find("Fake_9"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(Command({"--write-settings", "Fake_1"}, &out, &err), 2);
+  EXPECT_NE(err.find("Usage"), std::string::npos) << err;
+  EXPECT_EQ(Command({"--version-of-nothing"}), -1) << "not a camera command";
+}
+
+// Cameras the fakes are not: each written file must be one the settings
+// reader takes, and its windows must lie on the camera's grid.
+TEST(SettingsFileText, FitsTheFilesLimitsAndTheCamerasGrid) {
+  const CameraFormat mono8{"Mono8", 0x01080001}, yuv{"YUV422Packed", 0x0210001F},
+      bayer{"BayerRG12", 0x01100011};
+  struct Case {
+    const char* why;
+    genicam::Geometry geometry;
+    std::vector<CameraFormat> formats;
+    std::vector<std::string> triggers;
+    std::int32_t width, height;  // as written; 0: refused
+    const char* has;             // a line the file has
+  };
+  const Case cases[] = {
+      {"a sensor off the file's steps",
+       {1936, 1217, 4, 2, 16, 2, 64, 2},
+       {bayer, mono8},
+       {"Line1", "Software"},
+       1920,
+       1216,
+       "TriggerLine=Line1"},
+      {"a sensor larger than a file holds",
+       {10000, 10000, 1, 1, 1, 1, 1, 1},
+       {mono8},
+       {},
+       8192,
+       4096,
+       "has no trigger input"},
+      {"a coarse grid",
+       {2048, 1088, 96, 6, 96, 6, 192, 12},
+       {mono8},
+       {"Line0", "Line1"},
+       2016,
+       1086,
+       "TriggerLine=Line0"},
+      {"a current format the program cannot show",
+       {640, 480, 1, 1, 1, 1, 1, 1},
+       {yuv, bayer},
+       {},
+       640,
+       480,
+       "PixelFormat=BayerRG12"},
+      {"no format the program can show", {640, 480, 1, 1, 1, 1, 1, 1}, {yuv}, {}, 0, 0, nullptr},
+      {"a sensor too small for a file", {32, 32, 1, 1, 1, 1, 1, 1}, {mono8}, {}, 0, 0, nullptr},
+  };
+  Files files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FoundCamera camera;
+    camera.vendor = "Maker";
+    camera.model = "Model\nX";  // a camera's words never break a line of the file
+    camera.described = true;
+    camera.geometry = c.geometry;
+    camera.formats = c.formats;
+    camera.current_format = c.formats.front().code;
+    camera.trigger_sources = c.triggers;
+    std::string why;
+    const std::string text = genicam::SettingsFileText(camera, "192.0.2.7", &why);
+    if (c.width == 0) {
+      EXPECT_TRUE(text.empty());
+      EXPECT_FALSE(why.empty());
+      continue;
+    }
+    ASSERT_FALSE(text.empty()) << why;
+    EXPECT_NE(text.find(c.has), std::string::npos) << text;
+    EXPECT_NE(text.find("Model=Maker Model X\n"), std::string::npos) << text;
+    const std::string path = files.Write("written.ini", text);
+    const genicam::GenicamSettingsResult read = genicam::LoadGenicamSettings(path);
+    ASSERT_TRUE(read.ok()) << read.message << "\n" << text;
+    EXPECT_EQ(read.settings.camera, "192.0.2.7");
+    EXPECT_EQ(read.settings.width, c.width);
+    EXPECT_EQ(read.settings.height, c.height);
+    const components::WoiGrid grid = genicam::GridOf(c.geometry);
+    for (int n = 0; n < 16; ++n) {
+      EXPECT_TRUE(read.settings.rect_given[n]);
+      EXPECT_EQ(genicam::CheckWindow(read.settings.common.windows[n], grid, c.width, c.height),
+                imaging::WindowFault::kNone)
+          << "window " << n;
+    }
+  }
+}
+
+TEST(CameraListText, SaysWhatEachCameraIsAndWhatItOffers) {
+  FoundCamera asked;
+  asked.id = "Maker-Model-0042";
+  asked.vendor = "Maker";
+  asked.model = "Model";
+  asked.serial = "0042";
+  asked.address = "192.0.2.7";
+  asked.protocol = "GigEVision";
+  asked.open_name = "192.0.2.7";
+  asked.described = true;
+  asked.geometry.sensor_width = 1936;
+  asked.geometry.sensor_height = 1216;
+  asked.formats = {{"YUV422Packed", 0x0210001F}, {"BayerRG8", 0x01080009}, {"Mono8", 0x01080001}};
+  asked.current_format = 0x0210001F;
+  FoundCamera busy = asked;
+  busy.id = "Maker-Model-0043";
+  busy.described = false;
+  busy.why_not = "the camera is in use";
+  const std::string text = genicam::CameraListText({asked, busy});
+  for (const char* part : {"カメラ 1: Maker-Model-0042\n", "Maker Model", "0042", "192.0.2.7", "1936 x 1216",
+                           "Mono8, BayerRG8（いま YUV422Packed）", "カメラ 2: Maker-Model-0043\n",
+                           "開けません: the camera is in use"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  }
+}
+
+}  // namespace
+}  // namespace genicamtest
