@@ -211,6 +211,14 @@ Failure CheckTogether(const VideoSettings& s, SensorRules rules) {
                                          std::to_string(w.ye) + " " + why);
     }
   }
+  // CHUNK read-out puts the enabled windows one below the other in one image.
+  std::int64_t chunk_rows = 0;
+  for (const WoiWindow& w : s.windows) chunk_rows += w.enabled ? w.Height() : 0;
+  if (s.woi_usable && chunk_rows > kMaxChunkRows) {
+    return Bad(kSettingsInconsistent, "[Woi] the enabled windows add up to " + std::to_string(chunk_rows) +
+                                          " rows; a CHUNK image holds at most " +
+                                          std::to_string(kMaxChunkRows));
+  }
   return {};
 }
 

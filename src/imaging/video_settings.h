@@ -41,6 +41,9 @@ inline constexpr std::int32_t kMaxSensorWidth = 8192;
 inline constexpr std::int32_t kMinSensorHeight = 2;
 inline constexpr std::int32_t kMaxSensorHeight = 8192;
 inline constexpr std::int64_t kMaxSensorPixels = std::int64_t{32} * 1024 * 1024;
+// The most rows of a CHUNK image, the enabled windows one below the other:
+// the image buffer's largest side.
+inline constexpr std::int32_t kMaxChunkRows = 16384;
 
 // WOI grid of the sensor (components/video_contract.h).
 using components::kWoiColumnStep;

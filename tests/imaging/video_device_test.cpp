@@ -617,6 +617,44 @@ TEST_F(CameraTest, GrabAndSetupFailForTheWrongBufferOrNoWindow) {
   cam->Grab(normal.get());
 }
 
+// The CHUNK image is one image of the buffer, at most 16384 rows: a window set
+// that would need more is refused where it is made, with the reason, and the
+// camera goes on with the windows it had, in either read-out.
+TEST_F(CameraTest, WindowsThatAddUpToMoreThanAChunkImageAreRefused) {
+  Ref<VideoDevice> cam = OpenCamera(
+      "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=64\nHeight=8192\nLineTimeNs=100\n"
+      "[Exposure]\nMinUs=1\nDefaultUs=1\n[Woi]\nWindow0=0,0,63,8191\nEnable0=1\nWindow1=0,0,63,4095\n"
+      "Enable1=1\nWindow2=0,0,63,8191\nEnable2=0\nWindow3=0,0,63,1\nEnable3=0\n");
+  const auto set = [&](int n, int ye) {
+    return cam->raw_SetWoiWindow(n, Rect(0, 0, 63, ye).get(), components::kWoiWindowWriteAll);
+  };
+  // 8192 + 4096 rows, and window 2 would add 8192.
+  EXPECT_TRUE(Failed(cam->raw_EnableWoiWindow(2, 1, components::kWoiEnableAtOnce)));
+  EXPECT_EQ(Code(cam.get()), kDeviceChunkTooLarge);
+  EXPECT_EQ(cam->LastErrorText(),
+            "the enabled windows add up to 20480 rows; a CHUNK image holds at most 16384");
+  EXPECT_EQ(cam->GetWoiWindowEnable(2), 0);
+  // A window that is off may be anything on the sensor; an enabled one may
+  // grow as far as the image holds, and no further.
+  EXPECT_EQ(set(3, 8191), platform::S_OK);
+  EXPECT_EQ(set(3, 1), platform::S_OK);
+  cam->EnableWoiWindow(3, 1, components::kWoiEnableAtOnce);
+  EXPECT_EQ(set(3, 4095), platform::S_OK);
+  EXPECT_TRUE(Failed(set(3, 4097)));
+  EXPECT_EQ(Code(cam.get()), kDeviceChunkTooLarge);
+
+  // What the camera kept reads out, in CHUNK mode and in normal mode.
+  Ref<ImageBuffer> chunk = Buffer();
+  cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
+  cam->SetupBuffer(chunk.get());
+  EXPECT_EQ(chunk->GetHeight(), kMaxChunkRows);
+  cam->Grab(chunk.get());
+  Ref<ImageBuffer> normal = Buffer();
+  cam->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
+  cam->SetupBuffer(normal.get());
+  cam->Grab(normal.get());
+}
+
 TEST_F(CameraTest, NoChunkModeWhenTheFileForbidsWoi) {
   Ref<VideoDevice> cam = OpenCamera("[CameraInfo]\nWoiUsable=False\n");
   EXPECT_TRUE(Failed(cam->raw_SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved)));

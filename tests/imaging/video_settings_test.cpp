@@ -154,6 +154,18 @@ TEST(VideoSettings, BadContentFailsWithItsNumber) {
       {"default below minimum", "[Exposure]\nMinUs=2000\nDefaultUs=1000\n", kSettingsInconsistent},
       {"default above maximum", "[Exposure]\nMaxUs=5000\n", kSettingsInconsistent},
       {"external trigger without input", "[Trigger]\nDefaultMode=2\n", kSettingsInconsistent},
+      {"enabled windows beyond a CHUNK image",
+       "[CameraInfo]\nWoiUsable=1\n[Sensor]\nWidth=64\nHeight=8192\n[Woi]\nWindow0=0,0,63,8191\n"
+       "Window1=0,0,63,8191\nEnable1=1\nWindow2=0,0,63,1\nEnable2=1\n",
+       kSettingsInconsistent},
+      {"as many rows as a CHUNK image holds",
+       "[CameraInfo]\nWoiUsable=1\n[Sensor]\nWidth=64\nHeight=8192\n[Woi]\nWindow0=0,0,63,8191\n"
+       "Window1=0,0,63,8191\nEnable1=1\n",
+       kSettingsOk},
+      {"too many rows where WOI is not used",
+       "[CameraInfo]\nWoiUsable=FALSE\n[Sensor]\nWidth=64\nHeight=8192\n[Woi]\nWindow0=0,0,63,8191\n"
+       "Window1=0,0,63,8191\nEnable1=1\nWindow2=0,0,63,1\nEnable2=1\n",
+       kSettingsOk},
       {"window not four numbers", "[Woi]\nWindow1=0,0,63\n", kSettingsBadValue},
       {"window with five numbers", "[Woi]\nWindow1=0,0,63,1,5\n", kSettingsBadValue},
       {"window with a word", "[Woi]\nWindow1=0,0,63,bottom\n", kSettingsBadValue},
