@@ -18,7 +18,10 @@ void CCaptureDlg::EnableCaptureControls(bool on) {
   }
   EnableControl(kIdc_WoiList, !on);
   // The windows being edited are not the camera's yet.
-  if (platform::SystemMenu* menu = GetSystemMenu()) menu->EnableItem(kIdmWriteWoi, on);
+  if (platform::SystemMenu* menu = GetSystemMenu()) {
+    menu->EnableItem(kIdmWriteWoi, on);
+    menu->EnableItem(kIdmRecord, on && !m_recorder);
+  }
 }
 
 void CCaptureDlg::WriteWoiWindow(int n, const platform::Ref<components::IRectObj>& rect) {
