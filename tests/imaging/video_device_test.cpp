@@ -320,6 +320,25 @@ TEST_F(CameraTest, ExternalTriggerTimesOutWhenNoPulseComes) {
   }
 }
 
+// The slowest grab the limits allow: the longest time-out for a pulse that
+// comes at its end, the longest exposure, the most rows at the longest line
+// time. It stays within a few seconds, and so does the one that times out.
+TEST_F(CameraTest, NoGrabWithinTheLimitsTakesMoreThanAFewSeconds) {
+  const std::string trigger =
+      "[CameraInfo]\nTriggerSourceCount=2\n[Trigger]\nDefaultMode=2\nTimeoutMs=3000\n";
+  const std::string slowest = trigger +
+                              "ExternalPeriodMs=3000\n[Sensor]\nWidth=64\nHeight=8192\nLineTimeNs=100000\n"
+                              "[Exposure]\nMaxUs=2000000\nDefaultUs=2000000\n";
+  for (const std::string& file : {slowest, trigger + "ExternalPeriodMs=0\n"}) {
+    Ref<VideoDevice> cam = OpenCamera(file);
+    Ref<ImageBuffer> buf = Buffer();
+    cam->SetupBuffer(buf.get());
+    const auto before = clock_->Now();
+    cam->raw_Grab(buf.get());
+    EXPECT_LE(clock_->Now() - before, 6s) << file;
+  }
+}
+
 TEST_F(CameraTest, TriggerModeChecks) {
   Ref<VideoDevice> one_source = OpenCamera("[CameraInfo]\nTriggerSourceCount=1\n");
   EXPECT_TRUE(Failed(one_source->raw_SetTriggerMode(2)));
