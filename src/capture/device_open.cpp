@@ -85,7 +85,10 @@ bool CCaptureDlg::OpenWithFile(const std::string& path) {
     platform::RunBusy(*this, [&] { m_device->Open(); });
   } catch (const platform::ComponentError&) {
     m_device->GetErrorCode();
-    ShowDeviceError("ビデオデバイスのオープンに失敗しました｡");
+    // The reason often is a line of the file: the message names the file.
+    std::string reason = ReasonOf(m_device);
+    if (!reason.empty()) reason += "\n";
+    ShowErrorBox("ビデオデバイスのオープンに失敗しました｡", reason + "ファイル: " + path);
     return false;
   }
 
