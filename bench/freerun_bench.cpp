@@ -26,6 +26,7 @@
 #include "imaging/register.h"
 #include "platform/application.h"
 #include "platform/messages.h"
+#include "platform/settings_store.h"
 #include "platform/ui.h"
 
 namespace {
@@ -96,10 +97,14 @@ void RunCaptureDialog(benchmark::State& state, BenchUi& ui) {
     state.SkipWithError("no video settings file in samples/Video_IniFiles");
     return;
   }
+  // Each run starts from nothing remembered and keeps nothing for the user.
+  platform::MemorySettingsStore settings;
+  platform::SettingsStore* previous = platform::SetSettings(&settings);
   CCaptureDlg dialog;
   app.SetMainDialog(&dialog);
   const int result = dialog.RunModal();
   app.SetMainDialog(nullptr);
+  platform::SetSettings(previous);
   if (result == -1) state.SkipWithError("the capture dialog could not be created");
 }
 
@@ -123,8 +128,10 @@ class PaintedArea final : public QObject {
 };
 
 // One tick, on instant timing, and the events that put it on the screen, with
-// the whole dialog shown: at the opening zoom (argument 0) and after "Full" (1).
-void BM_FreeRunTick(benchmark::State& state) {
+// the whole dialog shown: at the opening zoom (argument 0) and after "Full" (1);
+// with `overlays` the view's information line and histogram are switched on
+// from the system menu first.
+void FreeRunTick(benchmark::State& state, bool overlays) {
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   BenchUi ui;
   ui.body = [&](CCaptureDlg& dialog) {
@@ -134,6 +141,10 @@ void BM_FreeRunTick(benchmark::State& state) {
     }
     platform::DialogDriver driver(dialog);
     if (state.range(0) == 1) driver.Click(CCaptureDlg::kIdc_ZoomFit);
+    if (overlays) {
+      driver.SystemCommand(CCaptureDlg::kIdmInfoLine);
+      driver.SystemCommand(CCaptureDlg::kIdmHistogram);
+    }
     driver.Click(CCaptureDlg::kIdc_Freerun);
     QCoreApplication::processEvents();
     // What each tick repaints of the dialog's windows, in pixels.
@@ -154,7 +165,11 @@ void BM_FreeRunTick(benchmark::State& state) {
   };
   RunCaptureDialog(state, ui);
 }
+void BM_FreeRunTick(benchmark::State& state) { FreeRunTick(state, false); }
 BENCHMARK(BM_FreeRunTick)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// The same with the information line and the histogram shown.
+void BM_FreeRunTickWithInfo(benchmark::State& state) { FreeRunTick(state, true); }
+BENCHMARK(BM_FreeRunTickWithInfo)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 double CpuSeconds() {
   rusage usage{};

@@ -69,6 +69,9 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // exposure, the WOI controls (giving the buffer to show).
   bool OpenWithFile(const std::string& path);
   void FillTriggerList();
+  // The camera in normal trigger mode, as the list shows after an opening; a
+  // refusal is reported.
+  void PutNormalTrigger();
   void ShowDeviceExposure();
   components::IImageBuffer* SetUpWoiAfterOpening(bool woi, bool chunkChosen);
   // The buffer of the current WOI mode as last exchanged; the normal one while

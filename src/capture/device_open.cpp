@@ -85,6 +85,9 @@ bool CCaptureDlg::OpenWithFile(const std::string& path) {
   }
 
   platform::Sleep(kSettleMs);
+  // The trigger list will show "ノーマル", and the first image must not wait
+  // for a pulse the file's own mode would wait for: the camera is told first.
+  PutNormalTrigger();
   m_device->SetupBuffer(m_bufNormal.get());
 
   // The first image proves the device; until then it does not count as opened.
@@ -106,8 +109,11 @@ void CCaptureDlg::FillTriggerList() {
     m_triggerModes.push_back(mode);
   ComboResetContent(kIdc_TriggerMode);
   for (int mode : m_triggerModes) ComboAddString(kIdc_TriggerMode, kEntries[mode]);
-  // The list shows "ノーマル" after an opening; the camera may have opened
-  // in another mode from its file, so it is told.
+}
+
+// The list shows "ノーマル" after an opening; the camera may have opened in
+// another mode from its file, so it is told.
+void CCaptureDlg::PutNormalTrigger() {
   m_nCameraTriggerMode = 0;
   try {
     m_device->SetTriggerMode(0);

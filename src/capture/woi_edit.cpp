@@ -62,7 +62,19 @@ void CCaptureDlg::OnWoiEdit() {
       woi::BusyScope busy(*this);
       m_device->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
       m_nCameraWoiMode = components::kWoiModeNormal;
+    }
+    // They are placed on the last whole-sensor image, which the normal buffer
+    // keeps through CHUNK read-out (setting it up again would blank it). When
+    // it holds none (set up again since), one is taken.
+    std::int32_t holds = 0;
+    platform::Check(m_bufNormal->raw_HoldsImage(&holds));
+    if (holds == 0) {
       m_device->SetupBuffer(m_bufNormal.get());
+      try {
+        GrabInto(m_bufNormal.get());
+      } catch (const platform::ComponentError&) {
+        ShowGrabError();
+      }
     }
     ShowBuffer(m_bufNormal.get());
     m_view->SetEditMode(1);

@@ -216,6 +216,9 @@ Status GenicamDevice::raw_Open() {
                       std::to_string(grid.min_width) + " 以上）");
     }
   }
+  if (s.common.woi_usable) {
+    if (Status st = CheckChunkFits(windows, type.type); st != S_OK) return st;
+  }
   const Region full{0, 0, width, height};
   if ((e = link->SetRegion(full))) return Fail(e);
   double min_us = 0, max_us = 0;
@@ -422,6 +425,7 @@ Status GenicamDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj
                       std::to_string(grid_.row_step) + " (at least " + std::to_string(grid_.min_width) +
                       " x " + std::to_string(grid_.min_height) + ")");
   }
+  if (Status s = CheckChunkFitsWith(window, w); s != S_OK) return s;
   windows_[window] = w;
   return S_OK;
 }

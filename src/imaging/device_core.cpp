@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "imaging/error_text.h"
+#include "imaging/image_buffer.h"
 
 namespace imaging {
+
+static_assert(kMaxChunkRows == ImageBuffer::kMaxSide, "a CHUNK image is one image of the buffer");
 
 using platform::E_FAIL;
 using platform::E_INVALIDARG;
@@ -136,6 +139,35 @@ Status DeviceCore::ReadWindow(std::int32_t window, components::IRectObj* rect, s
   return S_OK;
 }
 
+Status DeviceCore::CheckChunkFits(const std::array<WoiWindow, kWoiWindowCount>& windows,
+                                  components::PixelType type) {
+  std::int64_t rows = 0, width = 0;
+  for (const WoiWindow& w : windows) {
+    if (!w.enabled) continue;
+    rows += w.Height();
+    width = std::max<std::int64_t>(width, w.Width());
+  }
+  if (rows > kMaxChunkRows) {
+    return Fail(E_INVALIDARG, kDeviceChunkTooLarge,
+                "the enabled windows add up to " + std::to_string(rows) +
+                    " rows; a CHUNK image holds at most " + std::to_string(kMaxChunkRows));
+  }
+  const std::int64_t bytes = rows * width * components::BytesPerPixel(type);
+  if (bytes > static_cast<std::int64_t>(ImageBuffer::kMaxBytes)) {
+    return Fail(E_INVALIDARG, kDeviceChunkTooLarge,
+                "the enabled windows make a CHUNK image of " + std::to_string(width) + " x " +
+                    std::to_string(rows) + " pixels, more than the " +
+                    std::to_string(ImageBuffer::kMaxBytes >> 20) + " MiB an image holds");
+  }
+  return S_OK;
+}
+
+Status DeviceCore::CheckChunkFitsWith(std::int32_t window, const WoiWindow& w) {
+  std::array<WoiWindow, kWoiWindowCount> windows = windows_;
+  windows[window] = w;
+  return CheckChunkFits(windows, pixelType_);
+}
+
 Status DeviceCore::raw_GetWoiWindow(std::int32_t window, components::IRectObj* rect) {
   if (!rect) return Fail(E_POINTER, kDeviceNullArgument, "no rectangle");
   if (Status s = NeedOpen(); s != S_OK) return s;
@@ -155,6 +187,11 @@ Status DeviceCore::raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std
   if (flags != components::kWoiEnableAtOnce) {
     return Fail(E_INVALIDARG, kDeviceBadEnableFlags,
                 "the third argument must be " + std::to_string(components::kWoiEnableAtOnce));
+  }
+  if (on == 1) {
+    WoiWindow w = windows_[window];
+    w.enabled = true;
+    if (Status s = CheckChunkFitsWith(window, w); s != S_OK) return s;
   }
   windows_[window].enabled = on == 1;
   return S_OK;

@@ -33,6 +33,7 @@ enum DeviceError : std::int32_t {
   kDeviceBadWindowFlags = 45,     // third argument of SetWoiWindow not 17
   kDeviceBadEnableValue = 46,     // EnableWoiWindow with on other than 0 or 1
   kDeviceBadEnableFlags = 47,     // third argument of EnableWoiWindow not 1
+  kDeviceChunkTooLarge = 48,      // the enabled windows would add up to more than a CHUNK image holds
   kDeviceSetupNoWindow = 50,      // SetupBuffer in CHUNK mode with no window enabled
   kDeviceSetupFailed = 51,        // the buffer could not take the format
   kDeviceBufferMismatch = 60,     // Grab into a buffer not set up for the current mode
@@ -78,6 +79,13 @@ class DeviceCore : public platform::ComponentBase<components::IVideoDevice, comp
   // fits the camera is the device's question.
   platform::Status ReadWindow(std::int32_t window, components::IRectObj* rect, std::int32_t flags,
                               WoiWindow* w);
+  // Whether the windows' CHUNK image fits the image buffer (kMaxChunkRows
+  // rows, and the buffer's bytes for the device's pixels): checked where a
+  // window set is made, so that CHUNK read-out never fails later for it.
+  platform::Status CheckChunkFits(const std::array<WoiWindow, kWoiWindowCount>& windows,
+                                  components::PixelType type);
+  // The same for the current windows with window n as `w`.
+  platform::Status CheckChunkFitsWith(std::int32_t window, const WoiWindow& w);
 
   std::filesystem::path path_;
   bool pathSet_ = false;

@@ -110,6 +110,35 @@ __attribute__((target("avx2"))) void CountEnds8Avx2(const std::uint8_t* p, int n
   CountEnds8(p + x, n - x, zeros, full);
 }
 
+// Copies while it counts: the loads are the copy's own.
+__attribute__((target("avx2"))) void CopyCountEnds8Avx2(const std::uint8_t* p, std::uint8_t* out, int n,
+                                                        std::int64_t& zeros, std::int64_t& full) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i ones = _mm256_set1_epi8(-1);
+  __m256i sumZeros = zero;
+  __m256i sumFull = zero;
+  int x = 0;
+  while (x + 32 <= n) {
+    __m256i z = zero;
+    __m256i f = zero;
+    for (int k = 0; k < 255 && x + 32 <= n; ++k, x += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), v);
+      z = _mm256_sub_epi8(z, _mm256_cmpeq_epi8(v, zero));
+      f = _mm256_sub_epi8(f, _mm256_cmpeq_epi8(v, ones));
+    }
+    sumZeros = _mm256_add_epi64(sumZeros, _mm256_sad_epu8(z, zero));
+    sumFull = _mm256_add_epi64(sumFull, _mm256_sad_epu8(f, zero));
+  }
+  alignas(32) std::int64_t lanes[4];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sumZeros);
+  zeros += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sumFull);
+  full += lanes[0] + lanes[1] + lanes[2] + lanes[3];
+  std::memcpy(out + x, p + x, static_cast<std::size_t>(n - x));
+  CountEnds8(p + x, n - x, zeros, full);
+}
+
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -118,54 +147,96 @@ bool HasAvx2() {
 
 }  // namespace
 
-void CountHistogram(const PixelSpan& px, Histogram& out) {
+void HistogramCounter::Begin(int width, int height, PixelType type, std::int32_t bits, Histogram& out) {
   out = Histogram{};
-  if (!px.data || px.width <= 0 || px.height <= 0) return;
-  const bool colour = px.type == PixelType::kRgb8;
-  const bool deep = px.type == PixelType::kGray16;
-  const int bits = deep ? std::clamp<int>(px.bits, 1, 16) : 8;
-  out.channels = colour ? 3 : 1;
-  out.maximum = (1 << bits) - 1;
-  out.pixels = static_cast<std::int64_t>(px.width) * px.height;
-  const int step = SampleStep(px.width, px.height);
-  const std::uint32_t maximum = static_cast<std::uint32_t>(out.maximum);
+  out_ = &out;
+  width_ = 0;
+  if (width <= 0 || height <= 0) return;
+  width_ = width;
+  type_ = type;
+  bits_ = type == PixelType::kGray16 ? std::clamp<int>(bits, 1, 16) : 8;
+  out.channels = type == PixelType::kRgb8 ? 3 : 1;
+  out.maximum = (1 << bits_) - 1;
+  out.pixels = static_cast<std::int64_t>(width) * height;
+  step_ = SampleStep(width, height);
+  for (auto& table : spread_) table.fill(0);
+}
 
-  for (int y = 0; y < px.height; ++y) {
-    const std::uint8_t* row = px.data + static_cast<std::size_t>(y) * px.stride;
-    const bool sampledRow = y % step == 0;
-    if (px.type == PixelType::kGray8) {
+void HistogramCounter::AddRow(const std::uint8_t* row, int y) {
+  if (width_ == 0) return;
+  Histogram& out = *out_;
+  const bool sampled = y % step_ == 0;
+  const int w = width_;
+  const int step = step_;
+  const std::uint32_t maximum = static_cast<std::uint32_t>(out.maximum);
+  if (type_ == PixelType::kGray8) {
 #ifdef ZC9_INFO_AVX2
-      if (HasAvx2())
-        CountEnds8Avx2(row, px.width, out.zeros[0], out.clipped[0]);
-      else
+    if (HasAvx2())
+      CountEnds8Avx2(row, w, out.zeros[0], out.clipped[0]);
+    else
 #endif
-        CountEnds8(row, px.width, out.zeros[0], out.clipped[0]);
-      if (sampledRow)
-        for (int x = 0; x < px.width; x += step) ++out.bins[0][row[x]];
-    } else if (deep) {
-      for (int x = 0; x < px.width; ++x) {
-        const std::uint32_t v = Sample16(row, x);
-        out.zeros[0] += v == 0;
-        out.clipped[0] += v >= maximum;
-      }
-      if (sampledRow)
-        for (int x = 0; x < px.width; x += step) {
-          const std::uint32_t v = std::min<std::uint32_t>(Sample16(row, x), maximum);
-          ++out.bins[0][(v * Histogram::kBins) >> bits];
-        }
-    } else {
-      for (int x = 0; x < px.width; ++x)
-        for (int c = 0; c < 3; ++c) {
-          const std::uint8_t v = row[3 * x + c];
-          out.zeros[c] += v == 0;
-          out.clipped[c] += v == 255;
-        }
-      if (sampledRow)
-        for (int x = 0; x < px.width; x += step)
-          for (int c = 0; c < 3; ++c) ++out.bins[c][row[3 * x + c]];
+      CountEnds8(row, w, out.zeros[0], out.clipped[0]);
+    AddSamples8(row, y);
+    return;
+  } else if (type_ == PixelType::kGray16) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t v = Sample16(row, x);
+      out.zeros[0] += v == 0;
+      out.clipped[0] += v >= maximum;
     }
-    if (sampledRow) out.sampled += (px.width + step - 1) / step;
+    if (sampled) {
+      int n = 0;
+      for (int x = 0; x < w; x += step, ++n) {
+        const std::uint32_t v = std::min<std::uint32_t>(Sample16(row, x), maximum);
+        ++spread_[n & 3][(v * Histogram::kBins) >> bits_];
+      }
+    }
+  } else {
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const std::uint8_t v = row[3 * x + c];
+        out.zeros[c] += v == 0;
+        out.clipped[c] += v == 255;
+      }
+    if (sampled)
+      for (int x = 0; x < w; x += step)
+        for (int c = 0; c < 3; ++c) ++out.bins[c][row[3 * x + c]];
   }
+  if (sampled) out.sampled += (w + step - 1) / step;
+}
+
+void HistogramCounter::AddSamples8(const std::uint8_t* row, int y) {
+  if (y % step_ != 0) return;
+  int n = 0;
+  for (int x = 0; x < width_; x += step_, ++n) ++spread_[n & 3][row[x]];
+  out_->sampled += (width_ + step_ - 1) / step_;
+}
+
+void HistogramCounter::CopyRow8(const std::uint8_t* row, std::uint8_t* out, int y) {
+  if (width_ == 0) return;
+#ifdef ZC9_INFO_AVX2
+  if (HasAvx2()) {
+    CopyCountEnds8Avx2(row, out, width_, out_->zeros[0], out_->clipped[0]);
+    AddSamples8(row, y);
+    return;
+  }
+#endif
+  std::memcpy(out, row, static_cast<std::size_t>(width_));
+  AddRow(row, y);
+}
+
+void HistogramCounter::Finish() {
+  if (width_ == 0 || type_ == PixelType::kRgb8) return;
+  for (const auto& table : spread_)
+    for (int b = 0; b < Histogram::kBins; ++b) out_->bins[0][b] += table[b];
+}
+
+void CountHistogram(const PixelSpan& px, Histogram& out) {
+  HistogramCounter counter;
+  counter.Begin(px.data ? px.width : 0, px.height, px.type, px.bits, out);
+  for (int y = 0; y < px.height && px.data; ++y)
+    counter.AddRow(px.data + static_cast<std::size_t>(y) * px.stride, y);
+  counter.Finish();
 }
 
 // ---- Texts -------------------------------------------------------------------
@@ -219,15 +290,15 @@ QString InfoLineText(const InfoLineFacts& f) {
 
 // ---- The graph ---------------------------------------------------------------
 
-void RenderHistogram(const Histogram& h, bool logScale, QImage& graph) {
-  // Transparent but for the curves: the widget draws the translucent box under it.
-  graph.fill(Qt::transparent);
-  if (h.channels == 0) return;
-  constexpr int kPad = 4;
-  const int plotWidth = std::min(Histogram::kBins, graph.width() - 2 * kPad);
-  const int plotHeight = graph.height() - 2 * kPad;
-  if (plotWidth <= 0 || plotHeight <= 0) return;
-  const int bottom = graph.height() - kPad - 1;
+void RenderHistogram(const Histogram& h, bool logScale, QImage& box, const QRect& plot) {
+  // Premultiplied: the translucent ground, the curves opaque over it; one
+  // picture, so that a paint blends the box once.
+  box.fill(QColor(0, 0, 0, 160));
+  const QRect inside = plot.intersected(box.rect());
+  if (h.channels == 0 || inside.isEmpty()) return;
+  const int plotWidth = std::min(Histogram::kBins, inside.width());
+  const int bottom = inside.bottom();
+  const int plotHeight = inside.height();
   const auto level = [logScale](std::uint32_t count) {
     return logScale ? std::log1p(static_cast<double>(count)) : static_cast<double>(count);
   };
@@ -238,21 +309,17 @@ void RenderHistogram(const Histogram& h, bool logScale, QImage& graph) {
     if (top <= 0) continue;
     int previous = bottom;
     for (int x = 0; x < plotWidth; ++x) {
-      // Each column shows the bins that fall into it (one each at full width).
+      // Each column shows the highest of the bins that fall into it (one each at full width).
       const int from = x * Histogram::kBins / plotWidth;
       const int to = std::max(from + 1, (x + 1) * Histogram::kBins / plotWidth);
       std::uint32_t count = 0;
       for (int b = from; b < to; ++b) count = std::max(count, bins[b]);
-      const int height = static_cast<int>(std::lround(level(count) / top * (plotHeight - 1)));
-      const int y = bottom - height;
-      if (h.channels == 1) {
-        for (int r = y; r <= bottom; ++r) reinterpret_cast<QRgb*>(graph.scanLine(r))[kPad + x] = 0xFFD8D8D8u;
-      } else {
-        // A line: the vertical stroke from the neighbour's height to this one.
-        const int a = x == 0 ? y : std::min(previous, y);
-        const int b = x == 0 ? y : std::max(previous, y);
-        for (int r = a; r <= b; ++r) reinterpret_cast<QRgb*>(graph.scanLine(r))[kPad + x] = kColours[c];
-      }
+      const int y = bottom - static_cast<int>(std::lround(level(count) / top * (plotHeight - 1)));
+      // Grey fills down to the bottom; a colour line joins its neighbour's height with a stroke.
+      const int a = h.channels == 1 ? y : (x == 0 ? y : std::min(previous, y));
+      const int z = h.channels == 1 ? bottom : (x == 0 ? y : std::max(previous, y));
+      const QRgb colour = h.channels == 1 ? 0xFFD8D8D8u : kColours[c];
+      for (int r = a; r <= z; ++r) reinterpret_cast<QRgb*>(box.scanLine(r))[inside.left() + x] = colour;
       previous = y;
     }
   }

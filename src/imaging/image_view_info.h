@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -53,7 +54,7 @@ class FrameRateMeter {
 // keeps the cost of a frame in free run small while its shape stays true.
 struct Histogram {
   static constexpr int kBins = 256;
-  static constexpr std::int64_t kMaxSamples = 65536;
+  static constexpr std::int64_t kMaxSamples = 8192;
   int channels = 0;  // 0 without an image
   std::int32_t maximum = 255;
   std::int64_t pixels = 0;   // pixels of the image
@@ -63,8 +64,35 @@ struct Histogram {
   std::array<std::int64_t, 3> clipped{};  // at the maximum (or above it: not a valid sample)
 };
 
-// Counts the histogram of the pixels (all three types; `bits` sets the
-// maximum of deep grey). An empty span gives channels 0.
+// Counts a histogram row by row, so that a caller that goes through the rows
+// anyway (the view copying a frame) counts each while it is in the cache.
+class HistogramCounter {
+ public:
+  // Starts counting an image of this size and type (`bits` sets the maximum
+  // of deep grey) into `out`, which is cleared; 0 x 0 gives channels 0.
+  void Begin(int width, int height, components::PixelType type, std::int32_t bits, Histogram& out);
+  // Row y of the image, rows in any order, each once.
+  void AddRow(const std::uint8_t* row, int y);
+  // The same for 8-bit grey, copying the row to `out` on the way: the counting
+  // then costs next to nothing beside the copy.
+  void CopyRow8(const std::uint8_t* row, std::uint8_t* out, int y);
+  // Completes `out`.
+  void Finish();
+
+ private:
+  void AddSamples8(const std::uint8_t* row, int y);
+  Histogram* out_ = nullptr;
+  int width_ = 0;
+  int step_ = 1;
+  components::PixelType type_ = components::PixelType::kGray8;
+  int bits_ = 8;
+  // Grey samples go into four tables in turn and are summed at the end: a
+  // plain image puts most samples into one bin, and one table would make
+  // each increment wait for the one before.
+  std::array<std::array<std::uint32_t, Histogram::kBins>, 4> spread_{};
+};
+
+// The whole image at once (all three types).
 void CountHistogram(const components::PixelSpan& pixels, Histogram& out);
 
 // A pixel's value as the line shows it: the grey value (the raw one of deep
@@ -91,10 +119,10 @@ struct InfoLineFacts {
 };
 QString InfoLineText(const InfoLineFacts& facts);
 
-// The histogram as a picture on a transparent ground: one curve per channel
-// (grey filled, colour as three lines), log (log of 1 + count) or linear,
-// each scaled to its highest bin. The counts at 0 and at the maximum are
-// drawn by the widget as text below it.
-void RenderHistogram(const Histogram& histogram, bool logScale, QImage& graph);
+// The histogram's box as a picture: translucent dark, with one curve per
+// channel inside `plot` (grey filled, colour as three lines), log (log of 1 +
+// count) or linear, each scaled to its highest bin. The widget writes the
+// counts at 0 and at the maximum over the rest of the box.
+void RenderHistogram(const Histogram& histogram, bool logScale, QImage& box, const QRect& plot);
 
 }  // namespace imaging

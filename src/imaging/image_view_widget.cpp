@@ -2,10 +2,13 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -116,12 +119,17 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
     // The screen image is made while each row is still in the cache from its
     // copy; the next paint then only has to put it on the screen.
     const bool scaling = !smooth_ && !area.isEmpty() && PrepareScaled(area);
+    // The histogram too, row by row while each is in the cache.
+    if (histogramShown_) histogramCounter_.Begin(px.width, px.height, px.type, px.bits, histogram_);
     int next = 0;  // the next screen row to make
     for (int y = 0; y < px.height; ++y) {
       const std::uint8_t* in = px.data + static_cast<std::size_t>(y) * px.stride;
       switch (px.type) {
         case PixelType::kGray8:
-          std::memcpy(frame_.scanLine(y), in, width);
+          if (histogramShown_)
+            histogramCounter_.CopyRow8(in, frame_.scanLine(y), y);
+          else
+            std::memcpy(frame_.scanLine(y), in, width);
           break;
         case PixelType::kGray16:
           // The samples themselves stay for the AScope.
@@ -132,13 +140,20 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
           Rgb8RowToRgb32(in, reinterpret_cast<std::uint32_t*>(frame_.scanLine(y)), px.width);
           break;
       }
+      if (histogramShown_ && px.type != PixelType::kGray8) histogramCounter_.AddRow(in, y);
       if (!scaling) continue;
       for (; next < area.height() && rows_[next] == y; ++next) ScaleRow(next);
     }
     if (scaling) scaledKey_ = ScaledKey{frameVersion_, geometry_.Zoom(), geometry_.Scroll(), area};
   }
   rate_.Frame(clock_->Now());
-  if (histogramShown_) RefreshHistogram(px);
+  if (histogramShown_) {
+    if (px.width > 0)
+      histogramCounter_.Finish();
+    else
+      histogram_ = Histogram{};
+    DrawHistogramGraph();
+  }
   // A new frame of the same size changes only the pixels under the image
   // (and the line and the histogram over it): the background, the scroll
   // bars and graphics beyond it stay as they are.
@@ -148,7 +163,10 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
     viewport()->update(area);
     if (histogramShown_) viewport()->update(HistogramBox());
   }
-  if (infoLine_) RefreshInfoLine();
+  // The rate is read four times a second, the way a user can read it; laying
+  // the line out again for every frame would cost more than the rest of it.
+  if (infoLine_ && (sizeChanged || clock_->Now() - infoRefreshed_ >= std::chrono::milliseconds(250)))
+    RefreshInfoLine();
   return S_OK;
 }
 
@@ -159,6 +177,7 @@ void ImageViewWidget::SetZoom(double zoom) {
   LayoutScrollBars();
   ScrollTo(geometry_.ScrollCentring(centre));
   Repaint();
+  if (infoLine_) RefreshInfoLine();
 }
 
 void ImageViewWidget::ZoomAt(double zoom, QPoint at) {
@@ -168,6 +187,7 @@ void ImageViewWidget::ZoomAt(double zoom, QPoint at) {
   LayoutScrollBars();
   ScrollTo(geometry_.ScrollKeeping(point, QPointF(at) + QPointF(0.5, 0.5)));
   Repaint();
+  if (infoLine_) RefreshInfoLine();
 }
 
 void ImageViewWidget::SetAScope(bool on) {
@@ -825,7 +845,8 @@ namespace {
 
 constexpr int kInfoPadding = 4;
 constexpr int kBoxMargin = 8;
-constexpr QSize kGraphSize(Histogram::kBins + 8, 96 + 8);
+// The graph's part of the histogram's box; the counts' two lines go below it.
+constexpr QSize kGraphSize(Histogram::kBins + 8, 64 + 8);
 const QColor kOverlayBox(0, 0, 0, 160);
 const QColor kOverlayText(255, 255, 255);
 
@@ -944,6 +965,7 @@ QRect ImageViewWidget::InfoBand() const {
 }
 
 void ImageViewWidget::RefreshInfoLine() {
+  infoRefreshed_ = clock_->Now();
   const QString text = InfoLineText();
   const int width = std::max(1, geometry_.ViewportSize().width() - 2 * kInfoPadding);
   if (text != infoText_ || width != infoWidth_) {
@@ -985,9 +1007,12 @@ void ImageViewWidget::RefreshHistogram(const components::PixelSpan& pixels) {
 }
 
 void ImageViewWidget::DrawHistogramGraph() {
-  if (histogramGraph_.size() != kGraphSize)
-    histogramGraph_ = QImage(kGraphSize, QImage::Format_ARGB32_Premultiplied);
-  if (!histogramGraph_.isNull()) RenderHistogram(histogram_, histogramLog_, histogramGraph_);
+  const QSize box = HistogramBox().size();
+  if (histogramGraph_.size() != box) histogramGraph_ = QImage(box, QImage::Format_ARGB32_Premultiplied);
+  if (!histogramGraph_.isNull())
+    RenderHistogram(
+        histogram_, histogramLog_, histogramGraph_,
+        QRect(QPoint(kInfoPadding, kInfoPadding), kGraphSize - 2 * QSize(kInfoPadding, kInfoPadding)));
   // The counts at both ends, the words the user reads them by.
   const Histogram& h = histogram_;
   QString zeros, clipped;
@@ -1000,31 +1025,75 @@ void ImageViewWidget::DrawHistogramGraph() {
     zeros = Thousands(h.zeros[0]);
     clipped = Thousands(h.clipped[0]);
   }
-  const std::array<QString, 2> lines =
-      h.channels == 0 ? std::array<QString, 2>{QStringLiteral("画像なし"), QString()}
-                      : std::array<QString, 2>{
-                            QStringLiteral("%1  0 の画素: %2")
-                                .arg(histogramLog_ ? QStringLiteral("対数") : QStringLiteral("線形"), zeros),
-                            QStringLiteral("飽和 (%1) の画素: %2").arg(h.maximum).arg(clipped)};
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] == histogramLines_[i].text()) continue;
-    histogramLines_[i].setText(lines[i]);
+  // The words change rarely and are laid out once; the numbers change with
+  // every frame and are put together from the glyphs of their characters.
+  const std::array<QString, 2> words =
+      h.channels == 0
+          ? std::array<QString, 2>{QStringLiteral("画像なし"), QString()}
+          : std::array<QString, 2>{QStringLiteral("%1  0 の画素: ")
+                                       .arg(histogramLog_ ? QStringLiteral("対数") : QStringLiteral("線形")),
+                                   QStringLiteral("飽和 (%1) の画素: ").arg(h.maximum)};
+  histogramNumbers_ = h.channels == 0 ? std::array<QString, 2>{} : std::array<QString, 2>{zeros, clipped};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == histogramLines_[i].text()) continue;
+    histogramLines_[i].setText(words[i]);
     histogramLines_[i].setTextFormat(Qt::PlainText);
     histogramLines_[i].prepare(QTransform(), font());
   }
 }
 
+void ImageViewWidget::DrawNumber(QPainter& p, QPointF topLeft, const QString& text) {
+  if (text.isEmpty()) return;
+  if (numberGlyphs_.font != font()) {
+    // The glyphs of the characters numbers are written with, once per font.
+    numberGlyphs_ = NumberGlyphs{};
+    numberGlyphs_.font = font();
+    numberGlyphs_.raw = QRawFont::fromFont(font());
+    const QString chars = QStringLiteral("0123456789,RGB ");
+    QList<quint32> ids = numberGlyphs_.raw.glyphIndexesForString(chars);
+    if (ids.size() == chars.size()) {
+      const QList<QPointF> advances = numberGlyphs_.raw.advancesForGlyphIndexes(ids);
+      for (qsizetype i = 0; i < chars.size(); ++i)
+        numberGlyphs_.glyphs.insert(chars[i], {ids[i], advances[i].x()});
+    }
+  }
+  QList<quint32> ids;
+  QList<QPointF> positions;
+  double x = 0;
+  const double ascent = numberGlyphs_.raw.ascent();
+  for (const QChar c : text) {
+    const auto it = numberGlyphs_.glyphs.constFind(c);
+    if (it == numberGlyphs_.glyphs.constEnd()) {
+      p.drawText(QRectF(topLeft, QSizeF(1000, 100)), Qt::AlignLeft | Qt::AlignTop, text);  // not one of ours
+      return;
+    }
+    ids.push_back(it->first);
+    positions.push_back(QPointF(x, ascent));
+    x += it->second;
+  }
+  QGlyphRun run;
+  run.setRawFont(numberGlyphs_.raw);
+  run.setGlyphIndexes(ids);
+  run.setPositions(positions);
+  p.drawGlyphRun(topLeft, run);
+}
+
 void ImageViewWidget::DrawHistogram(QPainter& p) {
   const QRect box = HistogramBox();
-  p.fillRect(box, kOverlayBox);
-  if (!histogramGraph_.isNull()) p.drawImage(box.topLeft(), histogramGraph_);
+  if (histogramGraph_.size() != box.size()) DrawHistogramGraph();  // the font changed
+  if (histogramGraph_.isNull())
+    p.fillRect(box, kOverlayBox);
+  else
+    p.drawImage(box.topLeft(), histogramGraph_);
   p.setPen(kOverlayText);
   p.setFont(font());
   const int lineHeight = QFontMetrics(font()).height();
-  for (std::size_t i = 0; i < histogramLines_.size(); ++i)
-    p.drawStaticText(
-        box.topLeft() + QPoint(kInfoPadding, kGraphSize.height() + static_cast<int>(i) * lineHeight),
-        histogramLines_[i]);
+  for (std::size_t i = 0; i < histogramLines_.size(); ++i) {
+    const QPoint at =
+        box.topLeft() + QPoint(kInfoPadding, kGraphSize.height() + static_cast<int>(i) * lineHeight);
+    p.drawStaticText(at, histogramLines_[i]);
+    DrawNumber(p, QPointF(at) + QPointF(histogramLines_[i].size().width(), 0), histogramNumbers_[i]);
+  }
 }
 
 }  // namespace imaging

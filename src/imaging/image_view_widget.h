@@ -2,8 +2,10 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
+#include <QRawFont>
 #include <QRect>
 #include <QStaticText>
 #include <QString>
@@ -186,6 +188,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
   void DrawAScope(QPainter& p, const QRect& imageArea) const;
   void DrawInfoLine(QPainter& p);
   void DrawHistogram(QPainter& p);
+  // A number (digits, ",", "R", "G", "B", blanks) from glyphs found once per font.
+  void DrawNumber(QPainter& p, QPointF topLeft, const QString& text);
   // Lays the line out again when its text changed; repaints where it was and is.
   void RefreshInfoLine();
   void RefreshHistogram(const components::PixelSpan& pixels);
@@ -258,14 +262,22 @@ class ImageViewWidget final : public QAbstractScrollArea {
   std::map<std::int32_t, QString> infoExtras_;
   QString infoText_;
   QStaticText infoLaidOut_;
-  int infoWidth_ = -1;   // the width it was laid out for
-  QRect infoBandDrawn_;  // where the line was last drawn
+  int infoWidth_ = -1;               // the width it was laid out for
+  QRect infoBandDrawn_;              // where the line was last drawn
+  Clock::Duration infoRefreshed_{};  // when its text was last made
   bool histogramShown_ = false;
   bool histogramLog_ = false;
   Histogram histogram_;
+  HistogramCounter histogramCounter_;
   QImage histogramGraph_;
-  std::array<QStaticText, 2> histogramLines_;  // the counts at 0 and at the maximum
-  int wheelRest_ = 0;                          // Ctrl+wheel turns short of a whole notch
+  std::array<QStaticText, 2> histogramLines_;  // the words of the counts at 0 and at the maximum
+  std::array<QString, 2> histogramNumbers_;    // and the counts
+  struct NumberGlyphs {
+    QFont font;
+    QRawFont raw;
+    QHash<QChar, std::pair<quint32, double>> glyphs;  // glyph and advance of each character
+  } numberGlyphs_;
+  int wheelRest_ = 0;  // Ctrl+wheel turns short of a whole notch
 };
 
 }  // namespace imaging

@@ -180,6 +180,7 @@ Status VideoDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj* 
     case WindowFault::kOffGrid:
       return Fail(E_INVALIDARG, kDeviceWindowOffGrid, "the window is off the sensor's grid");
   }
+  if (Status s = CheckChunkFitsWith(window, w); s != S_OK) return s;
   windows_[window] = w;
   if (woiMode_ != components::kWoiModeNormal && w.enabled) Restart();
   return S_OK;

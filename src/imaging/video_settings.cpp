@@ -150,14 +150,20 @@ std::vector<KnownKey> KnownKeys(SensorRules rules) {
   keys.push_back(zc9 ? IntKey("Sensor", "Height", &VideoSettings::height, kMinSensorHeight, kMaxSensorHeight,
                               kWoiRowStep)
                      : IntKey("Sensor", "Height", &VideoSettings::height, 1, kMaxCameraSide));
-  keys.push_back(IntKey("Sensor", "LineTimeNs", &VideoSettings::line_time_ns, 100, 1000000));
-  keys.push_back(IntKey("Exposure", "MinUs", &VideoSettings::exposure_min_us, 1, 10000000));
-  keys.push_back(IntKey("Exposure", "MaxUs", &VideoSettings::exposure_max_us, 1, 10000000));
-  keys.push_back(IntKey("Exposure", "DefaultUs", &VideoSettings::exposure_default_us, 1, 10000000));
+  // The simulated camera's grab waits at most TimeoutMs for its pulse, then
+  // exposes and reads out: with these limits 3 s + 2 s + 8192 rows of 100 us,
+  // under 6 s in all. Another camera's file keeps the wider limits.
+  const std::int32_t maxExposureUs = zc9 ? kMaxExposureUs : 10000000;
+  keys.push_back(
+      IntKey("Sensor", "LineTimeNs", &VideoSettings::line_time_ns, 100, zc9 ? kMaxLineTimeNs : 1000000));
+  keys.push_back(IntKey("Exposure", "MinUs", &VideoSettings::exposure_min_us, 1, maxExposureUs));
+  keys.push_back(IntKey("Exposure", "MaxUs", &VideoSettings::exposure_max_us, 1, maxExposureUs));
+  keys.push_back(IntKey("Exposure", "DefaultUs", &VideoSettings::exposure_default_us, 1, maxExposureUs));
   keys.push_back(IntKey("Exposure", "ReferenceUs", &VideoSettings::exposure_reference_us, 1, 10000000));
   keys.push_back(IntKey("Trigger", "DefaultMode", &VideoSettings::trigger_default_mode, 0, 2));
   keys.push_back(IntKey("Trigger", "ExternalPeriodMs", &VideoSettings::external_period_ms, 0, 60000));
-  keys.push_back(IntKey("Trigger", "TimeoutMs", &VideoSettings::trigger_timeout_ms, 1, 60000));
+  keys.push_back(IntKey("Trigger", "TimeoutMs", &VideoSettings::trigger_timeout_ms, 1,
+                        zc9 ? kMaxTriggerTimeoutMs : 60000));
   for (int n = 0; n < kWoiWindowCount; ++n) {
     keys.push_back(
         {"Woi", "Window" + std::to_string(n), [n](std::string_view v, VideoSettings& s) -> Failure {
@@ -210,6 +216,14 @@ Failure CheckTogether(const VideoSettings& s, SensorRules rules) {
                                          std::to_string(w.ys) + "," + std::to_string(w.xe) + "," +
                                          std::to_string(w.ye) + " " + why);
     }
+  }
+  // CHUNK read-out puts the enabled windows one below the other in one image.
+  std::int64_t chunk_rows = 0;
+  for (const WoiWindow& w : s.windows) chunk_rows += w.enabled ? w.Height() : 0;
+  if (s.woi_usable && chunk_rows > kMaxChunkRows) {
+    return Bad(kSettingsInconsistent, "[Woi] the enabled windows add up to " + std::to_string(chunk_rows) +
+                                          " rows; a CHUNK image holds at most " +
+                                          std::to_string(kMaxChunkRows));
   }
   return {};
 }

@@ -41,6 +41,16 @@ inline constexpr std::int32_t kMaxSensorWidth = 8192;
 inline constexpr std::int32_t kMinSensorHeight = 2;
 inline constexpr std::int32_t kMaxSensorHeight = 8192;
 inline constexpr std::int64_t kMaxSensorPixels = std::int64_t{32} * 1024 * 1024;
+// The most rows of a CHUNK image, the enabled windows one below the other:
+// the image buffer's largest side.
+inline constexpr std::int32_t kMaxChunkRows = 16384;
+
+// Limits of the camera's timing, so that no single grab waits more than a few
+// seconds: a pulse for at most kMaxTriggerTimeoutMs, then the exposure and
+// the read-out of at most kMaxSensorHeight rows.
+inline constexpr std::int32_t kMaxLineTimeNs = 100000;
+inline constexpr std::int32_t kMaxExposureUs = 2000000;
+inline constexpr std::int32_t kMaxTriggerTimeoutMs = 3000;
 
 // WOI grid of the sensor (components/video_contract.h).
 using components::kWoiColumnStep;

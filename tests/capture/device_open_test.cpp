@@ -12,16 +12,18 @@
 #include "driver/dialog_driver.h"
 #include "platform/status.h"
 #include "platform/ui.h"
+#include "support/test_names.h"
 
 namespace captest {
 namespace {
 
 using C = CCaptureDlg;
 
-// Dialog 137 first; the camera gets a moment between Open and SetupBuffer.
-const std::vector<std::string> kOpenedCalls = {
-    "RunModal(137)", "SetVideoFile",          "Open",           "Sleep(350)",     "SetupBuffer",
-    "Grab",          "GetTriggerSourceCount", "SetTriggerMode", "GetExposureTime"};
+// Dialog 137 first; the camera gets a moment between Open and SetupBuffer, and
+// is put in normal trigger mode before its first image.
+const std::vector<std::string> kOpenedCalls = {"RunModal(137)", "SetVideoFile",          "Open",
+                                               "Sleep(350)",    "SetTriggerMode",        "SetupBuffer",
+                                               "Grab",          "GetTriggerSourceCount", "GetExposureTime"};
 // An opening whose file allows WOI also reads the sixteen windows for the list.
 std::vector<std::string> OpenedWithWoiCalls() {
   std::vector<std::string> calls = kOpenedCalls;
@@ -113,114 +115,114 @@ TEST_P(OpeningOutcome, CallsAndControls) {
   });
 }
 
-INSTANTIATE_TEST_SUITE_P(, OpeningOutcome,
-                         ::testing::Values(OpeningCase{"OpenedWithWoi",
-                                                       OpeningCase::WoiTrue,
-                                                       nullptr,
-                                                       OpenedWithWoiCalls(),
-                                                       {},
-                                                       true,
-                                                       true,
-                                                       true,
-                                                       true,
-                                                       true,
-                                                       true},
-                                           OpeningCase{"OpenedWithoutWoi",
-                                                       OpeningCase::WoiFalse,
-                                                       nullptr,
-                                                       kOpenedCalls,
-                                                       {},
-                                                       true,
-                                                       true,
-                                                       true,
-                                                       false,
-                                                       true,
-                                                       true},
-                                           OpeningCase{"EmptyPath",
-                                                       OpeningCase::EmptyPath,
-                                                       nullptr,
-                                                       {"RunModal(137)"},
-                                                       {},
-                                                       false,
-                                                       true,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false},
-                                           OpeningCase{"OpenFailed",
-                                                       OpeningCase::WoiTrue,
-                                                       "Open",
-                                                       {"RunModal(137)", "SetVideoFile", "Open",
-                                                        "GetErrorCode", "GetErrorText",
-                                                        std::string("MessageBox(") + kOpenFailed + ")"},
-                                                       {kOpenFailed},
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false},
-                                           OpeningCase{"FirstCaptureFailed",
-                                                       OpeningCase::WoiTrue,
-                                                       "Grab",
-                                                       {"RunModal(137)", "SetVideoFile", "Open", "Sleep(350)",
-                                                        "SetupBuffer", "Grab", "GetErrorCode", "GetErrorText",
-                                                        std::string("MessageBox(") + kFirstGrabFailed + ")"},
-                                                       {kFirstGrabFailed},
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false},
-                                           // The calls that no handler of the opening catches: the dialog's
-                                           // own box for an uncaught error, never the opening's message, and
-                                           // the sequence ends there.
-                                           OpeningCase{"SetVideoFileFailed",
-                                                       OpeningCase::WoiTrue,
-                                                       "SetVideoFile",
-                                                       OpenedCallsUpTo("SetVideoFile", kUncaught),
-                                                       {kUncaught},
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false},
-                                           OpeningCase{"SetupBufferFailed",
-                                                       OpeningCase::WoiTrue,
-                                                       "SetupBuffer",
-                                                       OpenedCallsUpTo("SetupBuffer", kUncaught),
-                                                       {kUncaught},
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false},
-                                           OpeningCase{"GetTriggerSourceCountFailed",
-                                                       OpeningCase::WoiTrue,
-                                                       "GetTriggerSourceCount",
-                                                       OpenedCallsUpTo("GetTriggerSourceCount", kUncaught),
-                                                       {kUncaught},
-                                                       true,
-                                                       false,
-                                                       true,
-                                                       false,
-                                                       false,
-                                                       false},
-                                           OpeningCase{"GetExposureTimeFailed",
-                                                       OpeningCase::WoiTrue,
-                                                       "GetExposureTime",
-                                                       OpenedCallsUpTo("GetExposureTime", kUncaught),
-                                                       {kUncaught},
-                                                       true,
-                                                       false,
-                                                       true,
-                                                       false,
-                                                       true,
-                                                       false}),
-                         [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    , OpeningOutcome,
+    ::testing::Values(OpeningCase{"OpenedWithWoi",
+                                  OpeningCase::WoiTrue,
+                                  nullptr,
+                                  OpenedWithWoiCalls(),
+                                  {},
+                                  true,
+                                  true,
+                                  true,
+                                  true,
+                                  true,
+                                  true},
+                      OpeningCase{"OpenedWithoutWoi",
+                                  OpeningCase::WoiFalse,
+                                  nullptr,
+                                  kOpenedCalls,
+                                  {},
+                                  true,
+                                  true,
+                                  true,
+                                  false,
+                                  true,
+                                  true},
+                      OpeningCase{"EmptyPath",
+                                  OpeningCase::EmptyPath,
+                                  nullptr,
+                                  {"RunModal(137)"},
+                                  {},
+                                  false,
+                                  true,
+                                  false,
+                                  false,
+                                  false,
+                                  false},
+                      OpeningCase{"OpenFailed",
+                                  OpeningCase::WoiTrue,
+                                  "Open",
+                                  {"RunModal(137)", "SetVideoFile", "Open", "GetErrorCode", "GetErrorText",
+                                   std::string("MessageBox(") + kOpenFailed + ")"},
+                                  {kOpenFailed},
+                                  false,
+                                  false,
+                                  false,
+                                  false,
+                                  false,
+                                  false},
+                      OpeningCase{"FirstCaptureFailed",
+                                  OpeningCase::WoiTrue,
+                                  "Grab",
+                                  {"RunModal(137)", "SetVideoFile", "Open", "Sleep(350)", "SetTriggerMode",
+                                   "SetupBuffer", "Grab", "GetErrorCode", "GetErrorText",
+                                   std::string("MessageBox(") + kFirstGrabFailed + ")"},
+                                  {kFirstGrabFailed},
+                                  false,
+                                  false,
+                                  false,
+                                  false,
+                                  false,
+                                  false},
+                      // The calls that no handler of the opening catches: the dialog's
+                      // own box for an uncaught error, never the opening's message, and
+                      // the sequence ends there.
+                      OpeningCase{"SetVideoFileFailed",
+                                  OpeningCase::WoiTrue,
+                                  "SetVideoFile",
+                                  OpenedCallsUpTo("SetVideoFile", kUncaught),
+                                  {kUncaught},
+                                  false,
+                                  false,
+                                  false,
+                                  false,
+                                  false,
+                                  false},
+                      OpeningCase{"SetupBufferFailed",
+                                  OpeningCase::WoiTrue,
+                                  "SetupBuffer",
+                                  OpenedCallsUpTo("SetupBuffer", kUncaught),
+                                  {kUncaught},
+                                  false,
+                                  false,
+                                  false,
+                                  false,
+                                  false,
+                                  false},
+                      OpeningCase{"GetTriggerSourceCountFailed",
+                                  OpeningCase::WoiTrue,
+                                  "GetTriggerSourceCount",
+                                  OpenedCallsUpTo("GetTriggerSourceCount", kUncaught),
+                                  {kUncaught},
+                                  true,
+                                  false,
+                                  true,
+                                  false,
+                                  false,
+                                  false},
+                      OpeningCase{"GetExposureTimeFailed",
+                                  OpeningCase::WoiTrue,
+                                  "GetExposureTime",
+                                  OpenedCallsUpTo("GetExposureTime", kUncaught),
+                                  {kUncaught},
+                                  true,
+                                  false,
+                                  true,
+                                  false,
+                                  true,
+                                  false}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CaptureTest, ClosingTheSettingsDialogWithoutAPathOpensNothing) {
   CloseFileDialog();
@@ -520,6 +522,36 @@ INSTANTIATE_TEST_SUITE_P(
                                         0,
                                         "normal"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The CHUNK image of a re-opening is a single grab: its failure shows the
+// device's code, and nothing at code 0.
+struct ChunkGrabFailure {
+  int code;
+  std::vector<std::string> messages;
+  friend void PrintTo(const ChunkGrabFailure& c, std::ostream* os) { *os << "Code" << c.code; }
+};
+
+class ReselectChunkGrabFails : public CaptureTest, public ::testing::WithParamInterface<ChunkGrabFailure> {};
+
+TEST_P(ReselectChunkGrabFails, FollowsTheSingleGrabsRule) {
+  Choose(SettingsFile("WoiUsable=TRUE"));
+  Choose(SettingsFile("WoiUsable=TRUE"));
+  Run([&] {
+    driver().Click(C::kIdc_WoiChunk);
+    world.device.failures.FailOnce("Grab", platform::S_OK);  // the opening's own image
+    world.device.failures.FailOnce("Grab", platform::E_FAIL, GetParam().code);
+    driver().Click(C::kIdc_Reselect);
+    ASSERT_TRUE(dlg().m_bOpened);
+    EXPECT_EQ(world.log.Count("Grab(chunk)"), 1);
+    EXPECT_EQ(ui.MessageTexts(), GetParam().messages);
+    EXPECT_EQ(world.view.shown, "chunk");
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(, ReselectChunkGrabFails,
+                         ::testing::Values(ChunkGrabFailure{0, {}},
+                                           ChunkGrabFailure{7, {"取込エラー発生 ( 7,)"}}),
+                         testsupport::PrintedName());
 
 }  // namespace
 }  // namespace captest

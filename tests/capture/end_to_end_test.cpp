@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -220,6 +221,23 @@ TEST_F(EndToEnd, TheCameraRunsInTheTriggerModeTheListShows) {
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
   });
   ASSERT_TRUE(h.BodyRan());
+}
+
+// A file whose camera starts in external trigger mode without pulses opens:
+// the first image is taken in the mode the list shows, not after a time-out.
+TEST_F(EndToEnd, AFileStartingInExternalTriggerModeOpensWithoutWaitingForAPulse) {
+  h.AgreeToTerms();
+  h.AnswerVideoFile(h.VideoFile(
+      "[CameraInfo]\nTriggerSourceCount=2\n[Trigger]\nDefaultMode=2\nExternalPeriodMs=0\nTimeoutMs=3000\n"));
+  const auto before = imaging::DefaultClock()->Now();
+  h.Start([&](C& dlg, platform::DialogDriver&) {
+    EXPECT_TRUE(dlg.m_bOpened);
+    EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
+    EXPECT_EQ(Camera(dlg)->TriggerMode(), 0);
+  });
+  ASSERT_TRUE(h.BodyRan());
+  EXPECT_LT(imaging::DefaultClock()->Now() - before, std::chrono::seconds(3))
+      << "the opening waited for the time-out";
 }
 
 TEST_F(EndToEnd, AnExposureTheCameraRefusesIsExplainedAndTheSliderGoesBack) {

@@ -320,6 +320,25 @@ TEST_F(CameraTest, ExternalTriggerTimesOutWhenNoPulseComes) {
   }
 }
 
+// The slowest grab the limits allow: the longest time-out for a pulse that
+// comes at its end, the longest exposure, the most rows at the longest line
+// time. It stays within a few seconds, and so does the one that times out.
+TEST_F(CameraTest, NoGrabWithinTheLimitsTakesMoreThanAFewSeconds) {
+  const std::string trigger =
+      "[CameraInfo]\nTriggerSourceCount=2\n[Trigger]\nDefaultMode=2\nTimeoutMs=3000\n";
+  const std::string slowest = trigger +
+                              "ExternalPeriodMs=3000\n[Sensor]\nWidth=64\nHeight=8192\nLineTimeNs=100000\n"
+                              "[Exposure]\nMaxUs=2000000\nDefaultUs=2000000\n";
+  for (const std::string& file : {slowest, trigger + "ExternalPeriodMs=0\n"}) {
+    Ref<VideoDevice> cam = OpenCamera(file);
+    Ref<ImageBuffer> buf = Buffer();
+    cam->SetupBuffer(buf.get());
+    const auto before = clock_->Now();
+    cam->raw_Grab(buf.get());
+    EXPECT_LE(clock_->Now() - before, 6s) << file;
+  }
+}
+
 TEST_F(CameraTest, TriggerModeChecks) {
   Ref<VideoDevice> one_source = OpenCamera("[CameraInfo]\nTriggerSourceCount=1\n");
   EXPECT_TRUE(Failed(one_source->raw_SetTriggerMode(2)));
@@ -614,6 +633,44 @@ TEST_F(CameraTest, GrabAndSetupFailForTheWrongBufferOrNoWindow) {
   cam->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
   EXPECT_TRUE(Failed(cam->raw_Grab(chunk.get())));
   EXPECT_EQ(Code(cam.get()), kDeviceBufferMismatch);
+  cam->Grab(normal.get());
+}
+
+// The CHUNK image is one image of the buffer, at most 16384 rows: a window set
+// that would need more is refused where it is made, with the reason, and the
+// camera goes on with the windows it had, in either read-out.
+TEST_F(CameraTest, WindowsThatAddUpToMoreThanAChunkImageAreRefused) {
+  Ref<VideoDevice> cam = OpenCamera(
+      "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=64\nHeight=8192\nLineTimeNs=100\n"
+      "[Exposure]\nMinUs=1\nDefaultUs=1\n[Woi]\nWindow0=0,0,63,8191\nEnable0=1\nWindow1=0,0,63,4095\n"
+      "Enable1=1\nWindow2=0,0,63,8191\nEnable2=0\nWindow3=0,0,63,1\nEnable3=0\n");
+  const auto set = [&](int n, int ye) {
+    return cam->raw_SetWoiWindow(n, Rect(0, 0, 63, ye).get(), components::kWoiWindowWriteAll);
+  };
+  // 8192 + 4096 rows, and window 2 would add 8192.
+  EXPECT_TRUE(Failed(cam->raw_EnableWoiWindow(2, 1, components::kWoiEnableAtOnce)));
+  EXPECT_EQ(Code(cam.get()), kDeviceChunkTooLarge);
+  EXPECT_EQ(cam->LastErrorText(),
+            "the enabled windows add up to 20480 rows; a CHUNK image holds at most 16384");
+  EXPECT_EQ(cam->GetWoiWindowEnable(2), 0);
+  // A window that is off may be anything on the sensor; an enabled one may
+  // grow as far as the image holds, and no further.
+  EXPECT_EQ(set(3, 8191), platform::S_OK);
+  EXPECT_EQ(set(3, 1), platform::S_OK);
+  cam->EnableWoiWindow(3, 1, components::kWoiEnableAtOnce);
+  EXPECT_EQ(set(3, 4095), platform::S_OK);
+  EXPECT_TRUE(Failed(set(3, 4097)));
+  EXPECT_EQ(Code(cam.get()), kDeviceChunkTooLarge);
+
+  // What the camera kept reads out, in CHUNK mode and in normal mode.
+  Ref<ImageBuffer> chunk = Buffer();
+  cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
+  cam->SetupBuffer(chunk.get());
+  EXPECT_EQ(chunk->GetHeight(), kMaxChunkRows);
+  cam->Grab(chunk.get());
+  Ref<ImageBuffer> normal = Buffer();
+  cam->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
+  cam->SetupBuffer(normal.get());
   cam->Grab(normal.get());
 }
 

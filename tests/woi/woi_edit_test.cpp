@@ -83,14 +83,24 @@ TEST_F(WoiTest, EditModeInChunkModeShowsTheNormalBuffer) {
     std::size_t mark = world.log.Mark();
     EnterEditMode();
     EXPECT_EQ(world.view.shown, "normal");
-    EXPECT_EQ(Since(mark, {"SetWoiMode", "SetupBuffer"}),
-              (std::vector<std::string>{"SetWoiMode(0,0)", "SetupBuffer(normal)"}));
+    // The normal buffer keeps the last whole-sensor image: not set up again.
+    EXPECT_EQ(Since(mark, {"SetWoiMode", "SetupBuffer", "Grab"}),
+              (std::vector<std::string>{"SetWoiMode(0,0)"}));
     mark = world.log.Mark();
     LeaveEditMode();
     EXPECT_EQ(Since(mark, {"SetWoiMode", "SetupBuffer"}),
               (std::vector<std::string>{"SetWoiMode(1,0)", "SetupBuffer(chunk)"}));
     driver().Click(C::kIdc_Grab);
     EXPECT_EQ(world.view.shown, "chunk");
+
+    // A normal buffer without an image (set up again since) gets one first.
+    world.normal.holdsImage = false;
+    mark = world.log.Mark();
+    EnterEditMode();
+    EXPECT_EQ(Since(mark, {"SetWoiMode", "SetupBuffer", "Grab", "ShowImage"}),
+              (std::vector<std::string>{"SetWoiMode(0,0)", "SetupBuffer(normal)", "Grab(normal)",
+                                        "ShowImage(normal)"}));
+    EXPECT_TRUE(ui.Messages().empty());
   });
 }
 

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -266,6 +267,50 @@ TEST_F(WoiEndToEnd, MovedWindowsKeepTheirSizeAndARefusedOneGoesBack) {
     user.Click(C::kIdc_WoiEdit);
     user.Click(C::kIdc_WoiEdit);
     EXPECT_EQ(h.ui.Messages().size(), 1u);
+  });
+}
+
+// The share of the view's image area that is not black, as the screen shows it.
+double LitShare(imaging::ImageViewWidget* view) {
+  const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+  const int w = std::min(shown.width(), view->ImageWidth());
+  const int h = std::min(shown.height(), view->ImageHeight());
+  if (w <= 0 || h <= 0) return 0;
+  int lit = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) lit += shown.pixelColor(x, y).value() > 0 ? 1 : 0;
+  }
+  return static_cast<double>(lit) / (static_cast<double>(w) * h);
+}
+
+// Edit mode shows the last whole-sensor image under the windows, also after
+// CHUNK captures; when the normal buffer was set up again since, it takes one.
+TEST_F(WoiEndToEnd, EditModeShowsTheLastWholeSensorImage) {
+  StartStandard([&](C& dlg, platform::DialogDriver& user) {
+    imaging::ImageViewWidget* view = View(user);
+    user.Click(C::kIdc_Grab);
+    const std::uint64_t wholeFrame = Camera(dlg)->LastFrame();
+    user.Click(C::kIdc_WoiChunk);
+    user.Click(C::kIdc_Grab);
+    ASSERT_EQ(view->ImageHeight(), kChunkHeight);
+    const std::uint64_t chunkFrame = Camera(dlg)->LastFrame();
+    ASSERT_GT(chunkFrame, wholeFrame);
+
+    user.Click(C::kIdc_WoiEdit);
+    EXPECT_EQ(Camera(dlg)->WoiMode(), 0);
+    EXPECT_EQ(view->ImageHeight(), Camera(dlg)->Settings().height);
+    EXPECT_EQ(Camera(dlg)->LastFrame(), chunkFrame) << "the image last captured is shown, none taken";
+    EXPECT_GT(LitShare(view), 0.9) << "the view went black";
+    user.Click(C::kIdc_WoiEdit);
+
+    // Normal read-out chosen again sets the normal buffer up again (black):
+    // entering edit mode then takes a whole-sensor image.
+    user.Click(C::kIdc_WoiNormal);
+    user.Click(C::kIdc_WoiChunk);
+    user.Click(C::kIdc_WoiEdit);
+    EXPECT_GT(Camera(dlg)->LastFrame(), chunkFrame);
+    EXPECT_GT(LitShare(view), 0.9);
+    EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
   });
 }
 
