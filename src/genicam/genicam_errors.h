@@ -20,6 +20,7 @@ enum GenicamError : std::int32_t {
   kGenicamFrameRate = 217,          // FrameRate= on a camera without it, or outside its bounds
   kGenicamNoSoftwareTrigger = 218,  // software trigger mode on a camera without a Software source
   kGenicamCameraLost = 220,         // the connection to the camera is lost
+  kGenicamInUse = 221,              // another program controls the camera
   kGenicamGrabTimeout = 230,        // no frame within the time-out (free run, software trigger)
   kGenicamIncomplete = 231,         // only damaged frames came, retries used up
   kGenicamFrameMismatch = 232,      // a frame of another size or pixel format than set up

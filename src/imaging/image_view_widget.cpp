@@ -133,8 +133,7 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
           break;
         case PixelType::kGray16:
           // The samples themselves stay for the AScope.
-          std::memcpy(samples16_.data() + width * y, in, width * 2);
-          Gray16RowToGray8(in, frame_.scanLine(y), px.width, px.bits);
+          Gray16RowToGray8(in, frame_.scanLine(y), px.width, px.bits, samples16_.data() + width * y);
           break;
         case PixelType::kRgb8:
           Rgb8RowToRgb32(in, reinterpret_cast<std::uint32_t*>(frame_.scanLine(y)), px.width);

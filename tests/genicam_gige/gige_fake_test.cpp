@@ -383,25 +383,22 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
 }
 
 TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
-  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=500\n");
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "");
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
   fake_.Kill();
 
-  // Aravis notices the missing heartbeat after a few seconds; until then a
-  // grab times out.
+  // Grabs as free run makes them: the first that fails says the camera is
+  // lost (not that no frame came).
   const auto deadline = Clock::now() + std::chrono::seconds(20);
-  const auto killed = Clock::now();
-  while (!camera->CameraLost() && Clock::now() < deadline) {
-    if (platform::Failed(camera->raw_Grab(buffer.get()))) {
-      const std::int32_t code = camera->GetErrorCode();
-      EXPECT_TRUE(code == genicam::kGenicamGrabTimeout || code == genicam::kGenicamCameraLost) << code;
-    }
-  }
+  auto last_frame = Clock::now();
+  while (!platform::Failed(camera->raw_Grab(buffer.get())) && Clock::now() < deadline)
+    last_frame = Clock::now();
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
   ASSERT_TRUE(camera->CameraLost()) << "the loss was not noticed within 20 s";
-  std::cout << "loss noticed after "
-            << std::chrono::duration_cast<milliseconds>(Clock::now() - killed).count() << " ms\n";
+  std::cout << "loss told " << std::chrono::duration_cast<milliseconds>(Clock::now() - last_frame).count()
+            << " ms after the last frame\n";
 
   const auto after = Clock::now();
   std::int32_t us = 0;
@@ -711,6 +708,35 @@ TEST_F(GigeFake, DamagedFramesAreToldInWords) {
   EXPECT_NE(camera->LastErrorText().find("パケットが欠けていました"), std::string::npos)
       << camera->LastErrorText();
   EXPECT_EQ(camera->LastErrorText().find("status"), std::string::npos) << camera->LastErrorText();
+}
+
+// A camera another program holds (here: a second opening in this one) is
+// refused at once as in use, not after the time-outs of its registers.
+TEST_F(GigeFake, ACameraHeldByAnotherProgramIsToldAsInUse) {
+  START_OR_SKIP(holder, "[Sensor]\nWidth=256\nHeight=64\n", "");
+  const auto start = Clock::now();
+  auto camera = OpenFile("");
+  std::cout << "refused after " << std::chrono::duration_cast<milliseconds>(Clock::now() - start).count()
+            << " ms\n";
+  EXPECT_FALSE(camera->IsOpen());
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamInUse) << camera->LastErrorText();
+}
+
+// A call a moment after the camera went (a user choosing another trigger
+// mode) is told the loss within a second, not after the stack's register
+// time-outs.
+TEST_F(GigeFake, ACallAMomentAfterTheCameraWentIsToldTheLossQuickly) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=256\nHeight=64\n", "");
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  fake_.Kill();
+  std::this_thread::sleep_for(milliseconds(300));
+  const auto start = Clock::now();
+  EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
+  std::cout << "told after " << std::chrono::duration_cast<milliseconds>(Clock::now() - start).count()
+            << " ms\n";
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 // keywords do not mix).
 #include <arv.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -13,6 +18,7 @@
 
 #include "genicam/camera_link.h"
 #include "genicam/genicam_errors.h"
+#include "genicam/gvcp/gvcp_probe.h"
 
 namespace genicam {
 namespace {
@@ -46,6 +52,12 @@ LinkError Failure(std::int32_t code, std::string what, const ErrorSlot& error) {
     e.text += error.message();
   }
   return e;
+}
+
+LinkError InUseError() {
+  return {kGenicamInUse,
+          "カメラは他のプログラムが使っています。そのプログラムを閉じてから、ビデオ設定ファイルを選び直してく"
+          "ださい。"};
 }
 
 LinkError LostError() { return {kGenicamCameraLost, "the connection to the camera is lost"}; }
@@ -95,9 +107,11 @@ class ArvCameraLink final : public CameraLink {
       handler_ = g_signal_connect_data(device, "control-lost", G_CALLBACK(OnControlLost), new LostFlag(lost_),
                                        DropFlag, GConnectFlags(0));
     }
+    StartMonitor();
   }
 
   ~ArvCameraLink() override {
+    StopMonitor();
     GiveBack();
     if (Lost()) {
       // Letting go of a lost GigE camera waits seconds for its control
@@ -185,7 +199,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError SetRegion(const Region& r) override {
-    if (Lost()) return LostError();
+    if (Gone()) return LostError();
     StopStream();
     ErrorSlot e;
     Region got;
@@ -210,7 +224,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError GetExposureBounds(double* min_us, double* max_us) override {
-    if (Lost()) return LostError();
+    if (Gone()) return LostError();
     ErrorSlot e;
     arv_camera_get_exposure_time_bounds(camera_, min_us, max_us, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "the exposure limits cannot be read", e);
@@ -218,7 +232,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError SetExposure(double us) override {
-    if (Lost()) return LostError();
+    if (Gone()) return LostError();
     ErrorSlot e;
     arv_camera_set_exposure_time(camera_, us, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "the camera refused the exposure time", e);
@@ -226,7 +240,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError GetExposure(double* us) override {
-    if (Lost()) return LostError();
+    if (Gone()) return LostError();
     ErrorSlot e;
     *us = arv_camera_get_exposure_time(camera_, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "the exposure time cannot be read", e);
@@ -242,7 +256,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError SetFrameRate(double fps) override {
-    if (Lost()) return LostError();
+    if (Gone()) return LostError();
     ErrorSlot e;
     // Some cameras only follow the rate while it is enabled.
     if (HasFeature("AcquisitionFrameRateEnable"))
@@ -264,7 +278,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError SetTrigger(TriggerKind kind, const std::string& line) override {
-    if (Lost()) return LostError();
+    if (Gone()) return LostError();
     ErrorSlot e;
     if (stream_) arv_camera_stop_acquisition(camera_, nullptr);
     // Each feature on its own: the one-call helpers are not reliable on
@@ -289,7 +303,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError SoftwareTrigger() override {
-    if (Lost()) return LostError();
+    if (Gone()) return LostError();
     ErrorSlot e;
     arv_camera_software_trigger(camera_, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "the software trigger cannot be sent", e);
@@ -309,9 +323,20 @@ class ArvCameraLink final : public CameraLink {
       if (why) *why = "no stream";
       return WaitResult::kTimeout;
     }
-    ArvBuffer* b =
-        arv_stream_timeout_pop_buffer(stream_, timeout_us > 0 ? static_cast<guint64>(timeout_us) : 0);
+    // In slices, so a loss the monitor finds ends the wait at once.
+    const std::int64_t start = NowNs();
+    waitingSince_ = start;
+    const std::int64_t end = start + std::max<std::int64_t>(timeout_us, 0) * 1000;
+    ArvBuffer* b = nullptr;
+    for (;;) {
+      const std::int64_t left_us = (end - NowNs()) / 1000;
+      b = arv_stream_timeout_pop_buffer(
+          stream_, static_cast<guint64>(std::clamp<std::int64_t>(left_us, 0, kWaitSliceUs)));
+      if (b || Lost() || left_us <= static_cast<std::int64_t>(kWaitSliceUs)) break;
+    }
+    waitingSince_ = 0;
     if (!b) return Lost() ? WaitResult::kLost : WaitResult::kTimeout;
+    lastSign_ = NowNs();
     const ArvBufferStatus status = arv_buffer_get_status(b);
     if (status != ARV_BUFFER_STATUS_SUCCESS ||
         arv_buffer_get_payload_type(b) != ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
@@ -343,6 +368,90 @@ class ArvCameraLink final : public CameraLink {
   }
 
  private:
+  using SteadyClock = std::chrono::steady_clock;
+  static std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch())
+        .count();
+  }
+
+  // A GigE Vision camera that sends nothing while a grab waits is asked, on
+  // a thread of its own and a socket of its own, whether it is still there:
+  // the stack's own heartbeat takes about six seconds to notice, and its
+  // register accesses then wait seconds each. No answer marks it lost, and
+  // the waiting grab ends at once.
+  void StartMonitor() {
+    if (!device_ || !ARV_IS_GV_DEVICE(device_)) return;
+    GSocketAddress* address = arv_gv_device_get_device_address(ARV_GV_DEVICE(device_));
+    if (!address || !G_IS_INET_SOCKET_ADDRESS(address)) return;
+    GInetAddress* inet = g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address));
+    if (!inet || g_inet_address_get_family(inet) != G_SOCKET_FAMILY_IPV4) return;
+    const guint8* b = g_inet_address_to_bytes(inet);
+    const std::uint32_t ip =
+        std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+    const auto port =
+        static_cast<std::uint16_t>(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(address)));
+    lastSign_ = NowNs();
+    ip_ = ip;
+    port_ = port;
+    monitor_ = std::thread([this, ip, port] { Monitor(ip, port); });
+  }
+
+  void StopMonitor() {
+    if (!monitor_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(monitorMutex_);
+      stopMonitor_ = true;
+    }
+    monitorWake_.notify_all();
+    monitor_.join();
+  }
+
+  void Monitor(std::uint32_t ip, std::uint16_t port) {
+    std::unique_lock<std::mutex> lock(monitorMutex_);
+    while (!stopMonitor_) {
+      monitorWake_.wait_for(lock, kMonitorPeriod);
+      if (stopMonitor_ || Lost()) return;
+      const std::int64_t since = waitingSince_.load();
+      if (since == 0) continue;
+      const std::int64_t now = NowNs();
+      if (now - std::max(since, lastSign_.load()) < kQuietBeforeAsking.count()) continue;
+      lock.unlock();
+      const bool answered =
+          ReadCameraRegister(ip, port, kControlPrivilegeRegister, kProbeTimeoutMs, kProbeTries, &stopMonitor_)
+              .has_value();
+      lock.lock();
+      if (stopMonitor_) return;
+      if (!answered) {
+        lost_->store(true);
+        return;
+      }
+      lastSign_ = NowNs();
+    }
+  }
+
+  // Before a call that writes or reads features: a GigE Vision camera that
+  // gave no sign for a while is asked first, so that a camera gone away
+  // fails the call in well under a second instead of after the stack's
+  // register time-outs (seconds each).
+  bool Gone() {
+    if (Lost()) return true;
+    if (!monitor_.joinable() || NowNs() - lastSign_.load() < kSignStaysFresh.count()) return false;
+    if (!ReadCameraRegister(ip_, port_, kControlPrivilegeRegister, kProbeTimeoutMs, kProbeTries)) {
+      lost_->store(true);
+      return true;
+    }
+    lastSign_ = NowNs();
+    return false;
+  }
+
+  static constexpr std::chrono::nanoseconds kSignStaysFresh = std::chrono::milliseconds(250);
+  static constexpr auto kMonitorPeriod = std::chrono::milliseconds(100);
+  static constexpr std::chrono::nanoseconds kQuietBeforeAsking = std::chrono::milliseconds(300);
+  static constexpr int kProbeTimeoutMs = 200;
+  static constexpr int kProbeTries = 3;
+  // A grab waits for its frame in slices this long, to end soon after a loss.
+  static constexpr guint64 kWaitSliceUs = 100000;
+
   bool HasFeature(const char* name) { return arv_camera_is_feature_available(camera_, name, nullptr); }
 
   void StopStream() {
@@ -382,6 +491,15 @@ class ArvCameraLink final : public CameraLink {
   ArvStream* stream_ = nullptr;
   ArvBuffer* held_ = nullptr;
   bool hasOffsets_ = true;
+
+  std::uint32_t ip_ = 0;
+  std::uint16_t port_ = 0;
+  std::thread monitor_;
+  std::mutex monitorMutex_;
+  std::condition_variable monitorWake_;
+  std::atomic<bool> stopMonitor_{false};
+  std::atomic<std::int64_t> waitingSince_{0};  // NowNs() when a grab began to wait; 0: none waits
+  std::atomic<std::int64_t> lastSign_{0};      // NowNs() of the last frame or answer
 };
 
 std::string Text(const char* s) { return s ? s : ""; }
@@ -409,6 +527,16 @@ ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* e
     *opened = found.front().open_name;
   }
   if (opened->starts_with("Fake_")) arv_enable_interface("Fake");
+  // A camera named by its address is asked first whether another program
+  // controls it: Aravis would take seconds to find out.
+  if (const std::optional<std::uint32_t> ip = ParseIpv4(*opened)) {
+    const std::optional<std::uint32_t> privilege =
+        ReadCameraRegister(*ip, kGvcpPort, kControlPrivilegeRegister, 250, 2);
+    if (privilege && (*privilege & kControlledMask) != 0) {
+      *error = InUseError();
+      return nullptr;
+    }
+  }
   ErrorSlot e;
   ArvCamera* camera = arv_camera_new(opened->c_str(), e.Fresh());
   if (!camera) *error = Failure(kGenicamNotFound, "no camera \"" + *opened + "\" could be opened", e);
@@ -478,6 +606,15 @@ std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError*
   LinkOptions used = options;
   ArvCamera* camera = OpenCamera(options.camera, &used.camera, error);
   if (!camera) return nullptr;
+  // Aravis opens a GigE Vision camera that another program controls, and
+  // every write then waits for its time-outs: refuse it at once.
+  if (arv_camera_is_gv_device(camera) &&
+      !arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(camera)))) {
+    // Letting go waits for the control channel's time-out too.
+    std::thread([camera] { g_object_unref(camera); }).detach();
+    *error = InUseError();
+    return nullptr;
+  }
   auto link = std::make_unique<ArvCameraLink>(camera, used);
   if (LinkError failed = link->Prepare()) {
     *error = std::move(failed);
