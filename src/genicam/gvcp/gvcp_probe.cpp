@@ -71,22 +71,23 @@ std::optional<std::uint32_t> ReadCameraRegister(std::uint32_t ipv4, std::uint16_
     Put16(&request[4], 4);
     Put16(&request[6], id);
     Put32(&request[8], address);
-    if (::sendto(s.fd(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) !=
-        static_cast<ssize_t>(request.size())) {
+    if (::sendto(s.fd(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof to) != static_cast<ssize_t>(request.size())) {
       continue;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
       const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+              .count();
       if (left <= 0) break;
       pollfd p{s.fd(), POLLIN, 0};
       if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
       std::array<std::uint8_t, 64> reply{};
       sockaddr_in from{};
       socklen_t from_size = sizeof from;
-      const ssize_t got = ::recvfrom(s.fd(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                                     &from_size);
+      const ssize_t got =
+          ::recvfrom(s.fd(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), &from_size);
       // Only this camera's answer to this question counts.
       if (got < 8 || from.sin_addr.s_addr != to.sin_addr.s_addr || Get16(&reply[2]) != kReadRegAck ||
           Get16(&reply[6]) != id) {
