@@ -113,13 +113,14 @@ void CCaptureDlg::CreateComponents() {
 }
 
 // The states before any opening, the WOI tables, the list's columns and the slider.
+void CCaptureDlg::DisableCameraControls() {
+  for (int id : {kIdc_Grab, kIdc_Freerun, kIdc_WoiNormal, kIdc_WoiChunk, kIdc_WoiEdit, kIdc_WoiList}) {
+    EnableControl(id, false);
+  }
+}
+
 void CCaptureDlg::SetUpControls() {
-  EnableControl(kIdc_Grab, false);
-  EnableControl(kIdc_Freerun, false);
-  EnableControl(kIdc_WoiNormal, false);
-  EnableControl(kIdc_WoiChunk, false);
-  EnableControl(kIdc_WoiEdit, false);
-  EnableControl(kIdc_WoiList, false);
+  DisableCameraControls();
 
   m_graphicIds.resize(kWoiWindowCount, 0);
   m_labelIds.resize(kWoiWindowCount, 0);

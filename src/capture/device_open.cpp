@@ -45,10 +45,17 @@ void CCaptureDlg::OpenVideoDevice() {
   fileDlg.RunModal();  // what counts is the path it leaves, not how it ended
   const std::string path = fileDlg.m_strVideoFile;
 
-  if (!path.empty()) {
-    // A failed opening ends here, after its message, with the controls as
-    // they are.
-    if (!OpenWithFile(path)) return;
+  // The time shown was a capture of the camera that is gone.
+  SetControlText(kIdc_Time, "");
+
+  if (path.empty()) {
+    DisableCameraControls();
+  } else {
+    // A failed opening ends here, after its message, with nothing to capture.
+    if (!OpenWithFile(path)) {
+      DisableCameraControls();
+      return;
+    }
     EnableControl(kIdc_Grab, true);
     EnableControl(kIdc_Freerun, true);
     m_bOpened = true;

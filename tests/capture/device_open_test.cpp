@@ -393,6 +393,7 @@ struct ReselectCase {
   const char* failing;             // a device operation that fails, or null
   std::vector<std::string> calls;  // after the click, with dialog 137 and messages
   bool opened;
+  bool captureEnabled;  // Grab and Freerun
 };
 
 void PrintTo(const ReselectCase& c, std::ostream* os) { *os << c.name; }
@@ -413,16 +414,19 @@ TEST_P(ReselectWhileOpened, ClosesFirst) {
     driver().Click(C::kIdc_Reselect);
     EXPECT_EQ(DeviceCallsAndWaits(), c.calls);
     EXPECT_EQ(dlg().m_bOpened, c.opened);
-    EXPECT_TRUE(Enabled(C::kIdc_Grab)) << "the buttons stay as the last opening left them";
-    EXPECT_TRUE(Enabled(C::kIdc_Freerun));
+    // Without a camera there is nothing to capture; a Close that failed ended
+    // the re-selection with the camera still open.
+    EXPECT_EQ(Enabled(C::kIdc_Grab), c.captureEnabled);
+    EXPECT_EQ(Enabled(C::kIdc_Freerun), c.captureEnabled);
   });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , ReselectWhileOpened,
     ::testing::Values(
-        ReselectCase{"EmptyPath", nullptr, {"Close", "RunModal(137)"}, false},
-        ReselectCase{"CloseFailed", "Close", {"Close", std::string("MessageBox(") + kUncaught + ")"}, true}),
+        ReselectCase{"EmptyPath", nullptr, {"Close", "RunModal(137)"}, false, false},
+        ReselectCase{
+            "CloseFailed", "Close", {"Close", std::string("MessageBox(") + kUncaught + ")"}, true, true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CaptureTest, ReselectWithAnEmptyPathShowsTheNormalBufferAndNoMessage) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "capture/capture_dlg.h"
@@ -311,6 +312,45 @@ TEST_F(WoiEndToEnd, EditModeShowsTheLastWholeSensorImage) {
     EXPECT_GT(Camera(dlg)->LastFrame(), chunkFrame);
     EXPECT_GT(LitShare(view), 0.9);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
+  });
+}
+
+// A re-selection that leaves no camera (the dialog closed, an empty path, a
+// file the camera refuses) leaves nothing to capture, switch or edit, as at
+// start-up, and free run stopped; the next opening gives it all back.
+TEST_F(WoiEndToEnd, NoCameraLeavesNoCameraActions) {
+  captest::TempDir files;
+  const std::string refused = files.Write("refused.ini", "[Sensor]\nWidth=9000\n");
+  const std::optional<std::string> answers[] = {std::nullopt, std::string(), refused};
+  StartStandard([&](C& dlg, platform::DialogDriver& user) {
+    for (const std::optional<std::string>& answer : answers) {
+      const std::string what = answer ? "path \"" + *answer + "\"" : "dialog closed";
+      user.Click(C::kIdc_WoiChunk);
+      user.Click(C::kIdc_Grab);
+      ASSERT_NE(dlg.GetControlText(C::kIdc_Time), "");
+      user.Click(C::kIdc_Freerun);
+      h.AnswerVideoFile(answer);
+      user.Click(C::kIdc_Reselect);
+      ASSERT_FALSE(dlg.m_bOpened) << what;
+      for (int id : {C::kIdc_Grab, C::kIdc_Freerun, C::kIdc_WoiNormal, C::kIdc_WoiChunk, C::kIdc_WoiEdit,
+                     C::kIdc_WoiList}) {
+        EXPECT_FALSE(dlg.IsControlEnabled(id)) << what << ": control " << id;
+      }
+      EXPECT_EQ(dlg.m_bFreeRun, 0) << what;
+      EXPECT_FALSE(dlg.HasTimer(C::kFreeRunTimer)) << what;
+      EXPECT_EQ(dlg.GetControlText(C::kIdc_Freerun), "Freerun") << what;
+      EXPECT_EQ(dlg.GetControlText(C::kIdc_Time), "") << what << ": the time of the camera that is gone";
+
+      h.AnswerVideoFile(testsupport::SampleFile("ZC9_Standard.ini"));
+      user.Click(C::kIdc_Reselect);
+      ASSERT_TRUE(dlg.m_bOpened);
+      EXPECT_EQ(dlg.GetControlText(C::kIdc_Time), "");
+      for (int id : {C::kIdc_Grab, C::kIdc_Freerun, C::kIdc_WoiNormal, C::kIdc_WoiChunk, C::kIdc_WoiEdit}) {
+        EXPECT_TRUE(dlg.IsControlEnabled(id)) << what << ": control " << id << " after the next opening";
+      }
+    }
+    // Only the refused file said something.
+    EXPECT_EQ(h.ui.Messages().size(), 1u);
   });
 }
 
