@@ -3,6 +3,7 @@
 // view at the fitting zoom), and the CPU time of real free run per second.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,9 +17,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture/capture_dlg.h"
+#include "capture/record_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "driver/dialog_driver.h"
 #include "imaging/clock.h"
@@ -56,9 +59,12 @@ class BenchUi final : public platform::Ui {
   std::string videoFile;
   std::function<void(CCaptureDlg&)> body;
   int messages = 0;
+  RecordChoice record;  // what the recording dialog answers
+  std::string lastMessage;
 
-  int MessageBox(platform::Dialog*, std::string_view, std::string_view, unsigned) override {
+  int MessageBox(platform::Dialog*, std::string_view text, std::string_view, unsigned) override {
     ++messages;
+    lastMessage = std::string(text);
     return platform::kAnswerOk;
   }
   std::optional<std::string> OpenFileName(platform::Dialog*, const platform::FileDialogOptions&) override {
@@ -70,6 +76,9 @@ class BenchUi final : public platform::Ui {
   void RunModalLoop(platform::Dialog& dialog) override {
     if (dialog.TemplateId() == CVideoFileDlg::kTemplateId) {
       static_cast<CVideoFileDlg&>(dialog).m_strVideoFile = videoFile;
+      dialog.EndDialog(platform::kIdOk);
+    } else if (dialog.TemplateId() == CRecordDlg::kTemplateId) {
+      static_cast<CRecordDlg&>(dialog).m_choice = record;
       dialog.EndDialog(platform::kIdOk);
     } else if (dialog.TemplateId() == CCaptureDlg::kTemplateId) {
       if (body) body(static_cast<CCaptureDlg&>(dialog));
@@ -211,5 +220,135 @@ void BM_FreeRunRealTime(benchmark::State& state) {
   RunCaptureDialog(state, ui);
 }
 BENCHMARK(BM_FreeRunRealTime)->Arg(5)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A recording's folder, emptied of its frames before and after.
+class RecordFolder {
+ public:
+  RecordFolder()
+      : path_(std::filesystem::temp_directory_path() / ("zc9-bench-record-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~RecordFolder() { std::filesystem::remove_all(path_); }
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+RecordChoice RecordingOf(const RecordFolder& folder, int format, int frames) {
+  RecordChoice c;
+  c.folder = folder.Path();
+  c.baseName = "bench";
+  c.format = format;
+  c.frameCount = frames;
+  return c;
+}
+
+double CountAfter(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  return at == std::string::npos ? -1.0 : std::stod(text.substr(at + label.size()));
+}
+
+// Until the recorder has dealt with every frame given to it.
+void WaitForWriter(CCaptureDlg& dialog) {
+  while (dialog.m_recorder) {
+    const components::RecordProgress p = dialog.m_recorder->GetProgress();
+    if (p.written + p.dropped >= dialog.m_nRecordTaken || p.state != components::RecordState::kRecording)
+      return;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+// One free-run tick at the opening zoom on instant timing, without a
+// recording (argument 0) and while recording every frame as BMP (1). Between
+// ticks, outside the timing, the writer catches up, so that every recorded
+// tick hands a frame over rather than counting it dropped.
+void BM_FreeRunTickRecording(benchmark::State& state) {
+  imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
+  RecordFolder folder;
+  BenchUi ui;
+  ui.record = RecordingOf(folder, 0, CRecordDlg::kMaxFrames);
+  ui.body = [&](CCaptureDlg& dialog) {
+    if (!dialog.m_bOpened) {
+      state.SkipWithError("the camera did not open");
+      return;
+    }
+    platform::DialogDriver driver(dialog);
+    if (state.range(0) == 1) {
+      driver.SystemCommand(CCaptureDlg::kIdmRecord);
+    } else {
+      driver.Click(CCaptureDlg::kIdc_Freerun);
+    }
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+      state.PauseTiming();
+      WaitForWriter(dialog);
+      state.ResumeTiming();
+      driver.FireTimer(CCaptureDlg::kFreeRunTimer);
+      QCoreApplication::processEvents();
+    }
+    if (state.range(0) == 1) {
+      WaitForWriter(dialog);
+      const components::RecordProgress p = dialog.m_recorder->GetProgress();
+      state.counters["written"] = static_cast<double>(p.written);
+      state.counters["dropped"] = static_cast<double>(p.dropped);
+    }
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+    while (dialog.m_recorder) driver.FireTimer(CCaptureDlg::kRecordTimer);
+  };
+  RunCaptureDialog(state, ui);
+}
+BENCHMARK(BM_FreeRunTickRecording)->ArgName("recording")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A recording as a user makes it: the real clock and the 50 ms timer, 100
+// frames of the standard sample's 2048 x 1088 in BMP (0), PNG (1) or TIFF
+// (2). Reports the frames written and dropped and the rate of free run.
+void BM_RecordingRealTime(benchmark::State& state) {
+  RecordFolder folder;
+  BenchUi ui;
+  constexpr int kFrames = 100;
+  ui.record = RecordingOf(folder, static_cast<int>(state.range(0)), kFrames);
+  ui.body = [&](CCaptureDlg& dialog) {
+    if (!dialog.m_bOpened) {
+      state.SkipWithError("the camera did not open");
+      return;
+    }
+    platform::DialogDriver driver(dialog);
+    driver.Click(CCaptureDlg::kIdc_ZoomFit);
+    double wall = 0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+      const std::uint64_t before = Sequence(dialog.m_bufNormal.get());
+      const auto start = std::chrono::steady_clock::now();
+      driver.SystemCommand(CCaptureDlg::kIdmRecord);
+      // Until the recording has ended (its message counted), at most a minute.
+      QEventLoop loop;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!dialog.m_recorder) loop.quit();
+      });
+      poll.start(5);
+      QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+      loop.exec();
+      wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      frames += Sequence(dialog.m_bufNormal.get()) - before;
+    }
+    // The final counts, as the end message gives them.
+    state.counters["written"] = CountAfter(ui.lastMessage, "書き込み ");
+    state.counters["dropped"] = CountAfter(ui.lastMessage, "取りこぼし ");
+    state.counters["frames_per_s"] = wall > 0 ? static_cast<double>(frames) / wall : 0.0;
+    if (ui.messages != 1) state.SkipWithError("the recording's end message did not come");
+  };
+  RunCaptureDialog(state, ui);
+}
+BENCHMARK(BM_RecordingRealTime)
+    ->ArgName("format")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

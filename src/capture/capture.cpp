@@ -69,6 +69,8 @@ void CCaptureDlg::StopFreeRun() {
   SetControlText(kIdc_Freerun, "Freerun");
   KillTimer(kFreeRunTimer);
   m_bFreeRun = 0;
+  // "Stop" ends a recording too: it records free run's frames.
+  FinishRecording("停止しました。");
   TellViewFreeRun(false);
 }
 
@@ -102,6 +104,11 @@ void CCaptureDlg::OnFreerun() {
 }
 
 void CCaptureDlg::OnTimerTick(std::uintptr_t id) {
+  if (id == kRecordTimer) {
+    PollRecording();
+    Default();
+    return;
+  }
   // The exposure field can hold a value the data exchange rejects (the device
   // reported one outside 1 to 250 ms). The platform holds back the ticks that
   // come while its message waits for the user.
@@ -123,6 +130,7 @@ void CCaptureDlg::OnTimerTick(std::uintptr_t id) {
       const double elapsed = m_stopWatch->GetElapsed();
       ShowBuffer(ModeBuffer());
       SetControlText(kIdc_Time, FormatTime(elapsed));
+      if (m_bRecording) RecordFrame();
     } catch (const platform::ComponentError&) {
       // Stopped first, so that no tick starts while the message is open.
       StopFreeRun();

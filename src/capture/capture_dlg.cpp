@@ -82,6 +82,9 @@ void CCaptureDlg::AppendMenuItems() {
     // The dialog's own commands and the view's two check items, before the version item.
     menu->AppendSeparator();
     menu->AppendItem(kIdmWriteWoi, "WOIウィンドウを設定ファイルに書き込む(&W)");
+    menu->AppendItem(kIdmRecord, "録画(&R)...");
+    menu->AppendItem(kIdmRecordStop, "録画を停止(&T)");
+    menu->EnableItem(kIdmRecordStop, false);
     menu->AppendCheckItem(kIdmInfoLine, "情報行を表示(&I)", m_bInfoLine != 0);
     menu->AppendCheckItem(kIdmHistogram, "ヒストグラムを表示(&H)", m_bHistogram != 0);
     const std::string about = platform::LoadString(resources::kIdsAboutBox);
@@ -162,6 +165,14 @@ void CCaptureDlg::OnSystemMenuCommand(unsigned id, std::intptr_t /*parameter*/) 
   }
   if ((id & 0xFFF0u) == kIdmWriteWoi) {
     WriteWoiToSettingsFile();
+    return;
+  }
+  if ((id & 0xFFF0u) == kIdmRecord) {
+    OnRecord();
+    return;
+  }
+  if ((id & 0xFFF0u) == kIdmRecordStop) {
+    FinishRecording("停止しました。");
     return;
   }
   if ((id & 0xFFF0u) == kIdmInfoLine || (id & 0xFFF0u) == kIdmHistogram) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/record_dlg.h"
+#include "components/frame_recorder.h"
 #include "components/image_buffer.h"
 #include "components/image_file.h"
 #include "components/image_view.h"
@@ -24,6 +26,9 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   ~CCaptureDlg() override;
 
   static constexpr std::uintptr_t kFreeRunTimer = 1;
+  // Polls a running recording's writer for its counts and its end.
+  static constexpr std::uintptr_t kRecordTimer = 2;
+  static constexpr unsigned kRecordPollMs = 200;
   static constexpr unsigned kFreeRunPeriodMs = 50;
   static constexpr int kWoiWindowCount = components::kWoiWindowCount;
   // The largest settings file a camera reads (1 MiB).
@@ -54,6 +59,16 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   std::string m_strVideoFile;
   std::optional<std::string> m_videoFileBytes;
   bool m_bWoiUsable = false;
+  // Recording (recording.cpp): the recorder while a recording runs or its
+  // writer finishes, released at its end.
+  RecordChoice m_recordChoice;
+  platform::Ref<components::IFrameRecorder> m_recorder;
+  platform::Ref<components::IStopWatch> m_recordWatch;
+  bool m_bRecording = false;       // captured frames are being recorded
+  bool m_bRecordFreeRun = false;   // the recording started free run
+  std::int64_t m_nRecordSeen = 0;  // frames captured since the start
+  std::int64_t m_nRecordTaken = 0;
+  std::string m_strRecordReason;  // why it stopped taking frames
   // The view's information line and histogram, for a view that has them;
   // empty otherwise. Released before m_view.
   platform::Ref<components::IViewInfo> m_viewInfo;
@@ -107,6 +122,17 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // Writes the camera's sixteen windows into the opened settings file; a
   // refusal or failure is reported here.
   void WriteWoiToSettingsFile();
+  // Recording: the dialog, then the start (false after the refusal's
+  // message); each free-run frame; the end of the taking of frames; the
+  // writer's poll and the end of the recording with its message.
+  void OnRecord();
+  bool StartRecording(const RecordChoice& choice);
+  void RecordFrame();
+  void FinishRecording(std::string reason);
+  void PollRecording();
+  void EndRecording(const components::RecordProgress& progress);
+  void ShowRecordProgress(const components::RecordProgress& progress);
+  void EnableRecordItems();
   // The folder the save dialog opens for a program at `program` (a full
   // path): the program's own folder, or `userFolder` when the program is
   // installed (<prefix>/bin beside <prefix>/share/VideoZC9WOI), whose folder

@@ -15,6 +15,33 @@ namespace {
 
 constexpr const char* kKeySaveFolder = "save/folder";
 
+// The types the image file writer writes, chosen by the name's extension.
+// The bitmap entry stays first: it is what a name without extension gets.
+constexpr const char* kSaveFilter =
+    "bitmap file(*.bmp)|*.bmp|PNG file(*.png)|*.png|TIFF file(*.tif;*.tiff)|*.tif;*.tiff||";
+constexpr const char* kWrittenExtensions[] = {"bmp", "png", "tif", "tiff"};
+
+// The extension of the path's file name (after its last dot), in small
+// letters; empty when the name has none.
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string ext = name.substr(dot + 1);
+  for (char& c : ext) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return ext;
+}
+
+bool WrittenExtension(const std::string& ext) {
+  for (const char* written : kWrittenExtensions) {
+    if (ext == written) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string CCaptureDlg::SaveStartFolder(const std::string& program, const std::string& userFolder) {
@@ -31,7 +58,7 @@ std::string CCaptureDlg::SaveFolder(const std::optional<std::string>& remembered
 
 void CCaptureDlg::OnSaveImage() {
   platform::FileDialogOptions options;
-  options.filter = "bitmap file(*.bmp)|*.bmp||";
+  options.filter = kSaveFilter;
   options.defaultExtension = "bmp";
   // The program's own folder, as on the systems it was first written for,
   // unless it is installed: images do not belong in the system's bin folder.
@@ -43,6 +70,14 @@ void CCaptureDlg::OnSaveImage() {
   options.promptOverwrite = false;
   const std::optional<std::string> path = platform::CurrentUi().SaveFileName(this, options);
   if (!path) return;
+  // Another extension would get bytes of another type under its name.
+  if (const std::string ext = ExtensionOf(*path); !WrittenExtension(ext)) {
+    ShowErrorBox("この名前では保存できません。", "拡張子が「" + ext +
+                                                     "」の画像は書けません。.bmp、.png、.tif、.tiff "
+                                                     "のどれかにしてください。(" +
+                                                     *path + ")");
+    return;
+  }
 
   m_imageFile->SetFileName(platform::CountedString::FromText(*path));
   // The mode as last exchanged: saving runs no data exchange of its own.

@@ -18,7 +18,10 @@ void CCaptureDlg::EnableCaptureControls(bool on) {
   }
   EnableControl(kIdc_WoiList, !on);
   // The windows being edited are not the camera's yet.
-  if (platform::SystemMenu* menu = GetSystemMenu()) menu->EnableItem(kIdmWriteWoi, on);
+  if (platform::SystemMenu* menu = GetSystemMenu()) {
+    menu->EnableItem(kIdmWriteWoi, on);
+    menu->EnableItem(kIdmRecord, on && !m_recorder);
+  }
 }
 
 void CCaptureDlg::WriteWoiWindow(int n, const platform::Ref<components::IRectObj>& rect) {
@@ -35,8 +38,14 @@ void CCaptureDlg::WriteWoiWindow(int n, const platform::Ref<components::IRectObj
     std::snprintf(text, sizeof text, "SetWoiWindow Error : %d  WndNo = %d", static_cast<int>(code), n);
     ShowDeviceError(text);
     // The camera keeps the window it had; the view, the label and the row
-    // show that one again, so that the next exit has nothing to refuse.
-    ShowCameraWoiWindow(n, rect);
+    // show that one again, so that the next exit has nothing to refuse. A
+    // camera that cannot even tell it (a lost one) leaves the user's
+    // rectangle in place: the message has said the window was not written,
+    // and the other windows and the chunk buffer still get their turn.
+    try {
+      ShowCameraWoiWindow(n, rect);
+    } catch (const platform::ComponentError&) {
+    }
   }
 }
 

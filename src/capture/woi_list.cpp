@@ -77,6 +77,9 @@ bool CCaptureDlg::LoadWoiList() {
     m_woiList.SetItemText(n, woi::kColumnXe, woi::EdgeText(rect->GetXe()));
     m_woiList.SetItemText(n, woi::kColumnYe, woi::EdgeText(rect->GetYe()));
     m_woiList.SetItemText(n, woi::kColumnEnable, woi::EnableText(enabled == 1));
+    // The box tells what the column tells, so that the first click switches
+    // the window over; setting it here switches nothing on the camera.
+    m_woiList.SetCheck(n, enabled == 1);
   }
   return true;
 }

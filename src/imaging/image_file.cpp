@@ -294,23 +294,24 @@ Status ImageFile::ChooseTarget(Target& target) {
   return S_OK;
 }
 
-Status ImageFile::Encode(const components::PixelSpan& px, ImageFormat format) {
+std::int32_t EncodeImage(const components::PixelSpan& px, ImageFormat format,
+                         std::vector<std::uint8_t>& out) {
   using components::PixelType;
   try {
     if (format == ImageFormat::kBmp) {
       switch (px.type) {
         case PixelType::kGray8:
-          EncodeBmp(px.data, px.width, px.height, px.stride, scratch_);
-          return S_OK;
+          EncodeBmp(px.data, px.width, px.height, px.stride, out);
+          return kFileOk;
         case PixelType::kRgb8:
-          EncodeBmpRgb(px.data, px.width, px.height, px.stride, scratch_);
-          return S_OK;
+          EncodeBmpRgb(px.data, px.width, px.height, px.stride, out);
+          return kFileOk;
         case PixelType::kGray16:
           // BMP has no grey of more than 8 bits: cutting the samples down
           // would lose what the camera measured.
-          return Fail(kFileBmpNoDeepGrey);
+          return kFileBmpNoDeepGrey;
       }
-      return Fail(kFileEncodeFailed);
+      return kFileEncodeFailed;
     }
     // The samples as they are: 16-bit grey keeps its values (a 12-bit 4095
     // stays 4095), colour its three bytes.
@@ -324,12 +325,17 @@ Status ImageFile::Encode(const components::PixelSpan& px, ImageFormat format) {
                         format == ImageFormat::kPng ? QByteArrayLiteral("png") : QByteArrayLiteral("tiff"));
     // TIFF and PNG both without loss; TIFF left uncompressed for the readers
     // that know nothing else.
-    if (!sink.open(QIODevice::WriteOnly) || !writer.write(image)) return Fail(kFileEncodeFailed);
-    scratch_.assign(encoded.begin(), encoded.end());
+    if (!sink.open(QIODevice::WriteOnly) || !writer.write(image)) return kFileEncodeFailed;
+    out.assign(encoded.begin(), encoded.end());
   } catch (const std::bad_alloc&) {
-    return Fail(kFileEncodeFailed);
+    return kFileEncodeFailed;
   }
-  return S_OK;
+  return kFileOk;
+}
+
+Status ImageFile::Encode(const components::PixelSpan& px, ImageFormat format) {
+  const std::int32_t code = EncodeImage(px, format, scratch_);
+  return code == kFileOk ? S_OK : Fail(code);
 }
 
 Status ImageFile::WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {

@@ -48,6 +48,11 @@ void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t heig
 void EncodeBmpRgb(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                   std::vector<std::uint8_t>& out);
 
+// The bytes of an image file of `format` holding the pixels, into `out`
+// (its memory reused): kFileOk, kFileBmpNoDeepGrey or kFileEncodeFailed.
+// Safe to call from any thread.
+std::int32_t EncodeImage(const components::PixelSpan& px, ImageFormat format, std::vector<std::uint8_t>& out);
+
 // Writes a buffer's image to a file: into a temporary file in the same folder,
 // which then replaces the name in one step, so a failed save never leaves a
 // broken file behind nor touches the file it would have replaced. The new

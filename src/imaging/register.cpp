@@ -1,6 +1,7 @@
 #include "imaging/register.h"
 
 #include "components/class_ids.h"
+#include "imaging/frame_recorder.h"
 #include "imaging/image_buffer.h"
 #include "imaging/image_file.h"
 #include "imaging/image_view_registration.h"
@@ -21,6 +22,7 @@ void RegisterImagingComponents() {
   platform::RegisterClass(components::kClsidStopWatch, platform::FactoryOf<StopWatch>());
   platform::RegisterClass(components::kClsidRectObj, platform::FactoryOf<RectObj>());
   platform::RegisterClass(components::kClsidPointObj, platform::FactoryOf<PointObj>());
+  platform::RegisterClass(components::kClsidFrameRecorder, platform::FactoryOf<FrameRecorder>());
   RegisterImageViewControl();
 }
 

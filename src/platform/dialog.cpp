@@ -319,6 +319,17 @@ void Dialog::SetControlText(int id, std::string_view text) {
   if (ControlWindow* c = Find(window_, id)) c->SetText(text);
 }
 
+void Dialog::SetControlToolTip(int id, std::string_view text) {
+  if (ControlWindow* c = Find(window_, id)) {
+    c->Widget()->setToolTip(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+}
+
+std::string Dialog::GetControlToolTip(int id) const {
+  ControlWindow* c = Find(window_, id);
+  return c ? c->Widget()->toolTip().toStdString() : std::string();
+}
+
 std::string Dialog::GetControlText(int id) const {
   ControlWindow* c = Find(window_, id);
   return c ? c->Text() : std::string();

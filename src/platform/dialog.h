@@ -105,6 +105,9 @@ class Dialog {
   void EnableControl(int id, bool enable);
   bool IsControlEnabled(int id) const;
   void SetControlText(int id, std::string_view text);
+  // The text shown when the mouse rests on the control; empty for none.
+  void SetControlToolTip(int id, std::string_view text);
+  std::string GetControlToolTip(int id) const;
   std::string GetControlText(int id) const;
   void FocusControl(int id);
   int FocusedControl() const;  // 0 when none of the dialog's numbered controls has focus

@@ -31,6 +31,22 @@ struct VideoFileDialogIds {
   };
 };
 
+// Dialog 140: recording a sequence of frames.
+struct RecordDialogIds {
+  static constexpr int kTemplateId = kIdRecordDialog;
+  enum : int {
+    kIdc_Folder = 1101,
+    kIdc_FolderBrowse = 1102,
+    kIdc_BaseName = 1103,
+    kIdc_Format = 1104,
+    kIdc_ByCount = 1105,  // first of the two radio buttons: by count or by time
+    kIdc_Count = 1106,
+    kIdc_ByTime = 1107,
+    kIdc_Seconds = 1108,
+    kIdc_Every = 1109,
+  };
+};
+
 // Dialog 102: the capture dialog.
 struct CaptureDialogIds {
   static constexpr int kTemplateId = kIdCaptureDialog;
@@ -64,6 +80,9 @@ struct CaptureDialogIds {
   static constexpr unsigned kIdmHistogram = 48;  // the view's histogram
   // Context-menu items: the WOI windows written into the settings file.
   static constexpr unsigned kIdmWriteWoi = 0x100;
+  // Recording: the recording dialog, and the end of a running recording.
+  static constexpr unsigned kIdmRecord = 0x110;
+  static constexpr unsigned kIdmRecordStop = 0x120;
 };
 
 }  // namespace resources

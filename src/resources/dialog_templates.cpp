@@ -96,6 +96,37 @@ DialogTemplate VideoFileDialogTemplate() {
   return t;
 }
 
+DialogTemplate RecordDialogTemplate() {
+  using namespace platform;
+  using R = RecordDialogIds;
+  // Fixed size, owned by the capture dialog; the radio buttons and their
+  // fields form one group, closed by the next label.
+  DialogTemplate t =
+      Dialog(kIdRecordDialog, "録画", 236, 158, kDlgPopup | kDlgCaption | kDlgSysMenu | kDlgModalFrame);
+  t.controls = {
+      MakeControl(kNone, ControlKind::Static, "保存先フォルダ:", 8, 8, 80, 8),
+      MakeControl(R::kIdc_Folder, ControlKind::Edit, "", 8, 19, 172, 14, kBorder | kAutoHScroll | kTabStop),
+      MakeControl(R::kIdc_FolderBrowse, ControlKind::PushButton, "参照...", 184, 18, 44, 16, kTabStop),
+      MakeControl(kNone, ControlKind::Static, "ファイル名:", 8, 42, 50, 8),
+      MakeControl(R::kIdc_BaseName, ControlKind::Edit, "", 62, 40, 80, 14, kBorder | kAutoHScroll | kTabStop),
+      MakeControl(kNone, ControlKind::Static, "+ 6桁の番号 + 拡張子", 146, 42, 84, 8),
+      MakeControl(kNone, ControlKind::Static, "形式:", 8, 62, 50, 8),
+      MakeControl(R::kIdc_Format, ControlKind::ComboBox, "", 62, 60, 60, 60, kTabStop),
+      MakeControl(R::kIdc_ByCount, ControlKind::RadioButton, "枚数で", 8, 82, 50, 10, kGroup | kTabStop),
+      MakeControl(R::kIdc_Count, ControlKind::Edit, "", 62, 80, 50, 14, kBorder | kTabStop),
+      MakeControl(kNone, ControlKind::Static, "枚", 116, 82, 20, 8),
+      MakeControl(R::kIdc_ByTime, ControlKind::RadioButton, "時間で", 8, 100, 50, 10),
+      MakeControl(R::kIdc_Seconds, ControlKind::Edit, "", 62, 98, 50, 14, kBorder | kTabStop),
+      MakeControl(kNone, ControlKind::Static, "秒", 116, 100, 20, 8),
+      MakeControl(kNone, ControlKind::Static, "間引き:", 8, 120, 50, 8, kGroup),
+      MakeControl(R::kIdc_Every, ControlKind::Edit, "", 62, 118, 30, 14, kBorder | kTabStop),
+      MakeControl(kNone, ControlKind::Static, "枚ごとに1枚を保存", 96, 120, 90, 8),
+      MakeControl(kIdOk, ControlKind::PushButton, "開始", 124, 138, 50, 14, kDefault | kTabStop | kGroup),
+      MakeControl(kIdCancel, ControlKind::PushButton, "キャンセル", 178, 138, 50, 14, kTabStop),
+  };
+  return t;
+}
+
 DialogTemplate CaptureDialogTemplate() {
   using namespace platform;
   using C = CaptureDialogIds;

@@ -12,6 +12,7 @@ platform::DialogTemplate AboutDialogTemplate();      // 100
 platform::DialogTemplate CaptureDialogTemplate();    // 102
 platform::DialogTemplate TermsDialogTemplate();      // 136
 platform::DialogTemplate VideoFileDialogTemplate();  // 137
+platform::DialogTemplate RecordDialogTemplate();     // 140
 
 // The image view's initial property data (control 1000 of the capture dialog),
 // in the view's own key=value text.

@@ -9,5 +9,6 @@ inline constexpr int kIdCaptureDialog = 102;
 inline constexpr int kIdApplicationIcon = 128;
 inline constexpr int kIdTermsDialog = 136;
 inline constexpr int kIdVideoFileDialog = 137;
+inline constexpr int kIdRecordDialog = 140;  // recording a sequence of frames (context menu)
 
 }  // namespace resources

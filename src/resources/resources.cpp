@@ -13,6 +13,7 @@ void RegisterAllResources() {
   platform::RegisterDialogTemplate(CaptureDialogTemplate());
   platform::RegisterDialogTemplate(TermsDialogTemplate());
   platform::RegisterDialogTemplate(VideoFileDialogTemplate());
+  platform::RegisterDialogTemplate(RecordDialogTemplate());
   platform::RegisterString(kIdsAboutBox, "VideoZC9WOI のﾊﾞｰｼﾞｮﾝ情報(&A)...");
   platform::RegisterIcon(kIdApplicationIcon, ApplicationIconImages());
 }

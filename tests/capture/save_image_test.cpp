@@ -32,7 +32,8 @@ TEST_F(SaveTest, OffersBitmapFilesInTheProgramsFolder) {
     const testsupport::FileDialogCall& call = ui.FileDialogs()[0];
     EXPECT_TRUE(call.save);
     EXPECT_EQ(call.ownerTemplate, C::kTemplateId);
-    EXPECT_EQ(call.options.filter, "bitmap file(*.bmp)|*.bmp||");
+    EXPECT_EQ(call.options.filter,
+              "bitmap file(*.bmp)|*.bmp|PNG file(*.png)|*.png|TIFF file(*.tif;*.tiff)|*.tif;*.tiff||");
     EXPECT_EQ(call.options.defaultExtension, "bmp");
     EXPECT_EQ(call.options.initialFolder, platform::FolderOf(platform::ModuleFileName()));
     EXPECT_EQ(call.options.initialName, "");
@@ -103,6 +104,34 @@ INSTANTIATE_TEST_SUITE_P(, SaveMode,
                                            ModeCase{0, true, "normal"}, ModeCase{1, false, "chunk"},
                                            ModeCase{-1, false, "chunk"}),
                          testsupport::PrintedName());
+
+// A name whose extension the writer does not write is refused with the
+// reason; the types it writes are saved in any letter case.
+TEST_F(SaveTest, ANameOfATypeTheWriterDoesNotWriteIsRefused) {
+  RunOpened([&] {
+    const std::pair<const char*, bool> names[] = {
+        {"/images/shot.jpg", false}, {"/images/shot.xyz", false}, {"/images/shot.bmp.txt", false},
+        {"/images.d/shot", false},   {"/images/shot.PNG", true},  {"/images/shot.tif", true},
+        {"/images/shot.tiff", true}, {"/images/shot.Bmp", true},
+    };
+    for (const auto& [name, saved] : names) {
+      world.log.Clear();
+      ui.ClearMessages();
+      ui.QueueSaveFile(name);
+      driver().Click(C::kIdc_SaveImage);
+      EXPECT_EQ(world.log.Contains("Save(normal)"), saved) << name;
+      if (saved) {
+        EXPECT_TRUE(ui.Messages().empty()) << name;
+        continue;
+      }
+      ASSERT_EQ(ui.Messages().size(), 1u) << name;
+      const std::string& text = ui.Messages()[0].text;
+      EXPECT_EQ(text.substr(0, text.find('\n')), "この名前では保存できません。");
+      EXPECT_NE(text.find(name), std::string::npos) << "the message names the file: " << text;
+      EXPECT_TRUE(world.log.empty()) << name << ": the writer is not called";
+    }
+  });
+}
 
 class SaveFailure : public SaveTest, public ::testing::WithParamInterface<int> {};
 

@@ -242,6 +242,28 @@ TEST_F(WoiTest, AFailedWriteIsReportedAndTheOthersAreStillWritten) {
   });
 }
 
+// A refused window whose camera cannot give its own window back either (a
+// lost camera): one message, the other windows are still written, the chunk
+// buffer is set up and the controls come back.
+TEST_F(WoiTest, ARefusedWindowThatCannotBeReadBackDoesNotStopTheOthers) {
+  RunWithWoi([&] {
+    EnterEditMode();
+    Drag(3, 10, 5, 100, 50);
+    Drag(7, 200, 100, 300, 160);
+    world.device.failures.FailOnce("SetWoiWindow", platform::E_FAIL, 5);
+    world.device.failures.FailOnce("GetWoiWindow", platform::E_FAIL, 6);
+    const std::size_t mark = world.log.Mark();
+    LeaveEditMode();
+    EXPECT_EQ(Since(mark, {"SetWoiWindow", "GetWoiWindow", "SetupBuffer"}),
+              (std::vector<std::string>{"SetWoiWindow(3,{0,6,95,49},17)", "GetWoiWindow(3)",
+                                        "SetWoiWindow(7,{192,100,287,159},17)", "SetupBuffer(chunk)"}));
+    EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"SetWoiWindow Error : 5  WndNo = 3"});
+    EXPECT_EQ(RectOf(3).rect, (std::array<double, 4>{0, 6, 95, 49})) << "the user's rectangle stays";
+    EXPECT_EQ(Text(C::kIdc_Busy), "");
+    for (int id : kGroup) EXPECT_TRUE(Enabled(id)) << id;
+  });
+}
+
 // A click meant to enter edit mode while the exposure field holds a value the
 // exchange rejects: the range message, then the steps of the state before.
 TEST_F(WoiTest, ClickWithAnInvalidExposureStaysOutOfEditMode) {

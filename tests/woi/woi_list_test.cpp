@@ -68,7 +68,9 @@ TEST_P(LoadedWindow, IsDrawnAsReportedAndListedRounded) {
     EXPECT_EQ(RectOf(7).rect, c.edges) << "not aligned";
     EXPECT_DOUBLE_EQ(LabelOf(7).x, c.edges[0] + 5.0);
     EXPECT_DOUBLE_EQ(LabelOf(7).y, c.edges[1] + 5.0);
-    EXPECT_FALSE(dlg().m_woiList.GetCheck(7));
+    // The box shows the camera's state; setting it switched nothing.
+    EXPECT_EQ(dlg().m_woiList.GetCheck(7), c.enable == 1);
+    EXPECT_TRUE(world.log.Only({"EnableWoiWindow"}).empty());
   });
 }
 

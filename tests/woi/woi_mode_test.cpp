@@ -113,13 +113,13 @@ TEST_F(WoiTest, ACheckBoxInEditModeSwitchesItsWindowAndSelectsItsRectangle) {
   world.device.windowEnables[4] = 1;
   RunWithWoi([&] {
     ASSERT_EQ(Row(4)[5], "Enable");
-    ASSERT_FALSE(dlg().m_woiList.GetCheck(4));
+    ASSERT_TRUE(dlg().m_woiList.GetCheck(4)) << "the box shows what the column shows";
     EnterEditMode();
     const std::string select = "SelectGraphic(" + std::to_string(dlg().m_graphicIds[4]) + ",1)";
 
-    // The first click sets the box and switches the window on once more.
-    // The list also reports the rewritten Enable column, and that report
-    // selects the rectangle as well: only the selected window counts.
+    // The first click clears the box and switches the window off. The list
+    // also reports the rewritten Enable column, and that report selects the
+    // rectangle as well: only the selected window counts.
     auto onlySelects = [&](std::size_t mark) {
       const auto selects = Since(mark, {"SelectGraphic"});
       ASSERT_FALSE(selects.empty());
@@ -129,20 +129,21 @@ TEST_F(WoiTest, ACheckBoxInEditModeSwitchesItsWindowAndSelectsItsRectangle) {
     WatchBusyText();
     driver().ClickListCheckBox(C::kIdc_WoiList, 4);
     StopWatchingBusyText();
-    EXPECT_EQ(busyAt, std::vector<std::string>{std::string("EnableWoiWindow(4,1,1) ") + kBusy});
-    EXPECT_EQ(Since(mark, {"EnableWoiWindow"}), std::vector<std::string>{"EnableWoiWindow(4,1,1)"});
+    EXPECT_EQ(busyAt, std::vector<std::string>{std::string("EnableWoiWindow(4,0,1) ") + kBusy});
+    EXPECT_EQ(Since(mark, {"EnableWoiWindow"}), std::vector<std::string>{"EnableWoiWindow(4,0,1)"});
     EXPECT_EQ(world.log.Since(mark).back(), select);
     onlySelects(mark);
-    EXPECT_EQ(Row(4)[5], "Enable");
+    EXPECT_EQ(Row(4)[5], "Disable");
+    EXPECT_EQ(world.device.windowEnables[4], 0);
     EXPECT_TRUE(RectOf(4).selected);
     EXPECT_EQ(Text(C::kIdc_Busy), "");
 
     mark = world.log.Mark();
     driver().ClickListCheckBox(C::kIdc_WoiList, 4);
-    EXPECT_EQ(Since(mark, {"EnableWoiWindow"}), std::vector<std::string>{"EnableWoiWindow(4,0,1)"});
+    EXPECT_EQ(Since(mark, {"EnableWoiWindow"}), std::vector<std::string>{"EnableWoiWindow(4,1,1)"});
     onlySelects(mark);
-    EXPECT_EQ(Row(4)[5], "Disable");
-    EXPECT_EQ(world.device.windowEnables[4], 0);
+    EXPECT_EQ(Row(4)[5], "Enable");
+    EXPECT_EQ(world.device.windowEnables[4], 1);
     EXPECT_TRUE(ui.Messages().empty());
   });
 }

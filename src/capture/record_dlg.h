@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/dialog.h"
+#include "platform/routing.h"
+#include "resources/control_ids.h"
+
+// What a recording writes and for how long, as last chosen.
+struct RecordChoice {
+  std::string folder;
+  std::string baseName = "frame";
+  int format = 0;  // the list's index: components::RecordFormat's value
+  int limit = 0;   // 0: by count, 1: by time
+  int frameCount = 100;
+  int seconds = 10;
+  int every = 1;  // every n-th captured frame is recorded
+};
+
+// Dialog 140: the recording's choice.
+class CRecordDlg : public platform::Dialog, public resources::RecordDialogIds {
+ public:
+  explicit CRecordDlg(platform::Dialog* parent = nullptr);
+
+  static constexpr int kMaxFrames = 999999;
+  static constexpr int kMaxSeconds = 24 * 60 * 60;
+  static constexpr int kMaxEvery = 1000;
+  // The formats in the list's order (components::RecordFormat's values).
+  static constexpr const char* kFormats[] = {"BMP", "PNG", "TIFF"};
+
+  RecordChoice m_choice;
+
+  void OnBrowse();
+
+ protected:
+  void ExchangeData(platform::DataExchange& dx) override;
+  bool InitializeDialog() override;
+  bool RouteMessage(const platform::Message& message, std::intptr_t& result) override;
+
+ private:
+  static const std::vector<platform::Route<CRecordDlg>>& Routes();
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "components/image_buffer.h"
+#include "platform/component.h"
+#include "platform/counted_string.h"
+
+namespace components {
+
+// The file format of a recording's frames.
+enum class RecordFormat : std::int32_t { kBmp = 0, kPng = 1, kTiff = 2 };
+
+// Where a recording stands.
+enum class RecordState : std::int32_t {
+  kIdle = 0,         // not started
+  kRecording = 1,    // taking frames
+  kFinishing = 2,    // no more frames are taken; the queued ones are being written
+  kDone = 3,         // every frame taken has been written
+  kDiskFull = 4,     // ended: the disk is full
+  kWriteFailed = 5,  // ended: a frame could not be written
+};
+
+struct RecordProgress {
+  std::int64_t written = 0;  // frames whose files are complete
+  std::int64_t dropped = 0;  // frames the queue could not take, or left unwritten by a failure
+  RecordState state = RecordState::kIdle;
+  std::int32_t error = 0;  // the system's error number of a failed write
+};
+
+// Records a sequence of frames into numbered image files, on a thread of
+// its own: Add copies a frame into a bounded queue and never waits for the
+// disk. Each file is written under a temporary name and gets its own only
+// when it is complete; an existing file is never replaced.
+class IFrameRecorder : public platform::IComponent {
+ public:
+  static constexpr platform::InterfaceId kIid = "ZC9.IFrameRecorder";
+  // Starts a recording into `folder` as baseName + six-digit number +
+  // extension. Fails (GetErrorCode, GetErrorText) when the folder cannot be
+  // written, the name cannot be used, or a file of the recording's names
+  // exists already.
+  virtual platform::Status raw_Start(const platform::CountedString& folder,
+                                     const platform::CountedString& baseName, RecordFormat format) = 0;
+  // The next frame: queued, or counted as dropped when the queue is full.
+  // Frames added after the recording has ended are ignored.
+  virtual platform::Status raw_Add(IImageBuffer* buffer) = 0;
+  // Takes no more frames; the queued ones are still written.
+  virtual platform::Status raw_Finish() = 0;
+  virtual platform::Status raw_GetProgress(RecordProgress* progress) = 0;
+  // The file name of frame `number` (no folder).
+  virtual platform::Status raw_GetFileName(std::int64_t number, platform::CountedString* name) = 0;
+  virtual platform::Status raw_GetErrorCode(std::int32_t* code) = 0;
+  // The reason of the latest failure in the user's words (Japanese).
+  virtual platform::Status raw_GetErrorText(platform::CountedString* text) = 0;
+
+  void Start(const platform::CountedString& folder, const platform::CountedString& baseName,
+             RecordFormat format) {
+    platform::Check(raw_Start(folder, baseName, format));
+  }
+  void Add(IImageBuffer* buffer) { platform::Check(raw_Add(buffer)); }
+  void Finish() { platform::Check(raw_Finish()); }
+  RecordProgress GetProgress() {
+    RecordProgress v;
+    platform::Check(raw_GetProgress(&v));
+    return v;
+  }
+  std::string GetFileName(std::int64_t number) {
+    platform::CountedString v;
+    platform::Check(raw_GetFileName(number, &v));
+    return v.ToText();
+  }
+  std::int32_t GetErrorCode() {
+    std::int32_t v = 0;
+    platform::Check(raw_GetErrorCode(&v));
+    return v;
+  }
+  std::string GetErrorText() {
+    platform::CountedString v;
+    platform::Check(raw_GetErrorText(&v));
+    return v.ToText();
+  }
+
+ protected:
+  ~IFrameRecorder() = default;
+};
+
+}  // namespace components

@@ -1,0 +1,355 @@
+#include "imaging/frame_recorder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/error_text.h"
+#include "imaging/image_file.h"
+
+namespace imaging {
+
+using components::RecordFormat;
+using components::RecordState;
+using platform::E_FAIL;
+using platform::E_INVALIDARG;
+using platform::E_OUTOFMEMORY;
+using platform::E_POINTER;
+using platform::S_OK;
+using platform::Status;
+
+namespace {
+
+ImageFormat FileFormatOf(RecordFormat format) {
+  switch (format) {
+    case RecordFormat::kPng:
+      return ImageFormat::kPng;
+    case RecordFormat::kTiff:
+      return ImageFormat::kTiff;
+    case RecordFormat::kBmp:
+      break;
+  }
+  return ImageFormat::kBmp;
+}
+
+int WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Whether `name` is one of a recording's: base, six digits, extension.
+bool IsRecordingName(const std::string& name, const std::string& base, const std::string& ext) {
+  if (name.size() != base.size() + 6 + ext.size()) return false;
+  if (name.compare(0, base.size(), base) != 0 || name.compare(base.size() + 6, ext.size(), ext) != 0)
+    return false;
+  for (std::size_t i = base.size(); i < base.size() + 6; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* ExtensionOf(RecordFormat format) {
+  switch (format) {
+    case RecordFormat::kPng:
+      return ".png";
+    case RecordFormat::kTiff:
+      return ".tif";
+    case RecordFormat::kBmp:
+      break;
+  }
+  return ".bmp";
+}
+
+int WriteFrameFile(const FrameRecorder::Frame& frame, const std::string& path,
+                   std::vector<std::uint8_t>& scratch) {
+  if (EncodeImage(frame.span, FileFormatOf(frame.format), scratch) != kFileOk) return EINVAL;
+  const std::string folder = FolderOfPath(path);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const mode_t mode = 0666 & ~mask;
+
+  // Unnamed until it is complete: nothing of it can be left behind.
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  std::string temp;
+  if (fd < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    temp = folder + "/.zc9rec-XXXXXX";
+    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::fchmod(fd, mode);
+  }
+  int error = WriteAll(fd, scratch);
+  if (error == 0) {
+    // A link never replaces an existing name.
+    if (temp.empty()) {
+      char self[64];
+      std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+      if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) error = errno;
+    } else if (::link(temp.c_str(), path.c_str()) != 0) {
+      error = errno;
+    }
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (!temp.empty()) ::unlink(temp.c_str());
+  return error;
+}
+
+FrameRecorder::FrameRecorder(WriteFn write) : write_(std::move(write)) {
+  if (!write_) {
+    write_ = [scratch = std::vector<std::uint8_t>()](const Frame& frame, const std::string& path) mutable {
+      return WriteFrameFile(frame, path, scratch);
+    };
+  }
+}
+
+FrameRecorder::~FrameRecorder() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (progress_.state == RecordState::kRecording) progress_.state = RecordState::kFinishing;
+  }
+  wake_.notify_all();
+  JoinWriter();
+}
+
+void FrameRecorder::JoinWriter() {
+  if (writer_.joinable()) writer_.join();
+}
+
+Status FrameRecorder::Fail(std::int32_t code, std::string text) {
+  error_ = code;
+  errorText_ = std::move(text);
+  switch (code) {
+    case kRecorderNoBuffer:
+      return E_POINTER;
+    case kRecorderBadName:
+      return E_INVALIDARG;
+    case kRecorderNoMemory:
+      return E_OUTOFMEMORY;
+    default:
+      return E_FAIL;
+  }
+}
+
+std::string FrameRecorder::NameOf(std::int64_t number) const {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(number));
+  return base_ + digits + ExtensionOf(format_);
+}
+
+Status FrameRecorder::raw_Start(const platform::CountedString& folder,
+                                const platform::CountedString& baseName, RecordFormat format) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (progress_.state == RecordState::kRecording || progress_.state == RecordState::kFinishing)
+      return Fail(kRecorderBusy, "録画中です。");
+  }
+  JoinWriter();  // a finished recording's thread has ended by now
+  std::string dir;
+  std::string base;
+  try {
+    dir = folder.ToText();
+    base = baseName.ToText();
+  } catch (...) {
+    return Fail(kRecorderNoMemory, "メモリが足りません。");
+  }
+  if (base.empty() || base == "." || base == ".." || base.find('/') != std::string::npos ||
+      base.find('\0') != std::string::npos || base.size() > 200) {
+    return Fail(kRecorderBadName, "ファイル名に使えない名前です: " + base);
+  }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  struct stat st {};
+  if (dir.empty() || ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return Fail(kRecorderNoFolder, "フォルダがありません: " + dir);
+  }
+  if ((st.st_mode & 0222) == 0 || ::access(dir.c_str(), W_OK | X_OK) != 0) {
+    return Fail(kRecorderFolderReadOnly, "フォルダに書き込めません: " + dir);
+  }
+  const std::string ext = ExtensionOf(format);
+  if (DIR* d = ::opendir(dir.c_str())) {
+    std::string existing;
+    while (const dirent* e = ::readdir(d)) {
+      if (IsRecordingName(e->d_name, base, ext)) {
+        existing = e->d_name;
+        break;
+      }
+    }
+    ::closedir(d);
+    if (!existing.empty()) {
+      return Fail(kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + existing);
+    }
+  } else {
+    return Fail(kRecorderNoFolder, "フォルダを読めません: " + dir);
+  }
+
+  folder_ = dir;
+  base_ = base;
+  format_ = format;
+  next_ = 0;
+  error_ = kRecorderOk;
+  errorText_.clear();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.clear();
+    progress_ = {};
+    progress_.state = RecordState::kRecording;
+  }
+  try {
+    writer_ = std::thread([this] { Run(); });
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    progress_.state = RecordState::kIdle;
+    return Fail(kRecorderNoMemory, "書き込みのスレッドを作れません。");
+  }
+  return S_OK;
+}
+
+Status FrameRecorder::raw_Add(components::IImageBuffer* buffer) {
+  if (!buffer) return Fail(kRecorderNoBuffer, "画像がありません。");
+  components::PixelSpan px;
+  std::int32_t holds = 0;
+  if (platform::Failed(buffer->raw_GetPixels(&px)) || !px.data || px.width <= 0 || px.height <= 0 ||
+      platform::Failed(buffer->raw_HoldsImage(&holds)) || !holds) {
+    return Fail(kRecorderNoBuffer, "画像がありません。");
+  }
+  std::unique_ptr<Frame> frame;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (progress_.state != RecordState::kRecording) return S_OK;
+    const std::int64_t number = next_++;
+    if (number == kLastNumber) progress_.state = RecordState::kFinishing;  // no seven-digit names
+    if (queue_.size() + (writing_ ? 1 : 0) >= kQueueFrames) {
+      ++progress_.dropped;
+      if (progress_.state == RecordState::kFinishing) wake_.notify_all();
+      return S_OK;
+    }
+    if (!spare_.empty()) {
+      frame = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    if (!frame) frame = std::make_unique<Frame>();
+    frame->number = number;
+  }
+  // The copy is made outside the lock: the writer goes on meanwhile.
+  const std::size_t row = static_cast<std::size_t>(px.width) * components::BytesPerPixel(px.type);
+  try {
+    frame->pixels.resize(row * static_cast<std::size_t>(px.height));
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++progress_.dropped;
+    return S_OK;
+  }
+  for (std::int32_t y = 0; y < px.height; ++y) {
+    std::memcpy(frame->pixels.data() + row * static_cast<std::size_t>(y),
+                px.data + static_cast<std::size_t>(y) * px.stride, row);
+  }
+  frame->span = px;
+  frame->span.data = frame->pixels.data();
+  frame->span.stride = static_cast<std::int32_t>(row);
+  frame->format = format_;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(frame));
+  }
+  wake_.notify_all();
+  return S_OK;
+}
+
+Status FrameRecorder::raw_Finish() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (progress_.state == RecordState::kRecording) progress_.state = RecordState::kFinishing;
+  }
+  wake_.notify_all();
+  return S_OK;
+}
+
+void FrameRecorder::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return !queue_.empty() || progress_.state != RecordState::kRecording; });
+    if (queue_.empty()) {
+      if (progress_.state == RecordState::kFinishing) progress_.state = RecordState::kDone;
+      break;
+    }
+    std::unique_ptr<Frame> frame = std::move(queue_.front());
+    queue_.pop_front();
+    writing_ = true;
+    lock.unlock();
+    const int error = write_(*frame, folder_ + "/" + NameOf(frame->number));
+    lock.lock();
+    writing_ = false;
+    spare_.push_back(std::move(frame));
+    if (error == 0) {
+      ++progress_.written;
+      continue;
+    }
+    // The failed frame and those behind it are not written.
+    progress_.dropped += 1 + static_cast<std::int64_t>(queue_.size());
+    for (auto& f : queue_) spare_.push_back(std::move(f));
+    queue_.clear();
+    progress_.error = error;
+    progress_.state = error == ENOSPC || error == EDQUOT ? RecordState::kDiskFull : RecordState::kWriteFailed;
+    break;
+  }
+  lock.unlock();
+  // The names into the folder on the disk. The files' data is not synced
+  // one by one, which would halve the rate a slow disk keeps up with: a
+  // power cut may cost the latest frames, a failure never leaves a part of
+  // one under its name.
+  const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+Status FrameRecorder::raw_GetProgress(components::RecordProgress* progress) {
+  if (!progress) return E_POINTER;
+  std::lock_guard<std::mutex> lock(mutex_);
+  *progress = progress_;
+  return S_OK;
+}
+
+Status FrameRecorder::raw_GetFileName(std::int64_t number, platform::CountedString* name) {
+  if (!name) return E_POINTER;
+  if (number < 0 || number > kLastNumber) return E_INVALIDARG;
+  try {
+    *name = platform::CountedString::FromText(NameOf(number));
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+Status FrameRecorder::raw_GetErrorCode(std::int32_t* code) {
+  if (!code) return E_POINTER;
+  *code = error_;
+  return S_OK;
+}
+
+Status FrameRecorder::raw_GetErrorText(platform::CountedString* text) {
+  return GiveErrorText(errorText_, text);
+}
+
+}  // namespace imaging

@@ -1,0 +1,210 @@
+// The frame recorder: its queue, its writer thread and the files it writes.
+#include "imaging/frame_recorder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QImage>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imaging/image_buffer.h"
+#include "imaging_test_util.h"
+#include "platform/creation.h"
+#include "support/test_names.h"
+
+namespace imaging_test {
+namespace {
+
+using components::RecordFormat;
+using components::RecordProgress;
+using components::RecordState;
+using platform::CountedString;
+
+// A writer that takes the frames' numbers and answers as told: it holds
+// every frame until Open, and fails with `error` at frame `failAt`.
+class ScriptedWriter {
+ public:
+  imaging::FrameRecorder::WriteFn Fn() {
+    return [this](const imaging::FrameRecorder::Frame& frame, const std::string& path) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      gate_.wait(lock, [&] { return open_; });
+      numbers.push_back(frame.number);
+      names.push_back(std::filesystem::path(path).filename().string());
+      return frame.number == failAt ? error : 0;
+    };
+  }
+  void Open() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      open_ = true;
+    }
+    gate_.notify_all();
+  }
+  std::int64_t failAt = -1;
+  int error = 0;
+  std::vector<std::int64_t> numbers;
+  std::vector<std::string> names;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable gate_;
+  bool open_ = false;
+};
+
+platform::Ref<imaging::ImageBuffer> Frame(int width, int height, int seed) {
+  auto buffer = platform::MakeComponent<imaging::ImageBuffer>();
+  buffer->SetFormat(width, height);
+  components::PixelSpan px = buffer->GetPixels();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x)
+      px.data[y * px.stride + x] = static_cast<std::uint8_t>(x * 7 + y * 3 + seed);
+  }
+  buffer->raw_MarkChanged();
+  return buffer;
+}
+
+// The progress once the writer has ended (bounded: a hang fails the test).
+RecordProgress Ended(imaging::FrameRecorder& recorder) {
+  RecordProgress p;
+  for (int i = 0; i < 20000; ++i) {
+    p = recorder.GetProgress();
+    if (p.state != RecordState::kRecording && p.state != RecordState::kFinishing) return p;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ADD_FAILURE() << "the recording never ended";
+  return p;
+}
+
+struct ScriptCase {
+  const char* what;
+  std::int64_t failAt;
+  int error;
+  int frames;  // added while the writer holds them, then the writer goes on
+  RecordProgress expected;
+};
+
+void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.what; }
+
+class RecorderScript : public testing::TestWithParam<ScriptCase> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(RecorderScript, CountsWhatWasWrittenAndWhatWasNot) {
+  const ScriptCase& c = GetParam();
+  ScriptedWriter writer;
+  writer.failAt = c.failAt;
+  writer.error = c.error;
+  auto recorder = platform::MakeComponent<imaging::FrameRecorder>(writer.Fn());
+  recorder->Start(CountedString::FromText(folder_.path().string()), CountedString::FromText("run"),
+                  RecordFormat::kPng);
+  const auto frame = Frame(64, 4, 0);
+  for (int i = 0; i < c.frames; ++i) recorder->Add(frame.get());
+  recorder->Finish();
+  writer.Open();
+  const RecordProgress p = Ended(*recorder);
+  EXPECT_EQ(p.written, c.expected.written);
+  EXPECT_EQ(p.dropped, c.expected.dropped);
+  EXPECT_EQ(p.state, c.expected.state);
+  EXPECT_EQ(p.error, c.expected.error);
+  // Frames are numbered as they come, the dropped ones included.
+  ASSERT_FALSE(writer.names.empty());
+  EXPECT_EQ(writer.names.front(), "run000000.png");
+  for (std::size_t i = 0; i < writer.numbers.size(); ++i)
+    EXPECT_EQ(writer.numbers[i], static_cast<std::int64_t>(i));
+  // Frames added after the end change nothing.
+  recorder->Add(frame.get());
+  EXPECT_EQ(recorder->GetProgress().dropped, p.dropped);
+}
+
+constexpr auto kQueue = static_cast<std::int64_t>(imaging::FrameRecorder::kQueueFrames);
+
+INSTANTIATE_TEST_SUITE_P(
+    , RecorderScript,
+    testing::Values(ScriptCase{"all written", -1, 0, 5, {5, 0, RecordState::kDone, 0}},
+                    ScriptCase{"queue full", -1, 0, 12, {kQueue, 12 - kQueue, RecordState::kDone, 0}},
+                    ScriptCase{"write error", 2, EIO, 6, {2, 4, RecordState::kWriteFailed, EIO}},
+                    ScriptCase{"full disk", 0, ENOSPC, 3, {0, 3, RecordState::kDiskFull, ENOSPC}}),
+    testsupport::PrintedName());
+
+TEST(RecorderStart, RefusesWhatWouldOverwriteOrCannotBeWritten) {
+  TempFolder folder;
+  folder.Write("shot000003.tif", "mine");
+  folder.Write("shot000003.bmp.txt", "");  // not one of the names
+  std::filesystem::create_directory(folder / "locked");
+  ::chmod((folder / "locked").c_str(), 0555);
+  struct Case {
+    std::string folder;
+    std::string base;
+    RecordFormat format;
+    std::int32_t code;
+    std::string named;  // in the reason
+  };
+  const std::string f = folder.path().string();
+  for (const Case& c :
+       {Case{f, "shot", RecordFormat::kTiff, imaging::kRecorderNameExists, "shot000003.tif"},
+        Case{f + "/none", "shot", RecordFormat::kBmp, imaging::kRecorderNoFolder, "none"},
+        Case{f, "a/b", RecordFormat::kBmp, imaging::kRecorderBadName, "a/b"},
+        Case{f, "", RecordFormat::kBmp, imaging::kRecorderBadName, ""},
+        Case{f + "/locked", "shot", RecordFormat::kBmp, imaging::kRecorderFolderReadOnly, "locked"},
+        Case{f, "shot", RecordFormat::kBmp, imaging::kRecorderOk, ""}}) {
+    auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
+    const platform::Status s =
+        recorder->raw_Start(CountedString::FromText(c.folder), CountedString::FromText(c.base), c.format);
+    EXPECT_EQ(recorder->GetErrorCode(), c.code) << c.folder << " " << c.base;
+    EXPECT_EQ(platform::Succeeded(s), c.code == imaging::kRecorderOk);
+    EXPECT_NE(recorder->GetErrorText().find(c.named), std::string::npos) << recorder->GetErrorText();
+    if (platform::Succeeded(s)) {
+      EXPECT_FALSE(platform::Succeeded(
+          recorder->raw_Start(CountedString::FromText(c.folder), CountedString::FromText("x"), c.format)))
+          << "a second start while recording";
+    }
+  }
+  ::chmod((folder / "locked").c_str(), 0755);
+}
+
+TEST(RecorderFiles, CompleteFilesUnderTheirNamesAndNothingReplaced) {
+  TempFolder folder;
+  for (const RecordFormat format : {RecordFormat::kBmp, RecordFormat::kPng, RecordFormat::kTiff}) {
+    auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
+    const std::string base = "f" + std::to_string(static_cast<int>(format)) + "_";
+    recorder->Start(CountedString::FromText(folder.path().string()), CountedString::FromText(base), format);
+    const std::string ext = imaging::ExtensionOf(format);
+    // A file that turns up under the third name after the start stays as it is.
+    folder.Write(base + "000002" + ext, "someone else's");
+    for (int i = 0; i < 3; ++i) {
+      recorder->Add(Frame(96, 6, i).get());
+      // One at a time, so that the third meets the file.
+      for (int k = 0;
+           k < 20000 && recorder->GetProgress().written + recorder->GetProgress().dropped < i + 1 &&
+           recorder->GetProgress().state == RecordState::kRecording;
+           ++k)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const RecordProgress p = Ended(*recorder);
+    EXPECT_EQ(p.written, 2);
+    EXPECT_EQ(p.state, RecordState::kWriteFailed);
+    EXPECT_EQ(p.error, EEXIST);
+    EXPECT_EQ(ReadAll(folder / (base + "000002" + ext)), "someone else's");
+    for (int i = 0; i < 2; ++i) {
+      const QImage image(
+          QString::fromStdString((folder / (base + "00000" + std::to_string(i) + ext)).string()));
+      ASSERT_EQ(image.width(), 96) << i << ext;
+      EXPECT_EQ(image.convertToFormat(QImage::Format_Grayscale8).pixelColor(5, 2).red(),
+                (5 * 7 + 2 * 3 + i) & 0xFF);
+    }
+  }
+  // Nothing but the frames and the stranger's files.
+  for (const auto& e : std::filesystem::directory_iterator(folder.path()))
+    EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
+}  // namespace
+}  // namespace imaging_test
