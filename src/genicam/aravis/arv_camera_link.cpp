@@ -303,6 +303,7 @@ class ArvCameraLink final : public CameraLink {
     if (e) failed = Failure(kGenicamFeatureFailed, "the camera refused the trigger setting", e);
     if (stream_) {
       Drain();
+      staleBefore_ = RealTimeNs();
       arv_camera_start_acquisition(camera_, e.Fresh());
       if (e && !failed) failed = Failure(kGenicamStreamFailed, "acquisition cannot be started again", e);
       acquiring_ = !e;
@@ -354,6 +355,13 @@ class ArvCameraLink final : public CameraLink {
       const std::int64_t left_us = (end - NowNs()) / 1000;
       b = arv_stream_timeout_pop_buffer(
           stream_, static_cast<guint64>(std::clamp<std::int64_t>(left_us, 0, kWaitSliceUs)));
+      // A frame begun before the trigger setting changed is not one of this
+      // setting's.
+      if (b && static_cast<std::int64_t>(arv_buffer_get_system_timestamp(b)) < staleBefore_) {
+        arv_stream_push_buffer(stream_, b);
+        b = nullptr;
+        if (left_us > 0) continue;
+      }
       if (b || Lost() || left_us <= static_cast<std::int64_t>(kWaitSliceUs)) break;
     }
     waitingSince_ = 0;
@@ -393,6 +401,8 @@ class ArvCameraLink final : public CameraLink {
 
  private:
   using SteadyClock = std::chrono::steady_clock;
+  // The clock of the stream's frame time stamps (the system's real time).
+  static std::int64_t RealTimeNs() { return g_get_real_time() * 1000; }
   static std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch())
         .count();
@@ -569,6 +579,7 @@ class ArvCameraLink final : public CameraLink {
   std::atomic<bool> acquiring_{false};
   std::atomic<bool> freeRun_{true};
   std::atomic<std::int64_t> lastUse_{0};
+  std::int64_t staleBefore_ = 0;  // RealTimeNs() when the trigger setting last changed
   std::thread monitor_;
   std::mutex monitorMutex_;
   std::condition_variable monitorWake_;
