@@ -43,7 +43,7 @@ void CCaptureDlg::OpenVideoDevice() {
   components::IImageBuffer* shown = m_bufNormal.get();
 
   fileDlg.RunModal();  // what counts is the path it leaves, not how it ended
-  const std::string path = fileDlg.m_strVideoFile;
+  const std::string path = platform::ExpandHomeFolder(fileDlg.m_strVideoFile);
 
   // The time shown was a capture of the camera that is gone.
   SetControlText(kIdc_Time, "");

@@ -76,14 +76,19 @@ ImageFormat FormatForName(const std::filesystem::path& name) {
   return ImageFormat::kBmp;
 }
 
-void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
-               std::vector<std::uint8_t>& out) {
+namespace {
+
+// Sizes `out` for a BMP of `bitsPerPixel` with `colours` palette entries
+// after the headers and writes both headers (uncompressed, bottom-up rows);
+// gives where the rows start and the bytes of one row (padded to a multiple
+// of 4). The palette and the rows are the caller's.
+std::size_t PutBmpHeaders(std::vector<std::uint8_t>& out, std::int32_t width, std::int32_t height,
+                          std::uint32_t bitsPerPixel, std::uint32_t colours, std::size_t& row_bytes) {
   constexpr std::size_t kHeaders = 14 + 40;
-  constexpr std::size_t kPalette = 256 * 4;
-  const std::size_t row_bytes = (static_cast<std::size_t>(width) + 3) & ~std::size_t{3};
+  row_bytes = (static_cast<std::size_t>(width) * bitsPerPixel / 8 + 3) & ~std::size_t{3};
   const std::size_t image_bytes = row_bytes * static_cast<std::size_t>(height);
-  const std::size_t offset = kHeaders + kPalette;
-  // Every byte is written below, so a reused vector needs no clearing.
+  const std::size_t offset = kHeaders + 4 * std::size_t{colours};
+  // Every byte is written by the caller or here, so a reused vector needs no clearing.
   out.resize(offset + image_bytes);
   std::memset(out.data(), 0, offset);
 
@@ -92,21 +97,31 @@ void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t heig
   out[1] = 'M';
   Put32(out, 2, static_cast<std::uint32_t>(out.size()));
   Put32(out, 10, static_cast<std::uint32_t>(offset));
-  // Information header: 8 bits per pixel, uncompressed, bottom-up rows.
+  // Information header.
   Put32(out, 14, 40);
   Put32(out, 18, static_cast<std::uint32_t>(width));
   Put32(out, 22, static_cast<std::uint32_t>(height));
   Put16(out, 26, 1);
-  Put16(out, 28, 8);
+  Put16(out, 28, bitsPerPixel);
   Put32(out, 30, 0);
   Put32(out, 34, static_cast<std::uint32_t>(image_bytes));
   Put32(out, 38, 2835);  // 72 dots per inch
   Put32(out, 42, 2835);
-  Put32(out, 46, 256);
+  Put32(out, 46, colours);
   Put32(out, 50, 0);
+  return offset;
+}
+
+}  // namespace
+
+void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
+               std::vector<std::uint8_t>& out) {
+  std::size_t row_bytes = 0;
+  const std::size_t offset = PutBmpHeaders(out, width, height, 8, 256, row_bytes);
   // Grey palette: entry i is (i, i, i).
+  constexpr std::size_t kPalette = 14 + 40;
   for (std::size_t i = 0; i < 256; ++i) {
-    out[kHeaders + 4 * i] = out[kHeaders + 4 * i + 1] = out[kHeaders + 4 * i + 2] =
+    out[kPalette + 4 * i] = out[kPalette + 4 * i + 1] = out[kPalette + 4 * i + 2] =
         static_cast<std::uint8_t>(i);
   }
   const std::size_t w = static_cast<std::size_t>(width);
@@ -120,30 +135,12 @@ void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t heig
 
 void EncodeBmpRgb(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                   std::vector<std::uint8_t>& out) {
-  constexpr std::size_t kOffset = 14 + 40;
+  std::size_t row_bytes = 0;
+  const std::size_t offset = PutBmpHeaders(out, width, height, 24, 0, row_bytes);
   const std::size_t w = static_cast<std::size_t>(width);
-  const std::size_t row_bytes = (3 * w + 3) & ~std::size_t{3};
-  const std::size_t image_bytes = row_bytes * static_cast<std::size_t>(height);
-  out.resize(kOffset + image_bytes);
-  std::memset(out.data(), 0, kOffset);
-
-  out[0] = 'B';
-  out[1] = 'M';
-  Put32(out, 2, static_cast<std::uint32_t>(out.size()));
-  Put32(out, 10, static_cast<std::uint32_t>(kOffset));
-  // Information header: 24 bits per pixel, uncompressed, bottom-up rows, no palette.
-  Put32(out, 14, 40);
-  Put32(out, 18, static_cast<std::uint32_t>(width));
-  Put32(out, 22, static_cast<std::uint32_t>(height));
-  Put16(out, 26, 1);
-  Put16(out, 28, 24);
-  Put32(out, 30, 0);
-  Put32(out, 34, static_cast<std::uint32_t>(image_bytes));
-  Put32(out, 38, 2835);
-  Put32(out, 42, 2835);
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * stride;
-    std::uint8_t* row = out.data() + kOffset + static_cast<std::size_t>(y) * row_bytes;
+    std::uint8_t* row = out.data() + offset + static_cast<std::size_t>(y) * row_bytes;
     // A BMP pixel is blue, green, red.
     for (std::size_t x = 0; x < w; ++x) {
       row[3 * x] = src[3 * x + 2];

@@ -58,6 +58,14 @@ std::string UserPicturesFolder() {
   return {};
 }
 
+std::string ExpandHomeFolder(const std::string& path) {
+  if (path != "~" && path.rfind("~/", 0) != 0) return path;
+  std::string home = QDir::homePath().toStdString();
+  if (home.empty() || home == "/") return path;
+  if (home.back() == '/') home.pop_back();
+  return home + path.substr(1);
+}
+
 std::string ReadProfileText(std::string_view path) {
   const FileBytes file = ReadRegularFile(std::string(path), kMaxProfileBytes);
   if (file.fault != FileFault::kNone) return {};

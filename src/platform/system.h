@@ -16,6 +16,10 @@ bool FolderExists(std::string_view path);
 // The user's own folder for pictures (the desktop's Pictures folder where it
 // exists, else the home folder); empty when neither is known.
 std::string UserPicturesFolder();
+// A typed path as the shell would take it: "~" alone or "~/" at its start
+// means the user's home folder; any other path, and any path while the home
+// folder is unknown, is returned as it is.
+std::string ExpandHomeFolder(const std::string& path);
 
 // Reads one value of an INI file the way the video settings file needs it:
 // section and key matched without regard to case, at most 255 bytes of value,

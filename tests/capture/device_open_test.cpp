@@ -11,6 +11,7 @@
 #include "capture_fixture.h"
 #include "driver/dialog_driver.h"
 #include "platform/status.h"
+#include "platform/system.h"
 #include "platform/ui.h"
 #include "support/test_names.h"
 
@@ -526,6 +527,13 @@ INSTANTIATE_TEST_SUITE_P(
                                         0,
                                         "normal"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A typed path starting with "~/" is in the home folder, as in a shell.
+TEST_F(CaptureTest, ATypedPathStartingWithTildeIsInTheHomeFolder) {
+  Choose("~/zc9-typed.ini");
+  Run([&] { EXPECT_EQ(world.device.videoFile, platform::ExpandHomeFolder("~") + "/zc9-typed.ini"); });
+  EXPECT_NE(platform::ExpandHomeFolder("~"), "~");
+}
 
 // The CHUNK image of a re-opening is a single grab: its failure shows the
 // device's code, and nothing at code 0.

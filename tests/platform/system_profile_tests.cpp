@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -208,6 +209,26 @@ TEST(FolderOf, TakesThePartBeforeTheLastSeparator) {
       {"/usr/bin/", "/usr/bin"},
   };
   for (const auto& [path, folder] : cases) EXPECT_EQ(platform::FolderOf(path), folder) << path;
+}
+
+TEST(ExpandHomeFolder, TakesATildeAtTheStartAsTheHomeFolder) {
+  const char* saved = std::getenv("HOME");
+  const std::string before = saved ? saved : "";
+  setenv("HOME", "/home/user", 1);
+  const std::pair<const char*, const char*> cases[] = {
+      {"~/cameras/zc9.ini", "/home/user/cameras/zc9.ini"},
+      {"~", "/home/user"},
+      {"~user/zc9.ini", "~user/zc9.ini"},  // another user's folder is not ours to guess
+      {"/data/~/zc9.ini", "/data/~/zc9.ini"},
+      {"zc9.ini", "zc9.ini"},
+      {"", ""},
+  };
+  for (const auto& [typed, expanded] : cases) EXPECT_EQ(platform::ExpandHomeFolder(typed), expanded) << typed;
+  if (saved) {
+    setenv("HOME", before.c_str(), 1);
+  } else {
+    unsetenv("HOME");
+  }
 }
 
 TEST(ModuleFileName, IsThisProgramAndNamesTheApplication) {
