@@ -263,7 +263,9 @@ void WaitForWriter(CCaptureDlg& dialog) {
 // One free-run tick at the opening zoom on instant timing, without a
 // recording (argument 0) and while recording every frame as BMP (1). Between
 // ticks, outside the timing, the writer catches up, so that every recorded
-// tick hands a frame over rather than counting it dropped.
+// tick hands a frame over rather than counting it dropped, and both wait
+// 10 ms as free run's 50 ms period would: ticks back to back would find the
+// caches warm that a real tick finds cold.
 void BM_FreeRunTickRecording(benchmark::State& state) {
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   RecordFolder folder;
@@ -284,6 +286,7 @@ void BM_FreeRunTickRecording(benchmark::State& state) {
     for (auto _ : state) {
       state.PauseTiming();
       WaitForWriter(dialog);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
       state.ResumeTiming();
       driver.FireTimer(CCaptureDlg::kFreeRunTimer);
       QCoreApplication::processEvents();

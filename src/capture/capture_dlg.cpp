@@ -82,7 +82,7 @@ void CCaptureDlg::AppendMenuItems() {
     // The dialog's own commands and the view's two check items, before the version item.
     menu->AppendSeparator();
     menu->AppendItem(kIdmWriteWoi, "WOIウィンドウを設定ファイルに書き込む(&W)");
-    menu->AppendItem(kIdmRecord, "録画(&R)...");
+    menu->AppendItem(kIdmRecord, "録画(&V)...");
     menu->AppendItem(kIdmRecordStop, "録画を停止(&T)");
     menu->EnableItem(kIdmRecordStop, false);
     menu->AppendCheckItem(kIdmInfoLine, "情報行を表示(&I)", m_bInfoLine != 0);

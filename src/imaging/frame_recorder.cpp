@@ -12,6 +12,7 @@
 
 #include "imaging/error_text.h"
 #include "imaging/image_file.h"
+#include "platform/replacement_file.h"
 
 namespace imaging {
 
@@ -25,6 +26,10 @@ using platform::S_OK;
 using platform::Status;
 
 namespace {
+
+// What a frame being written is called where the file system has no
+// unnamed files.
+constexpr const char* kTemporaryPrefix = ".zc9rec-";
 
 ImageFormat FileFormatOf(RecordFormat format) {
   switch (format) {
@@ -84,35 +89,13 @@ const char* ExtensionOf(RecordFormat format) {
 int WriteFrameFile(const FrameRecorder::Frame& frame, const std::string& path,
                    std::vector<std::uint8_t>& scratch) {
   if (EncodeImage(frame.span, FileFormatOf(frame.format), scratch) != kFileOk) return EINVAL;
-  const std::string folder = FolderOfPath(path);
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  const mode_t mode = 0666 & ~mask;
-
-  // Unnamed until it is complete: nothing of it can be left behind.
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-  std::string temp;
-  if (fd < 0) {
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    temp = folder + "/.zc9rec-XXXXXX";
-    fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
-    ::fchmod(fd, mode);
-  }
-  int error = WriteAll(fd, scratch);
-  if (error == 0) {
-    // A link never replaces an existing name.
-    if (temp.empty()) {
-      char self[64];
-      std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-      if (::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) error = errno;
-    } else if (::link(temp.c_str(), path.c_str()) != 0) {
-      error = errno;
-    }
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (!temp.empty()) ::unlink(temp.c_str());
-  return error;
+  // Unnamed until it is complete: nothing of it can be left under its name.
+  platform::ReplacementFile file(kTemporaryPrefix);
+  if (const int error = file.Create(FolderOfPath(path), 0666 & ~mask); error != 0) return error;
+  if (const int error = WriteAll(file.fd(), scratch); error != 0) return error;
+  return file.CommitNew(path);
 }
 
 FrameRecorder::FrameRecorder(WriteFn write) : write_(std::move(write)) {
@@ -202,6 +185,8 @@ Status FrameRecorder::raw_Start(const platform::CountedString& folder,
     return Fail(kRecorderNoFolder, "フォルダを読めません: " + dir);
   }
 
+  // What a crashed recording left in the folder goes.
+  platform::RemoveStaleTemporaries(dir, kTemporaryPrefix);
   folder_ = dir;
   base_ = base;
   format_ = format;

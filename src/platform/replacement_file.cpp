@@ -127,6 +127,16 @@ int ReplacementFile::Commit(const std::string& file) {
   return error;
 }
 
+int ReplacementFile::CommitNew(const std::string& file) {
+  if (fd_ < 0) return EBADF;
+  // A link is never made over an existing name.
+  int error = unnamed_ ? LinkUnnamedAs(file) : (::link(named_.c_str(), file.c_str()) == 0 ? 0 : errno);
+  if (::close(fd_) != 0 && error == 0) error = errno;
+  fd_ = -1;
+  Abandon();  // the named temporary goes; the new name keeps the file
+  return error;
+}
+
 void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix, int stale_seconds) {
   const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return;

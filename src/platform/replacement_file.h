@@ -43,6 +43,9 @@ class ReplacementFile {
   // to Create) in one step; 0 or the system's error number, and then the old
   // file is as it was and nothing is left of the new one.
   int Commit(const std::string& file);
+  // The same for a name that must not exist yet: an existing file of that
+  // name is never replaced (EEXIST), and nothing is left of the new one.
+  int CommitNew(const std::string& file);
 
  private:
   int LinkUnnamedAs(const std::string& name) const;

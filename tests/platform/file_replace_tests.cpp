@@ -1,6 +1,7 @@
 // Replacing a file's contents in one step, and what refuses it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/file_replace.h"
+#include "platform/replacement_file.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -71,6 +73,23 @@ TEST_F(FileReplace, RefusedForWhatCannotBeWritten) {
   EXPECT_EQ(platform::CheckReplaceable(files_.Path("locked")), R::kNotRegular);
   EXPECT_EQ(platform::CheckReplaceable(files_.Path("none.ini")), R::kMissing);
   ::chmod(lockedFiles.Root().c_str(), 0755);
+}
+
+TEST_F(FileReplace, ANewFileNeverTakesTheNameOfAnExistingOne) {
+  using Kind = platform::ReplacementFile::Kind;
+  files_.Write("taken.bmp", "old");
+  for (const Kind kind : {Kind::kUnnamedWhereSupported, Kind::kNamed}) {
+    for (const std::string name : {"free.bmp", "taken.bmp"}) {
+      platform::ReplacementFile file(".zc9test-", kind);
+      ASSERT_EQ(file.Create(files_.Root().string(), 0644), 0);
+      ASSERT_EQ(::write(file.fd(), "new", 3), 3);
+      EXPECT_EQ(file.CommitNew(files_.Path(name)), name == "taken.bmp" ? EEXIST : 0) << name;
+    }
+    EXPECT_EQ(ReadAll(files_.Path("free.bmp")), "new");
+    EXPECT_EQ(ReadAll(files_.Path("taken.bmp")), "old");
+    EXPECT_EQ(EntriesIn(files_.Root()), 2u) << "nothing else is left in the folder";
+    fs::remove(files_.Path("free.bmp"));
+  }
 }
 
 }  // namespace
