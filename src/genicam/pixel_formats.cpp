@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace genicam {
@@ -47,25 +49,59 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-inline void Store16(std::uint8_t* to, std::uint16_t v) { std::memcpy(to, &v, sizeof v); }
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
+// Compiled for the common instruction set and for AVX2, the one chosen when
+// the program starts: the loops below run several times faster with AVX2.
+#define ZC9_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
+#else
+#define ZC9_WIDE_LOOPS
+#endif
 
 // ---- grey samples ---------------------------------------------------------
 
-// Pixels [first, first + count) of the frame as samples of `bits` bits, for
-// every layout but kMono8, kBayer8 and the RGB ones. Store(i, v) takes them.
-template <typename Store>
+// Whole groups of the packed layouts (each loop plain enough for the
+// compiler to run many groups at once).
+ZC9_WIDE_LOOPS void Unpack16(const std::uint8_t* __restrict p, std::int32_t count, std::uint16_t mask,
+                             std::uint16_t* __restrict to) {
+  for (std::int32_t i = 0; i < count; ++i)
+    to[i] = static_cast<std::uint16_t>((p[2 * i] | p[2 * i + 1] << 8) & mask);
+}
+ZC9_WIDE_LOOPS void Unpack12p(const std::uint8_t* __restrict p, std::int32_t pairs,
+                              std::uint16_t* __restrict to) {
+  for (std::int32_t k = 0; k < pairs; ++k) {
+    to[2 * k] = static_cast<std::uint16_t>(p[3 * k] | (p[3 * k + 1] & 0x0F) << 8);
+    to[2 * k + 1] = static_cast<std::uint16_t>(p[3 * k + 1] >> 4 | p[3 * k + 2] << 4);
+  }
+}
+ZC9_WIDE_LOOPS void Unpack10p(const std::uint8_t* __restrict p, std::int32_t quads,
+                              std::uint16_t* __restrict to) {
+  for (std::int32_t k = 0; k < quads; ++k) {
+    const std::uint8_t* q = p + 5 * k;
+    to[4 * k] = static_cast<std::uint16_t>(q[0] | (q[1] & 0x03) << 8);
+    to[4 * k + 1] = static_cast<std::uint16_t>(q[1] >> 2 | (q[2] & 0x0F) << 6);
+    to[4 * k + 2] = static_cast<std::uint16_t>(q[2] >> 4 | (q[3] & 0x3F) << 4);
+    to[4 * k + 3] = static_cast<std::uint16_t>(q[3] >> 6 | q[4] << 2);
+  }
+}
+ZC9_WIDE_LOOPS void UnpackGige(const std::uint8_t* __restrict p, std::int32_t pairs, unsigned low,
+                               std::uint16_t* __restrict to) {
+  const unsigned low_mask = (1u << low) - 1;
+  for (std::int32_t k = 0; k < pairs; ++k) {
+    to[2 * k] = static_cast<std::uint16_t>(p[3 * k] << low | (p[3 * k + 1] & low_mask));
+    to[2 * k + 1] = static_cast<std::uint16_t>(p[3 * k + 2] << low | ((p[3 * k + 1] >> 4) & low_mask));
+  }
+}
+
+// Pixels [first, first + count) of the frame into `to` as samples of `bits`
+// bits, for every layout but kMono8, kBayer8 and the RGB ones.
 void UnpackPixels(const PixelFormatInfo& f, const std::uint8_t* from, std::size_t first, std::int32_t count,
-                  Store&& store) {
+                  std::uint16_t* to) {
   const auto mask = static_cast<std::uint16_t>((1u << f.bits) - 1);
   switch (f.layout) {
     case PixelLayout::kMono16:
-    case PixelLayout::kBayer16: {
-      const std::uint8_t* p = from + first * 2;
-      for (std::int32_t i = 0; i < count; ++i, p += 2) {
-        store(i, static_cast<std::uint16_t>((p[0] | p[1] << 8) & mask));
-      }
+    case PixelLayout::kBayer16:
+      Unpack16(from + first * 2, count, mask, to);
       return;
-    }
     case PixelLayout::kPacked: {
       // A bit stream, least significant bit first: pixel n's bit 0 is bit
       // n * bits of the stream, and bit k of the stream is bit k % 8 of byte
@@ -79,24 +115,15 @@ void UnpackPixels(const PixelFormatInfo& f, const std::uint8_t* from, std::size_
         return static_cast<std::uint16_t>((v >> shift) & mask);
       };
       std::int32_t i = 0;
-      const std::size_t group = f.bits == 12 ? 2 : 4;  // pixels in a whole number of bytes
-      for (; i < count && (first + i) % group != 0; ++i) store(i, one(first + i));
+      const std::int32_t group = f.bits == 12 ? 2 : 4;  // pixels in a whole number of bytes
+      for (; i < count && (first + i) % group != 0; ++i) to[i] = one(first + i);
+      const std::int32_t groups = (count - i) / group;
       if (f.bits == 12) {
-        const std::uint8_t* p = from + (first + i) / 2 * 3;
-        for (; i + 2 <= count; i += 2, p += 3) {
-          store(i, static_cast<std::uint16_t>(p[0] | (p[1] & 0x0F) << 8));
-          store(i + 1, static_cast<std::uint16_t>(p[1] >> 4 | p[2] << 4));
-        }
+        Unpack12p(from + (first + i) / 2 * 3, groups, to + i);
       } else {
-        const std::uint8_t* p = from + (first + i) / 4 * 5;
-        for (; i + 4 <= count; i += 4, p += 5) {
-          store(i, static_cast<std::uint16_t>(p[0] | (p[1] & 0x03) << 8));
-          store(i + 1, static_cast<std::uint16_t>(p[1] >> 2 | (p[2] & 0x0F) << 6));
-          store(i + 2, static_cast<std::uint16_t>(p[2] >> 4 | (p[3] & 0x3F) << 4));
-          store(i + 3, static_cast<std::uint16_t>(p[3] >> 6 | p[4] << 2));
-        }
+        Unpack10p(from + (first + i) / 4 * 5, groups, to + i);
       }
-      for (; i < count; ++i) store(i, one(first + i));
+      for (i += groups * group; i < count; ++i) to[i] = one(first + i);
       return;
     }
     case PixelLayout::kGigePacked: {
@@ -105,13 +132,16 @@ void UnpackPixels(const PixelFormatInfo& f, const std::uint8_t* from, std::size_
       // pixel's from bit 0, the second's from bit 4).
       const unsigned low = static_cast<unsigned>(f.bits) - 8;
       const unsigned low_mask = (1u << low) - 1;
-      for (std::int32_t i = 0; i < count; ++i) {
-        const std::size_t n = first + i;
+      const auto one = [&](std::size_t n) {
         const std::uint8_t* p = from + n / 2 * 3;
-        const std::uint32_t v = n % 2 == 0 ? (std::uint32_t{p[0]} << low | (p[1] & low_mask))
-                                           : (std::uint32_t{p[2]} << low | ((p[1] >> 4) & low_mask));
-        store(i, static_cast<std::uint16_t>(v));
-      }
+        return static_cast<std::uint16_t>(n % 2 == 0 ? (p[0] << low | (p[1] & low_mask))
+                                                     : (p[2] << low | ((p[1] >> 4) & low_mask)));
+      };
+      std::int32_t i = 0;
+      if (first % 2 != 0 && count > 0) to[i++] = one(first);
+      const std::int32_t pairs = (count - i) / 2;
+      UnpackGige(from + (first + i) / 2 * 3, pairs, low, to + i);
+      for (i += pairs * 2; i < count; ++i) to[i] = one(first + i);
       return;
     }
     default:
@@ -199,6 +229,40 @@ void InnerRow(const T* up, const T* row, const T* down, std::int32_t width, cons
   if (x < width - 1) green(x);
 }
 
+// The inner pixels of one row of an 8-bit mosaic as three planes: the row's
+// non-green colour, green, and the other one. `green` is 0xFF in the row's
+// green columns, else 0; without a branch the compiler runs many pixels at
+// once.
+ZC9_WIDE_LOOPS void InnerPlanes8(const std::uint8_t* __restrict up, const std::uint8_t* __restrict row,
+                                 const std::uint8_t* __restrict down, const std::uint8_t* __restrict green,
+                                 std::int32_t width, std::uint8_t* __restrict own, std::uint8_t* __restrict g,
+                                 std::uint8_t* __restrict other) {
+  for (std::int32_t x = 1; x < width - 1; ++x) {
+    const auto across = static_cast<std::uint16_t>(row[x - 1] + row[x + 1]);
+    const auto along = static_cast<std::uint16_t>(up[x] + down[x]);
+    const auto corners = static_cast<std::uint16_t>(up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]);
+    const std::uint8_t m = green[x], c = row[x];
+    const auto half_across = static_cast<std::uint8_t>((across + 1) >> 1);
+    const auto half_along = static_cast<std::uint8_t>((along + 1) >> 1);
+    const auto cross = static_cast<std::uint8_t>((across + along + 2) >> 2);
+    const auto diagonal = static_cast<std::uint8_t>((corners + 2) >> 2);
+    own[x] = static_cast<std::uint8_t>((half_across & m) | (c & ~m));
+    g[x] = static_cast<std::uint8_t>((c & m) | (cross & ~m));
+    other[x] = static_cast<std::uint8_t>((half_along & m) | (diagonal & ~m));
+  }
+}
+
+// Pixels [from, to) of three planes into R, G, B bytes.
+ZC9_WIDE_LOOPS void Interleave(const std::uint8_t* __restrict r, const std::uint8_t* __restrict g,
+                               const std::uint8_t* __restrict b, std::int32_t from, std::int32_t to,
+                               std::uint8_t* __restrict out) {
+  for (std::int32_t x = from; x < to; ++x) {
+    out[3 * x] = r[x];
+    out[3 * x + 1] = g[x];
+    out[3 * x + 2] = b[x];
+  }
+}
+
 // Demosaics row after row; rows(y) gives row y (asked for in increasing y,
 // each row no sooner than the one before it is done with, so a source may
 // keep three rows only).
@@ -206,6 +270,14 @@ template <typename T, typename Rows, typename ToByte>
 void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& rows, const ToByte& to_byte,
               std::uint8_t* to, std::size_t to_stride) {
   const Cell cell = CellOf(order);
+  constexpr bool kBytes = std::is_same_v<T, std::uint8_t>;
+  // For 8-bit mosaics: three planes and the green columns of either parity.
+  const auto w = static_cast<std::size_t>(width);
+  std::vector<std::uint8_t> planes(kBytes ? w * 5 : 0);
+  for (std::size_t x = 0; x < planes.size() / 5; ++x) {
+    planes[3 * w + x] = x % 2 == 0 ? 0xFF : 0;
+    planes[4 * w + x] = x % 2 == 1 ? 0xFF : 0;
+  }
   const T* up = nullptr;
   const T* row = rows(0);
   for (std::int32_t y = 0; y < height; ++y) {
@@ -216,7 +288,11 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
       const int first = cell[y & 1][0], second = cell[y & 1][1];
       const bool green_even = first == kGreen;
       const int own = green_even ? second : first;
-      if (own == kRed) {
+      if constexpr (kBytes) {
+        std::uint8_t* p = planes.data();
+        InnerPlanes8(up, row, down, p + (green_even ? 3 : 4) * w, width, p, p + w, p + 2 * w);
+        Interleave(own == kRed ? p : p + 2 * w, p + w, own == kRed ? p + 2 * w : p, 1, width - 1, out);
+      } else if (own == kRed) {
         green_even ? InnerRow<kRed, 0>(up, row, down, width, to_byte, out)
                    : InnerRow<kRed, 1>(up, row, down, width, to_byte, out);
       } else {
@@ -292,7 +368,12 @@ std::size_t FrameBytes(const PixelFormatInfo& f, std::int32_t width, std::int32_
 }
 
 bool FrameIsImage(const PixelFormatInfo& f, bool demosaic) {
-  return f.layout == PixelLayout::kMono8 || f.layout == PixelLayout::kRgb8 ||
+  // 16 bits of 16 are the buffer's native samples as they come, where the
+  // machine is little-endian as the frame is.
+  const bool native16 =
+      f.bits == 16 && std::endian::native == std::endian::little &&
+      (f.layout == PixelLayout::kMono16 || (f.layout == PixelLayout::kBayer16 && !demosaic));
+  return native16 || f.layout == PixelLayout::kMono8 || f.layout == PixelLayout::kRgb8 ||
          (f.layout == PixelLayout::kBayer8 && !demosaic);
 }
 
@@ -304,7 +385,8 @@ void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* f
   const bool mosaic = f.layout == PixelLayout::kBayer8 || f.layout == PixelLayout::kBayer16;
 
   if (FrameIsImage(f, demosaic)) {
-    const std::size_t bytes = w * (f.layout == PixelLayout::kRgb8 ? 3 : 1);
+    const std::size_t bytes =
+        w * static_cast<std::size_t>(components::BytesPerPixel(ImageTypeOf(f, demosaic).type));
     if (to_stride == bytes) {
       std::memcpy(to, from, bytes * height);
     } else {
@@ -341,15 +423,17 @@ void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* f
         f.order, width, height,
         [&](std::int32_t y) {
           std::uint16_t* r = ring.data() + (y % 3) * w;
-          UnpackPixels(f, from, y * w, width, [r](std::int32_t i, std::uint16_t v) { r[i] = v; });
+          UnpackPixels(f, from, y * w, width, r);
           return static_cast<const std::uint16_t*>(r);
         },
         [&to_8](std::uint16_t v) { return to_8[v]; }, to, to_stride);
     return;
   }
+  // Deep grey: each row unpacked where it is still in the cache, then copied.
+  std::vector<std::uint16_t> samples(w);
   for (std::int32_t y = 0; y < height; ++y) {
-    std::uint8_t* out = row_of(y);
-    UnpackPixels(f, from, y * w, width, [out](std::int32_t i, std::uint16_t v) { Store16(out + 2 * i, v); });
+    UnpackPixels(f, from, y * w, width, samples.data());
+    std::memcpy(row_of(y), samples.data(), w * 2);
   }
 }
 

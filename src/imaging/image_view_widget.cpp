@@ -970,9 +970,24 @@ void ImageViewWidget::RefreshInfoLine() {
   if (text != infoText_ || width != infoWidth_) {
     infoText_ = text;
     infoWidth_ = width;
-    infoLaidOut_.setText(text);
+    // A line too long for the view goes on below, between its parts, never inside one.
+    const QString separator = QStringLiteral("  |  ");
+    const QFontMetrics metrics(font());
+    QString laidOut;
+    QString line;
+    for (const QString& part : text.split(separator)) {
+      const QString longer = line.isEmpty() ? part : line + separator + part;
+      if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+        laidOut += line + QChar(QChar::LineSeparator);
+        line = part;
+      } else {
+        line = longer;
+      }
+    }
+    laidOut += line;
+    infoLaidOut_.setText(laidOut);
     infoLaidOut_.setTextFormat(Qt::PlainText);
-    infoLaidOut_.setTextWidth(width);
+    infoLaidOut_.setTextWidth(-1);
     infoLaidOut_.prepare(QTransform(), font());
   }
   const QRect band = InfoBand();
