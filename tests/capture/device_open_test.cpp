@@ -280,6 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WoiCase{"TRUE", "[CameraInfo]\nWoiUsable=TRUE\n", true},
                       WoiCase{"Zero", "[CameraInfo]\nWoiUsable=0\n", true},
                       WoiCase{"EmptyValue", "[CameraInfo]\nWoiUsable=\n", true},
+                      // The whole value is compared, not its beginning or its end.
+                      WoiCase{"FalseAndMore", "[CameraInfo]\nWoiUsable=FALSE1\n", true},
+                      WoiCase{"FalseAtTheEnd", "[CameraInfo]\nWoiUsable=NOTFALSE\n", true},
                       // Only ASCII letters change case: full-width letters are not FALSE.
                       WoiCase{"FullWidthFalse", "[CameraInfo]\nWoiUsable=ＦＡＬＳＥ\n", true},
                       WoiCase{"NamesInOtherCase", "[camerainfo]\nwoiusable=TRUE\n", true},

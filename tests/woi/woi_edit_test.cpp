@@ -2,6 +2,7 @@
 // follow, the end of a drag snaps), and writing the edited windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,70 @@ TEST_F(WoiTest, AFailedWriteIsReportedAndTheOthersAreStillWritten) {
     EXPECT_EQ(LabelOf(3).y, 5);
     EXPECT_EQ(RectOf(7).rect, (std::array<double, 4>{192, 100, 287, 159})) << "written, so it stays";
     for (int id : kGroup) EXPECT_TRUE(Enabled(id)) << id;
+  });
+}
+
+// Free run across edit mode: "Grab" stays disabled while editing, also when a
+// failed tick stops free run there, and comes back when edit mode is left,
+// also while free run still runs.
+TEST_F(WoiTest, GrabComesBackOnlyWhenEditModeIsLeft) {
+  RunWithWoi([&] {
+    for (const bool failTick : {false, true}) {
+      driver().Click(C::kIdc_Freerun);
+      EnterEditMode();
+      if (failTick) world.device.failures.FailOnce("Grab", platform::E_FAIL, 3);
+      ASSERT_TRUE(driver().FireTimer(C::kFreeRunTimer));
+      EXPECT_EQ(dlg().m_bFreeRun, failTick ? 0 : 1);
+      EXPECT_FALSE(Enabled(C::kIdc_Grab)) << (failTick ? "after the failed tick" : "free run on");
+      LeaveEditMode();
+      EXPECT_TRUE(Enabled(C::kIdc_Grab)) << (failTick ? "after the failed tick" : "free run on");
+      if (!failTick) driver().Click(C::kIdc_Freerun);
+    }
+  });
+}
+
+// Leaving edit mode gives the controls back only after the last camera call;
+// entering it in CHUNK mode shows the busy text while the camera switches.
+TEST_F(WoiTest, TheControlsComeBackAfterTheCameraCallsAndTheSwitchShowsTheBusyText) {
+  RunWithWoi([&] {
+    driver().Click(C::kIdc_WoiChunk);
+    WatchBusyText();
+    EnterEditMode();
+    StopWatchingBusyText();
+    EXPECT_EQ(busyAt, std::vector<std::string>{std::string("SetWoiMode(0,0) ") + kBusy});
+    EXPECT_EQ(Text(C::kIdc_Busy), "");
+    Drag(3, 10, 5, 100, 50);
+
+    std::vector<std::string> grabEnabledAt;
+    world.log.onEntry = [&](std::string_view component, std::string_view entry) {
+      if (component == "device")
+        grabEnabledAt.push_back(std::string(entry) + (Enabled(C::kIdc_Grab) ? " on" : " off"));
+    };
+    LeaveEditMode();
+    world.log.onEntry = nullptr;
+    ASSERT_FALSE(grabEnabledAt.empty());
+    for (const std::string& e : grabEnabledAt) EXPECT_EQ(e.substr(e.size() - 4), " off") << e;
+    EXPECT_TRUE(Enabled(C::kIdc_Grab));
+  });
+}
+
+// A refused window: its message comes first, then the camera's window is put
+// back into the view.
+TEST_F(WoiTest, ARefusedWindowIsReportedBeforeItGoesBack) {
+  ui.LogTo(&world.log);
+  RunWithWoi([&] {
+    EnterEditMode();
+    Drag(3, 10, 5, 100, 50);
+    world.device.failures.FailOnce("SetWoiWindow", platform::E_FAIL, 5);
+    const std::size_t mark = world.log.Mark();
+    LeaveEditMode();
+    const std::vector<std::string> after = world.log.Since(mark);
+    const auto message = std::find_if(after.begin(), after.end(),
+                                      [](const std::string& e) { return e.rfind("MessageBox(", 0) == 0; });
+    const auto restore = std::find(after.begin(), after.end(), "GetWoiWindow(3)");
+    ASSERT_NE(message, after.end());
+    ASSERT_NE(restore, after.end());
+    EXPECT_LT(message - after.begin(), restore - after.begin());
   });
 }
 
