@@ -59,8 +59,8 @@ enum class WaitResult { kFrame, kTimeout, kIncomplete, kLost };
 struct LinkOptions {
   std::string camera;  // device id, address, MAC or "Fake_N"
   std::int32_t buffer_count = 4;
-  // The kernel's packet socket for GigE Vision streams: 1 on, 0 off, -1 the
-  // stack's choice, except on loopback addresses where it never works.
+  // The kernel's packet socket for GigE Vision streams: 1 on, 0 off, -1
+  // tried at the first stream and given up when no frame comes through it.
   std::int32_t packet_socket = -1;
 };
 

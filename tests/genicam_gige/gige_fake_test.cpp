@@ -705,8 +705,8 @@ TEST_F(GigeFake, DamagedFramesAreToldInWords) {
   camera->SetupBuffer(buffer.get());
   EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete);
-  EXPECT_NE(camera->LastErrorText().find("パケットが欠けていました"), std::string::npos)
-      << camera->LastErrorText();
+  // Missing packets, or the wait for their resending ran out.
+  EXPECT_NE(camera->LastErrorText().find("フレームは"), std::string::npos) << camera->LastErrorText();
   EXPECT_EQ(camera->LastErrorText().find("status"), std::string::npos) << camera->LastErrorText();
 }
 

@@ -86,10 +86,6 @@ std::string StatusWords(ArvBufferStatus status) {
   }
 }
 
-bool IsLoopback(std::string_view name) {
-  return name.starts_with("127.") || name == "localhost" || name == "::1";
-}
-
 // The loss flag outlives the link: the signal's closure holds a reference, so
 // a handler running on Aravis's thread while the link goes never writes freed
 // memory.
@@ -151,6 +147,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError GetPixelFormats(std::vector<CameraFormat>* formats, std::uint32_t* current) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Lost()) return LostError();
     ErrorSlot e;
     formats->clear();
@@ -173,6 +170,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError SetPixelFormat(const std::string& name) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Lost()) return LostError();
     StopStream();
     ErrorSlot e;
@@ -182,6 +180,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError GetGeometry(Geometry* g) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Lost()) return LostError();
     ErrorSlot e;
     arv_camera_get_sensor_size(camera_, &g->sensor_width, &g->sensor_height, e.Fresh());
@@ -199,6 +198,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError SetRegion(const Region& r) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Gone()) return LostError();
     StopStream();
     ErrorSlot e;
@@ -224,6 +224,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError GetExposureBounds(double* min_us, double* max_us) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Gone()) return LostError();
     ErrorSlot e;
     arv_camera_get_exposure_time_bounds(camera_, min_us, max_us, e.Fresh());
@@ -232,6 +233,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError SetExposure(double us) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Gone()) return LostError();
     ErrorSlot e;
     arv_camera_set_exposure_time(camera_, us, e.Fresh());
@@ -240,6 +242,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError GetExposure(double* us) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Gone()) return LostError();
     ErrorSlot e;
     *us = arv_camera_get_exposure_time(camera_, e.Fresh());
@@ -248,6 +251,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   bool FrameRate(double* fps, double* min_fps, double* max_fps) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Lost() || !HasFeature("AcquisitionFrameRate")) return false;
     ErrorSlot e;
     arv_camera_get_float_bounds(camera_, "AcquisitionFrameRate", min_fps, max_fps, e.Fresh());
@@ -256,6 +260,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError SetFrameRate(double fps) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Gone()) return LostError();
     ErrorSlot e;
     // Some cameras only follow the rate while it is enabled.
@@ -267,6 +272,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   bool HasTriggerSource(const std::string& source) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Lost() || source.empty()) return false;
     if (source == kSoftwareSource && !HasFeature("TriggerSoftware")) return false;
     guint n = 0;
@@ -278,6 +284,7 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError SetTrigger(TriggerKind kind, const std::string& line) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Gone()) return LostError();
     ErrorSlot e;
     if (stream_) arv_camera_stop_acquisition(camera_, nullptr);
@@ -296,13 +303,18 @@ class ArvCameraLink final : public CameraLink {
     if (e) failed = Failure(kGenicamFeatureFailed, "the camera refused the trigger setting", e);
     if (stream_) {
       Drain();
+      staleBefore_ = RealTimeNs();
       arv_camera_start_acquisition(camera_, e.Fresh());
       if (e && !failed) failed = Failure(kGenicamStreamFailed, "acquisition cannot be started again", e);
+      acquiring_ = !e;
     }
+    // Only a camera known to run free has its idle stream stopped.
+    freeRun_ = !failed && kind == TriggerKind::kOff;
     return failed;
   }
 
   LinkError SoftwareTrigger() override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Gone()) return LostError();
     ErrorSlot e;
     arv_camera_software_trigger(camera_, e.Fresh());
@@ -311,17 +323,28 @@ class ArvCameraLink final : public CameraLink {
   }
 
   void Drain() override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     GiveBack();
     if (!stream_) return;
     while (ArvBuffer* b = arv_stream_try_pop_buffer(stream_)) arv_stream_push_buffer(stream_, b);
   }
 
   WaitResult Wait(std::int64_t timeout_us, Frame* frame, std::string* why) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     GiveBack();
     if (Lost()) return WaitResult::kLost;
     if (!stream_) {
       if (why) *why = "no stream";
       return WaitResult::kTimeout;
+    }
+    if (!acquiring_) {
+      ErrorSlot e;
+      arv_camera_start_acquisition(camera_, e.Fresh());
+      if (e) {
+        if (why) *why = std::string("acquisition cannot be started again: ") + e.message();
+        return WaitResult::kTimeout;
+      }
+      acquiring_ = true;
     }
     // In slices, so a loss the monitor finds ends the wait at once.
     const std::int64_t start = NowNs();
@@ -332,9 +355,17 @@ class ArvCameraLink final : public CameraLink {
       const std::int64_t left_us = (end - NowNs()) / 1000;
       b = arv_stream_timeout_pop_buffer(
           stream_, static_cast<guint64>(std::clamp<std::int64_t>(left_us, 0, kWaitSliceUs)));
+      // A frame begun before the trigger setting changed is not one of this
+      // setting's.
+      if (b && static_cast<std::int64_t>(arv_buffer_get_system_timestamp(b)) < staleBefore_) {
+        arv_stream_push_buffer(stream_, b);
+        b = nullptr;
+        if (left_us > 0) continue;
+      }
       if (b || Lost() || left_us <= static_cast<std::int64_t>(kWaitSliceUs)) break;
     }
     waitingSince_ = 0;
+    lastUse_ = NowNs();
     if (!b) return Lost() ? WaitResult::kLost : WaitResult::kTimeout;
     lastSign_ = NowNs();
     const ArvBufferStatus status = arv_buffer_get_status(b);
@@ -363,12 +394,15 @@ class ArvCameraLink final : public CameraLink {
   }
 
   void GiveBack() override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (held_ && stream_) arv_stream_push_buffer(stream_, held_);
     held_ = nullptr;
   }
 
  private:
   using SteadyClock = std::chrono::steady_clock;
+  // The clock of the stream's frame time stamps (the system's real time).
+  static std::int64_t RealTimeNs() { return g_get_real_time() * 1000; }
   static std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch())
         .count();
@@ -380,20 +414,20 @@ class ArvCameraLink final : public CameraLink {
   // register accesses then wait seconds each. No answer marks it lost, and
   // the waiting grab ends at once.
   void StartMonitor() {
-    if (!device_ || !ARV_IS_GV_DEVICE(device_)) return;
-    GSocketAddress* address = arv_gv_device_get_device_address(ARV_GV_DEVICE(device_));
-    if (!address || !G_IS_INET_SOCKET_ADDRESS(address)) return;
-    GInetAddress* inet = g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address));
-    if (!inet || g_inet_address_get_family(inet) != G_SOCKET_FAMILY_IPV4) return;
-    const guint8* b = g_inet_address_to_bytes(inet);
-    const std::uint32_t ip =
-        std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-    const auto port =
-        static_cast<std::uint16_t>(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(address)));
     lastSign_ = NowNs();
-    ip_ = ip;
-    port_ = port;
-    monitor_ = std::thread([this, ip, port] { Monitor(ip, port); });
+    lastUse_ = NowNs();
+    if (device_ && ARV_IS_GV_DEVICE(device_)) {
+      GSocketAddress* address = arv_gv_device_get_device_address(ARV_GV_DEVICE(device_));
+      GInetAddress* inet = address && G_IS_INET_SOCKET_ADDRESS(address)
+                               ? g_inet_socket_address_get_address(G_INET_SOCKET_ADDRESS(address))
+                               : nullptr;
+      if (inet && g_inet_address_get_family(inet) == G_SOCKET_FAMILY_IPV4) {
+        const guint8* b = g_inet_address_to_bytes(inet);
+        ip_ = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+        port_ = static_cast<std::uint16_t>(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(address)));
+      }
+    }
+    monitor_ = std::thread([this] { Monitor(); });
   }
 
   void StopMonitor() {
@@ -406,19 +440,20 @@ class ArvCameraLink final : public CameraLink {
     monitor_.join();
   }
 
-  void Monitor(std::uint32_t ip, std::uint16_t port) {
+  void Monitor() {
     std::unique_lock<std::mutex> lock(monitorMutex_);
     while (!stopMonitor_) {
       monitorWake_.wait_for(lock, kMonitorPeriod);
       if (stopMonitor_ || Lost()) return;
+      StopWhenIdle();
       const std::int64_t since = waitingSince_.load();
-      if (since == 0) continue;
+      if (since == 0 || ip_ == 0) continue;
       const std::int64_t now = NowNs();
       if (now - std::max(since, lastSign_.load()) < kQuietBeforeAsking.count()) continue;
       lock.unlock();
-      const bool answered =
-          ReadCameraRegister(ip, port, kControlPrivilegeRegister, kProbeTimeoutMs, kProbeTries, &stopMonitor_)
-              .has_value();
+      const bool answered = ReadCameraRegister(ip_, port_, kControlPrivilegeRegister, kProbeTimeoutMs,
+                                               kProbeTries, &stopMonitor_)
+                                .has_value();
       lock.lock();
       if (stopMonitor_) return;
       if (!answered) {
@@ -435,7 +470,7 @@ class ArvCameraLink final : public CameraLink {
   // register time-outs (seconds each).
   bool Gone() {
     if (Lost()) return true;
-    if (!monitor_.joinable() || NowNs() - lastSign_.load() < kSignStaysFresh.count()) return false;
+    if (ip_ == 0 || NowNs() - lastSign_.load() < kSignStaysFresh.count()) return false;
     if (!ReadCameraRegister(ip_, port_, kControlPrivilegeRegister, kProbeTimeoutMs, kProbeTries)) {
       lost_->store(true);
       return true;
@@ -465,23 +500,65 @@ class ArvCameraLink final : public CameraLink {
   LinkError StartStream() {
     ErrorSlot e;
     const bool gv = arv_camera_is_gv_device(camera_);
+    if (gv && !streamedBefore_) {
+      // The largest packets the path carries, found once: fewer packets,
+      // less receiving work per frame.
+      arv_camera_gv_set_packet_size_adjustment(camera_, ARV_GV_PACKET_SIZE_ADJUSTMENT_ONCE);
+    }
+    // The kernel's packet socket receives at a fraction of the sockets'
+    // cost, where it receives at all: with Auto it is tried at the first
+    // stream and given up when no frame comes through it.
+    const bool off = options_.packet_socket == 0 || (options_.packet_socket < 0 && !packetSocketWorks_);
     if (gv) {
-      const bool off =
-          options_.packet_socket == 0 || (options_.packet_socket < 0 && IsLoopback(options_.camera));
       arv_camera_gv_set_stream_options(
           camera_, off ? ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED : ARV_GV_STREAM_OPTION_NONE);
     }
     stream_ = arv_camera_create_stream(camera_, nullptr, nullptr, e.Fresh());
     if (!stream_) return Failure(kGenicamStreamFailed, "the image stream cannot be made", e);
-    if (gv) g_object_set(stream_, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, nullptr);
+    if (gv) {
+      g_object_set(stream_, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, "packet-resend",
+                   ARV_GV_STREAM_PACKET_RESEND_ALWAYS, nullptr);
+    }
     const guint payload = arv_camera_get_payload(camera_, e.Fresh());
     if (e) return Failure(kGenicamStreamFailed, "the frame size cannot be read", e);
     for (int i = 0; i < options_.buffer_count; ++i)
       arv_stream_push_buffer(stream_, arv_buffer_new_allocate(payload));
     arv_camera_start_acquisition(camera_, e.Fresh());
     if (e) return Failure(kGenicamStreamFailed, "acquisition cannot be started", e);
+    acquiring_ = true;
+    lastUse_ = NowNs();
+    if (gv && !off && options_.packet_socket < 0 && !streamedBefore_) {
+      streamedBefore_ = true;
+      // Opening runs in free run: a frame must come within a moment.
+      ArvBuffer* first = arv_stream_timeout_pop_buffer(stream_, kPacketSocketTrialUs);
+      if (first) {
+        arv_stream_push_buffer(stream_, first);
+        return {};
+      }
+      packetSocketWorks_ = false;
+      arv_camera_stop_acquisition(camera_, nullptr);
+      g_object_unref(stream_);
+      stream_ = nullptr;
+      return StartStream();
+    }
+    streamedBefore_ = true;
     return {};
   }
+
+  // Free run with no grab for a while stops the camera's stream (it costs
+  // the receiving thread's time for every frame); the next grab starts it
+  // again, and its frame comes within a frame period, as it would anyway.
+  void StopWhenIdle() {
+    if (!acquiring_ || !freeRun_ || waitingSince_.load() != 0) return;
+    if (NowNs() - lastUse_.load() < kIdleBeforeStopping.count()) return;
+    std::unique_lock<std::recursive_mutex> call(callMutex_, std::try_to_lock);
+    if (!call.owns_lock() || !acquiring_ || waitingSince_.load() != 0) return;
+    arv_camera_stop_acquisition(camera_, nullptr);
+    acquiring_ = false;
+  }
+
+  static constexpr guint64 kPacketSocketTrialUs = 1000000;
+  static constexpr std::chrono::nanoseconds kIdleBeforeStopping = std::chrono::seconds(1);
 
   ArvCamera* camera_;
   ArvDevice* device_ = nullptr;
@@ -494,6 +571,15 @@ class ArvCameraLink final : public CameraLink {
 
   std::uint32_t ip_ = 0;
   std::uint16_t port_ = 0;
+  bool streamedBefore_ = false;
+  bool packetSocketWorks_ = true;
+  // Calls of the program and the monitor's stopping of an idle stream take
+  // turns on the camera.
+  std::recursive_mutex callMutex_;
+  std::atomic<bool> acquiring_{false};
+  std::atomic<bool> freeRun_{true};
+  std::atomic<std::int64_t> lastUse_{0};
+  std::int64_t staleBefore_ = 0;  // RealTimeNs() when the trigger setting last changed
   std::thread monitor_;
   std::mutex monitorMutex_;
   std::condition_variable monitorWake_;
