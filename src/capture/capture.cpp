@@ -50,6 +50,8 @@ void CCaptureDlg::ShowErrorBox(std::string_view text, std::string_view reason) {
 void CCaptureDlg::ShowDeviceError(std::string_view text) { ShowErrorBox(text, ReasonOf(m_device)); }
 
 void CCaptureDlg::ShowCaptureError(const char* format) {
+  // 0 first, then the device's number: the two steps the dialog has always
+  // taken; the second alone would do.
   std::int32_t code = 0;
   code = m_device->GetErrorCode();
   ShowDeviceError(FormatCode(format, code));
@@ -58,7 +60,7 @@ void CCaptureDlg::ShowCaptureError(const char* format) {
 void CCaptureDlg::ShowGrabError() {
   // Code 0 means the device has nothing to tell: the refreshed view and the
   // time say enough.
-  std::int32_t code = 0;
+  std::int32_t code = 0;  // then the device's number, as in ShowCaptureError
   code = m_device->GetErrorCode();
   if (code != 0) ShowDeviceError(FormatCode("取込エラー発生 ( %d,)", code));
 }

@@ -84,6 +84,8 @@ bool CCaptureDlg::OpenWithFile(const std::string& path) {
   try {
     platform::RunBusy(*this, [&] { m_device->Open(); });
   } catch (const platform::ComponentError&) {
+    // The number is asked for and not shown (the message gives the reason):
+    // the device is asked in the order it has always been asked.
     m_device->GetErrorCode();
     ShowDeviceError("ビデオデバイスのオープンに失敗しました｡");
     return false;
@@ -99,7 +101,7 @@ bool CCaptureDlg::OpenWithFile(const std::string& path) {
   try {
     GrabInto(m_bufNormal.get());
   } catch (const platform::ComponentError&) {
-    m_device->GetErrorCode();
+    m_device->GetErrorCode();  // asked and not shown, as after the opening
     ShowDeviceError("ビデオの取込に失敗しました｡");
     return false;
   }

@@ -86,6 +86,7 @@ void CCaptureDlg::OnSaveImage() {
     m_imageFile->Save(buffer);
     platform::CurrentSettings().Write(kKeySaveFolder, platform::FolderOf(*path));
   } catch (const platform::ComponentError&) {
+    // 0 first, then the writer's number: the dialog's two steps, kept.
     std::int32_t code = 0;
     code = m_imageFile->GetErrorCode();
     char text[128];

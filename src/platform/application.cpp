@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QUrl>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -46,13 +48,29 @@ bool Application::RouteCommand(int) { return false; }
 
 void Application::EnableControlContainer() { controlContainer_ = true; }
 
-void Application::OnHelp() {
-  const std::string path = FolderOf(ModuleFileName()) + "/" + ApplicationName() + ".HLP";
+std::string HelpDocument(const std::string& program) {
+  const std::filesystem::path at(program);
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec)) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+  std::filesystem::path help = at;
+  help.replace_extension(".HLP");
+  if (std::filesystem::is_regular_file(help, ec)) return help.string();
+  const std::filesystem::path folder = at.parent_path();
+  if (folder.filename() != "bin") return {};
+  std::string name = at.stem().string();
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::filesystem::path readme = folder.parent_path() / "share" / "doc" / name / "README.md";
+  if (std::filesystem::is_regular_file(readme, ec)) return readme.string();
+  return {};
+}
+
+void Application::OnHelp() {
+  const std::string program = ModuleFileName();
+  if (const std::string document = HelpDocument(program); !document.empty()) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(document)));
     return;
   }
+  const std::string path = FolderOf(program) + "/" + ApplicationName() + ".HLP";
   CurrentUi().MessageBox(mainDialog_, "ヘルプ ファイル \"" + path + "\" が見つかりません。",
                          ApplicationName(), kMbOk | kMbIconExclamation);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 class Dialog;
@@ -33,14 +35,19 @@ class Application {
   void SetMainDialog(Dialog* dialog) { mainDialog_ = dialog; }
   Dialog* MainDialog() const { return mainDialog_; }
 
-  // The platform's default help handler: opens <program>.HLP beside the program
-  // when there is one; tells the user when there is not.
+  // The platform's default help handler (F1 in a dialog): opens HelpDocument
+  // of the program; tells the user when there is none.
   void OnHelp();
 
  private:
   bool controlContainer_ = false;
   Dialog* mainDialog_ = nullptr;
 };
+
+// The help a program at `program` (a full path) has: <program>.HLP beside it,
+// else the README its package installs (<prefix>/share/doc/<name in lower
+// case>/README.md for a program in <prefix>/bin); empty when there is neither.
+std::string HelpDocument(const std::string& program);
 
 // Prepares Qt (when no QApplication exists yet), the dialog font, and runs the
 // application object's StartApplication. Returns the process exit code.

@@ -183,6 +183,11 @@ bool Dialog::PreTranslateMessage(const Message& message) {
     SendMessage(Message{Msg::Command, kIdCancel, kClicked});
     return true;
   }
+  // F1 is the standard help command, for the application's command map.
+  if (message.wParam == kKeyF1) {
+    if (Application* app = Application::Current()) app->RouteCommand(kIdHelp);
+    return true;
+  }
   if (message.wParam == kKeyReturn) {
     // A multi-line edit that keeps Enter gets it as a line break.
     if (focused && focused->Kind() == ControlKind::Edit && (focused->Style() & kMultiline) &&

@@ -93,7 +93,6 @@ class Dialog {
   bool IsEnded() const { return ended_; }
   int Result() const { return result_; }
   int TemplateId() const { return templateId_; }
-  Dialog* Parent() const { return parent_; }
   bool HasWindow() const { return window_ != nullptr; }
 
   // Data exchange in one direction each.

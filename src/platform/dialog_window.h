@@ -33,8 +33,6 @@ class DialogWindow : public QWidget {
   ~DialogWindow() override;
 
   Dialog& dialog() const { return dialog_; }
-  const DialogTemplate& Template() const { return template_; }
-  BaseUnits Units() const { return units_; }
 
   // Makes the controls in template order; false (with *status) when a hosted
   // control cannot be created.

@@ -43,6 +43,7 @@ inline constexpr int kKeyPageUp = 0x21;
 inline constexpr int kKeyPageDown = 0x22;
 inline constexpr int kKeyEnd = 0x23;
 inline constexpr int kKeyHome = 0x24;
+inline constexpr int kKeyF1 = 0x70;
 inline constexpr int kKeyF4 = 0x73;
 
 // System commands (the window menu).

@@ -3,11 +3,14 @@
 
 #include <QApplication>
 #include <QFont>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/application.h"
 #include "platform/system.h"
 #include "support/scripted_ui.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -82,6 +85,39 @@ TEST(InitializeQt, MapsTheDialogFontAndNamesTheProgram) {
   // Qt keeps substitutes in lower case.
   EXPECT_EQ(QFont::substitutes(QStringLiteral("ＭＳ Ｐゴシック")), QStringList{QStringLiteral("ipapgothic")});
   EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("VideoZC9WOI"));
+}
+
+// What the help command opens: a help file beside the program first, else
+// the README of an installed program's package.
+TEST(Application, HelpDocumentIsTheHelpFileOrTheInstalledReadme) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;  // below the folder
+    std::string program;
+    std::string found;  // empty: none
+  } cases[] = {
+      {"HelpFileBesideTheProgram", {"bin/VideoZC9WOI.HLP"}, "bin/VideoZC9WOI", "bin/VideoZC9WOI.HLP"},
+      {"InstalledReadme",
+       {"share/doc/videozc9woi/README.md"},
+       "bin/VideoZC9WOI",
+       "share/doc/videozc9woi/README.md"},
+      {"HelpFileBeforeTheReadme",
+       {"bin/VideoZC9WOI.HLP", "share/doc/videozc9woi/README.md"},
+       "bin/VideoZC9WOI",
+       "bin/VideoZC9WOI.HLP"},
+      // A program run from its build folder is not installed: its prefix's documentation is not its own.
+      {"NotInABinFolder", {"share/doc/videozc9woi/README.md"}, "build/VideoZC9WOI", ""},
+      {"Neither", {}, "bin/VideoZC9WOI", ""},
+  };
+  for (const Case& c : cases) {
+    support::TempFolder folder("help");
+    for (const std::string& file : c.files) {
+      std::filesystem::create_directories((folder.Root() / file).parent_path());
+      folder.Write(file, "help");
+    }
+    const std::string found = platform::HelpDocument(folder.Path(c.program));
+    EXPECT_EQ(found, c.found.empty() ? "" : folder.Path(c.found)) << c.name;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/application.h"
 #include "platform/dialog_fixture.h"
 #include "platform/dialog_window.h"
 #include "platform/icons.h"
@@ -112,6 +113,27 @@ TEST_F(DialogTest, TabOrderIsTemplateOrderOfTheTabStopsAndFocusStartsOnTheFirst)
     user.PressKey(platform::kKeyTab, kIdNumber);
     EXPECT_EQ(d.FocusedControl(), kIdReadOnly);
   });
+}
+
+// F1 in any control of a dialog is the help command of the application's
+// command map; the dialog stays open.
+TEST_F(DialogTest, F1IsTheApplicationsHelpCommand) {
+  struct CommandMap : platform::Application {
+    bool StartApplication() override { return false; }
+    bool RouteCommand(int id) override {
+      commands.push_back(id);
+      return true;
+    }
+    std::vector<int> commands;
+  } app;
+  TestDialog dlg;
+  const int result = Run(dlg, [&](TestDialog&, DialogDriver& user) {
+    user.PressKey(platform::kKeyF1, kIdNumber);
+    user.PressKey(platform::kKeyF1);
+    EXPECT_EQ(app.commands, (std::vector<int>{platform::kIdHelp, platform::kIdHelp}));
+    user.Click(platform::kIdOk);
+  });
+  EXPECT_EQ(result, platform::kIdOk);
 }
 
 TEST_F(DialogTest, RunEndsWithTheResultOfTheWayTheUserLeaves) {
