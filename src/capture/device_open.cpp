@@ -87,7 +87,10 @@ bool CCaptureDlg::OpenWithFile(const std::string& path) {
     // The number is asked for and not shown (the message gives the reason):
     // the device is asked in the order it has always been asked.
     m_device->GetErrorCode();
-    ShowDeviceError("ビデオデバイスのオープンに失敗しました｡");
+    // The reason often is a line of the file: the message names the file.
+    std::string reason = ReasonOf(m_device);
+    if (!reason.empty()) reason += "\n";
+    ShowErrorBox("ビデオデバイスのオープンに失敗しました｡", reason + "ファイル: " + path);
     return false;
   }
 

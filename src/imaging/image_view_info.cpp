@@ -84,8 +84,10 @@ void CountEnds8(const std::uint8_t* p, int n, std::int64_t& zeros, std::int64_t&
 #ifdef ZC9_INFO_AVX2
 // The same, 32 pixels at a time: each compare gives -1 per match, so
 // subtracting it counts; the byte counters are summed before they can wrap.
-__attribute__((target("avx2"))) void CountEnds8Avx2(const std::uint8_t* p, int n, std::int64_t& zeros,
-                                                    std::int64_t& full) {
+// With kCopy the row goes to `out` on the way, the loads being the copy's own.
+template <bool kCopy>
+__attribute__((target("avx2"))) void CountEnds8Avx2(const std::uint8_t* p, std::uint8_t* out, int n,
+                                                    std::int64_t& zeros, std::int64_t& full) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i ones = _mm256_set1_epi8(-1);
   __m256i sumZeros = zero;
@@ -96,6 +98,7 @@ __attribute__((target("avx2"))) void CountEnds8Avx2(const std::uint8_t* p, int n
     __m256i f = zero;
     for (int k = 0; k < 255 && x + 32 <= n; ++k, x += 32) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
+      if constexpr (kCopy) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), v);
       z = _mm256_sub_epi8(z, _mm256_cmpeq_epi8(v, zero));
       f = _mm256_sub_epi8(f, _mm256_cmpeq_epi8(v, ones));
     }
@@ -107,35 +110,7 @@ __attribute__((target("avx2"))) void CountEnds8Avx2(const std::uint8_t* p, int n
   zeros += lanes[0] + lanes[1] + lanes[2] + lanes[3];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sumFull);
   full += lanes[0] + lanes[1] + lanes[2] + lanes[3];
-  CountEnds8(p + x, n - x, zeros, full);
-}
-
-// Copies while it counts: the loads are the copy's own.
-__attribute__((target("avx2"))) void CopyCountEnds8Avx2(const std::uint8_t* p, std::uint8_t* out, int n,
-                                                        std::int64_t& zeros, std::int64_t& full) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i ones = _mm256_set1_epi8(-1);
-  __m256i sumZeros = zero;
-  __m256i sumFull = zero;
-  int x = 0;
-  while (x + 32 <= n) {
-    __m256i z = zero;
-    __m256i f = zero;
-    for (int k = 0; k < 255 && x + 32 <= n; ++k, x += 32) {
-      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + x));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), v);
-      z = _mm256_sub_epi8(z, _mm256_cmpeq_epi8(v, zero));
-      f = _mm256_sub_epi8(f, _mm256_cmpeq_epi8(v, ones));
-    }
-    sumZeros = _mm256_add_epi64(sumZeros, _mm256_sad_epu8(z, zero));
-    sumFull = _mm256_add_epi64(sumFull, _mm256_sad_epu8(f, zero));
-  }
-  alignas(32) std::int64_t lanes[4];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sumZeros);
-  zeros += lanes[0] + lanes[1] + lanes[2] + lanes[3];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sumFull);
-  full += lanes[0] + lanes[1] + lanes[2] + lanes[3];
-  std::memcpy(out + x, p + x, static_cast<std::size_t>(n - x));
+  if constexpr (kCopy) std::memcpy(out + x, p + x, static_cast<std::size_t>(n - x));
   CountEnds8(p + x, n - x, zeros, full);
 }
 
@@ -172,7 +147,7 @@ void HistogramCounter::AddRow(const std::uint8_t* row, int y) {
   if (type_ == PixelType::kGray8) {
 #ifdef ZC9_INFO_AVX2
     if (HasAvx2())
-      CountEnds8Avx2(row, w, out.zeros[0], out.clipped[0]);
+      CountEnds8Avx2<false>(row, nullptr, w, out.zeros[0], out.clipped[0]);
     else
 #endif
       CountEnds8(row, w, out.zeros[0], out.clipped[0]);
@@ -216,7 +191,7 @@ void HistogramCounter::CopyRow8(const std::uint8_t* row, std::uint8_t* out, int 
   if (width_ == 0) return;
 #ifdef ZC9_INFO_AVX2
   if (HasAvx2()) {
-    CopyCountEnds8Avx2(row, out, width_, out_->zeros[0], out_->clipped[0]);
+    CountEnds8Avx2<true>(row, out, width_, out_->zeros[0], out_->clipped[0]);
     AddSamples8(row, y);
     return;
   }

@@ -185,7 +185,8 @@ class BadSettingsFile : public EndToEnd, public ::testing::WithParamInterface<Ba
 
 TEST_P(BadSettingsFile, OpeningSaysWhy) {
   h.AgreeToTerms();
-  h.AnswerVideoFile(h.VideoFile(GetParam().content));
+  const std::string file = h.VideoFile(GetParam().content);
+  h.AnswerVideoFile(file);
   h.Start([&](C& dlg, platform::DialogDriver&) {
     EXPECT_FALSE(dlg.m_bOpened);
     ASSERT_EQ(h.ui.Messages().size(), 1u);
@@ -196,6 +197,8 @@ TEST_P(BadSettingsFile, OpeningSaysWhy) {
     for (const std::string& part : GetParam().reasonHas) {
       EXPECT_NE(text.find(part, br), std::string::npos) << part << " in " << text;
     }
+    EXPECT_NE(text.find("ファイル: " + file, br), std::string::npos)
+        << "the message names the file: " << text;
   });
 }
 

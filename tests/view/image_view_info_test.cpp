@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -127,41 +128,75 @@ struct Image {
   std::vector<std::uint8_t> bytes;
 };
 
-TEST(HistogramCounts, GreyEightBitsEveryPixel) {
-  Image<std::uint8_t> image(4, 2, 1, PixelType::kGray8, 8, 3);
-  const std::uint8_t values[8] = {0, 0, 255, 128, 1, 255, 255, 0};
-  for (int i = 0; i < 8; ++i) image.Put(i % 4, i / 4, 0, values[i]);
+struct GreyCase {
+  const char* name;
+  PixelType type;
+  int bits;
+  int width;
+  std::vector<int> values;  // row by row
+  std::int32_t maximum;
+  std::int64_t zeros, clipped;
+  std::map<int, std::uint32_t> bins;  // the bins that are not empty
+  friend void PrintTo(const GreyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class GreyHistogram : public ::testing::TestWithParam<GreyCase> {};
+
+TEST_P(GreyHistogram, CountsEveryPixelOfASmallImage) {
+  const GreyCase& c = GetParam();
+  const int height = static_cast<int>(c.values.size()) / c.width;
+  Image<std::uint8_t> grey(c.width, height, 1, PixelType::kGray8, 8, 3);
+  Image<std::uint16_t> deep(c.width, height, 1, PixelType::kGray16, c.bits, 2);
+  for (std::size_t i = 0; i < c.values.size(); ++i) {
+    const int x = static_cast<int>(i) % c.width, y = static_cast<int>(i) / c.width;
+    grey.Put(x, y, 0, static_cast<std::uint8_t>(c.values[i]));
+    deep.Put(x, y, 0, static_cast<std::uint16_t>(c.values[i]));
+  }
   Histogram h;
-  imaging::CountHistogram(image.Span(), h);
+  imaging::CountHistogram(c.type == PixelType::kGray16 ? deep.Span() : grey.Span(), h);
   EXPECT_EQ(h.channels, 1);
-  EXPECT_EQ(h.maximum, 255);
-  EXPECT_EQ(h.pixels, 8);
-  EXPECT_EQ(h.sampled, 8);
-  EXPECT_EQ(h.zeros[0], 3);
-  EXPECT_EQ(h.clipped[0], 3);
-  EXPECT_EQ(h.bins[0][0], 3u);
-  EXPECT_EQ(h.bins[0][1], 1u);
-  EXPECT_EQ(h.bins[0][128], 1u);
-  EXPECT_EQ(h.bins[0][255], 3u);
+  EXPECT_EQ(h.maximum, c.maximum);
+  EXPECT_EQ(h.pixels, static_cast<std::int64_t>(c.values.size()));
+  EXPECT_EQ(h.sampled, h.pixels) << "a small image is counted whole";
+  EXPECT_EQ(h.zeros[0], c.zeros);
+  EXPECT_EQ(h.clipped[0], c.clipped);
+  std::map<int, std::uint32_t> bins;
+  for (int b = 0; b < Histogram::kBins; ++b)
+    if (h.bins[0][b] != 0) bins[b] = h.bins[0][b];
+  EXPECT_EQ(bins, c.bins);
 }
 
-TEST(HistogramCounts, DeepGreyAgainstItsSignificantBits) {
-  // 12 significant bits: 4095 is the maximum; 4096 is no valid sample and counts as clipped.
-  Image<std::uint16_t> image(3, 2, 1, PixelType::kGray16, 12, 2);
-  const std::uint16_t values[6] = {0, 4095, 4096, 2048, 1, 16};
-  for (int i = 0; i < 6; ++i) image.Put(i % 3, i / 3, 0, values[i]);
-  Histogram h;
-  imaging::CountHistogram(image.Span(), h);
-  EXPECT_EQ(h.channels, 1);
-  EXPECT_EQ(h.maximum, 4095);
-  EXPECT_EQ(h.zeros[0], 1);
-  EXPECT_EQ(h.clipped[0], 2);
-  // 256 bins of 16 values each.
-  EXPECT_EQ(h.bins[0][0], 2u);
-  EXPECT_EQ(h.bins[0][1], 1u);
-  EXPECT_EQ(h.bins[0][128], 1u);
-  EXPECT_EQ(h.bins[0][255], 2u);
-}
+INSTANTIATE_TEST_SUITE_P(Types, GreyHistogram,
+                         ::testing::Values(GreyCase{"EightBits",
+                                                    PixelType::kGray8,
+                                                    8,
+                                                    4,
+                                                    {0, 0, 255, 128, 1, 255, 255, 0},
+                                                    255,
+                                                    3,
+                                                    3,
+                                                    {{0, 3}, {1, 1}, {128, 1}, {255, 3}}},
+                                           // 12 significant bits: 4095 is the maximum, 4096 no valid sample
+                                           // and counted there too; 256 bins of 16 values each.
+                                           GreyCase{"TwelveBits",
+                                                    PixelType::kGray16,
+                                                    12,
+                                                    3,
+                                                    {0, 4095, 4096, 2048, 1, 16},
+                                                    4095,
+                                                    1,
+                                                    2,
+                                                    {{0, 2}, {1, 1}, {128, 1}, {255, 2}}},
+                                           GreyCase{"SixteenBits",
+                                                    PixelType::kGray16,
+                                                    16,
+                                                    2,
+                                                    {65535, 0, 256, 255},
+                                                    65535,
+                                                    1,
+                                                    1,
+                                                    {{0, 2}, {1, 1}, {255, 1}}}),
+                         testsupport::PrintedName());
 
 TEST(HistogramCounts, ColourChannelByChannel) {
   Image<std::uint8_t> image(2, 2, 3, PixelType::kRgb8, 8, 1);
