@@ -338,7 +338,9 @@ TEST_F(GigeFake, OneFramePerSoftwareTrigger) {
 }
 
 TEST_F(GigeFake, NoPulseOnTheTriggerLineIsError62AndTheBufferStays) {
-  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=300\n");
+  // The time-out also bounds the first frame after the switch back to free
+  // run, which restarts the stream: on a loaded machine 300 ms was too short.
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=1500\n");
   ASSERT_EQ(camera->GetTriggerSourceCount(), 2);
   camera->SetTriggerMode(2);
   auto buffer = NewBuffer();
