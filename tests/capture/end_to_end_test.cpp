@@ -205,8 +205,8 @@ TEST_P(BadSettingsFile, OpeningSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(, BadSettingsFile,
                          ::testing::Values(BadFileCase{"ValueBeyondItsLimit",
                                                        "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=9000\n",
-                                                       {"line 4", "Width", "9000", "8192"}},
-                                           BadFileCase{"NotAKeyLine", "[Exposure]\nMaxUs\n", {"line 2"}},
+                                                       {"4 行目", "Width", "9000", "8192"}},
+                                           BadFileCase{"NotAKeyLine", "[Exposure]\nMaxUs\n", {"2 行目"}},
                                            BadFileCase{"MinimumAboveMaximum",
                                                        "[Exposure]\nMinUs=5000\nMaxUs=1000\nDefaultUs=2000\n",
                                                        {"MinUs", "MaxUs"}}),
@@ -385,10 +385,10 @@ TEST_F(EndToEnd, AFailedSaveShowsTheFilesNumberAndTheDialogGoesOn) {
       std::string reason;
     };
     for (const Case& c :
-         {Case{files.Path("missing/frame.bmp"), imaging::kFileNoFolder, "the folder does not exist"},
-          Case{files.Path("folder.bmp"), imaging::kFileIsFolder, "the name is that of a folder"},
+         {Case{files.Path("missing/frame.bmp"), imaging::kFileNoFolder, "フォルダがありません"},
+          Case{files.Path("folder.bmp"), imaging::kFileIsFolder, "この名前はフォルダの名前です"},
           Case{files.Path("locked.bmp"), imaging::kFileAccessDenied,
-               "no permission to write the file or in its folder"}}) {
+               "ファイルかそのフォルダに書き込む権限がありません"}}) {
       user.Click(C::kIdc_Grab);
       h.ui.ClearMessages();
       h.ui.QueueSaveFile(c.path);
@@ -417,7 +417,7 @@ TEST_F(EndToEnd, AfterAWoiModeClickSavingWaitsForTheNextCapture) {
   Start("ZC9_Standard.ini", [&](C& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened);
     const std::string nothing =
-        "保存に失敗しました。err_no = 2\nthere is no captured image to save: grab one first";
+        "保存に失敗しました。err_no = 2\n保存する取り込み画像がありません。先に画像を取り込んでください";
     // Saves to `name`; gives the messages it showed.
     const auto save = [&](const std::string& name) {
       h.ui.ClearMessages();
