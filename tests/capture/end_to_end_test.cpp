@@ -100,8 +100,8 @@ TEST_F(EndToEnd, FromStartUpToLiveImages) {
     // The first image is on screen.
     EXPECT_EQ(view->ImageWidth(), 2048);
     EXPECT_EQ(view->ImageHeight(), 1088);
-    EXPECT_EQ(user.dialog().GetControlText(C::kIdc_Exposure), "10");
-    EXPECT_EQ(dlg.ComboGetCount(C::kIdc_TriggerMode), 3);
+    EXPECT_EQ(GetControlText(user.dialog(), C::kIdc_Exposure), "10");
+    EXPECT_EQ(ComboGetCount(dlg, C::kIdc_TriggerMode), 3);
 
     user.Click(C::kIdc_ZoomFit);
     QImage shown = Screen(user);
@@ -111,7 +111,7 @@ TEST_F(EndToEnd, FromStartUpToLiveImages) {
     EXPECT_GT(camera->LastFrame(), frame);
     EXPECT_NE(Screen(user), shown) << "the grab shows a new frame";
     // Exposure plus the read-out of 1088 rows: a time that means something.
-    const std::string time = dlg.GetControlText(C::kIdc_Time);
+    const std::string time = GetControlText(dlg, C::kIdc_Time);
     EXPECT_THAT(time, testing::MatchesRegex("[0-9]+\\.[0-9][0-9]ms"));
     EXPECT_GE(std::stod(time), 10.0);
 
@@ -153,7 +153,7 @@ TEST_F(EndToEnd, TheSliderChangesTheCamerasExposureAndTheImage) {
 TEST_F(EndToEnd, AnExposureOutsideTheSliderShowsOneMessageAndStopsFreeRun) {
   Start("ZC9_LongExposure.ini", [&](C& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened);
-    EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "400");
+    EXPECT_EQ(GetControlText(dlg, C::kIdc_Exposure), "400");
     user.Click(C::kIdc_Freerun);
     h.ui.onMessage = [&](const testsupport::ShownMessage&) {
       for (int i = 0; i < 3; ++i) user.FireTimer(C::kFreeRunTimer);
@@ -218,7 +218,7 @@ TEST_F(EndToEnd, TheCameraRunsInTheTriggerModeTheListShows) {
       h.VideoFile("[CameraInfo]\nTriggerSourceCount=2\n[Trigger]\nDefaultMode=2\nExternalPeriodMs=100\n"));
   h.Start([&](C& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened);
-    EXPECT_EQ(dlg.ComboGetCurSel(C::kIdc_TriggerMode), 0);
+    EXPECT_EQ(ComboGetCurSel(dlg, C::kIdc_TriggerMode), 0);
     EXPECT_EQ(Camera(dlg)->TriggerMode(), 0) << "the list says ノーマル";
     user.Click(C::kIdc_Grab);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
@@ -258,7 +258,7 @@ TEST_F(EndToEnd, AnExposureTheCameraRefusesIsExplainedAndTheSliderGoesBack) {
     EXPECT_NE(text.find("200000"), std::string::npos) << text;
     // The drag passed 200 ms, the last exposure the camera took, and stays there.
     EXPECT_EQ(dlg.m_device->GetExposureTime(), 200000);
-    EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "200");
+    EXPECT_EQ(GetControlText(dlg, C::kIdc_Exposure), "200");
     EXPECT_EQ(dlg.m_exposureSlider.GetPos(), 200);
     ASSERT_TRUE(dlg.ReadControls());
     EXPECT_EQ(dlg.m_nExposureMs, 200);
