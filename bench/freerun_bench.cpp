@@ -74,13 +74,13 @@ class BenchUi final : public platform::Ui {
     return std::nullopt;
   }
   void RunModalLoop(platform::Dialog& dialog) override {
-    if (dialog.TemplateId() == CVideoFileDlg::kTemplateId) {
+    if (TemplateId(dialog) == CVideoFileDlg::kTemplateId) {
       static_cast<CVideoFileDlg&>(dialog).m_strVideoFile = videoFile;
       dialog.EndDialog(platform::kIdOk);
-    } else if (dialog.TemplateId() == CRecordDlg::kTemplateId) {
+    } else if (TemplateId(dialog) == CRecordDlg::kTemplateId) {
       static_cast<CRecordDlg&>(dialog).m_choice = record;
       dialog.EndDialog(platform::kIdOk);
-    } else if (dialog.TemplateId() == CCaptureDlg::kTemplateId) {
+    } else if (TemplateId(dialog) == CCaptureDlg::kTemplateId) {
       if (body) body(static_cast<CCaptureDlg&>(dialog));
       dialog.EndDialog(platform::kIdCancel);
     } else {

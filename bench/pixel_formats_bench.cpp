@@ -1,7 +1,8 @@
 // Converting a GenICam camera's 2048 x 1088 frame into the buffer's pixel
 // type, next to a plain copy of the converted image's size
 // (BM_ConvertedFrameMemcpy/2 for 16-bit grey, /3 for RGB): the conversion
-// should cost at most twice that copy.
+// should cost at most twice that copy. Mono12p and the 8-bit mosaic run
+// on each path: /0 the scalar code, /1 the best this processor has.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -36,28 +37,33 @@ void BM_ConvertedFrameMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_ConvertedFrameMemcpy)->Arg(2)->Arg(3);
 
-void Convert(benchmark::State& state, const char* name, bool demosaic) {
+void Convert(benchmark::State& state, const char* name, bool demosaic,
+             imaging::RowPath path = imaging::RowPath::kBest) {
   const genicam::PixelFormatInfo& f = *genicam::FindPixelFormat(name);
   const std::vector<std::uint8_t> frame = Noise(genicam::FrameBytes(f, kWidth, kHeight));
   const std::size_t stride =
       std::size_t{kWidth} * components::BytesPerPixel(genicam::ImageTypeOf(f, demosaic).type);
   std::vector<std::uint8_t> to(stride * kHeight);
   for (auto _ : state) {
-    genicam::ConvertFrame(f, demosaic, frame.data(), kWidth, kHeight, to.data(), stride);
+    genicam::ConvertFrame(f, demosaic, frame.data(), kWidth, kHeight, to.data(), stride, path);
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * to.size()));
 }
 
-void BM_ConvertMono12p(benchmark::State& state) { Convert(state, "Mono12p", true); }
-BENCHMARK(BM_ConvertMono12p);
+imaging::RowPath PathOf(const benchmark::State& state) {
+  return state.range(0) == 0 ? imaging::RowPath::kScalar : imaging::RowPath::kBest;
+}
+
+void BM_ConvertMono12p(benchmark::State& state) { Convert(state, "Mono12p", true, PathOf(state)); }
+BENCHMARK(BM_ConvertMono12p)->Arg(0)->Arg(1);
 void BM_ConvertMono12Packed(benchmark::State& state) { Convert(state, "Mono12Packed", true); }
 BENCHMARK(BM_ConvertMono12Packed);
 void BM_ConvertMono16(benchmark::State& state) { Convert(state, "Mono16", true); }
 BENCHMARK(BM_ConvertMono16);
-void BM_DemosaicBayerRG8(benchmark::State& state) { Convert(state, "BayerRG8", true); }
-BENCHMARK(BM_DemosaicBayerRG8);
+void BM_DemosaicBayerRG8(benchmark::State& state) { Convert(state, "BayerRG8", true, PathOf(state)); }
+BENCHMARK(BM_DemosaicBayerRG8)->Arg(0)->Arg(1);
 void BM_DemosaicBayerRG12(benchmark::State& state) { Convert(state, "BayerRG12", true); }
 BENCHMARK(BM_DemosaicBayerRG12);
 

@@ -79,7 +79,7 @@ Status GenicamDevice::Fail(const LinkError& e) {
 }
 
 Status GenicamDevice::NeedOpen() {
-  if (!link_) return Fail(E_FAIL, imaging::kDeviceNotOpen, "the camera is not open");
+  if (!link_) return Fail(E_FAIL, imaging::kDeviceNotOpen, "カメラが開かれていません");
   if (link_->Lost()) return Fail(E_FAIL, kGenicamCameraLost, kLostText);
   return S_OK;
 }
@@ -169,14 +169,14 @@ std::int32_t DefaultTimeoutMs(double fps) {
 Status GenicamDevice::raw_Open() {
   link_.reset();  // an open camera is closed first
   if (!pathSet_ || path_.empty())
-    return Fail(E_FAIL, imaging::kSettingsNoFile, "no video settings file was given");
+    return Fail(E_FAIL, imaging::kSettingsNoFile, "ビデオ設定ファイルが指定されていません");
   GenicamSettingsResult loaded = LoadGenicamSettings(path_);
   if (!loaded.ok()) return Fail(E_FAIL, loaded.error, loaded.message);
   GenicamSettings s = std::move(loaded.settings);
 
   LinkError e;
   std::unique_ptr<CameraLink> link = connect_(LinkOptions{s.camera, s.buffer_count, s.packet_socket}, &e);
-  if (!link) return Fail(e.code ? e : LinkError{kGenicamNotFound, "the camera cannot be opened"});
+  if (!link) return Fail(e.code ? e : LinkError{kGenicamNotFound, "カメラを開けません"});
   // The format first: the sizes a camera allows may depend on it.
   std::vector<CameraFormat> offered;
   std::uint32_t current = 0;
@@ -249,7 +249,7 @@ Status GenicamDevice::raw_Open() {
 }
 
 Status GenicamDevice::raw_Close() {
-  if (!link_) return Fail(E_FAIL, imaging::kDeviceCloseNotOpen, "the camera is not open");
+  if (!link_) return Fail(E_FAIL, imaging::kDeviceCloseNotOpen, "カメラが開かれていません");
   link_.reset();
   return S_OK;
 }
@@ -299,13 +299,13 @@ std::string GenicamDevice::MismatchText(const Frame& frame, const PixelFormatInf
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(frame.pixel_format));
   const std::string got = sent ? std::string(sent->name) : code;
-  std::string text = "the camera sent a frame of " + std::to_string(frame.width) + " x " +
-                     std::to_string(frame.height) + " in " + got;
+  std::string text = "カメラから " + std::to_string(readout_.width) + " x " +
+                     std::to_string(readout_.height) + " の " + std::string(format_->name) + " ではなく、" +
+                     std::to_string(frame.width) + " x " + std::to_string(frame.height) + " の " + got;
   if (sent && frame.size < FrameBytes(*sent, frame.width, frame.height)) {
-    text += " with only " + std::to_string(frame.size) + " bytes";
+    text += "（" + std::to_string(frame.size) + " バイトだけ）";
   }
-  return text + " instead of " + std::to_string(readout_.width) + " x " + std::to_string(readout_.height) +
-         " in " + std::string(format_->name);
+  return text + " のフレームが来ました";
 }
 
 Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
@@ -339,9 +339,9 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
         return Fail(E_FAIL, kGenicamCameraLost, kLostText);
       case WaitResult::kTimeout:
         if (triggerMode_ == 2)
-          return Fail(E_FAIL, imaging::kDeviceTriggerTimeout, "no external trigger came");
+          return Fail(E_FAIL, imaging::kDeviceTriggerTimeout, "外部トリガーが来ませんでした");
         return Fail(E_FAIL, kGenicamGrabTimeout,
-                    "no frame came within " + std::to_string(settings_.timeout_ms) + " ms");
+                    std::to_string(settings_.timeout_ms) + " ms 以内にフレームが来ませんでした");
     }
     // A camera may name a mosaic's order after a region's corner: any format
     // that makes the same image type will do.
@@ -358,9 +358,9 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
     buffer->raw_MarkChanged();
     return S_OK;
   }
-  return Fail(
-      E_FAIL, kGenicamIncomplete,
-      "only damaged frames came within " + std::to_string(settings_.timeout_ms) + " ms (last: " + why + ")");
+  return Fail(E_FAIL, kGenicamIncomplete,
+              std::to_string(settings_.timeout_ms) +
+                  " ms 以内に壊れたフレームしか来ませんでした（最後: " + why + "）");
 }
 
 Status GenicamDevice::raw_SetExposureTime(std::int32_t us) {
@@ -370,9 +370,8 @@ Status GenicamDevice::raw_SetExposureTime(std::int32_t us) {
   const double hi = std::floor(exposureMaxUs_);
   if (us < lo || us > hi) {
     return Fail(E_INVALIDARG, imaging::kDeviceExposureRange,
-                std::to_string(us) + " us is outside the camera's " +
-                    std::to_string(static_cast<long long>(lo)) + " to " +
-                    std::to_string(static_cast<long long>(hi)) + " us");
+                std::to_string(us) + " us はカメラの " + std::to_string(static_cast<long long>(lo)) +
+                    " から " + std::to_string(static_cast<long long>(hi)) + " us の範囲外です");
   }
   if (LinkError e = link_->SetExposure(us)) return Fail(e);
   return S_OK;
@@ -391,11 +390,12 @@ Status GenicamDevice::raw_GetExposureTime(std::int32_t* us) {
 Status GenicamDevice::raw_SetTriggerMode(std::int32_t mode) {
   if (Status s = NeedOpen(); s != S_OK) return s;
   if (mode < 0 || mode > 2) {
-    return Fail(E_INVALIDARG, imaging::kDeviceBadTriggerMode, "trigger mode " + std::to_string(mode));
+    return Fail(E_INVALIDARG, imaging::kDeviceBadTriggerMode,
+                "トリガーモード " + std::to_string(mode) + " はありません");
   }
   if (mode == 2 && !hasLine_) {
     return Fail(E_INVALIDARG, imaging::kDeviceNoExternalTrigger,
-                "the camera has no trigger input " + settings_.trigger_line);
+                "カメラにトリガー入力 " + settings_.trigger_line + " がありません");
   }
   if (mode == 1 && !hasSoftware_) {
     return Fail(E_INVALIDARG, kGenicamNoSoftwareTrigger,
@@ -416,14 +416,14 @@ Status GenicamDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj
     case imaging::WindowFault::kNone:
       break;
     case imaging::WindowFault::kEmpty:
-      return Fail(E_INVALIDARG, imaging::kDeviceWindowEmpty, "the window has no width or no height");
+      return Fail(E_INVALIDARG, imaging::kDeviceWindowEmpty, "ウィンドウの幅か高さが 0 です");
     case imaging::WindowFault::kOutside:
-      return Fail(E_INVALIDARG, imaging::kDeviceWindowOutside, "the window lies outside the frame");
+      return Fail(E_INVALIDARG, imaging::kDeviceWindowOutside, "ウィンドウが画像の外にあります");
     case imaging::WindowFault::kOffGrid:
       return Fail(E_INVALIDARG, imaging::kDeviceWindowOffGrid,
-                  "the window is off the camera's grid of " + std::to_string(grid_.column_step) + " x " +
-                      std::to_string(grid_.row_step) + " (at least " + std::to_string(grid_.min_width) +
-                      " x " + std::to_string(grid_.min_height) + ")");
+                  "ウィンドウがカメラの " + std::to_string(grid_.column_step) + " x " +
+                      std::to_string(grid_.row_step) + " の格子に合っていません（" +
+                      std::to_string(grid_.min_width) + " x " + std::to_string(grid_.min_height) + " 以上）");
   }
   if (Status s = CheckChunkFitsWith(window, w); s != S_OK) return s;
   windows_[window] = w;
@@ -439,7 +439,7 @@ Status GenicamDevice::raw_GetTriggerModes(std::int32_t* modes) {
 
 Status GenicamDevice::raw_GetWoiGrid(components::WoiGrid* grid) {
   if (Status s = NeedResult(grid); s != S_OK) return s;
-  if (!link_) return Fail(E_FAIL, imaging::kDeviceNotOpen, "the camera is not open");
+  if (!link_) return Fail(E_FAIL, imaging::kDeviceNotOpen, "カメラが開かれていません");
   *grid = grid_;
   return S_OK;
 }

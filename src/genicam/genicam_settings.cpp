@@ -126,11 +126,12 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   }
 
   s.camera = Read("GenICam", "Camera", text);
-  if (!Given(s.camera)) return bad("Camera", "no camera is named");
+  if (!Given(s.camera)) return bad("Camera", "カメラが指定されていません");
   if (std::string v = Read("GenICam", "TriggerLine", text); Given(v)) s.trigger_line = v;
   if (std::string v = Read("GenICam", "TimeoutMs", text);
       Given(v) && !ParseInt(v, 1, kMaxTimeoutMs, &s.timeout_ms)) {
-    return bad("TimeoutMs", "\"" + v + "\" is not a whole number from 1 to " + std::to_string(kMaxTimeoutMs));
+    return bad("TimeoutMs",
+               "\"" + v + "\" は 1 から " + std::to_string(kMaxTimeoutMs) + " の整数ではありません");
   }
   if (std::string v = Read("GenICam", "FrameRate", text);
       Given(v) && !ParseDouble(v, 1e-3, kMaxFrameRate, &s.frame_rate)) {
@@ -138,22 +139,22 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   }
   if (std::string v = Read("GenICam", "BufferCount", text);
       Given(v) && !ParseInt(v, kMinBufferCount, kMaxBufferCount, &s.buffer_count)) {
-    return bad("BufferCount", "\"" + v + "\" is not a whole number from " + std::to_string(kMinBufferCount) +
-                                  " to " + std::to_string(kMaxBufferCount));
+    return bad("BufferCount", "\"" + v + "\" は " + std::to_string(kMinBufferCount) + " から " +
+                                  std::to_string(kMaxBufferCount) + " の整数ではありません");
   }
   if (std::string v = Read("GenICam", "PixelFormat", text); Given(v)) s.pixel_format = v;
   if (std::string v = Read("GenICam", "Demosaic", text); Given(v)) {
     if (EqualsNoCase(v, "Off")) {
       s.demosaic = false;
     } else if (!EqualsNoCase(v, "On")) {
-      return bad("Demosaic", "\"" + v + "\" is neither On nor Off");
+      return bad("Demosaic", "\"" + v + "\" は On でも Off でもありません");
     }
   }
   if (std::string v = Read("GenICam", "ChunkReadout", text); Given(v)) {
     if (EqualsNoCase(v, "Region")) {
       s.region_readout = true;
     } else if (!EqualsNoCase(v, "Crop")) {
-      return bad("ChunkReadout", "\"" + v + "\" is neither Crop nor Region");
+      return bad("ChunkReadout", "\"" + v + "\" は Crop でも Region でもありません");
     }
   }
   if (std::string v = Read("GenICam", "PacketSocket", text); Given(v)) {
@@ -162,7 +163,7 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
     } else if (EqualsNoCase(v, "Off")) {
       s.packet_socket = 0;
     } else if (!EqualsNoCase(v, "Auto")) {
-      return bad("PacketSocket", "\"" + v + "\" is not Auto, On or Off");
+      return bad("PacketSocket", "\"" + v + "\" は Auto、On、Off のどれでもありません");
     }
   }
 

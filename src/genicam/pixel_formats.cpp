@@ -7,9 +7,15 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZC9_FORMAT_AVX2 1
+#endif
+
 namespace genicam {
 
 using components::PixelType;
+using imaging::RowPath;
 
 namespace {
 
@@ -73,6 +79,34 @@ ZC9_WIDE_LOOPS void Unpack12p(const std::uint8_t* __restrict p, std::int32_t pai
     to[2 * k + 1] = static_cast<std::uint16_t>(p[3 * k + 1] >> 4 | p[3 * k + 2] << 4);
   }
 }
+#ifdef ZC9_FORMAT_AVX2
+// The AVX2 code when it was asked for, or is the best and the processor has it.
+bool UseAvx2(RowPath path) { return path != RowPath::kScalar && imaging::RowPathAvailable(RowPath::kAvx2); }
+
+// Sixteen pixels at a time from 24 bytes, twelve in each 128-bit lane: one
+// shuffle gives each pixel the two bytes that hold its bits, then the even
+// pixels keep their low twelve bits and the odd ones drop their low four.
+// The second lane's load reads four bytes past the group: the loop stops
+// while two more pairs are left. Returns the pairs done.
+__attribute__((target("avx2"))) std::int32_t Unpack12pAvx2(const std::uint8_t* p, std::int32_t pairs,
+                                                           std::uint16_t* to) {
+  const __m256i order = _mm256_setr_epi8(0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11,  //
+                                         0, 1, 1, 2, 3, 4, 4, 5, 6, 7, 7, 8, 9, 10, 10, 11);
+  const __m256i low12 = _mm256_set1_epi16(0x0FFF);
+  std::int32_t k = 0;
+  for (; k + 10 <= pairs; k += 8) {
+    const std::uint8_t* q = p + 3 * static_cast<std::size_t>(k);
+    const __m256i bytes =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 12)), 1);
+    const __m256i words = _mm256_shuffle_epi8(bytes, order);
+    const __m256i v = _mm256_blend_epi16(_mm256_and_si256(words, low12), _mm256_srli_epi16(words, 4), 0xAA);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 2 * static_cast<std::size_t>(k)), v);
+  }
+  return k;
+}
+#endif
+
 ZC9_WIDE_LOOPS void Unpack10p(const std::uint8_t* __restrict p, std::int32_t quads,
                               std::uint16_t* __restrict to) {
   for (std::int32_t k = 0; k < quads; ++k) {
@@ -95,7 +129,7 @@ ZC9_WIDE_LOOPS void UnpackGige(const std::uint8_t* __restrict p, std::int32_t pa
 // Pixels [first, first + count) of the frame into `to` as samples of `bits`
 // bits, for every layout but kMono8, kBayer8 and the RGB ones.
 void UnpackPixels(const PixelFormatInfo& f, const std::uint8_t* from, std::size_t first, std::int32_t count,
-                  std::uint16_t* to) {
+                  std::uint16_t* to, RowPath path) {
   const auto mask = static_cast<std::uint16_t>((1u << f.bits) - 1);
   switch (f.layout) {
     case PixelLayout::kMono16:
@@ -119,7 +153,14 @@ void UnpackPixels(const PixelFormatInfo& f, const std::uint8_t* from, std::size_
       for (; i < count && (first + i) % group != 0; ++i) to[i] = one(first + i);
       const std::int32_t groups = (count - i) / group;
       if (f.bits == 12) {
-        Unpack12p(from + (first + i) / 2 * 3, groups, to + i);
+        const std::uint8_t* p = from + (first + i) / 2 * 3;
+        std::int32_t done = 0;
+#ifdef ZC9_FORMAT_AVX2
+        if (UseAvx2(path)) done = Unpack12pAvx2(p, groups, to + i);
+#else
+        (void)path;
+#endif
+        Unpack12p(p + 3 * static_cast<std::size_t>(done), groups - done, to + i + 2 * done);
       } else {
         Unpack10p(from + (first + i) / 4 * 5, groups, to + i);
       }
@@ -229,15 +270,16 @@ void InnerRow(const T* up, const T* row, const T* down, std::int32_t width, cons
   if (x < width - 1) green(x);
 }
 
-// The inner pixels of one row of an 8-bit mosaic as three planes: the row's
+// The inner pixels of one row of an 8-bit mosaic as three planes, from
+// column `from` on: the row's
 // non-green colour, green, and the other one. `green` is 0xFF in the row's
 // green columns, else 0; without a branch the compiler runs many pixels at
 // once.
 ZC9_WIDE_LOOPS void InnerPlanes8(const std::uint8_t* __restrict up, const std::uint8_t* __restrict row,
                                  const std::uint8_t* __restrict down, const std::uint8_t* __restrict green,
-                                 std::int32_t width, std::uint8_t* __restrict own, std::uint8_t* __restrict g,
-                                 std::uint8_t* __restrict other) {
-  for (std::int32_t x = 1; x < width - 1; ++x) {
+                                 std::int32_t from, std::int32_t width, std::uint8_t* __restrict own,
+                                 std::uint8_t* __restrict g, std::uint8_t* __restrict other) {
+  for (std::int32_t x = from; x < width - 1; ++x) {
     const auto across = static_cast<std::uint16_t>(row[x - 1] + row[x + 1]);
     const auto along = static_cast<std::uint16_t>(up[x] + down[x]);
     const auto corners = static_cast<std::uint16_t>(up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]);
@@ -263,12 +305,75 @@ ZC9_WIDE_LOOPS void Interleave(const std::uint8_t* __restrict r, const std::uint
   }
 }
 
+#ifdef ZC9_FORMAT_AVX2
+// Where each byte of 48 bytes of R, G, B comes from among sixteen bytes of
+// one colour: [16-byte part * 3 + colour], -1 where another colour goes.
+constexpr auto kSpread = [] {
+  std::array<std::array<std::int8_t, 16>, 9> m{};
+  for (int part = 0; part < 3; ++part)
+    for (int colour = 0; colour < 3; ++colour)
+      for (int i = 0; i < 16; ++i) {
+        const int at = 16 * part + i;
+        m[part * 3 + colour][i] = static_cast<std::int8_t>(at % 3 == colour ? at / 3 : -1);
+      }
+  return m;
+}();
+
+// Sixteen bytes as 16-bit numbers, and back.
+__attribute__((target("avx2"))) inline __m256i Widen16(const std::uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+__attribute__((target("avx2"))) inline __m128i Narrow16(__m256i v) {
+  return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+// The inner pixels of one row of an 8-bit mosaic straight into R, G, B bytes,
+// sixteen at a time from column 1, as InnerPlanes8 and Interleave make them:
+// the sums in 16 bits, each colour picked by the columns' parity, then
+// packed and spread into their places. Returns the first column not done.
+__attribute__((target("avx2"))) std::int32_t InnerRgb8Avx2(const std::uint8_t* up, const std::uint8_t* row,
+                                                           const std::uint8_t* down, std::int32_t width,
+                                                           bool green_even, bool own_red, std::uint8_t* out) {
+  // Columns x + i, x odd: green in the odd i where green columns are even.
+  const __m256i odd = _mm256_setr_epi16(0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1);
+  const __m256i green = green_even ? odd : _mm256_xor_si256(odd, _mm256_set1_epi16(-1));
+  const __m256i one = _mm256_set1_epi16(1), two = _mm256_set1_epi16(2);
+  __m128i spread[9];
+  for (int i = 0; i < 9; ++i)
+    spread[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSpread[i].data()));
+  std::int32_t x = 1;
+  for (; x + 17 <= width; x += 16) {
+    const __m256i c = Widen16(row + x);
+    const __m256i across = _mm256_add_epi16(Widen16(row + x - 1), Widen16(row + x + 1));
+    const __m256i along = _mm256_add_epi16(Widen16(up + x), Widen16(down + x));
+    const __m256i corners = _mm256_add_epi16(_mm256_add_epi16(Widen16(up + x - 1), Widen16(up + x + 1)),
+                                             _mm256_add_epi16(Widen16(down + x - 1), Widen16(down + x + 1)));
+    const __m256i half_across = _mm256_srli_epi16(_mm256_add_epi16(across, one), 1);
+    const __m256i half_along = _mm256_srli_epi16(_mm256_add_epi16(along, one), 1);
+    const __m256i cross = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(across, along), two), 2);
+    const __m256i diagonal = _mm256_srli_epi16(_mm256_add_epi16(corners, two), 2);
+    const __m128i own = Narrow16(_mm256_blendv_epi8(c, half_across, green));
+    const __m128i g = Narrow16(_mm256_blendv_epi8(cross, c, green));
+    const __m128i other = Narrow16(_mm256_blendv_epi8(diagonal, half_along, green));
+    const __m128i r = own_red ? own : other, b = own_red ? other : own;
+    std::uint8_t* o = out + 3 * static_cast<std::size_t>(x);
+    for (int part = 0; part < 3; ++part) {
+      const __m128i bytes = _mm_or_si128(
+          _mm_or_si128(_mm_shuffle_epi8(r, spread[part * 3]), _mm_shuffle_epi8(g, spread[part * 3 + 1])),
+          _mm_shuffle_epi8(b, spread[part * 3 + 2]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * part), bytes);
+    }
+  }
+  return x;
+}
+#endif
+
 // Demosaics row after row; rows(y) gives row y (asked for in increasing y,
 // each row no sooner than the one before it is done with, so a source may
 // keep three rows only).
 template <typename T, typename Rows, typename ToByte>
 void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& rows, const ToByte& to_byte,
-              std::uint8_t* to, std::size_t to_stride) {
+              std::uint8_t* to, std::size_t to_stride, RowPath path) {
   const Cell cell = CellOf(order);
   constexpr bool kBytes = std::is_same_v<T, std::uint8_t>;
   // For 8-bit mosaics: three planes and the green columns of either parity.
@@ -290,8 +395,14 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
       const int own = green_even ? second : first;
       if constexpr (kBytes) {
         std::uint8_t* p = planes.data();
-        InnerPlanes8(up, row, down, p + (green_even ? 3 : 4) * w, width, p, p + w, p + 2 * w);
-        Interleave(own == kRed ? p : p + 2 * w, p + w, own == kRed ? p + 2 * w : p, 1, width - 1, out);
+        std::int32_t x = 1;
+#ifdef ZC9_FORMAT_AVX2
+        if (UseAvx2(path)) x = InnerRgb8Avx2(up, row, down, width, green_even, own == kRed, out);
+#else
+        (void)path;
+#endif
+        InnerPlanes8(up, row, down, p + (green_even ? 3 : 4) * w, x, width, p, p + w, p + 2 * w);
+        Interleave(own == kRed ? p : p + 2 * w, p + w, own == kRed ? p + 2 * w : p, x, width - 1, out);
       } else if (own == kRed) {
         green_even ? InnerRow<kRed, 0>(up, row, down, width, to_byte, out)
                    : InnerRow<kRed, 1>(up, row, down, width, to_byte, out);
@@ -378,7 +489,7 @@ bool FrameIsImage(const PixelFormatInfo& f, bool demosaic) {
 }
 
 void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* from, std::int32_t width,
-                  std::int32_t height, std::uint8_t* to, std::size_t to_stride) {
+                  std::int32_t height, std::uint8_t* to, std::size_t to_stride, RowPath path) {
   if (width <= 0 || height <= 0) return;
   const auto w = static_cast<std::size_t>(width);
   const auto row_of = [&](std::int32_t y) { return to + static_cast<std::size_t>(y) * to_stride; };
@@ -409,7 +520,7 @@ void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* f
   if (f.layout == PixelLayout::kBayer8) {
     Demosaic<std::uint8_t>(
         f.order, width, height, [&](std::int32_t y) { return from + y * w; },
-        [](std::uint8_t v) { return v; }, to, to_stride);
+        [](std::uint8_t v) { return v; }, to, to_stride, path);
     return;
   }
   if (mosaic && demosaic) {
@@ -423,16 +534,16 @@ void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* f
         f.order, width, height,
         [&](std::int32_t y) {
           std::uint16_t* r = ring.data() + (y % 3) * w;
-          UnpackPixels(f, from, y * w, width, r);
+          UnpackPixels(f, from, y * w, width, r, path);
           return static_cast<const std::uint16_t*>(r);
         },
-        [&to_8](std::uint16_t v) { return to_8[v]; }, to, to_stride);
+        [&to_8](std::uint16_t v) { return to_8[v]; }, to, to_stride, path);
     return;
   }
   // Deep grey: each row unpacked where it is still in the cache, then copied.
   std::vector<std::uint16_t> samples(w);
   for (std::int32_t y = 0; y < height; ++y) {
-    UnpackPixels(f, from, y * w, width, samples.data());
+    UnpackPixels(f, from, y * w, width, samples.data(), path);
     std::memcpy(row_of(y), samples.data(), w * 2);
   }
 }

@@ -13,6 +13,7 @@
 
 #include "components/image_buffer.h"
 #include "genicam/camera_link.h"
+#include "imaging/screen_rows.h"
 
 namespace genicam {
 
@@ -69,8 +70,12 @@ bool FrameIsImage(const PixelFormatInfo& format, bool demosaic);
 // ImageTypeOf(format, demosaic), `to_stride` bytes apart. Demosaicing is
 // bilinear: a missing colour is the mean of the neighbours of that colour
 // among the eight around the pixel, within the frame, rounded to nearest.
+// `path` chooses the code for Mono12p and the 8-bit mosaics as the view's
+// rows do (kBest: AVX2 where the processor has it); every path gives the
+// same image.
 void ConvertFrame(const PixelFormatInfo& format, bool demosaic, const std::uint8_t* from, std::int32_t width,
-                  std::int32_t height, std::uint8_t* to, std::size_t to_stride);
+                  std::int32_t height, std::uint8_t* to, std::size_t to_stride,
+                  imaging::RowPath path = imaging::RowPath::kBest);
 
 // The handled formats among those a camera offers, by the camera's names,
 // in the program's order.

@@ -205,29 +205,29 @@ const char* ErrorTextOf(std::int32_t code) {
     case kFileOk:
       return "";
     case kFileNoName:
-      return "no file name was given";
+      return "ファイル名が指定されていません";
     case kFileNothingToSave:
-      return "there is no captured image to save: grab one first";
+      return "保存する取り込み画像がありません。先に画像を取り込んでください";
     case kFileNoBuffer:
-      return "no image buffer was given";
+      return "画像バッファが指定されていません";
     case kFileNoFolder:
-      return "the folder does not exist";
+      return "フォルダがありません";
     case kFileIsFolder:
-      return "the name is that of a folder";
+      return "この名前はフォルダの名前です";
     case kFileParentNotFolder:
-      return "a part of the folder's path is a file";
+      return "フォルダのパスの途中にファイルがあります";
     case kFileAccessDenied:
-      return "no permission to write the file or in its folder";
+      return "ファイルかそのフォルダに書き込む権限がありません";
     case kFileWriteFailed:
-      return "the file could not be written (disk full or an input/output error)";
+      return "ファイルを書き込めませんでした（ディスクがいっぱいか、入出力エラーです）";
     case kFileReplaceFailed:
-      return "the new file could not be put in place of the old one";
+      return "新しいファイルを古いファイルと置き換えられませんでした";
     case kFileEncodeFailed:
-      return "the image could not be encoded in the format of the name's extension";
+      return "名前の拡張子の形式で画像を符号化できませんでした";
     case kFileNotRegular:
-      return "the name is that of a device, pipe or socket, not of a file";
+      return "この名前はファイルではなく、デバイス、パイプかソケットの名前です";
     case kFileBadName:
-      return "the name is too long or cannot be used here";
+      return "名前が長すぎるか、ここでは使えない名前です";
     case kFileBmpNoDeepGrey:
       return "BMP には 8 ビットを超えるグレーの画像を保存できません。PNG か TIFF で保存してください";
     default:

@@ -24,7 +24,7 @@ VideoDevice::VideoDevice(std::shared_ptr<Clock> clock) : clock_(clock ? std::mov
 }
 
 Status VideoDevice::NeedOpen() {
-  return open_ ? S_OK : Fail(E_FAIL, kDeviceNotOpen, "the camera is not open");
+  return open_ ? S_OK : Fail(E_FAIL, kDeviceNotOpen, "カメラが開かれていません");
 }
 
 Clock::Duration VideoDevice::Exposure() const { return microseconds(exposureUs_); }
@@ -42,11 +42,12 @@ void VideoDevice::Restart() {
 
 Status VideoDevice::raw_Open() {
   if (open_) raw_Close();
-  if (!pathSet_ || path_.empty()) return Fail(E_FAIL, kSettingsNoFile, "no video settings file was given");
+  if (!pathSet_ || path_.empty())
+    return Fail(E_FAIL, kSettingsNoFile, "ビデオ設定ファイルが指定されていません");
   SettingsResult loaded = LoadVideoSettings(path_);
   if (!loaded.ok()) return Fail(E_FAIL, loaded.error, loaded.message);
   if (!scene_.Init(loaded.settings.width, loaded.settings.height, loaded.settings.exposure_reference_us)) {
-    return Fail(E_OUTOFMEMORY, kSettingsNoMemory, "the sensor's image memory cannot be allocated");
+    return Fail(E_OUTOFMEMORY, kSettingsNoMemory, "センサーの画像メモリを確保できません");
   }
   settings_ = std::move(loaded.settings);
   frameWidth_ = settings_.width;
@@ -63,7 +64,7 @@ Status VideoDevice::raw_Open() {
 }
 
 Status VideoDevice::raw_Close() {
-  if (!open_) return Fail(E_FAIL, kDeviceCloseNotOpen, "the camera is not open");
+  if (!open_) return Fail(E_FAIL, kDeviceCloseNotOpen, "カメラが開かれていません");
   scene_.Release();
   open_ = false;
   return S_OK;
@@ -101,7 +102,7 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
       if (period.count() > 0) trigger = runStart_ + period * ((now - runStart_) / period + 1);
       if (trigger - now > timeout) {
         clock_->SleepUntil(now + timeout);
-        return Fail(E_FAIL, kDeviceTriggerTimeout, "no external trigger came");
+        return Fail(E_FAIL, kDeviceTriggerTimeout, "外部トリガーが来ませんでした");
       }
       clock_->SleepUntil(trigger + capture);
       break;
@@ -133,8 +134,8 @@ Status VideoDevice::raw_SetExposureTime(std::int32_t us) {
   if (Status s = NeedOpen(); s != S_OK) return s;
   if (us < settings_.exposure_min_us || us > settings_.exposure_max_us) {
     return Fail(E_INVALIDARG, kDeviceExposureRange,
-                std::to_string(us) + " us is outside " + std::to_string(settings_.exposure_min_us) + " to " +
-                    std::to_string(settings_.exposure_max_us) + " us");
+                std::to_string(us) + " us は " + std::to_string(settings_.exposure_min_us) + " から " +
+                    std::to_string(settings_.exposure_max_us) + " us の範囲外です");
   }
   exposureUs_ = us;
   scene_.SetExposure(us);
@@ -152,9 +153,10 @@ Status VideoDevice::raw_GetExposureTime(std::int32_t* us) {
 Status VideoDevice::raw_SetTriggerMode(std::int32_t mode) {
   if (Status s = NeedOpen(); s != S_OK) return s;
   if (mode < 0 || mode > 2)
-    return Fail(E_INVALIDARG, kDeviceBadTriggerMode, "trigger mode " + std::to_string(mode));
+    return Fail(E_INVALIDARG, kDeviceBadTriggerMode,
+                "トリガーモード " + std::to_string(mode) + " はありません");
   if (mode == 2 && settings_.trigger_sources < 2) {
-    return Fail(E_INVALIDARG, kDeviceNoExternalTrigger, "this camera has no external trigger input");
+    return Fail(E_INVALIDARG, kDeviceNoExternalTrigger, "このカメラには外部トリガー入力がありません");
   }
   triggerMode_ = mode;
   Restart();
@@ -174,11 +176,11 @@ Status VideoDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj* 
     case WindowFault::kNone:
       break;
     case WindowFault::kEmpty:
-      return Fail(E_INVALIDARG, kDeviceWindowEmpty, "the window has no width or no height");
+      return Fail(E_INVALIDARG, kDeviceWindowEmpty, "ウィンドウの幅か高さが 0 です");
     case WindowFault::kOutside:
-      return Fail(E_INVALIDARG, kDeviceWindowOutside, "the window lies outside the sensor");
+      return Fail(E_INVALIDARG, kDeviceWindowOutside, "ウィンドウがセンサーの外にあります");
     case WindowFault::kOffGrid:
-      return Fail(E_INVALIDARG, kDeviceWindowOffGrid, "the window is off the sensor's grid");
+      return Fail(E_INVALIDARG, kDeviceWindowOffGrid, "ウィンドウがセンサーの格子に合っていません");
   }
   if (Status s = CheckChunkFitsWith(window, w); s != S_OK) return s;
   windows_[window] = w;

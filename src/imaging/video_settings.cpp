@@ -81,15 +81,15 @@ KnownKey IntKey(std::string_view section, std::string name, std::int32_t VideoSe
   return {section, std::move(name), [=](std::string_view v, VideoSettings& s) -> Failure {
             std::int64_t n = 0;
             const Number kind = ParseInt(v, n);
-            if (kind == Number::kNotWhole) return Bad(kSettingsBadValue, Shown(v) + " is not a whole number");
+            if (kind == Number::kNotWhole) return Bad(kSettingsBadValue, Shown(v) + " は整数ではありません");
             if (kind == Number::kBeyondRange || n < min || n > max) {
               return Bad(kSettingsOutOfLimits, (kind == Number::kBeyondRange ? Shown(v) : std::to_string(n)) +
-                                                   " is outside " + std::to_string(min) + " to " +
-                                                   std::to_string(max));
+                                                   " は " + std::to_string(min) + " から " +
+                                                   std::to_string(max) + " の範囲外です");
             }
             if (n % step != 0) {
               return Bad(kSettingsOutOfLimits,
-                         std::to_string(n) + " is not a multiple of " + std::to_string(step));
+                         std::to_string(n) + " は " + std::to_string(step) + " の倍数ではありません");
             }
             s.*field = static_cast<std::int32_t>(n);
             return {};
@@ -135,7 +135,7 @@ std::vector<KnownKey> KnownKeys(SensorRules rules) {
   const bool zc9 = rules == SensorRules::kZc9;
   std::vector<KnownKey> keys;
   keys.push_back({"CameraInfo", "Model", [](std::string_view v, VideoSettings& s) -> Failure {
-                    if (v.size() > 63) return Bad(kSettingsOutOfLimits, "longer than 63 characters");
+                    if (v.size() > 63) return Bad(kSettingsOutOfLimits, "63 文字を超えています");
                     s.model = std::string(v);
                     return {};
                   }});
@@ -169,9 +169,10 @@ std::vector<KnownKey> KnownKeys(SensorRules rules) {
         {"Woi", "Window" + std::to_string(n), [n](std::string_view v, VideoSettings& s) -> Failure {
            WoiWindow w = s.windows[n];
            const Number kind = ParseRect(v, w);
-           if (kind == Number::kNotWhole) return Bad(kSettingsBadValue, Shown(v) + " is not Xs,Ys,Xe,Ye");
+           if (kind == Number::kNotWhole)
+             return Bad(kSettingsBadValue, Shown(v) + " は Xs,Ys,Xe,Ye の形ではありません");
            if (kind == Number::kBeyondRange)
-             return Bad(kSettingsBadWindow, Shown(v) + " lies outside the sensor");
+             return Bad(kSettingsBadWindow, Shown(v) + " はセンサーの外にあります");
            s.windows[n].xs = w.xs;
            s.windows[n].ys = w.ys;
            s.windows[n].xe = w.xe;
@@ -181,7 +182,7 @@ std::vector<KnownKey> KnownKeys(SensorRules rules) {
     keys.push_back(
         {"Woi", "Enable" + std::to_string(n), [n](std::string_view v, VideoSettings& s) -> Failure {
            bool on = false;
-           if (!ParseBool(v, on)) return Bad(kSettingsBadValue, Shown(v) + " is not 1 or 0");
+           if (!ParseBool(v, on)) return Bad(kSettingsBadValue, Shown(v) + " は 1 でも 0 でもありません");
            s.windows[n].enabled = on;
            return {};
          }});
@@ -195,23 +196,23 @@ Failure CheckTogether(const VideoSettings& s, SensorRules rules) {
   const bool zc9 = rules == SensorRules::kZc9;
   if (zc9 && static_cast<std::int64_t>(s.width) * s.height > kMaxSensorPixels) {
     return Bad(kSettingsOutOfLimits,
-               "[Sensor] Width x Height is above " + std::to_string(kMaxSensorPixels) + " pixels");
+               "[Sensor] Width x Height が " + std::to_string(kMaxSensorPixels) + " 画素を超えています");
   }
   if (s.exposure_min_us > s.exposure_max_us)
-    return Bad(kSettingsInconsistent, "[Exposure] MinUs is above MaxUs");
+    return Bad(kSettingsInconsistent, "[Exposure] MinUs が MaxUs を超えています");
   if (s.exposure_default_us < s.exposure_min_us || s.exposure_default_us > s.exposure_max_us) {
-    return Bad(kSettingsInconsistent, "[Exposure] DefaultUs lies outside MinUs to MaxUs");
+    return Bad(kSettingsInconsistent, "[Exposure] DefaultUs が MinUs から MaxUs の範囲外です");
   }
   if (s.trigger_default_mode == 2 && s.trigger_sources < 2) {
-    return Bad(kSettingsInconsistent, "[Trigger] DefaultMode 2 needs TriggerSourceCount 2 or more");
+    return Bad(kSettingsInconsistent, "[Trigger] DefaultMode 2 には TriggerSourceCount 2 以上が必要です");
   }
   for (int n = 0; zc9 && n < kWoiWindowCount; ++n) {
     const WoiWindow& w = s.windows[n];
     const WindowFault fault = CheckWoiWindow(w, s.width, s.height);
     if (fault != WindowFault::kNone) {
-      const char* why = fault == WindowFault::kOffGrid ? "is off the sensor's grid"
-                        : fault == WindowFault::kEmpty ? "is empty"
-                                                       : "lies outside the sensor";
+      const char* why = fault == WindowFault::kOffGrid ? "はセンサーの格子に合っていません"
+                        : fault == WindowFault::kEmpty ? "は空です"
+                                                       : "はセンサーの外にあります";
       return Bad(kSettingsBadWindow, "[Woi] Window" + std::to_string(n) + " " + std::to_string(w.xs) + "," +
                                          std::to_string(w.ys) + "," + std::to_string(w.xe) + "," +
                                          std::to_string(w.ye) + " " + why);
@@ -221,9 +222,9 @@ Failure CheckTogether(const VideoSettings& s, SensorRules rules) {
   std::int64_t chunk_rows = 0;
   for (const WoiWindow& w : s.windows) chunk_rows += w.enabled ? w.Height() : 0;
   if (s.woi_usable && chunk_rows > kMaxChunkRows) {
-    return Bad(kSettingsInconsistent, "[Woi] the enabled windows add up to " + std::to_string(chunk_rows) +
-                                          " rows; a CHUNK image holds at most " +
-                                          std::to_string(kMaxChunkRows));
+    return Bad(kSettingsInconsistent, "[Woi] 有効なウィンドウが合わせて " + std::to_string(chunk_rows) +
+                                          " 行あります。CHUNK 画像は " + std::to_string(kMaxChunkRows) +
+                                          " 行までです");
   }
   return {};
 }
@@ -231,13 +232,15 @@ Failure CheckTogether(const VideoSettings& s, SensorRules rules) {
 // Whether the bytes can be a settings file at all: not too large, and text.
 Failure CheckBytes(std::string_view bytes) {
   if (bytes.size() > kMaxSettingsBytes) {
-    return Bad(kSettingsTooLarge, "the file is larger than " + std::to_string(kMaxSettingsBytes) + " bytes");
+    return Bad(kSettingsTooLarge,
+               "ファイルが " + std::to_string(kMaxSettingsBytes) + " バイトを超えています");
   }
   if (platform::ini::StartsUtf16(bytes))
-    return Bad(kSettingsBinary, "UTF-16 text: save the file as UTF-8 or Shift-JIS");
+    return Bad(kSettingsBinary, "UTF-16 のテキストです。UTF-8 か Shift-JIS で保存してください");
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (IsBinaryByte(static_cast<unsigned char>(bytes[i]))) {
-      return Bad(kSettingsBinary, "byte " + std::to_string(i) + " is a control character: not a text file");
+      return Bad(kSettingsBinary,
+                 std::to_string(i) + " バイト目が制御文字です。テキストファイルではありません");
     }
   }
   return {};
@@ -268,10 +271,10 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
   platform::ini::LineReader reader(text);
   platform::ini::Line line;
   while (reader.Next(line)) {
-    const auto where = [&line] { return "line " + std::to_string(line.number) + ": "; };
+    const auto where = [&line] { return std::to_string(line.number) + " 行目: "; };
     if (line.kind == platform::ini::Line::Kind::kSection) {
       if (line.text.size() < 3 || !line.after.empty())
-        return Bad(kSettingsSyntax, where() + "a section name must be [Name]");
+        return Bad(kSettingsSyntax, where() + "セクション名は [Name] の形で書いてください");
       repeat_of = 0;
       for (std::size_t n = 0; n < std::size(kCameraSections); ++n) {
         if (!EqualsNoCase(line.name, kCameraSections[n])) continue;
@@ -282,11 +285,13 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
       continue;
     }
     if (line.text.front() == ';' || line.text.front() == '#') continue;
-    if (line.text.front() == '[') return Bad(kSettingsSyntax, where() + "a section name must be [Name]");
-    if (!line.has_value) return Bad(kSettingsSyntax, where() + "expected key=value");
-    if (line.name.empty()) return Bad(kSettingsSyntax, where() + "a key name is missing before '='");
+    if (line.text.front() == '[')
+      return Bad(kSettingsSyntax, where() + "セクション名は [Name] の形で書いてください");
+    if (!line.has_value) return Bad(kSettingsSyntax, where() + "key=value の形ではありません");
+    if (line.name.empty()) return Bad(kSettingsSyntax, where() + "'=' の前にキー名がありません");
     if (!current)
-      return Bad(kSettingsSyntax, where() + "key " + Shown(line.name) + " comes before any [section]");
+      return Bad(kSettingsSyntax,
+                 where() + "キー " + Shown(line.name) + " が最初の [section] より前にあります");
     entries.push_back({line.number, *current, line.name, platform::ini::Unquoted(line.value), repeat_of});
   }
   return {};
@@ -305,15 +310,15 @@ Failure ApplyKeys(const std::vector<Entry>& entries, VideoSettings& s, SensorRul
       });
       if (spec == keys.end()) continue;
       const std::string where =
-          "line " + std::to_string(e.line) + ": [" + std::string(spec->section) + "] " + spec->name + ": ";
+          std::to_string(e.line) + " 行目: [" + std::string(spec->section) + "] " + spec->name + ": ";
       if (e.first_line != 0) {
         // Readers of the file take only the first section of a name.
-        return Bad(kSettingsDuplicate, where + "in a second [" + std::string(spec->section) +
-                                           "] section; the first, at line " + std::to_string(e.first_line) +
-                                           ", is the one that counts");
+        return Bad(kSettingsDuplicate, where + "2 つ目の [" + std::string(spec->section) +
+                                           "] セクションにあります。有効なのは " +
+                                           std::to_string(e.first_line) + " 行目の最初のセクションです");
       }
       const std::size_t index = static_cast<std::size_t>(spec - keys.begin());
-      if (seen[index]) return Bad(kSettingsDuplicate, where + "given more than once");
+      if (seen[index]) return Bad(kSettingsDuplicate, where + "2 回以上書かれています");
       seen[index] = true;
       if (Failure f = spec->apply(e.value, s); f.error != kSettingsOk) return Bad(f.error, where + f.message);
     }
@@ -380,22 +385,23 @@ SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string*
     result.message = std::move(message);
     return result;
   };
-  if (path.empty()) return fail(kSettingsNoFile, "no video settings file was given");
+  if (path.empty()) return fail(kSettingsNoFile, "ビデオ設定ファイルが指定されていません");
   platform::FileBytes file = platform::ReadRegularFile(path.string(), kMaxSettingsBytes);
   switch (file.fault) {
     case platform::FileFault::kNone:
       break;
     case platform::FileFault::kMissing:
-      return fail(kSettingsMissing, "the file does not exist");
+      return fail(kSettingsMissing, "ファイルがありません");
     case platform::FileFault::kFolder:
-      return fail(kSettingsIsFolder, "the path names a folder");
+      return fail(kSettingsIsFolder, "パスがフォルダを指しています");
     case platform::FileFault::kNotRegular:
-      return fail(kSettingsUnreadable, "the path is not a regular file");
+      return fail(kSettingsUnreadable, "パスが通常のファイルではありません");
     case platform::FileFault::kUnreadable:
-      return fail(kSettingsUnreadable, "the file cannot be read");
+      return fail(kSettingsUnreadable, "ファイルを読み込めません");
   }
   if (file.cut) {
-    return fail(kSettingsTooLarge, "the file is larger than " + std::to_string(kMaxSettingsBytes) + " bytes");
+    return fail(kSettingsTooLarge,
+                "ファイルが " + std::to_string(kMaxSettingsBytes) + " バイトを超えています");
   }
   result = ParseVideoSettings(file.bytes, rules);
   if (bytes != nullptr) *bytes = std::move(file.bytes);

@@ -40,12 +40,9 @@ void Trackbar::SetRange(int minimum, int maximum, bool redraw) {
   Window().SetSliderRange(minimum, maximum);
   if (redraw) Window().Widget()->update();
 }
-int Trackbar::GetRangeMin() const { return SliderOf(Window()).minimum(); }
-int Trackbar::GetRangeMax() const { return SliderOf(Window()).maximum(); }
 void Trackbar::SetTicFreq(int frequency) {
   SliderOf(Window()).setTickInterval(frequency > 0 ? frequency : 1);
 }
-int Trackbar::GetTicFreq() const { return SliderOf(Window()).tickInterval(); }
 void Trackbar::SetPos(int position) {
   SliderOf(Window());
   Window().SetSliderPos(position);
@@ -64,33 +61,13 @@ int ListView::InsertColumn(int index, std::string_view title, int format, int wi
   RequireList(Window());
   return Window().ListInsertColumn(index, title, format, width);
 }
-int ListView::GetColumnCount() const {
-  RequireList(Window());
-  return Window().ListColumnCount();
-}
-std::string ListView::GetColumnTitle(int index) const {
-  RequireList(Window());
-  return Window().ListColumnTitle(index);
-}
-int ListView::GetColumnWidth(int index) const {
-  RequireList(Window());
-  return Window().ListColumnWidth(index);
-}
 int ListView::GetTextColumnWidth(int index, std::string_view text) const {
   RequireList(Window());
   return Window().ListTextColumnWidth(index, text);
 }
-int ListView::GetItemCount() const {
-  RequireList(Window());
-  return Window().ListItemCount();
-}
 int ListView::InsertItem(int index, std::string_view text) {
   RequireList(Window());
   return Window().ListInsertItem(index, text);
-}
-bool ListView::DeleteItem(int index) {
-  RequireList(Window());
-  return Window().ListDeleteItem(index);
 }
 bool ListView::DeleteAllItems() {
   RequireList(Window());
@@ -99,14 +76,6 @@ bool ListView::DeleteAllItems() {
 bool ListView::SetItemText(int item, int subItem, std::string_view text) {
   RequireList(Window());
   return Window().ListSetItemText(item, subItem, text);
-}
-std::string ListView::GetItemText(int item, int subItem) const {
-  RequireList(Window());
-  return Window().ListItemText(item, subItem);
-}
-unsigned ListView::GetItemState(int item, unsigned mask) const {
-  RequireList(Window());
-  return Window().ListItemState(item) & mask;
 }
 bool ListView::SetItemState(int item, unsigned state, unsigned mask) {
   RequireList(Window());

@@ -27,6 +27,7 @@ class ControlWrapper {
   void Detach() { window_ = nullptr; }
 
  protected:
+  friend class DialogDriver;      // the tests' reader of a control's state
   ControlWindow& Window() const;  // raises ComponentError(E_POINTER) when not attached
   ControlWindow* window_ = nullptr;
 };
@@ -35,10 +36,7 @@ class ControlWrapper {
 class Trackbar : public ControlWrapper {
  public:
   void SetRange(int minimum, int maximum, bool redraw);
-  int GetRangeMin() const;
-  int GetRangeMax() const;
   void SetTicFreq(int frequency);
-  int GetTicFreq() const;
   // The position is limited to the range.
   void SetPos(int position);
   int GetPos() const;
@@ -51,19 +49,12 @@ class ListView : public ControlWrapper {
   unsigned GetExtendedStyle() const;
   void SetExtendedStyle(unsigned styles);
   int InsertColumn(int index, std::string_view title, int format, int width);
-  int GetColumnCount() const;
-  std::string GetColumnTitle(int index) const;
-  int GetColumnWidth(int index) const;
   // The width column index needs to show text whole with the list's font.
   int GetTextColumnWidth(int index, std::string_view text) const;
-  int GetItemCount() const;
   // Inserts a row at index (later rows move down); returns its index or -1.
   int InsertItem(int index, std::string_view text);
-  bool DeleteItem(int index);
   bool DeleteAllItems();
   bool SetItemText(int item, int subItem, std::string_view text);
-  std::string GetItemText(int item, int subItem) const;
-  unsigned GetItemState(int item, unsigned mask) const;
   bool SetItemState(int item, unsigned state, unsigned mask);
   // The row's check box: set when its state image index is other than 1.
   bool GetCheck(int item) const;

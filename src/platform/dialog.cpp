@@ -309,8 +309,6 @@ namespace {
 ControlWindow* Find(const std::unique_ptr<DialogWindow>& w, int id) { return w ? w->Control(id) : nullptr; }
 }  // namespace
 
-bool Dialog::HasControl(int id) const { return Find(window_, id) != nullptr; }
-
 void Dialog::EnableControl(int id, bool enable) {
   if (ControlWindow* c = Find(window_, id)) c->Widget()->setEnabled(enable);
 }
@@ -335,19 +333,8 @@ std::string Dialog::GetControlToolTip(int id) const {
   return c ? c->Widget()->toolTip().toStdString() : std::string();
 }
 
-std::string Dialog::GetControlText(int id) const {
-  ControlWindow* c = Find(window_, id);
-  return c ? c->Text() : std::string();
-}
-
 void Dialog::FocusControl(int id) {
   if (ControlWindow* c = Find(window_, id)) c->Widget()->setFocus(Qt::OtherFocusReason);
-}
-
-int Dialog::FocusedControl() const {
-  if (!window_) return 0;
-  ControlWindow* c = window_->ControlOf(window_->focusWidget());
-  return c != nullptr && c->Id() > 0 ? c->Id() : 0;
 }
 
 void Dialog::SelectAllText(int id) {
@@ -377,8 +364,6 @@ void Dialog::MoveControl(int id, const Rect& rect, bool repaint) {
   if (repaint) c->Widget()->update();
 }
 
-WindowHandle Dialog::ControlHandle(int id) const { return Find(window_, id); }
-
 IComponent* Dialog::HostedObject(int id) const {
   ControlWindow* c = Find(window_, id);
   return c ? c->HostedObject() : nullptr;
@@ -399,22 +384,6 @@ int Dialog::ComboAddString(int id, std::string_view text) {
   // Adding the first item must not select it: a drop-down list starts empty.
   if (combo->currentIndex() != selected) combo->setCurrentIndex(selected);
   return combo->count() - 1;
-}
-
-int Dialog::ComboGetCount(int id) const {
-  ControlWindow* c = Find(window_, id);
-  return c && c->Combo() ? c->Combo()->count() : 0;
-}
-
-std::string Dialog::ComboGetItemText(int id, int index) const {
-  ControlWindow* c = Find(window_, id);
-  if (!c || !c->Combo() || index < 0 || index >= c->Combo()->count()) return {};
-  return c->Combo()->itemText(index).toStdString();
-}
-
-int Dialog::ComboGetCurSel(int id) const {
-  ControlWindow* c = Find(window_, id);
-  return c && c->Combo() ? c->Combo()->currentIndex() : -1;
 }
 
 void Dialog::ComboSetCurSel(int id, int index) {
@@ -441,12 +410,6 @@ int Dialog::ClientWidth() const { return window_ ? window_->width() : 0; }
 
 int Dialog::ClientHeight() const { return window_ ? window_->height() : 0; }
 
-std::string Dialog::Caption() const {
-  if (window_) return window_->windowTitle().toStdString();
-  const DialogTemplate* t = FindDialogTemplate(templateId_);
-  return t ? t->caption : std::string();
-}
-
 SystemMenu* Dialog::GetSystemMenu() {
   if (!systemMenu_) {
     const DialogTemplate* t = FindDialogTemplate(templateId_);
@@ -460,8 +423,6 @@ void Dialog::SetIcon(IconHandle icon, bool big) {
   (big ? bigIcon_ : smallIcon_) = icon;
   ApplyIcon();
 }
-
-IconHandle Dialog::GetIcon(bool big) const { return big ? bigIcon_ : smallIcon_; }
 
 void Dialog::ApplyIcon() {
   if (!window_) return;

@@ -54,12 +54,6 @@ class SystemMenu {
       if (item.id == id) item.enabled = enable;
     }
   }
-  bool IsItemEnabled(unsigned id) const {
-    for (const Item& item : items_) {
-      if (item.id == id) return item.enabled;
-    }
-    return false;
-  }
   // The check mark of an item appended with AppendCheckItem; others are left as they are.
   void CheckItem(unsigned id, bool checked) {
     for (Item& item : items_)
@@ -92,7 +86,6 @@ class Dialog {
   void EndDialog(int result);
   bool IsEnded() const { return ended_; }
   int Result() const { return result_; }
-  int TemplateId() const { return templateId_; }
   bool HasWindow() const { return window_ != nullptr; }
 
   // Data exchange in one direction each.
@@ -100,32 +93,25 @@ class Dialog {
   void WriteControls();
 
   // Controls by id.
-  bool HasControl(int id) const;
   void EnableControl(int id, bool enable);
   bool IsControlEnabled(int id) const;
   void SetControlText(int id, std::string_view text);
   // The text shown when the mouse rests on the control; empty for none.
   void SetControlToolTip(int id, std::string_view text);
   std::string GetControlToolTip(int id) const;
-  std::string GetControlText(int id) const;
   void FocusControl(int id);
-  int FocusedControl() const;  // 0 when none of the dialog's numbered controls has focus
   void SelectAllText(int id);  // edits
   bool IsButtonChecked(int id) const;
   void CheckButton(int id, bool check);
   // The control's window rectangle in the dialog's client coordinates.
   Rect GetControlRect(int id) const;
   void MoveControl(int id, const Rect& rect, bool repaint);
-  WindowHandle ControlHandle(int id) const;
   // The object of a hosted control (control 1000's view), or null.
   IComponent* HostedObject(int id) const;
 
   // Drop-down list combo box.
   void ComboResetContent(int id);
   int ComboAddString(int id, std::string_view text);
-  int ComboGetCount(int id) const;
-  std::string ComboGetItemText(int id, int index) const;
-  int ComboGetCurSel(int id) const;
   void ComboSetCurSel(int id, int index);  // -1 or an index that does not exist: no selection
 
   // Window.
@@ -135,7 +121,6 @@ class Dialog {
   bool IsMinimized() const;
   int ClientWidth() const;
   int ClientHeight() const;
-  std::string Caption() const;
   // The window's client area in screen coordinates as it is when neither
   // minimised nor maximised. Set while the dialog initialises, the window
   // starts there instead of where the platform would place it.
@@ -143,7 +128,6 @@ class Dialog {
   void SetWindowPlacement(const Rect& rect);
   SystemMenu* GetSystemMenu();  // null when the template has no system menu
   void SetIcon(IconHandle icon, bool big);
-  IconHandle GetIcon(bool big) const;
 
   // Paints the icon of a minimised window (OnPaint while minimised).
   void EraseIconBackground();
@@ -153,9 +137,6 @@ class Dialog {
   // then the routing table, then default handling. Errors that no handler
   // catches end at this dispatch and are shown as "エラー" with the status.
   std::intptr_t SendMessage(const Message& message);
-  // Set while a busy wait of this dialog runs (busy_wait.h): SendMessage then
-  // drops every message but painting, resizing and destruction.
-  bool IsWaitingBusy() const { return busyWaits_ > 0; }
 
  protected:
   virtual void ExchangeData(DataExchange& dx);
@@ -179,6 +160,7 @@ class Dialog {
   friend class DialogWindow;
   friend DialogWindow* WindowOf(const Dialog& dialog);
   friend class DataExchange;
+  friend class DialogDriver;  // the tests' reader of the template id and the icons
   friend void RunBusyCall(Dialog& owner, const std::function<void()>& work);
   std::intptr_t DefaultHandling(const Message& message);
   void ApplyIcon();

@@ -23,7 +23,7 @@ using testsupport::Harness;
 TEST(CaptureDialogWithoutDevice, StartsInTheStateOfNoDeviceOpened) {
   Harness h;
   h.OpenWithoutDevice([&](CCaptureDlg& dlg, platform::DialogDriver&) {
-    EXPECT_EQ(dlg.Caption(), "ZEBSample - ZC9カメラ取込");
+    EXPECT_EQ(Caption(dlg), "ZEBSample - ZC9カメラ取込");
     EXPECT_FALSE(dlg.m_bOpened);
     EXPECT_EQ(dlg.m_bFreeRun, 0);
 
@@ -33,33 +33,33 @@ TEST(CaptureDialogWithoutDevice, StartsInTheStateOfNoDeviceOpened) {
     EXPECT_EQ(dlg.m_edited, zeros);
 
     ASSERT_TRUE(dlg.m_woiList.IsAttached());
-    EXPECT_EQ(dlg.m_woiList.GetItemCount(), 0);
+    EXPECT_EQ(GetItemCount(dlg.m_woiList), 0);
     const std::vector<std::pair<std::string, int>> columns = {{"No", 40}, {"xs", 35}, {"ys", 35},
                                                               {"xe", 35}, {"ye", 35}, {"Enable", 55}};
-    ASSERT_EQ(dlg.m_woiList.GetColumnCount(), 6);
+    ASSERT_EQ(GetColumnCount(dlg.m_woiList), 6);
     for (int i = 0; i < 6; ++i) {
-      EXPECT_EQ(dlg.m_woiList.GetColumnTitle(i), columns[i].first);
+      EXPECT_EQ(GetColumnTitle(dlg.m_woiList, i), columns[i].first);
       // At least these widths; wider where the font needs it (the WOI tests
       // check that every number is shown whole).
-      EXPECT_GE(dlg.m_woiList.GetColumnWidth(i), columns[i].second);
+      EXPECT_GE(GetColumnWidth(dlg.m_woiList, i), columns[i].second);
     }
     const unsigned listStyles = platform::kLvsExCheckBoxes | platform::kLvsExFullRowSelect;
     EXPECT_EQ(dlg.m_woiList.GetExtendedStyle() & listStyles, listStyles);
 
     ASSERT_TRUE(dlg.m_exposureSlider.IsAttached());
-    EXPECT_EQ(dlg.m_exposureSlider.GetRangeMin(), 1);
-    EXPECT_EQ(dlg.m_exposureSlider.GetRangeMax(), 250);
-    EXPECT_EQ(dlg.m_exposureSlider.GetTicFreq(), 10);
+    EXPECT_EQ(GetRangeMin(dlg.m_exposureSlider), 1);
+    EXPECT_EQ(GetRangeMax(dlg.m_exposureSlider), 250);
+    EXPECT_EQ(GetTicFreq(dlg.m_exposureSlider), 10);
     EXPECT_EQ(dlg.m_exposureSlider.GetPos(), 5);
 
-    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Exposure), "5");
-    EXPECT_EQ(dlg.ComboGetCount(CCaptureDlg::kIdc_TriggerMode), 0);
-    EXPECT_EQ(dlg.ComboGetCurSel(CCaptureDlg::kIdc_TriggerMode), -1);
+    EXPECT_EQ(GetControlText(dlg, CCaptureDlg::kIdc_Exposure), "5");
+    EXPECT_EQ(ComboGetCount(dlg, CCaptureDlg::kIdc_TriggerMode), 0);
+    EXPECT_EQ(ComboGetCurSel(dlg, CCaptureDlg::kIdc_TriggerMode), -1);
     EXPECT_TRUE(dlg.IsButtonChecked(CCaptureDlg::kIdc_WoiNormal));
     EXPECT_FALSE(dlg.IsButtonChecked(CCaptureDlg::kIdc_WoiChunk));
     EXPECT_FALSE(dlg.IsButtonChecked(CCaptureDlg::kIdc_WoiEdit));
     EXPECT_FALSE(dlg.IsButtonChecked(CCaptureDlg::kIdc_AScope));
-    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Busy), "");
+    EXPECT_EQ(GetControlText(dlg, CCaptureDlg::kIdc_Busy), "");
 
     for (int id : {CCaptureDlg::kIdc_Grab, CCaptureDlg::kIdc_Freerun, CCaptureDlg::kIdc_WoiNormal,
                    CCaptureDlg::kIdc_WoiChunk, CCaptureDlg::kIdc_WoiEdit, CCaptureDlg::kIdc_WoiList,
@@ -68,8 +68,8 @@ TEST(CaptureDialogWithoutDevice, StartsInTheStateOfNoDeviceOpened) {
     }
 
     ASSERT_NE(dlg.m_hIcon, nullptr);
-    EXPECT_EQ(dlg.GetIcon(true), dlg.m_hIcon);
-    EXPECT_EQ(dlg.GetIcon(false), dlg.m_hIcon);
+    EXPECT_EQ(GetIcon(dlg, true), dlg.m_hIcon);
+    EXPECT_EQ(GetIcon(dlg, false), dlg.m_hIcon);
   });
   ASSERT_TRUE(h.BodyRan());
   // The view was set up; the device was never called.
@@ -125,7 +125,7 @@ TEST_P(VersionDialogClose, LeavesTheCaptureDialogGoingOn) {
   Harness h;
   std::string caption;
   h.ui.OnModal(CAboutDlg::kTemplateId, [&](platform::Dialog& about) {
-    caption = about.Caption();
+    caption = Caption(about);
     platform::DialogDriver user(about);
     switch (GetParam()) {
       case 0:
@@ -148,7 +148,7 @@ TEST_P(VersionDialogClose, LeavesTheCaptureDialogGoingOn) {
     user.SystemCommand(CCaptureDlg::kIdmAbout);
     EXPECT_FALSE(dlg.IsEnded());
     EXPECT_TRUE(h.world.log.Since(mark).empty());
-    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Exposure), "5");
+    EXPECT_EQ(GetControlText(dlg, CCaptureDlg::kIdc_Exposure), "5");
   });
   EXPECT_EQ(caption, "VideoZC9WOIのﾊﾞｰｼﾞｮﾝ情報");
 }
@@ -191,11 +191,11 @@ TEST(CaptureDialog, SetBusyShowsAndClearsTheBusyText) {
   Harness h;
   h.OpenWithoutDevice([&](CCaptureDlg& dlg, platform::DialogDriver&) {
     dlg.SetBusy(true);
-    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Busy), "カメラ通信中");
+    EXPECT_EQ(GetControlText(dlg, CCaptureDlg::kIdc_Busy), "カメラ通信中");
     dlg.SetBusy(true);
-    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Busy), "カメラ通信中");
+    EXPECT_EQ(GetControlText(dlg, CCaptureDlg::kIdc_Busy), "カメラ通信中");
     dlg.SetBusy(false);
-    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Busy), "");
+    EXPECT_EQ(GetControlText(dlg, CCaptureDlg::kIdc_Busy), "");
   });
 }
 

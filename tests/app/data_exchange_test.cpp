@@ -59,7 +59,7 @@ TEST_P(ReadExposure, ParsesChecksTheRangeAndStopsAtTheFailingMember) {
     EXPECT_EQ(m.title, platform::ApplicationName());
     EXPECT_EQ(m.style & platform::kMbIconMask, platform::kMbIconExclamation);
     EXPECT_EQ(m.style & platform::kMbButtonMask, platform::kMbOk);
-    EXPECT_EQ(dlg.FocusedControl(), CCaptureDlg::kIdc_Exposure);
+    EXPECT_EQ(FocusedControl(dlg), CCaptureDlg::kIdc_Exposure);
     EXPECT_EQ(dlg.m_nWoiMode, 0);
     EXPECT_EQ(dlg.m_bWoiEdit, 0);
     EXPECT_EQ(dlg.m_bAScope, 0);
@@ -116,8 +116,8 @@ TEST_P(WriteMembers, ShowsTheMembersWithoutValidating) {
     dlg.WriteControls();
 
     const int expectedSel = c.triggerMode >= 0 && c.triggerMode < 2 ? c.triggerMode : -1;
-    EXPECT_EQ(dlg.ComboGetCurSel(CCaptureDlg::kIdc_TriggerMode), expectedSel);
-    EXPECT_EQ(dlg.GetControlText(CCaptureDlg::kIdc_Exposure), c.exposureText);
+    EXPECT_EQ(ComboGetCurSel(dlg, CCaptureDlg::kIdc_TriggerMode), expectedSel);
+    EXPECT_EQ(GetControlText(dlg, CCaptureDlg::kIdc_Exposure), c.exposureText);
     EXPECT_EQ(dlg.IsButtonChecked(CCaptureDlg::kIdc_WoiNormal), c.normalChecked);
     EXPECT_EQ(dlg.IsButtonChecked(CCaptureDlg::kIdc_WoiChunk), c.chunkChecked);
     EXPECT_EQ(dlg.IsButtonChecked(CCaptureDlg::kIdc_WoiEdit), c.woiEditChecked);

@@ -145,7 +145,7 @@ TEST(CaptureDialogLifecycle, AViewWithoutItsInterfaceIsReportedOnceAndTheDialogS
   h.OpenWithoutDevice([&](CCaptureDlg& dlg, platform::DialogDriver&) {
     EXPECT_FALSE(dlg.m_view);
     // Initialisation went as far as the view's first use.
-    EXPECT_EQ(dlg.m_exposureSlider.GetRangeMax(), 250);
+    EXPECT_EQ(GetRangeMax(dlg.m_exposureSlider), 250);
     EXPECT_TRUE(dlg.m_device);
   });
   ASSERT_TRUE(h.BodyRan());

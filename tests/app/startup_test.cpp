@@ -99,13 +99,13 @@ TEST(TermsDialog, ShowsTheTextReadOnlyWithTheFocusOnAgreeAndKeepsItWhenAgreed) {
   Harness h;
   h.ui.OnModal(CTermsDlg::kTemplateId, [&](platform::Dialog& dialog) {
     auto& terms = static_cast<CTermsDlg&>(dialog);
-    EXPECT_EQ(terms.Caption(), "ZEB Sample Program.");
-    EXPECT_EQ(terms.FocusedControl(), platform::kIdOk);
-    EXPECT_EQ(terms.GetControlText(CTermsDlg::kIdc_Terms), CTermsDlg::kTermsText);
+    EXPECT_EQ(Caption(terms), "ZEB Sample Program.");
+    EXPECT_EQ(FocusedControl(terms), platform::kIdOk);
+    EXPECT_EQ(GetControlText(terms, CTermsDlg::kIdc_Terms), CTermsDlg::kTermsText);
 
     platform::DialogDriver user(terms);
     user.PressKey('X', CTermsDlg::kIdc_Terms);
-    EXPECT_EQ(terms.GetControlText(CTermsDlg::kIdc_Terms), CTermsDlg::kTermsText);
+    EXPECT_EQ(GetControlText(terms, CTermsDlg::kIdc_Terms), CTermsDlg::kTermsText);
 
     user.Click(platform::kIdOk);
     EXPECT_EQ(terms.m_strTerms, CTermsDlg::kTermsText);

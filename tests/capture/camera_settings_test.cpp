@@ -41,7 +41,7 @@ TEST_F(SettingsTest, AFailedTriggerChangeShowsTheCodeAndTheListGoesBackToTheCame
     driver().SelectComboItem(C::kIdc_TriggerMode, 2);
     EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{"トリガーモードの変更はできませんでした 12"});
     EXPECT_EQ(ui.Messages()[0].title, kErrorTitle);
-    EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 1);
+    EXPECT_EQ(ComboGetCurSel(dlg(), C::kIdc_TriggerMode), 1);
     EXPECT_EQ(dlg().m_nTriggerMode, 1);
   });
 }
@@ -61,8 +61,8 @@ TEST_F(SettingsTest, AnInvalidExposureFieldHoldsBackTheTriggerMode) {
         EXPECT_EQ(ui.MessageTexts(), std::vector<std::string>{kRangeMessage});
         EXPECT_FALSE(world.log.Contains("SetTriggerMode(1)"));
         EXPECT_EQ(dlg().m_nTriggerMode, 1) << "the list is exchanged before the field";
-        EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 1);
-        EXPECT_EQ(dlg().FocusedControl(), C::kIdc_Exposure);
+        EXPECT_EQ(ComboGetCurSel(dlg(), C::kIdc_TriggerMode), 1);
+        EXPECT_EQ(FocusedControl(dlg()), C::kIdc_Exposure);
       },
       300000);
 }
@@ -165,7 +165,7 @@ TEST_F(CaptureTest, AnEmptyReselectSelectsNormalInTheOldList) {
     world.log.Clear();
     driver().Click(C::kIdc_Reselect);
     EXPECT_EQ(TriggerEntries(), (std::vector<std::string>{"ノーマル", "内部トリガ(SW)", "外部トリガ(Ext)"}));
-    EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 0);
+    EXPECT_EQ(ComboGetCurSel(dlg(), C::kIdc_TriggerMode), 0);
     EXPECT_EQ(dlg().m_nTriggerMode, 0);
     EXPECT_TRUE(world.log.Only({"SetTriggerMode"}).empty());
   });

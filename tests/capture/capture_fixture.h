@@ -110,11 +110,11 @@ class CaptureTest : public ::testing::Test {
   }
 
   bool Enabled(int id) const { return dlg().IsControlEnabled(id); }
-  std::string Text(int id) const { return dlg().GetControlText(id); }
+  std::string Text(int id) const { return GetControlText(dlg(), id); }
   std::vector<std::string> TriggerEntries() const {
     std::vector<std::string> items;
-    for (int i = 0; i < dlg().ComboGetCount(CCaptureDlg::kIdc_TriggerMode); ++i) {
-      items.push_back(dlg().ComboGetItemText(CCaptureDlg::kIdc_TriggerMode, i));
+    for (int i = 0; i < ComboGetCount(dlg(), CCaptureDlg::kIdc_TriggerMode); ++i) {
+      items.push_back(ComboGetItemText(dlg(), CCaptureDlg::kIdc_TriggerMode, i));
     }
     return items;
   }

@@ -111,7 +111,7 @@ TEST_P(OpeningOutcome, CallsAndControls) {
       EXPECT_EQ(dlg().m_nExposureMs, 5);
     }
     if (c.opened && c.imageShown) {
-      EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 0);
+      EXPECT_EQ(ComboGetCurSel(dlg(), C::kIdc_TriggerMode), 0);
     }
   });
 }
@@ -304,7 +304,7 @@ TEST_P(TriggerSources, FillTheTriggerList) {
   Choose(SettingsFile());
   Run([&] {
     EXPECT_EQ(TriggerEntries(), GetParam().entries);
-    EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 0);
+    EXPECT_EQ(ComboGetCurSel(dlg(), C::kIdc_TriggerMode), 0);
     EXPECT_TRUE(world.log.Contains("SetTriggerMode(0)")) << "the camera is told the mode the list shows";
   });
 }
@@ -327,7 +327,7 @@ TEST_F(CaptureTest, EachOpeningRebuildsTheTriggerList) {
     world.device.triggerSourceCount = 3;
     driver().Click(C::kIdc_Reselect);
     EXPECT_EQ(TriggerEntries(), kThreeModes);
-    EXPECT_EQ(dlg().ComboGetCurSel(C::kIdc_TriggerMode), 0);
+    EXPECT_EQ(ComboGetCurSel(dlg(), C::kIdc_TriggerMode), 0);
     EXPECT_EQ(dlg().m_nTriggerMode, 0);
   });
 }
@@ -449,7 +449,7 @@ TEST_F(CaptureTest, TheSettingsDialogsFieldIsEmptyOnEveryShowing) {
   std::vector<std::string> shown;
   for (int i = 0; i < 3; ++i) {
     ui.OnModal(CVideoFileDlg::kTemplateId, [&, path = SettingsFile()](platform::Dialog& d) {
-      shown.push_back(d.GetControlText(CVideoFileDlg::kIdc_Path));
+      shown.push_back(GetControlText(d, CVideoFileDlg::kIdc_Path));
       platform::DialogDriver user(d);
       user.SetEditText(CVideoFileDlg::kIdc_Path, path);
       user.Click(platform::kIdOk);

@@ -100,8 +100,8 @@ TEST_F(EndToEnd, FromStartUpToLiveImages) {
     // The first image is on screen.
     EXPECT_EQ(view->ImageWidth(), 2048);
     EXPECT_EQ(view->ImageHeight(), 1088);
-    EXPECT_EQ(user.dialog().GetControlText(C::kIdc_Exposure), "10");
-    EXPECT_EQ(dlg.ComboGetCount(C::kIdc_TriggerMode), 3);
+    EXPECT_EQ(GetControlText(user.dialog(), C::kIdc_Exposure), "10");
+    EXPECT_EQ(ComboGetCount(dlg, C::kIdc_TriggerMode), 3);
 
     user.Click(C::kIdc_ZoomFit);
     QImage shown = Screen(user);
@@ -111,7 +111,7 @@ TEST_F(EndToEnd, FromStartUpToLiveImages) {
     EXPECT_GT(camera->LastFrame(), frame);
     EXPECT_NE(Screen(user), shown) << "the grab shows a new frame";
     // Exposure plus the read-out of 1088 rows: a time that means something.
-    const std::string time = dlg.GetControlText(C::kIdc_Time);
+    const std::string time = GetControlText(dlg, C::kIdc_Time);
     EXPECT_THAT(time, testing::MatchesRegex("[0-9]+\\.[0-9][0-9]ms"));
     EXPECT_GE(std::stod(time), 10.0);
 
@@ -153,7 +153,7 @@ TEST_F(EndToEnd, TheSliderChangesTheCamerasExposureAndTheImage) {
 TEST_F(EndToEnd, AnExposureOutsideTheSliderShowsOneMessageAndStopsFreeRun) {
   Start("ZC9_LongExposure.ini", [&](C& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened);
-    EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "400");
+    EXPECT_EQ(GetControlText(dlg, C::kIdc_Exposure), "400");
     user.Click(C::kIdc_Freerun);
     h.ui.onMessage = [&](const testsupport::ShownMessage&) {
       for (int i = 0; i < 3; ++i) user.FireTimer(C::kFreeRunTimer);
@@ -205,8 +205,8 @@ TEST_P(BadSettingsFile, OpeningSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(, BadSettingsFile,
                          ::testing::Values(BadFileCase{"ValueBeyondItsLimit",
                                                        "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=9000\n",
-                                                       {"line 4", "Width", "9000", "8192"}},
-                                           BadFileCase{"NotAKeyLine", "[Exposure]\nMaxUs\n", {"line 2"}},
+                                                       {"4 行目", "Width", "9000", "8192"}},
+                                           BadFileCase{"NotAKeyLine", "[Exposure]\nMaxUs\n", {"2 行目"}},
                                            BadFileCase{"MinimumAboveMaximum",
                                                        "[Exposure]\nMinUs=5000\nMaxUs=1000\nDefaultUs=2000\n",
                                                        {"MinUs", "MaxUs"}}),
@@ -218,7 +218,7 @@ TEST_F(EndToEnd, TheCameraRunsInTheTriggerModeTheListShows) {
       h.VideoFile("[CameraInfo]\nTriggerSourceCount=2\n[Trigger]\nDefaultMode=2\nExternalPeriodMs=100\n"));
   h.Start([&](C& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened);
-    EXPECT_EQ(dlg.ComboGetCurSel(C::kIdc_TriggerMode), 0);
+    EXPECT_EQ(ComboGetCurSel(dlg, C::kIdc_TriggerMode), 0);
     EXPECT_EQ(Camera(dlg)->TriggerMode(), 0) << "the list says ノーマル";
     user.Click(C::kIdc_Grab);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
@@ -258,7 +258,7 @@ TEST_F(EndToEnd, AnExposureTheCameraRefusesIsExplainedAndTheSliderGoesBack) {
     EXPECT_NE(text.find("200000"), std::string::npos) << text;
     // The drag passed 200 ms, the last exposure the camera took, and stays there.
     EXPECT_EQ(dlg.m_device->GetExposureTime(), 200000);
-    EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "200");
+    EXPECT_EQ(GetControlText(dlg, C::kIdc_Exposure), "200");
     EXPECT_EQ(dlg.m_exposureSlider.GetPos(), 200);
     ASSERT_TRUE(dlg.ReadControls());
     EXPECT_EQ(dlg.m_nExposureMs, 200);
@@ -385,10 +385,10 @@ TEST_F(EndToEnd, AFailedSaveShowsTheFilesNumberAndTheDialogGoesOn) {
       std::string reason;
     };
     for (const Case& c :
-         {Case{files.Path("missing/frame.bmp"), imaging::kFileNoFolder, "the folder does not exist"},
-          Case{files.Path("folder.bmp"), imaging::kFileIsFolder, "the name is that of a folder"},
+         {Case{files.Path("missing/frame.bmp"), imaging::kFileNoFolder, "フォルダがありません"},
+          Case{files.Path("folder.bmp"), imaging::kFileIsFolder, "この名前はフォルダの名前です"},
           Case{files.Path("locked.bmp"), imaging::kFileAccessDenied,
-               "no permission to write the file or in its folder"}}) {
+               "ファイルかそのフォルダに書き込む権限がありません"}}) {
       user.Click(C::kIdc_Grab);
       h.ui.ClearMessages();
       h.ui.QueueSaveFile(c.path);
@@ -417,7 +417,7 @@ TEST_F(EndToEnd, AfterAWoiModeClickSavingWaitsForTheNextCapture) {
   Start("ZC9_Standard.ini", [&](C& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened);
     const std::string nothing =
-        "保存に失敗しました。err_no = 2\nthere is no captured image to save: grab one first";
+        "保存に失敗しました。err_no = 2\n保存する取り込み画像がありません。先に画像を取り込んでください";
     // Saves to `name`; gives the messages it showed.
     const auto save = [&](const std::string& name) {
       h.ui.ClearMessages();

@@ -158,7 +158,7 @@ TEST_P(RecordingScript, EndsWithTheCountsAndTheReason) {
     user.SystemCommand(C::kIdmRecord);
     ASSERT_TRUE(dlg.m_bRecording);
     EXPECT_EQ(dlg.m_bFreeRun, 1) << "recording starts free run";
-    EXPECT_FALSE(dlg.GetSystemMenu()->IsItemEnabled(C::kIdmRecord));
+    EXPECT_FALSE(IsItemEnabled(*dlg.GetSystemMenu(), C::kIdmRecord));
     RunUntilEnd(
         dlg, user,
         [&](int tick) {
@@ -170,7 +170,7 @@ TEST_P(RecordingScript, EndsWithTheCountsAndTheReason) {
         },
         c.heldUntilTheEnd);
     EXPECT_EQ(dlg.m_bFreeRun, 0) << "the recording's free run ends with it";
-    EXPECT_TRUE(dlg.GetSystemMenu()->IsItemEnabled(C::kIdmRecord));
+    EXPECT_TRUE(IsItemEnabled(*dlg.GetSystemMenu(), C::kIdmRecord));
     EXPECT_EQ(dlg.GetControlToolTip(C::kIdc_Time), "");
   });
   const std::string text = EndMessage();

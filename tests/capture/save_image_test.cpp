@@ -161,11 +161,11 @@ INSTANTIATE_TEST_SUITE_P(, SaveFailure, ::testing::Values(0, 3, -2), [](const au
 TEST_F(SaveTest, AFailedSaveGivesTheWritersReasonOnASecondLine) {
   RunOpened([&] {
     world.file.failures.FailOnce("Save", platform::E_FAIL, 4);
-    world.file.errorText = "the folder does not exist";
+    world.file.errorText = "フォルダがありません";
     ui.QueueSaveFile("/no/such/folder/frame.bmp");
     driver().Click(C::kIdc_SaveImage);
     EXPECT_EQ(ui.MessageTexts(),
-              std::vector<std::string>{"保存に失敗しました。err_no = 4\nthe folder does not exist"});
+              std::vector<std::string>{"保存に失敗しました。err_no = 4\nフォルダがありません"});
 
     ui.ClearMessages();
     world.file.failures.FailOnce("Save", platform::E_FAIL, 8);

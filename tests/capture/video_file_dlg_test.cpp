@@ -98,10 +98,10 @@ TEST_F(VideoFileDlgTest, CancelledBrowseShowsTheStoredPathAgain) {
   std::vector<std::string> shown;
   const std::string path = RunWith([&](platform::DialogDriver& driver, D& dlg) {
     driver.Click(D::kIdc_Browse);
-    shown.push_back(dlg.GetControlText(D::kIdc_Path));
+    shown.push_back(GetControlText(dlg, D::kIdc_Path));
     driver.SetEditText(D::kIdc_Path, "/typed/other.ini");
     driver.Click(D::kIdc_Browse);
-    shown.push_back(dlg.GetControlText(D::kIdc_Path));
+    shown.push_back(GetControlText(dlg, D::kIdc_Path));
     driver.Click(platform::kIdOk);
   });
   EXPECT_EQ(shown, (std::vector<std::string>{"/browsed/first.ini", "/browsed/first.ini"}));

@@ -178,12 +178,12 @@ TEST_F(WoiKeepRefusal, IsOffInEditMode) {
   const std::string path = files_.Write("set-up.ini", kHead + kWoiLf);
   h.OpenWith(path, [&](C& dlg, platform::DialogDriver& user) {
     user.Click(C::kIdc_WoiEdit);
-    EXPECT_FALSE(dlg.GetSystemMenu()->IsItemEnabled(C::kIdmWriteWoi));
+    EXPECT_FALSE(IsItemEnabled(*dlg.GetSystemMenu(), C::kIdmWriteWoi));
     h.ui.ClearMessages();
     user.SystemCommand(C::kIdmWriteWoi);
     EXPECT_TRUE(h.ui.Messages().empty());
     user.Click(C::kIdc_WoiEdit);
-    EXPECT_TRUE(dlg.GetSystemMenu()->IsItemEnabled(C::kIdmWriteWoi));
+    EXPECT_TRUE(IsItemEnabled(*dlg.GetSystemMenu(), C::kIdmWriteWoi));
   });
   EXPECT_EQ(ReadAll(path), kHead + kWoiLf);
 }

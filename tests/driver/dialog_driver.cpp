@@ -12,6 +12,8 @@
 #include <algorithm>
 
 #include "platform/dialog_window.h"
+#include "platform/status.h"
+#include "platform/templates.h"
 
 namespace platform {
 namespace {
@@ -156,5 +158,93 @@ void DialogDriver::Restore() {
     QApplication::sendPostedEvents(w);
   }
 }
+
+// --- Readers ------------------------------------------------------------------
+
+namespace {
+
+ControlWindow* Find(const Dialog& dialog, int id) {
+  DialogWindow* window = WindowOf(dialog);
+  return window ? window->Control(id) : nullptr;
+}
+
+QSlider& SliderOf(const Trackbar& trackbar) {
+  ControlWindow& w = DialogDriver::ControlOf(trackbar);
+  if (w.Slider() == nullptr) throw ComponentError(E_NOINTERFACE, "not a trackbar");
+  return *w.Slider();
+}
+
+ControlWindow& ListOf(const ListView& list) {
+  ControlWindow& w = DialogDriver::ControlOf(list);
+  if (w.List() == nullptr) throw ComponentError(E_NOINTERFACE, "not a list view");
+  return w;
+}
+
+}  // namespace
+
+int TemplateId(const Dialog& dialog) { return DialogDriver::TemplateIdOf(dialog); }
+
+std::string Caption(const Dialog& dialog) {
+  if (const DialogWindow* window = WindowOf(dialog)) return window->windowTitle().toStdString();
+  const DialogTemplate* t = FindDialogTemplate(TemplateId(dialog));
+  return t ? t->caption : std::string();
+}
+
+IconHandle GetIcon(const Dialog& dialog, bool big) { return DialogDriver::IconOf(dialog, big); }
+
+bool HasControl(const Dialog& dialog, int id) { return Find(dialog, id) != nullptr; }
+
+std::string GetControlText(const Dialog& dialog, int id) {
+  const ControlWindow* c = Find(dialog, id);
+  return c ? c->Text() : std::string();
+}
+
+int FocusedControl(const Dialog& dialog) {
+  const DialogWindow* window = WindowOf(dialog);
+  if (window == nullptr) return 0;
+  const ControlWindow* c = window->ControlOf(window->focusWidget());
+  return c != nullptr && c->Id() > 0 ? c->Id() : 0;
+}
+
+WindowHandle ControlHandle(const Dialog& dialog, int id) { return Find(dialog, id); }
+
+int ComboGetCount(const Dialog& dialog, int id) {
+  const ControlWindow* c = Find(dialog, id);
+  return c && c->Combo() ? c->Combo()->count() : 0;
+}
+
+std::string ComboGetItemText(const Dialog& dialog, int id, int index) {
+  const ControlWindow* c = Find(dialog, id);
+  if (!c || !c->Combo() || index < 0 || index >= c->Combo()->count()) return {};
+  return c->Combo()->itemText(index).toStdString();
+}
+
+int ComboGetCurSel(const Dialog& dialog, int id) {
+  const ControlWindow* c = Find(dialog, id);
+  return c && c->Combo() ? c->Combo()->currentIndex() : -1;
+}
+
+bool IsItemEnabled(const SystemMenu& menu, unsigned id) {
+  const auto& items = menu.Items();
+  const auto it =
+      std::find_if(items.begin(), items.end(), [id](const SystemMenu::Item& item) { return item.id == id; });
+  return it != items.end() && it->enabled;
+}
+
+int GetRangeMin(const Trackbar& trackbar) { return SliderOf(trackbar).minimum(); }
+int GetRangeMax(const Trackbar& trackbar) { return SliderOf(trackbar).maximum(); }
+int GetTicFreq(const Trackbar& trackbar) { return SliderOf(trackbar).tickInterval(); }
+
+int GetColumnCount(const ListView& list) { return ListOf(list).ListColumnCount(); }
+std::string GetColumnTitle(const ListView& list, int index) { return ListOf(list).ListColumnTitle(index); }
+int GetColumnWidth(const ListView& list, int index) { return ListOf(list).ListColumnWidth(index); }
+int GetItemCount(const ListView& list) { return ListOf(list).ListItemCount(); }
+std::string GetItemText(const ListView& list, int item, int subItem) {
+  return ListOf(list).ListItemText(item, subItem);
+}
+unsigned GetItemState(const ListView& list, int item, unsigned mask) {
+  return ListOf(list).ListItemState(item) & mask;
+}
+bool DeleteItem(ListView& list, int index) { return ListOf(list).ListDeleteItem(index); }
 
 }  // namespace platform

@@ -5,13 +5,17 @@
 // For tests and benchmarks only: the program does not link it.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "platform/controls.h"
 #include "platform/dialog.h"
 
 class QWidget;
 
 namespace platform {
+
+class ControlWindow;
 
 class DialogDriver {
  public:
@@ -48,8 +52,46 @@ class DialogDriver {
   void Maximize();
   void Restore();
 
+  // What the readers below need of the platform's private state.
+  static int TemplateIdOf(const Dialog& dialog) { return dialog.templateId_; }
+  static IconHandle IconOf(const Dialog& dialog, bool big) {
+    return big ? dialog.bigIcon_ : dialog.smallIcon_;
+  }
+  // Raises ComponentError(E_POINTER) when the wrapper is not attached.
+  static ControlWindow& ControlOf(const ControlWrapper& control) { return control.Window(); }
+
  private:
   Dialog& dialog_;
 };
+
+// Readers of what a dialog shows, for tests: the program itself never reads
+// these back. Controls that do not exist read as empty, 0 or -1.
+int TemplateId(const Dialog& dialog);
+// The window's title; the template's caption while there is no window.
+std::string Caption(const Dialog& dialog);
+IconHandle GetIcon(const Dialog& dialog, bool big);
+bool HasControl(const Dialog& dialog, int id);
+std::string GetControlText(const Dialog& dialog, int id);
+int FocusedControl(const Dialog& dialog);  // 0 when none of the dialog's numbered controls has focus
+WindowHandle ControlHandle(const Dialog& dialog, int id);
+int ComboGetCount(const Dialog& dialog, int id);
+std::string ComboGetItemText(const Dialog& dialog, int id, int index);
+int ComboGetCurSel(const Dialog& dialog, int id);         // -1: no selection
+bool IsItemEnabled(const SystemMenu& menu, unsigned id);  // false for an item that is not there
+
+// Readers of a trackbar and a list view; like the wrappers' own operations
+// they raise ComponentError: E_POINTER when not attached, E_NOINTERFACE for
+// another kind of control.
+int GetRangeMin(const Trackbar& trackbar);
+int GetRangeMax(const Trackbar& trackbar);
+int GetTicFreq(const Trackbar& trackbar);
+int GetColumnCount(const ListView& list);
+std::string GetColumnTitle(const ListView& list, int index);
+int GetColumnWidth(const ListView& list, int index);
+int GetItemCount(const ListView& list);
+std::string GetItemText(const ListView& list, int item, int subItem);
+unsigned GetItemState(const ListView& list, int item, unsigned mask);
+// Removes a row (later rows move up); false when there is none at index.
+bool DeleteItem(ListView& list, int index);
 
 }  // namespace platform

@@ -66,8 +66,8 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->ImageWidth(), 2048);
     EXPECT_EQ(view->ImageHeight(), 1088);
-    EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "10");
-    EXPECT_EQ(dlg.ComboGetCount(C::kIdc_TriggerMode), 3) << "Fake_1 has the input Line0";
+    EXPECT_EQ(GetControlText(dlg, C::kIdc_Exposure), "10");
+    EXPECT_EQ(ComboGetCount(dlg, C::kIdc_TriggerMode), 3) << "Fake_1 has the input Line0";
     EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->LastFrame()), 0) << "the first image";
 
     // Grab and free run bring new frames.
@@ -94,7 +94,7 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
 
     // Exposure in whole milliseconds.
     user.DragSlider(C::kIdc_ExposureSlider, 37);
-    EXPECT_EQ(dlg.GetControlText(C::kIdc_Exposure), "37");
+    EXPECT_EQ(GetControlText(dlg, C::kIdc_Exposure), "37");
     EXPECT_EQ(dlg.m_device->GetExposureTime(), 37000);
     // Fake_1 scales its pattern with the exposure; back to 10 ms, where it
     // draws the plain pattern. A frame that was being drawn when the exposure

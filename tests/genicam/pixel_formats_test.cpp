@@ -21,6 +21,19 @@ using genicam::FrameBytes;
 using genicam::ImageType;
 using genicam::ImageTypeOf;
 using genicam::PixelFormatInfo;
+using imaging::RowPath;
+
+// Both ways a frame can be converted, where this processor can run them.
+std::vector<RowPath> Paths() {
+  std::vector<RowPath> paths;
+  for (const RowPath path : {RowPath::kScalar, RowPath::kAvx2, RowPath::kBest})
+    if (imaging::RowPathAvailable(path)) paths.push_back(path);
+  return paths;
+}
+
+std::string Named(RowPath path) {
+  return path == RowPath::kScalar ? "scalar" : path == RowPath::kAvx2 ? "AVX2" : "best";
+}
 
 // The converted image as numbers: 8-bit samples as bytes, 16-bit ones as
 // native words; RGB as three numbers a pixel. The rows are written with two
@@ -32,14 +45,14 @@ struct Converted {
 };
 
 Converted Convert(const PixelFormatInfo& f, bool demosaic, const std::vector<std::uint8_t>& bytes,
-                  std::int32_t width, std::int32_t height) {
+                  std::int32_t width, std::int32_t height, RowPath path) {
   constexpr std::uint8_t kPad = 0xA5;
   Converted c;
   c.type = ImageTypeOf(f, demosaic);
   const std::size_t row = static_cast<std::size_t>(width) * components::BytesPerPixel(c.type.type);
   const std::size_t stride = row + 2;
   std::vector<std::uint8_t> out(stride * height, kPad);
-  ConvertFrame(f, demosaic, bytes.data(), width, height, out.data(), stride);
+  ConvertFrame(f, demosaic, bytes.data(), width, height, out.data(), stride, path);
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* r = out.data() + y * stride;
     if (c.type.type == PixelType::kGray16) {
@@ -232,15 +245,17 @@ const LayoutCase kLayouts[] = {
 };
 
 TEST(PixelFormatsTest, PublishedLayoutsGiveEachPixelItsValue) {
-  for (const LayoutCase& c : kLayouts) {
-    SCOPED_TRACE(c.why);
-    const PixelFormatInfo* f = FindPixelFormat(c.format);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(FrameBytes(*f, c.width, c.height), c.bytes.size());
-    const Converted got = Convert(*f, c.demosaic, c.bytes, c.width, c.height);
-    EXPECT_EQ(got.type, c.type);
-    EXPECT_EQ(got.samples, c.samples);
-    EXPECT_TRUE(got.padding_kept);
+  for (const RowPath path : Paths()) {
+    for (const LayoutCase& c : kLayouts) {
+      SCOPED_TRACE(std::string(c.why) + ", " + Named(path));
+      const PixelFormatInfo* f = FindPixelFormat(c.format);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(FrameBytes(*f, c.width, c.height), c.bytes.size());
+      const Converted got = Convert(*f, c.demosaic, c.bytes, c.width, c.height, path);
+      EXPECT_EQ(got.type, c.type);
+      EXPECT_EQ(got.samples, c.samples);
+      EXPECT_TRUE(got.padding_kept);
+    }
   }
 }
 
@@ -350,21 +365,24 @@ TEST(PixelFormatsTest, FlatColourStaysFlatUpToEveryEdgeInEachOrder) {
     const char* cell;  // the top-left 2 x 2 sites, row by row
   } orders[] = {{"BayerRG8", "RGGB"}, {"BayerGR8", "GRBG"}, {"BayerGB8", "GBRG"}, {"BayerBG8", "BGGR"}};
   const Rgb colours[] = {{200, 100, 30}, {0, 255, 0}, {17, 17, 250}};
-  // Even and odd sizes put every kind of site on every edge and corner.
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {{4, 4}, {5, 3}, {2, 2}, {7, 6}};
-  for (const auto& o : orders) {
-    for (const Rgb& colour : colours) {
-      for (const auto& [w, h] : sizes) {
-        SCOPED_TRACE(std::string(o.format) + " " + std::to_string(w) + " x " + std::to_string(h) +
-                     " colour " + std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," +
-                     std::to_string(colour[2]));
-        const Converted got =
-            Convert(*FindPixelFormat(o.format), true, FlatMosaic(o.cell, w, h, colour), w, h);
-        ASSERT_EQ(got.type, (ImageType{PixelType::kRgb8, 8}));
-        std::vector<std::uint32_t> want;
-        for (std::int32_t i = 0; i < w * h; ++i) want.insert(want.end(), colour.begin(), colour.end());
-        EXPECT_EQ(got.samples, want);
-        EXPECT_TRUE(got.padding_kept);
+  // Even and odd sizes put every kind of site on every edge and corner; the
+  // wide ones give the inner pixels' sixteen-at-a-time code whole rows.
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{4, 4}, {5, 3}, {2, 2}, {7, 6}, {41, 4}};
+  for (const RowPath path : Paths()) {
+    for (const auto& o : orders) {
+      for (const Rgb& colour : colours) {
+        for (const auto& [w, h] : sizes) {
+          SCOPED_TRACE(std::string(o.format) + " " + std::to_string(w) + " x " + std::to_string(h) +
+                       " colour " + std::to_string(colour[0]) + "," + std::to_string(colour[1]) + "," +
+                       std::to_string(colour[2]) + ", " + Named(path));
+          const Converted got =
+              Convert(*FindPixelFormat(o.format), true, FlatMosaic(o.cell, w, h, colour), w, h, path);
+          ASSERT_EQ(got.type, (ImageType{PixelType::kRgb8, 8}));
+          std::vector<std::uint32_t> want;
+          for (std::int32_t i = 0; i < w * h; ++i) want.insert(want.end(), colour.begin(), colour.end());
+          EXPECT_EQ(got.samples, want);
+          EXPECT_TRUE(got.padding_kept);
+        }
       }
     }
   }
@@ -451,16 +469,18 @@ const MosaicCase kMosaics[] = {
 };
 
 TEST(PixelFormatsTest, SmallMosaicsGiveTheExpectedColours) {
-  for (const MosaicCase& c : kMosaics) {
-    SCOPED_TRACE(c.why);
-    const PixelFormatInfo* f = FindPixelFormat(c.format);
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(FrameBytes(*f, c.width, c.height), c.bytes.size());
-    const Converted got = Convert(*f, true, c.bytes, c.width, c.height);
-    ASSERT_EQ(got.type, (ImageType{PixelType::kRgb8, 8}));
-    std::vector<std::uint32_t> want;
-    for (const Rgb& p : c.pixels) want.insert(want.end(), p.begin(), p.end());
-    EXPECT_EQ(got.samples, want);
+  for (const RowPath path : Paths()) {
+    for (const MosaicCase& c : kMosaics) {
+      SCOPED_TRACE(std::string(c.why) + ", " + Named(path));
+      const PixelFormatInfo* f = FindPixelFormat(c.format);
+      ASSERT_NE(f, nullptr);
+      ASSERT_EQ(FrameBytes(*f, c.width, c.height), c.bytes.size());
+      const Converted got = Convert(*f, true, c.bytes, c.width, c.height, path);
+      ASSERT_EQ(got.type, (ImageType{PixelType::kRgb8, 8}));
+      std::vector<std::uint32_t> want;
+      for (const Rgb& p : c.pixels) want.insert(want.end(), p.begin(), p.end());
+      EXPECT_EQ(got.samples, want);
+    }
   }
 }
 
@@ -472,15 +492,46 @@ TEST(PixelFormatsTest, NoisyMosaicsMatchThePlainRuleEverywhere) {
     const char* format;
     const char* cell;
   } orders[] = {{"BayerRG8", "RGGB"}, {"BayerGR8", "GRBG"}, {"BayerGB8", "GBRG"}, {"BayerBG8", "BGGR"}};
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {{8, 6}, {9, 7}, {3, 3}, {16, 2}, {1, 5}};
-  for (const auto& o : orders) {
-    for (const auto& [w, h] : sizes) {
-      SCOPED_TRACE(std::string(o.format) + " " + std::to_string(w) + " x " + std::to_string(h));
-      std::vector<std::uint8_t> m(static_cast<std::size_t>(w) * h);
-      for (std::uint8_t& v : m) v = static_cast<std::uint8_t>(random());
-      const std::vector<std::uint8_t> plain = genicamtest::PlainDemosaic(o.cell, m.data(), w, h);
-      EXPECT_EQ(Convert(*FindPixelFormat(o.format), true, m, w, h).samples,
-                std::vector<std::uint32_t>(plain.begin(), plain.end()));
+  // Up to 18 columns the inner pixels all take the one-at-a-time code; wider
+  // rows take sixteen at a time and the rest one at a time.
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{8, 6}, {9, 7},  {3, 3},  {16, 2},
+                                                         {1, 5}, {18, 3}, {19, 4}, {53, 5}};
+  for (const RowPath path : Paths()) {
+    for (const auto& o : orders) {
+      for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::string(o.format) + " " + std::to_string(w) + " x " + std::to_string(h) + ", " +
+                     Named(path));
+        std::vector<std::uint8_t> m(static_cast<std::size_t>(w) * h);
+        for (std::uint8_t& v : m) v = static_cast<std::uint8_t>(random());
+        const std::vector<std::uint8_t> plain = genicamtest::PlainDemosaic(o.cell, m.data(), w, h);
+        EXPECT_EQ(Convert(*FindPixelFormat(o.format), true, m, w, h, path).samples,
+                  std::vector<std::uint32_t>(plain.begin(), plain.end()));
+      }
+    }
+  }
+}
+
+// Random frames of odd sizes (rows that start and end inside a packed group,
+// widths around the sixteen-pixel steps) give the same image on every path.
+TEST(PixelFormatsTest, EveryPathGivesTheSameImageOfARandomFrame) {
+  std::mt19937 random(29);
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 3},  {15, 3}, {21, 5},
+                                                         {33, 4}, {67, 3}, {101, 7}};
+  for (const PixelFormatInfo& f : genicam::HandledPixelFormats()) {
+    for (const bool demosaic : {true, false}) {
+      for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::string(f.name) + (demosaic ? "" : " raw") + " " + std::to_string(w) + " x " +
+                     std::to_string(h));
+        std::vector<std::uint8_t> frame(FrameBytes(f, w, h));
+        for (std::uint8_t& v : frame) v = static_cast<std::uint8_t>(random());
+        const Converted scalar = Convert(f, demosaic, frame, w, h, RowPath::kScalar);
+        for (const RowPath path : Paths()) {
+          SCOPED_TRACE(Named(path));
+          const Converted got = Convert(f, demosaic, frame, w, h, path);
+          EXPECT_EQ(got.samples, scalar.samples);
+          EXPECT_TRUE(got.padding_kept);
+        }
+      }
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -17,11 +18,13 @@
 #include "genicam/genicam_errors.h"
 #include "genicam/pixel_formats.h"
 #include "genicam_test_util.h"
+#include "imaging/image_file.h"
 #include "imaging/instant_clock.h"
 #include "imaging/register.h"
 #include "imaging/video_device.h"
 #include "platform/status.h"
 #include "support/harness.h"
+#include "support/reason_text.h"
 
 namespace genicamtest {
 namespace {
@@ -453,6 +456,70 @@ TEST_F(ScriptedCamera, ChunkWindowsAreCutFromTheConvertedImageInEveryType) {
     };
     for (std::int32_t r = 0; r < 4; ++r) EXPECT_TRUE(rows_match(r, 32, 2 + r, 64)) << "window 0 row " << r;
     for (std::int32_t r = 0; r < 4; ++r) EXPECT_TRUE(rows_match(4 + r, 0, 4 + r, 96)) << "window 2 row " << r;
+  }
+}
+
+// The reason under a message's headline is Japanese like the headline, for
+// the simulated camera, the image file writer and the GenICam camera alike.
+TEST_F(ScriptedCamera, ReasonsOfFailuresAreInJapanese) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> reason;  // makes the failure, gives its text
+  };
+  const auto simulated = [this](const std::string& file) {
+    auto cam = platform::MakeComponent<imaging::VideoDevice>();
+    cam->SetVideoFile(platform::CountedString::FromText(files.Write("sim.ini", file)));
+    cam->raw_Open();
+    return cam;
+  };
+  const Case cases[] = {
+      {"a settings value beyond its limit",
+       [&] { return simulated("[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=9000\n")->LastErrorText(); }},
+      {"a settings line that is no key", [&] { return simulated("[Sensor]\nWidth\n")->LastErrorText(); }},
+      {"the simulated camera not open",
+       [] {
+         auto cam = platform::MakeComponent<imaging::VideoDevice>();
+         auto buffer = NewBuffer();
+         cam->raw_Grab(buffer.get());
+         return cam->LastErrorText();
+       }},
+      {"a save into a folder that is not there",
+       [this] {
+         auto file = platform::MakeComponent<imaging::ImageFile>();
+         auto cam = Open();
+         auto buffer = Marked(cam);
+         cam->Grab(buffer.get());
+         file->SetFileName(platform::CountedString::FromText(files.Path("missing/shot.bmp")));
+         file->raw_Save(buffer.get());
+         return std::string(file->GetErrorText());
+       }},
+      {"an exposure the GenICam camera cannot take",
+       [this] {
+         auto cam = Open();
+         cam->raw_SetExposureTime(1);
+         return cam->LastErrorText();
+       }},
+      {"a frame of another size",
+       [this] {
+         auto cam = Open();
+         auto buffer = Marked(cam);
+         s.frame_width = 10;
+         cam->raw_Grab(buffer.get());
+         return cam->LastErrorText();
+       }},
+      {"a [GenICam] value that cannot be used",
+       [this] {
+         auto cam = platform::MakeComponent<genicam::GenicamDevice>(&ConnectScripted);
+         cam->SetVideoFile(
+             platform::CountedString::FromText(files.Write("bad.ini", FakeSettings("", "TimeoutMs=soon\n"))));
+         cam->raw_Open();
+         return cam->LastErrorText();
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string reason = c.reason();
+    EXPECT_FALSE(reason.empty()) << c.what;
+    EXPECT_EQ(testsupport::AsciiOnlySentence(reason), "") << c.what << ": " << reason;
   }
 }
 

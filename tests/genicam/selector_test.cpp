@@ -46,7 +46,7 @@ TEST(VideoDeviceSelector, TheFileDecidesAtEachOpening) {
     device->SetVideoFile(platform::CountedString::FromText(testsupport::SampleFile("GenICam_Fake.ini")));
     EXPECT_TRUE(platform::Failed(device->raw_Open()));
     EXPECT_EQ(device->GetErrorCode(), genicam::kGenicamNotBuilt);
-    EXPECT_NE(device->GetErrorText().find("without GenICam"), std::string::npos);
+    EXPECT_NE(device->GetErrorText().find("GenICam カメラに対応せず"), std::string::npos);
   }
 
   // Back to the simulated camera; the GenICam connection goes with its device.

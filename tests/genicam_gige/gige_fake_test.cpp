@@ -681,8 +681,8 @@ TEST_F(GigeFake, TheTriggerListHoldsTheModesTheCameraHas) {
                                 "[GenICam]\nCamera=127.0.0.1\nTimeoutMs=300\n"));
   h.Start([&](CCaptureDlg& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened) << (h.ui.Messages().empty() ? "" : h.ui.MessageTexts().front());
-    ASSERT_EQ(dlg.ComboGetCount(CCaptureDlg::kIdc_TriggerMode), 2);
-    EXPECT_EQ(dlg.ComboGetItemText(CCaptureDlg::kIdc_TriggerMode, 1), "外部トリガ(Ext)");
+    ASSERT_EQ(ComboGetCount(dlg, CCaptureDlg::kIdc_TriggerMode), 2);
+    EXPECT_EQ(ComboGetItemText(dlg, CCaptureDlg::kIdc_TriggerMode, 1), "外部トリガ(Ext)");
     user.SelectComboItem(CCaptureDlg::kIdc_TriggerMode, 1);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
     auto* selector = dynamic_cast<genicam::VideoDeviceSelector*>(dlg.m_device.get());

@@ -334,11 +334,11 @@ TEST_F(ImageFileTest, ErrorCodeIsTheLatestFailure) {
   EXPECT_EQ(Code(file.get()), kFileNoFolder);
   EXPECT_TRUE(Failed(Save(file.get(), dir_.path(), image.get())));
   EXPECT_EQ(Code(file.get()), kFileIsFolder);
-  EXPECT_EQ(file->GetErrorText(), "the name is that of a folder");
+  EXPECT_EQ(file->GetErrorText(), "この名前はフォルダの名前です");
   // The latest failure, also after a success.
   EXPECT_TRUE(platform::Succeeded(Save(file.get(), dir_ / "a.bmp", image.get())));
   EXPECT_EQ(Code(file.get()), kFileIsFolder);
-  EXPECT_EQ(file->GetErrorText(), "the name is that of a folder");
+  EXPECT_EQ(file->GetErrorText(), "この名前はフォルダの名前です");
 }
 
 TEST_F(ImageFileTest, FailedWriteKeepsTheOldFileIntact) {

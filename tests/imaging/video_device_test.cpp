@@ -181,23 +181,23 @@ TEST_F(CameraTest, ErrorTextSaysWhyTheLatestCallFailed) {
        "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=100\n",
        none,
        kSettingsOutOfLimits,
-       {"line 4", "Width", "100", "32"}},
-      {"line that is no key", "[Sensor]\nWidth 2048\n", none, kSettingsSyntax, {"line 2"}},
+       {"4 行目", "Width", "100", "32"}},
+      {"line that is no key", "[Sensor]\nWidth 2048\n", none, kSettingsSyntax, {"2 行目"}},
       {"value in another code page",
        "[CameraInfo]\nModel=\x83J\x83\x81\x83\x89\n[Sensor]\nHeight=x\x82\xA0\n",
        none,
        kSettingsBadValue,
-       {"line 4", "Height", "x??"}},
+       {"4 行目", "Height", "x??"}},
       {"window outside the sensor",
        "",
        [this](VideoDevice* cam) { cam->raw_SetWoiWindow(0, Rect(0, 60, 63, 65).get(), 17); },
        kDeviceWindowOutside,
-       {"outside the sensor"}},
+       {"センサーの外"}},
       {"missing result",
        "",
        [](VideoDevice* cam) { cam->raw_GetTriggerSourceCount(nullptr); },
        kDeviceNullArgument,
-       {"result"}},
+       {"結果"}},
   };
   for (const Case& c : cases) {
     Ref<VideoDevice> cam;
@@ -651,7 +651,7 @@ TEST_F(CameraTest, WindowsThatAddUpToMoreThanAChunkImageAreRefused) {
   EXPECT_TRUE(Failed(cam->raw_EnableWoiWindow(2, 1, components::kWoiEnableAtOnce)));
   EXPECT_EQ(Code(cam.get()), kDeviceChunkTooLarge);
   EXPECT_EQ(cam->LastErrorText(),
-            "the enabled windows add up to 20480 rows; a CHUNK image holds at most 16384");
+            "有効なウィンドウが合わせて 20480 行あります。CHUNK 画像は 16384 行までです");
   EXPECT_EQ(cam->GetWoiWindowEnable(2), 0);
   // A window that is off may be anything on the sensor; an enabled one may
   // grow as far as the image holds, and no further.

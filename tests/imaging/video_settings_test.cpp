@@ -8,6 +8,7 @@
 
 #include "imaging_test_util.h"
 #include "support/fifo_swap.h"
+#include "support/reason_text.h"
 
 namespace imaging {
 namespace {
@@ -193,6 +194,7 @@ TEST(VideoSettings, BadContentFailsWithItsNumber) {
     EXPECT_EQ(r.error, c.error) << c.what << ": " << r.message;
     if (!r.ok()) {
       EXPECT_FALSE(r.message.empty()) << c.what;
+      EXPECT_EQ(testsupport::AsciiOnlySentence(r.message), "") << c.what << ": " << r.message;
     }
     EXPECT_LT(r.message.size(), 200u) << c.what;
   }
@@ -200,16 +202,16 @@ TEST(VideoSettings, BadContentFailsWithItsNumber) {
 
 TEST(VideoSettings, MessageNamesTheLineAndKey) {
   const SettingsResult r = ParseVideoSettings("[Sensor]\n\nWidth=2050\n");
-  EXPECT_EQ(r.message, "line 3: [Sensor] Width: 2050 is not a multiple of 32");
+  EXPECT_EQ(r.message, "3 行目: [Sensor] Width: 2050 は 32 の倍数ではありません");
   // CR LF is one line end, a lone CR another.
   EXPECT_EQ(ParseVideoSettings("[Sensor]\r\n\rWidth=2050\n").message,
-            "line 3: [Sensor] Width: 2050 is not a multiple of 32");
+            "3 行目: [Sensor] Width: 2050 は 32 の倍数ではありません");
   // A number too large for 64 bits is still a number: the limits are named.
   EXPECT_EQ(ParseVideoSettings("[Sensor]\nHeight=+18446744073709551616\n").message,
-            "line 2: [Sensor] Height: \"+18446744073709551616\" is outside 2 to 8192");
-  EXPECT_EQ(
-      ParseVideoSettings("[Sensor]\nWidth=64\n[Woi]\n[sensor]\nHeight=4\n").message,
-      "line 5: [Sensor] Height: in a second [Sensor] section; the first, at line 1, is the one that counts");
+            "2 行目: [Sensor] Height: \"+18446744073709551616\" は 2 から 8192 の範囲外です");
+  EXPECT_EQ(ParseVideoSettings("[Sensor]\nWidth=64\n[Woi]\n[sensor]\nHeight=4\n").message,
+            "5 行目: [Sensor] Height: 2 つ目の [Sensor] セクションにあります。有効なのは 1 "
+            "行目の最初のセクションです");
 }
 
 TEST(VideoSettings, RepeatedSectionsWithoutKnownKeysAndLoneCrLinesAreFine) {
@@ -231,10 +233,10 @@ TEST(VideoSettings, FileOfManyShortSectionsIsReadWhole) {
   const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
   text += "[sensor]\nHeight=4\n";
   ASSERT_LE(text.size(), kMaxSettingsBytes);
-  EXPECT_EQ(
-      ParseVideoSettings(text).message,
-      "line " + std::to_string(lines + 2) +
-          ": [Sensor] Height: in a second [Sensor] section; the first, at line 1, is the one that counts");
+  EXPECT_EQ(ParseVideoSettings(text).message,
+            std::to_string(lines + 2) +
+                " 行目: [Sensor] Height: 2 つ目の [Sensor] セクションにあります。有効なのは 1 "
+                "行目の最初のセクションです");
 }
 
 TEST(VideoSettings, HighBytesInCommentsAndUnknownValuesAreText) {

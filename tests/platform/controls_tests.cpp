@@ -74,24 +74,24 @@ TEST_F(DialogTest, CheckBoxesToggleThemselvesAndDisabledButtonsIgnoreClicks) {
 TEST_F(DialogTest, DropDownListStartsWithoutSelectionAndReportsOnlyTheUsersChoice) {
   TestDialog dlg;
   Run(dlg, [](TestDialog& d, DialogDriver& user) {
-    EXPECT_EQ(d.ComboGetCurSel(kIdCombo), -1);
+    EXPECT_EQ(ComboGetCurSel(d, kIdCombo), -1);
     EXPECT_EQ(d.ComboAddString(kIdCombo, "ノーマル"), 0);
     EXPECT_EQ(d.ComboAddString(kIdCombo, "内部トリガ(SW)"), 1);
-    EXPECT_EQ(d.ComboGetCurSel(kIdCombo), -1);
-    EXPECT_EQ(d.ComboGetCount(kIdCombo), 2);
-    EXPECT_EQ(d.ComboGetItemText(kIdCombo, 1), "内部トリガ(SW)");
+    EXPECT_EQ(ComboGetCurSel(d, kIdCombo), -1);
+    EXPECT_EQ(ComboGetCount(d, kIdCombo), 2);
+    EXPECT_EQ(ComboGetItemText(d, kIdCombo, 1), "内部トリガ(SW)");
     for (int bad : {5, -1, 2}) {
       d.ComboSetCurSel(kIdCombo, 0);
       d.ComboSetCurSel(kIdCombo, bad);
-      EXPECT_EQ(d.ComboGetCurSel(kIdCombo), -1) << bad;
+      EXPECT_EQ(ComboGetCurSel(d, kIdCombo), -1) << bad;
     }
     d.ComboSetCurSel(kIdCombo, 1);
     EXPECT_TRUE(d.Of(Msg::Command).empty());
     user.SelectComboItem(kIdCombo, 0);
-    EXPECT_EQ(d.ComboGetCurSel(kIdCombo), 0);
+    EXPECT_EQ(ComboGetCurSel(d, kIdCombo), 0);
     d.ComboResetContent(kIdCombo);
-    EXPECT_EQ(d.ComboGetCount(kIdCombo), 0);
-    EXPECT_EQ(d.ComboGetCurSel(kIdCombo), -1);
+    EXPECT_EQ(ComboGetCount(d, kIdCombo), 0);
+    EXPECT_EQ(ComboGetCurSel(d, kIdCombo), -1);
   });
   const auto commands = dlg.BeforeClose(Msg::Command);
   ASSERT_EQ(commands.size(), 1u);
@@ -114,24 +114,24 @@ TEST_F(DialogTest, EditsAndStaticsShowTheirTextAsTheStylesSay) {
 
     const std::string text = "【一】\r\n本文\r\n\r\n【二】\r\n終わり";
     d.SetControlText(kIdTerms, text);
-    EXPECT_EQ(d.GetControlText(kIdTerms), text);
+    EXPECT_EQ(GetControlText(d, kIdTerms), text);
     EXPECT_EQ(terms->toPlainText().count(QLatin1Char('\n')), 4);
 
     // "&" marks an access key unless the static says otherwise; "&&" is one "&".
     EXPECT_EQ(qobject_cast<QLabel*>(user.Widget(kIdGroupEnd))->text(), QStringLiteral("A&B C"));
-    EXPECT_EQ(d.GetControlText(kIdGroupEnd), "A&&B &C");
+    EXPECT_EQ(GetControlText(d, kIdGroupEnd), "A&&B &C");
     bool sawNoPrefix = false;
     for (QLabel* l : user.Window()->findChildren<QLabel*>())
       sawNoPrefix |= l->text() == QStringLiteral("A&&B");
     EXPECT_TRUE(sawNoPrefix);
 
     d.FocusControl(kIdNumber);
-    EXPECT_EQ(d.FocusedControl(), kIdNumber);
+    EXPECT_EQ(FocusedControl(d), kIdNumber);
     d.SetControlText(kIdNumber, "123");
     d.SelectAllText(kIdNumber);
     EXPECT_EQ(number->selectedText(), QStringLiteral("123"));
-    EXPECT_FALSE(d.HasControl(999));
-    EXPECT_EQ(d.GetControlText(999), "");
+    EXPECT_FALSE(HasControl(d, 999));
+    EXPECT_EQ(GetControlText(d, 999), "");
   });
 }
 
@@ -160,9 +160,9 @@ TEST_F(DialogTest, TrackbarKeepsItsPositionInsideItsRange) {
   Run(dlg, [](TestDialog& d, DialogDriver&) {
     d.slider.SetRange(1, 250, false);
     d.slider.SetTicFreq(10);
-    EXPECT_EQ(d.slider.GetRangeMin(), 1);
-    EXPECT_EQ(d.slider.GetRangeMax(), 250);
-    EXPECT_EQ(d.slider.GetTicFreq(), 10);
+    EXPECT_EQ(GetRangeMin(d.slider), 1);
+    EXPECT_EQ(GetRangeMax(d.slider), 250);
+    EXPECT_EQ(GetTicFreq(d.slider), 10);
     struct Case {
       int set, pos;
     } cases[] = {{5, 5}, {0, 1}, {-3, 1}, {250, 250}, {251, 250}, {1000, 250}, {1, 1}};
@@ -181,7 +181,7 @@ TEST_F(DialogTest, DraggingTheTrackbarNotifiesEachPositionThenTheRelease) {
   TestDialog dlg;
   platform::WindowHandle handle = nullptr;
   Run(dlg, [&](TestDialog& d, DialogDriver& user) {
-    handle = d.ControlHandle(kIdSlider);
+    handle = ControlHandle(d, kIdSlider);
     d.slider.SetRange(1, 250, false);
     d.slider.SetPos(5);
     user.DragSlider(kIdSlider, 9);
@@ -261,10 +261,10 @@ constexpr unsigned kImage = platform::kLvisStateImageMask;
 
 TEST_F(ListViewTest, ColumnsKeepTheirTitlesAndWidths) {
   WithList([](TestDialog& d, DialogDriver&) {
-    EXPECT_EQ(d.list.GetColumnCount(), 6);
-    EXPECT_EQ(d.list.GetColumnTitle(5), "Enable");
-    EXPECT_EQ(d.list.GetColumnWidth(0), 40);
-    EXPECT_EQ(d.list.GetColumnWidth(5), 55);
+    EXPECT_EQ(GetColumnCount(d.list), 6);
+    EXPECT_EQ(GetColumnTitle(d.list, 5), "Enable");
+    EXPECT_EQ(GetColumnWidth(d.list, 0), 40);
+    EXPECT_EQ(GetColumnWidth(d.list, 5), 55);
     EXPECT_EQ(d.list.InsertColumn(99, "last", platform::kLvcfmtRight, 20), 6);
     EXPECT_EQ(d.list.InsertColumn(-1, "bad", platform::kLvcfmtLeft, 20), -1);
     EXPECT_EQ(d.list.GetExtendedStyle(), platform::kLvsExCheckBoxes | platform::kLvsExFullRowSelect);
@@ -282,33 +282,33 @@ TEST_F(ListViewTest, InsertingARowMovesTheLaterRowsDown) {
     EXPECT_EQ(d.list.InsertItem(50, "end"), 4);  // past the end: appended
     EXPECT_EQ(d.list.InsertItem(-1, "bad"), -1);
     std::vector<std::string> first, last;
-    for (int i = 0; i < d.list.GetItemCount(); ++i) {
-      first.push_back(d.list.GetItemText(i, 0));
-      last.push_back(d.list.GetItemText(i, 5));
+    for (int i = 0; i < GetItemCount(d.list); ++i) {
+      first.push_back(GetItemText(d.list, i, 0));
+      last.push_back(GetItemText(d.list, i, 5));
     }
     EXPECT_EQ(first, (std::vector<std::string>{"new", "0", "1", "2", "end"}));
     EXPECT_EQ(last, (std::vector<std::string>{"", "row0", "row1", "row2", ""}));
     EXPECT_TRUE(d.list.GetCheck(2));  // the checked row moved with its box
     EXPECT_FALSE(d.list.GetCheck(1));
     EXPECT_FALSE(d.list.GetCheck(99));
-    EXPECT_TRUE(d.list.DeleteItem(0));
-    EXPECT_EQ(d.list.GetItemText(0, 0), "0");
-    EXPECT_FALSE(d.list.DeleteItem(99));
+    EXPECT_TRUE(DeleteItem(d.list, 0));
+    EXPECT_EQ(GetItemText(d.list, 0, 0), "0");
+    EXPECT_FALSE(DeleteItem(d.list, 99));
     EXPECT_TRUE(d.list.DeleteAllItems());
-    EXPECT_EQ(d.list.GetItemCount(), 0);
+    EXPECT_EQ(GetItemCount(d.list), 0);
   });
 }
 
 TEST_F(ListViewTest, CheckBoxesAreStateImagesOneClearTwoSet) {
   WithList([](TestDialog& d, DialogDriver& user) {
     d.list.InsertItem(0, "0");
-    EXPECT_EQ(d.list.GetItemState(0, kImage), StateImage(1));
+    EXPECT_EQ(GetItemState(d.list, 0, kImage), StateImage(1));
     EXPECT_FALSE(d.list.GetCheck(0));
     d.list.SetCheck(0, true);
-    EXPECT_EQ(d.list.GetItemState(0, kImage), StateImage(2));
+    EXPECT_EQ(GetItemState(d.list, 0, kImage), StateImage(2));
     EXPECT_TRUE(d.list.GetCheck(0));
     user.ClickListCheckBox(kIdList, 0);
-    EXPECT_EQ(d.list.GetItemState(0, kImage), StateImage(1));
+    EXPECT_EQ(GetItemState(d.list, 0, kImage), StateImage(1));
     d.list.SetItemState(0, StateImage(2), kImage);
     EXPECT_TRUE(d.list.GetCheck(0));
     EXPECT_EQ(qobject_cast<QTreeWidget*>(user.Widget(kIdList))->topLevelItem(0)->checkState(0), Qt::Checked);
@@ -351,10 +351,10 @@ TEST_F(ListViewTest, SelectingARowNotifiesSelectionAndFocus) {
     d.list.InsertItem(1, "1");
     d.seen.clear();
     user.ClickListRow(kIdList, 1);
-    EXPECT_EQ(d.list.GetItemState(1, platform::kLvisSelected | platform::kLvisFocused),
+    EXPECT_EQ(GetItemState(d.list, 1, platform::kLvisSelected | platform::kLvisFocused),
               platform::kLvisSelected | platform::kLvisFocused);
     user.ClickListRow(kIdList, 0);
-    EXPECT_EQ(d.list.GetItemState(1, platform::kLvisSelected), 0u);
+    EXPECT_EQ(GetItemState(d.list, 1, platform::kLvisSelected), 0u);
   });
   const auto notes = Notes();
   ASSERT_FALSE(notes.empty());
@@ -381,7 +381,7 @@ TEST_F(ListViewTest, AHandlerMayChangeTheListInsideANotification) {
     d.list.InsertItem(0, "0");
     d.list.InsertItem(1, "1");
     user.ClickListCheckBox(kIdList, 0);
-    EXPECT_EQ(d.list.GetItemText(0, 5), "Enable");
+    EXPECT_EQ(GetItemText(d.list, 0, 5), "Enable");
     EXPECT_TRUE(d.list.GetCheck(1));
   });
   // Each change once: two inserts, the click, the text, the check of row 1.
@@ -400,7 +400,7 @@ TEST_F(ListViewTest, TheSpaceBarTogglesTheFocusedRowsBoxFromAnyColumn) {
           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
       user.PressKey(platform::kKeySpace, kIdList);
       EXPECT_TRUE(d.list.GetCheck(row)) << row;
-      EXPECT_EQ(d.list.GetItemState(row, kImage), StateImage(2)) << row;
+      EXPECT_EQ(GetItemState(d.list, row, kImage), StateImage(2)) << row;
       user.PressKey(platform::kKeySpace, kIdList);
       EXPECT_FALSE(d.list.GetCheck(row)) << row;
     }
@@ -437,7 +437,7 @@ TEST_F(DialogTest, WrappersRaiseUntilAttachedAndForgetTheirControlWithTheWindow)
   Run(dlg, [](TestDialog& d, DialogDriver&) {
     EXPECT_TRUE(d.slider.IsAttached());
     EXPECT_EQ(d.slider.Id(), kIdSlider);
-    EXPECT_EQ(d.slider.Handle(), d.ControlHandle(kIdSlider));
+    EXPECT_EQ(d.slider.Handle(), ControlHandle(d, kIdSlider));
   });
   EXPECT_FALSE(dlg.slider.IsAttached());
   EXPECT_FALSE(dlg.list.IsAttached());

@@ -45,7 +45,7 @@ TEST_F(DialogTest, ReadingTheNumberFieldAcceptsWholeDecimalNumbersWithBlanksArou
       d.FocusControl(platform::kIdOk);
       user.SetEditText(kIdNumber, c.text);
       read = d.ReadControls();
-      focused = d.FocusedControl();
+      focused = FocusedControl(d);
       selected = qobject_cast<QLineEdit*>(user.Widget(kIdNumber))->selectedText();
     });
     EXPECT_EQ(read, c.ok) << c.text;
@@ -148,9 +148,9 @@ TEST_F(DialogTest, WritingShowsValuesUnvalidatedAndResetsCheckStatesOutsideTheir
       d.check = c.check;
       d.combo = c.combo;
       d.WriteControls();
-      EXPECT_EQ(d.GetControlText(kIdNumber), c.shown);
+      EXPECT_EQ(GetControlText(d, kIdNumber), c.shown);
       EXPECT_EQ(d.check, c.checkAfter) << c.check;
-      EXPECT_EQ(d.ComboGetCurSel(kIdCombo), c.comboSel) << c.combo;
+      EXPECT_EQ(ComboGetCurSel(d, kIdCombo), c.comboSel) << c.combo;
       d.number = 5;
       d.SetControlText(kIdNumber, "5");
       ASSERT_TRUE(d.ReadControls());
@@ -167,15 +167,15 @@ TEST_F(DialogTest, InitialisationWritesTheMembersAndAttachesTheWrappersOnce) {
   dlg.radio = 1;
   dlg.pushLike = 1;
   Run(dlg, [](TestDialog& d, DialogDriver&) {
-    EXPECT_EQ(d.GetControlText(kIdNumber), "77");
-    EXPECT_EQ(d.GetControlText(kIdReadOnly), "text");
+    EXPECT_EQ(GetControlText(d, kIdNumber), "77");
+    EXPECT_EQ(GetControlText(d, kIdReadOnly), "text");
     EXPECT_TRUE(d.IsButtonChecked(kIdRadioB));
     EXPECT_TRUE(d.IsButtonChecked(kIdPushLike));
-    EXPECT_EQ(d.ComboGetCurSel(kIdCombo), -1);
+    EXPECT_EQ(ComboGetCurSel(d, kIdCombo), -1);
     const platform::WindowHandle before = d.slider.Handle();
     d.WriteControls();
     EXPECT_EQ(d.slider.Handle(), before);
-    EXPECT_EQ(d.slider.Handle(), d.ControlHandle(kIdSlider));
+    EXPECT_EQ(d.slider.Handle(), ControlHandle(d, kIdSlider));
   });
 }
 

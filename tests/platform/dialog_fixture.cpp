@@ -88,7 +88,7 @@ DialogTest::DialogTest() {
 DialogTest::~DialogTest() = default;
 
 int DialogTest::Run(TestDialog& dlg, std::function<void(TestDialog&, platform::DialogDriver&)> body) {
-  ui.OnModal(dlg.TemplateId(), [body](platform::Dialog& d) {
+  ui.OnModal(TemplateId(dlg), [body](platform::Dialog& d) {
     auto& t = static_cast<TestDialog&>(d);
     platform::DialogDriver driver(t);
     if (body) body(t, driver);

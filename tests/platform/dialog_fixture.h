@@ -142,7 +142,7 @@ class TestDialog : public platform::Dialog {
   }
 
  private:
-  int templateId() const { return TemplateId(); }
+  int templateId() const { return TemplateId(*this); }
 };
 
 // The object of the hosted test control: it raises the events the test asks for.

@@ -29,7 +29,7 @@ TEST_F(DialogTest, WindowAndControlsFollowTheTemplateInDialogUnits) {
   TestDialog dlg;
   Run(dlg, [](TestDialog& d, DialogDriver&) {
     const platform::BaseUnits u = platform::MeasureBaseUnits("ＭＳ Ｐゴシック", 9);
-    EXPECT_EQ(d.Caption(), "テスト ダイアログ");
+    EXPECT_EQ(Caption(d), "テスト ダイアログ");
     EXPECT_EQ(d.ClientWidth(), platform::DluToPixelX(300, u));
     EXPECT_EQ(d.ClientHeight(), platform::DluToPixelY(200, u));
     struct Case {
@@ -94,7 +94,7 @@ TEST(DluConversion, UsesTheBaseUnitsOverFourAndEight) {
 TEST_F(DialogTest, TabOrderIsTemplateOrderOfTheTabStopsAndFocusStartsOnTheFirst) {
   TestDialog dlg;
   Run(dlg, [](TestDialog& d, DialogDriver& user) {
-    EXPECT_EQ(d.FocusedControl(), platform::kIdOk);
+    EXPECT_EQ(FocusedControl(d), platform::kIdOk);
     std::vector<int> order;
     QWidget* start = user.Widget(platform::kIdOk);
     QWidget* w = start;
@@ -111,7 +111,7 @@ TEST_F(DialogTest, TabOrderIsTemplateOrderOfTheTabStopsAndFocusStartsOnTheFirst)
     // Radio buttons without a tab stop and the disabled button are skipped.
     EXPECT_EQ(order, (std::vector<int>{1, 2, 10, 11, 12, 22, 30, 31, 40, 50, 60, 70}));
     user.PressKey(platform::kKeyTab, kIdNumber);
-    EXPECT_EQ(d.FocusedControl(), kIdReadOnly);
+    EXPECT_EQ(FocusedControl(d), kIdReadOnly);
   });
 }
 
@@ -282,7 +282,7 @@ TEST_F(DialogTest, DestroyArrivesWhileTheControlsStillExist) {
   bool hadControls = false;
   dlg.onMessage = [&](const platform::Message& m, std::intptr_t&) {
     if (m.msg == Msg::Destroy)
-      hadControls = dlg.HasWindow() && dlg.HasControl(kIdNumber) && dlg.GetControlText(kIdNumber) == "5";
+      hadControls = dlg.HasWindow() && HasControl(dlg, kIdNumber) && GetControlText(dlg, kIdNumber) == "5";
     return false;
   };
   Run(dlg, nullptr);
@@ -530,8 +530,8 @@ TEST_F(DialogTest, PaintHandlersDrawTheIconIntoTheWindow) {
     EXPECT_EQ(QColor(shot.pixel(12, d.ClientHeight() - 5)), QColor(Qt::red));
     EXPECT_NE(QColor(shot.pixel(5, 5)), QColor(Qt::red));
     d.SetIcon(platform::LoadIconResource(9900), true);
-    EXPECT_EQ(d.GetIcon(true), platform::LoadIconResource(9900));
-    EXPECT_EQ(d.GetIcon(false), nullptr);
+    EXPECT_EQ(GetIcon(d, true), platform::LoadIconResource(9900));
+    EXPECT_EQ(GetIcon(d, false), nullptr);
     EXPECT_FALSE(user.Window()->windowIcon().isNull());
     EXPECT_EQ(d.SendMessage(platform::Message{Msg::QueryDragIcon}),
               reinterpret_cast<std::intptr_t>(platform::LoadIconResource(9900)));

@@ -14,7 +14,7 @@ int OwnerTemplate(platform::Dialog* owner) {
   if (owner == nullptr) {
     if (platform::Application* app = platform::Application::Current()) owner = app->MainDialog();
   }
-  return owner != nullptr ? owner->TemplateId() : 0;
+  return owner != nullptr ? TemplateId(*owner) : 0;
 }
 
 template <typename T>
@@ -73,7 +73,7 @@ std::optional<std::string> ScriptedUi::SaveFileName(platform::Dialog* owner,
 }
 
 void ScriptedUi::RunModalLoop(platform::Dialog& dialog) {
-  const int id = dialog.TemplateId();
+  const int id = TemplateId(dialog);
   modalRuns_.push_back(id);
   Log("RunModal(" + std::to_string(id) + ")");
 

@@ -185,7 +185,7 @@ TEST_F(WoiTest, EventsOfOtherGraphicsTouchNoWindow) {
       world.view.RaiseEvent(components::kEventGraphicChanged, id);
     }
     EXPECT_TRUE(Since(mark, {"GetGraphicRect", "SetGraphicRect", "SetTextGraphic"}).empty());
-    EXPECT_EQ(dlg().m_woiList.GetItemCount(), 16);
+    EXPECT_EQ(GetItemCount(dlg().m_woiList), 16);
     EXPECT_EQ(Row(15), row15);
     EXPECT_EQ(dlg().m_edited, std::vector<std::int32_t>(16, 0));
     EXPECT_TRUE(ui.Messages().empty());

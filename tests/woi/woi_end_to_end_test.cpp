@@ -38,8 +38,8 @@ Edges CameraWindow(C& dlg, int n) {
 }
 
 std::array<std::string, 4> ListEdges(C& dlg, int n) {
-  return {dlg.m_woiList.GetItemText(n, 1), dlg.m_woiList.GetItemText(n, 2), dlg.m_woiList.GetItemText(n, 3),
-          dlg.m_woiList.GetItemText(n, 4)};
+  return {GetItemText(dlg.m_woiList, n, 1), GetItemText(dlg.m_woiList, n, 2),
+          GetItemText(dlg.m_woiList, n, 3), GetItemText(dlg.m_woiList, n, 4)};
 }
 
 class WoiEndToEnd : public ::testing::Test {
@@ -92,11 +92,11 @@ TEST_F(WoiEndToEnd, DragAWindowWriteItAndReadOutTheEnabledWindows) {
   StartStandard([&](C& dlg, platform::DialogDriver& user) {
     auto* view = dynamic_cast<imaging::ImageViewWidget*>(user.Widget(C::kIdc_View));
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(dlg.m_woiList.GetItemCount(), 16);
+    ASSERT_EQ(GetItemCount(dlg.m_woiList), 16);
     EXPECT_EQ(view->GraphicCount(), 32u);
     EXPECT_EQ(ListEdges(dlg, 0), (std::array<std::string, 4>{"64", "64", "639", "191"}));
-    EXPECT_EQ(dlg.m_woiList.GetItemText(0, 5), "Enable");
-    EXPECT_EQ(dlg.m_woiList.GetItemText(5, 5), "Disable");
+    EXPECT_EQ(GetItemText(dlg.m_woiList, 0, 5), "Enable");
+    EXPECT_EQ(GetItemText(dlg.m_woiList, 5, 5), "Disable");
 
     user.Click(C::kIdc_WoiEdit);
     ASSERT_TRUE(view->EditMode());
@@ -113,7 +113,7 @@ TEST_F(WoiEndToEnd, DragAWindowWriteItAndReadOutTheEnabledWindows) {
 
     // Window 5 switched on from its row.
     user.ClickListCheckBox(C::kIdc_WoiList, 5);
-    EXPECT_EQ(dlg.m_woiList.GetItemText(5, 5), "Enable");
+    EXPECT_EQ(GetItemText(dlg.m_woiList, 5, 5), "Enable");
     EXPECT_EQ(view->SelectedId(), dlg.m_graphicIds[5]);
 
     user.Click(C::kIdc_WoiEdit);
@@ -178,7 +178,7 @@ TEST_F(WoiEndToEnd, ReopeningKeepsChunkReadOutAndAFileWithoutWoiRemovesTheWindow
     EXPECT_FALSE(dlg.IsButtonChecked(C::kIdc_WoiChunk));
     EXPECT_EQ(dlg.m_nWoiMode, 0);
     EXPECT_EQ(view->GraphicCount(), 0u);
-    EXPECT_EQ(dlg.m_woiList.GetItemCount(), 0);
+    EXPECT_EQ(GetItemCount(dlg.m_woiList), 0);
     EXPECT_TRUE(view->LayerVisible(1));
     user.Click(C::kIdc_Grab);
     EXPECT_EQ(view->ImageWidth(), Camera(dlg)->Settings().width);
@@ -228,7 +228,7 @@ TEST_F(WoiEndToEnd, WindowsSwitchedDuringChunkFreeRunAndNoWindowLeft) {
     }
     EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
     EXPECT_EQ(Camera(dlg)->WoiMode(), 0);
-    EXPECT_EQ(dlg.GetControlText(C::kIdc_Busy), "");
+    EXPECT_EQ(GetControlText(dlg, C::kIdc_Busy), "");
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
     EXPECT_EQ(dlg.m_bFreeRun, 1);
     EXPECT_EQ(view->ImageHeight(), 1088);
@@ -327,7 +327,7 @@ TEST_F(WoiEndToEnd, NoCameraLeavesNoCameraActions) {
       const std::string what = answer ? "path \"" + *answer + "\"" : "dialog closed";
       user.Click(C::kIdc_WoiChunk);
       user.Click(C::kIdc_Grab);
-      ASSERT_NE(dlg.GetControlText(C::kIdc_Time), "");
+      ASSERT_NE(GetControlText(dlg, C::kIdc_Time), "");
       user.Click(C::kIdc_Freerun);
       h.AnswerVideoFile(answer);
       user.Click(C::kIdc_Reselect);
@@ -338,13 +338,13 @@ TEST_F(WoiEndToEnd, NoCameraLeavesNoCameraActions) {
       }
       EXPECT_EQ(dlg.m_bFreeRun, 0) << what;
       EXPECT_FALSE(dlg.HasTimer(C::kFreeRunTimer)) << what;
-      EXPECT_EQ(dlg.GetControlText(C::kIdc_Freerun), "Freerun") << what;
-      EXPECT_EQ(dlg.GetControlText(C::kIdc_Time), "") << what << ": the time of the camera that is gone";
+      EXPECT_EQ(GetControlText(dlg, C::kIdc_Freerun), "Freerun") << what;
+      EXPECT_EQ(GetControlText(dlg, C::kIdc_Time), "") << what << ": the time of the camera that is gone";
 
       h.AnswerVideoFile(testsupport::SampleFile("ZC9_Standard.ini"));
       user.Click(C::kIdc_Reselect);
       ASSERT_TRUE(dlg.m_bOpened);
-      EXPECT_EQ(dlg.GetControlText(C::kIdc_Time), "");
+      EXPECT_EQ(GetControlText(dlg, C::kIdc_Time), "");
       for (int id : {C::kIdc_Grab, C::kIdc_Freerun, C::kIdc_WoiNormal, C::kIdc_WoiChunk, C::kIdc_WoiEdit}) {
         EXPECT_TRUE(dlg.IsControlEnabled(id)) << what << ": control " << id << " after the next opening";
       }

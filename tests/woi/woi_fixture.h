@@ -30,12 +30,12 @@ class WoiTest : public captest::CaptureTest {
   // The texts of list row n, columns 0 to 5.
   std::vector<std::string> Row(int n) const {
     std::vector<std::string> texts;
-    for (int c = 0; c < 6; ++c) texts.push_back(dlg().m_woiList.GetItemText(n, c));
+    for (int c = 0; c < 6; ++c) texts.push_back(GetItemText(dlg().m_woiList, n, c));
     return texts;
   }
   std::vector<std::string> Edges(int n) const {
     std::vector<std::string> texts;
-    for (int c = 1; c <= 4; ++c) texts.push_back(dlg().m_woiList.GetItemText(n, c));
+    for (int c = 1; c <= 4; ++c) texts.push_back(GetItemText(dlg().m_woiList, n, c));
     return texts;
   }
   const testsupport::FakeImageView::Graphic& RectOf(int n) const {

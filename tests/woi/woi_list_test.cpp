@@ -32,7 +32,7 @@ TEST_F(WoiTest, LoadReadsEachWindowThenAddsItsRectangleLabelAndRow) {
     }
     EXPECT_EQ(calls, expected);
 
-    ASSERT_EQ(dlg().m_woiList.GetItemCount(), 16);
+    ASSERT_EQ(GetItemCount(dlg().m_woiList), 16);
     EXPECT_EQ(Row(2), (std::vector<std::string>{"2", "32", "10", "95", "11", "Disable"}));
     for (int n = 0; n < 16; ++n) {
       EXPECT_EQ(RectOf(n).rect, world.device.windows[n]) << n;
@@ -118,7 +118,7 @@ TEST_F(WoiTest, ASecondLoadReplacesTheRowsAndGraphicsOfTheFirst) {
       removed.push_back("RemoveGraphic(" + std::to_string(firstLabels[n]) + ")");
     }
     EXPECT_EQ(Since(mark, {"RemoveGraphic"}), removed);
-    EXPECT_EQ(dlg().m_woiList.GetItemCount(), 16);
+    EXPECT_EQ(GetItemCount(dlg().m_woiList), 16);
     EXPECT_EQ(world.view.graphics.size(), 32u);
     EXPECT_EQ(Row(0), (std::vector<std::string>{"0", "96", "2", "223", "9", "Disable"}));
     for (int n = 0; n < 16; ++n) {
@@ -129,7 +129,7 @@ TEST_F(WoiTest, ASecondLoadReplacesTheRowsAndGraphicsOfTheFirst) {
     // A file without WOI removes them all: nothing of the earlier file stays
     // over the new image.
     driver().Click(C::kIdc_Reselect);
-    EXPECT_EQ(dlg().m_woiList.GetItemCount(), 0);
+    EXPECT_EQ(GetItemCount(dlg().m_woiList), 0);
     EXPECT_TRUE(world.view.graphics.empty());
     EXPECT_EQ(dlg().m_graphicIds, std::vector<std::int32_t>(16, 0));
     EXPECT_EQ(dlg().m_labelIds, std::vector<std::int32_t>(16, 0));
@@ -140,7 +140,7 @@ TEST_F(WoiTest, ASecondLoadReplacesTheRowsAndGraphicsOfTheFirst) {
 TEST_F(WoiTest, ALoadThatFailsKeepsWhatItMadeAndLeavesTheWoiControlsOff) {
   world.device.failures.FailAlways("GetWoiWindowEnable");
   RunWithWoi([&] {
-    EXPECT_EQ(dlg().m_woiList.GetItemCount(), 0);
+    EXPECT_EQ(GetItemCount(dlg().m_woiList), 0);
     EXPECT_TRUE(world.view.graphics.empty());
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_EQ(ui.Messages()[0].title, captest::kErrorTitle);

@@ -38,7 +38,7 @@ class ErrorSlot {
     return &error_;
   }
   explicit operator bool() const { return error_ != nullptr; }
-  const char* message() const { return error_ && error_->message ? error_->message : "unknown error"; }
+  const char* message() const { return error_ && error_->message ? error_->message : "不明なエラー"; }
 
  private:
   GError* error_ = nullptr;
@@ -60,7 +60,7 @@ LinkError InUseError() {
           "ださい。"};
 }
 
-LinkError LostError() { return {kGenicamCameraLost, "the connection to the camera is lost"}; }
+LinkError LostError() { return {kGenicamCameraLost, "カメラとの接続が切れました"}; }
 
 // What became of a frame that did not come whole, in words.
 std::string StatusWords(ArvBufferStatus status) {
@@ -137,12 +137,12 @@ class ArvCameraLink final : public CameraLink {
     arv_camera_set_range_check_policy(camera_, ARV_RANGE_CHECK_POLICY_ENABLE);
     if (arv_camera_is_exposure_auto_available(camera_, nullptr)) {
       arv_camera_set_exposure_time_auto(camera_, ARV_AUTO_OFF, e.Fresh());
-      if (e) return Failure(kGenicamSetupFailed, "exposure automation cannot be switched off", e);
+      if (e) return Failure(kGenicamSetupFailed, "自動露光を切れません", e);
     }
     arv_camera_clear_triggers(camera_, e.Fresh());
-    if (e) return Failure(kGenicamSetupFailed, "the triggers cannot be cleared", e);
+    if (e) return Failure(kGenicamSetupFailed, "トリガーを解除できません", e);
     arv_camera_set_acquisition_mode(camera_, ARV_ACQUISITION_MODE_CONTINUOUS, e.Fresh());
-    if (e) return Failure(kGenicamSetupFailed, "continuous acquisition cannot be chosen", e);
+    if (e) return Failure(kGenicamSetupFailed, "連続取り込みにできません", e);
     return {};
   }
 
@@ -152,7 +152,7 @@ class ArvCameraLink final : public CameraLink {
     ErrorSlot e;
     formats->clear();
     *current = arv_camera_get_pixel_format(camera_, e.Fresh());
-    if (e) return Failure(kGenicamPixelFormat, "the camera's pixel format cannot be read", e);
+    if (e) return Failure(kGenicamPixelFormat, "カメラのピクセルフォーマットを読めません", e);
     guint n_codes = 0, n_names = 0;
     gint64* codes = arv_camera_dup_available_pixel_formats(camera_, &n_codes, e.Fresh());
     const char** names =
@@ -165,7 +165,7 @@ class ArvCameraLink final : public CameraLink {
     }
     g_free(codes);
     g_free(names);
-    if (e) return Failure(kGenicamPixelFormat, "the camera's pixel formats cannot be read", e);
+    if (e) return Failure(kGenicamPixelFormat, "カメラのピクセルフォーマットの一覧を読めません", e);
     return {};
   }
 
@@ -175,7 +175,8 @@ class ArvCameraLink final : public CameraLink {
     StopStream();
     ErrorSlot e;
     arv_camera_set_pixel_format_from_string(camera_, name.c_str(), e.Fresh());
-    if (e) return Failure(kGenicamPixelFormat, "the camera refused the pixel format " + name, e);
+    if (e)
+      return Failure(kGenicamPixelFormat, "カメラがピクセルフォーマット " + name + " を受け付けません", e);
     return {};
   }
 
@@ -193,7 +194,7 @@ class ArvCameraLink final : public CameraLink {
     gint max = 0;
     if (!e) arv_camera_get_width_bounds(camera_, &g->min_width, &max, e.Fresh());
     if (!e) arv_camera_get_height_bounds(camera_, &g->min_height, &max, e.Fresh());
-    if (e) return Failure(kGenicamSetupFailed, "the sensor's size and increments cannot be read", e);
+    if (e) return Failure(kGenicamSetupFailed, "センサーの大きさと刻みを読めません", e);
     return {};
   }
 
@@ -208,18 +209,18 @@ class ArvCameraLink final : public CameraLink {
       arv_camera_set_region(camera_, 0, 0, r.width, r.height, e.Fresh());
       if (!e && (r.x != 0 || r.y != 0))
         arv_camera_set_region(camera_, r.x, r.y, r.width, r.height, e.Fresh());
-      if (e) return Failure(kGenicamFeatureFailed, "the camera refused the region", e);
+      if (e) return Failure(kGenicamFeatureFailed, "カメラが読み出し領域を受け付けません", e);
       arv_camera_get_region(camera_, &got.x, &got.y, &got.width, &got.height, e.Fresh());
     } else {
       // A frame fixed at the sensor's corner: only its size can change.
       arv_camera_set_integer(camera_, "Width", r.width, e.Fresh());
       if (!e) arv_camera_set_integer(camera_, "Height", r.height, e.Fresh());
-      if (e) return Failure(kGenicamFeatureFailed, "the camera refused the frame size", e);
+      if (e) return Failure(kGenicamFeatureFailed, "カメラが画像の大きさを受け付けません", e);
       got.width = static_cast<std::int32_t>(arv_camera_get_integer(camera_, "Width", e.Fresh()));
       if (!e) got.height = static_cast<std::int32_t>(arv_camera_get_integer(camera_, "Height", e.Fresh()));
     }
-    if (e) return Failure(kGenicamFeatureFailed, "the region cannot be read back", e);
-    if (!(got == r)) return {kGenicamFeatureFailed, "the camera changed the region it was given"};
+    if (e) return Failure(kGenicamFeatureFailed, "読み出し領域を読み返せません", e);
+    if (!(got == r)) return {kGenicamFeatureFailed, "カメラが指定した読み出し領域を変えました"};
     return StartStream();
   }
 
@@ -228,7 +229,7 @@ class ArvCameraLink final : public CameraLink {
     if (Gone()) return LostError();
     ErrorSlot e;
     arv_camera_get_exposure_time_bounds(camera_, min_us, max_us, e.Fresh());
-    if (e) return Failure(kGenicamFeatureFailed, "the exposure limits cannot be read", e);
+    if (e) return Failure(kGenicamFeatureFailed, "露光時間の範囲を読めません", e);
     return {};
   }
 
@@ -237,7 +238,7 @@ class ArvCameraLink final : public CameraLink {
     if (Gone()) return LostError();
     ErrorSlot e;
     arv_camera_set_exposure_time(camera_, us, e.Fresh());
-    if (e) return Failure(kGenicamFeatureFailed, "the camera refused the exposure time", e);
+    if (e) return Failure(kGenicamFeatureFailed, "カメラが露光時間を受け付けません", e);
     return {};
   }
 
@@ -246,7 +247,7 @@ class ArvCameraLink final : public CameraLink {
     if (Gone()) return LostError();
     ErrorSlot e;
     *us = arv_camera_get_exposure_time(camera_, e.Fresh());
-    if (e) return Failure(kGenicamFeatureFailed, "the exposure time cannot be read", e);
+    if (e) return Failure(kGenicamFeatureFailed, "露光時間を読めません", e);
     return {};
   }
 
@@ -267,7 +268,7 @@ class ArvCameraLink final : public CameraLink {
     if (HasFeature("AcquisitionFrameRateEnable"))
       arv_camera_set_boolean(camera_, "AcquisitionFrameRateEnable", TRUE, e.Fresh());
     if (!e) arv_camera_set_float(camera_, "AcquisitionFrameRate", fps, e.Fresh());
-    if (e) return Failure(kGenicamFrameRate, "the camera refused the frame rate", e);
+    if (e) return Failure(kGenicamFrameRate, "カメラがフレームレートを受け付けません", e);
     return {};
   }
 
@@ -300,12 +301,12 @@ class ArvCameraLink final : public CameraLink {
     if (!e)
       arv_camera_set_string(camera_, "TriggerMode", kind == TriggerKind::kOff ? "Off" : "On", e.Fresh());
     LinkError failed;
-    if (e) failed = Failure(kGenicamFeatureFailed, "the camera refused the trigger setting", e);
+    if (e) failed = Failure(kGenicamFeatureFailed, "カメラがトリガーの設定を受け付けません", e);
     if (stream_) {
       Drain();
       staleBefore_ = RealTimeNs();
       arv_camera_start_acquisition(camera_, e.Fresh());
-      if (e && !failed) failed = Failure(kGenicamStreamFailed, "acquisition cannot be started again", e);
+      if (e && !failed) failed = Failure(kGenicamStreamFailed, "取り込みを再開できません", e);
       acquiring_ = !e;
     }
     // Only a camera known to run free has its idle stream stopped.
@@ -318,7 +319,7 @@ class ArvCameraLink final : public CameraLink {
     if (Gone()) return LostError();
     ErrorSlot e;
     arv_camera_software_trigger(camera_, e.Fresh());
-    if (e) return Failure(kGenicamFeatureFailed, "the software trigger cannot be sent", e);
+    if (e) return Failure(kGenicamFeatureFailed, "ソフトウェアトリガーを送れません", e);
     return {};
   }
 
@@ -334,14 +335,14 @@ class ArvCameraLink final : public CameraLink {
     GiveBack();
     if (Lost()) return WaitResult::kLost;
     if (!stream_) {
-      if (why) *why = "no stream";
+      if (why) *why = "画像ストリームがありません";
       return WaitResult::kTimeout;
     }
     if (!acquiring_) {
       ErrorSlot e;
       arv_camera_start_acquisition(camera_, e.Fresh());
       if (e) {
-        if (why) *why = std::string("acquisition cannot be started again: ") + e.message();
+        if (why) *why = std::string("取り込みを再開できません: ") + e.message();
         return WaitResult::kTimeout;
       }
       acquiring_ = true;
@@ -514,17 +515,17 @@ class ArvCameraLink final : public CameraLink {
           camera_, off ? ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED : ARV_GV_STREAM_OPTION_NONE);
     }
     stream_ = arv_camera_create_stream(camera_, nullptr, nullptr, e.Fresh());
-    if (!stream_) return Failure(kGenicamStreamFailed, "the image stream cannot be made", e);
+    if (!stream_) return Failure(kGenicamStreamFailed, "画像ストリームを作れません", e);
     if (gv) {
       g_object_set(stream_, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, "packet-resend",
                    ARV_GV_STREAM_PACKET_RESEND_ALWAYS, nullptr);
     }
     const guint payload = arv_camera_get_payload(camera_, e.Fresh());
-    if (e) return Failure(kGenicamStreamFailed, "the frame size cannot be read", e);
+    if (e) return Failure(kGenicamStreamFailed, "画像の大きさを読めません", e);
     for (int i = 0; i < options_.buffer_count; ++i)
       arv_stream_push_buffer(stream_, arv_buffer_new_allocate(payload));
     arv_camera_start_acquisition(camera_, e.Fresh());
-    if (e) return Failure(kGenicamStreamFailed, "acquisition cannot be started", e);
+    if (e) return Failure(kGenicamStreamFailed, "取り込みを開始できません", e);
     acquiring_ = true;
     lastUse_ = NowNs();
     if (gv && !off && options_.packet_socket < 0 && !streamedBefore_) {
@@ -625,7 +626,7 @@ ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* e
   }
   ErrorSlot e;
   ArvCamera* camera = arv_camera_new(opened->c_str(), e.Fresh());
-  if (!camera) *error = Failure(kGenicamNotFound, "no camera \"" + *opened + "\" could be opened", e);
+  if (!camera) *error = Failure(kGenicamNotFound, "カメラ \"" + *opened + "\" を開けません", e);
   return camera;
 }
 

@@ -6,7 +6,7 @@ namespace genicam {
 
 std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions&, LinkError* error) {
   *error = {kGenicamNotBuilt,
-            "this program was built without GenICam camera support (Aravis 0.8.20 or later)"};
+            "このプログラムは GenICam カメラに対応せずにビルドされています（Aravis 0.8.20 以降が必要です）"};
   return nullptr;
 }
 
