@@ -306,65 +306,98 @@ ZC9_WIDE_LOOPS void Interleave(const std::uint8_t* __restrict r, const std::uint
 }
 
 #ifdef ZC9_FORMAT_AVX2
-// Where each byte of 48 bytes of R, G, B comes from among sixteen bytes of
-// one colour: [16-byte part * 3 + colour], -1 where another colour goes.
-constexpr auto kSpread = [] {
-  std::array<std::array<std::int8_t, 16>, 9> m{};
+// Where the pixels' colours go among 48 bytes of R, G, B. kSpread puts pixel
+// p of sixteen at byte 3p + colour modulo 16 (3 and 16 share no factor, so
+// this is a shuffle); the 16-byte part k of the 48 bytes then takes each byte
+// from the colour kPick[k] names for it (0xFF: green, 0xFE: blue, 0 red).
+struct Spread {
+  std::array<std::array<std::int8_t, 16>, 3> shuffle{};
+  std::array<std::array<std::int8_t, 16>, 3> green{}, blue{};
+};
+constexpr Spread kSpread = [] {
+  Spread s;
+  for (int colour = 0; colour < 3; ++colour)
+    for (int p = 0; p < 16; ++p) s.shuffle[colour][(3 * p + colour) % 16] = static_cast<std::int8_t>(p);
   for (int part = 0; part < 3; ++part)
-    for (int colour = 0; colour < 3; ++colour)
-      for (int i = 0; i < 16; ++i) {
-        const int at = 16 * part + i;
-        m[part * 3 + colour][i] = static_cast<std::int8_t>(at % 3 == colour ? at / 3 : -1);
-      }
-  return m;
+    for (int i = 0; i < 16; ++i) {
+      const int colour = (16 * part + i) % 3;
+      s.green[part][i] = static_cast<std::int8_t>(colour == 1 ? -1 : 0);
+      s.blue[part][i] = static_cast<std::int8_t>(colour == 2 ? -1 : 0);
+    }
+  return s;
 }();
 
-// Sixteen bytes as 16-bit numbers, and back.
-__attribute__((target("avx2"))) inline __m256i Widen16(const std::uint8_t* p) {
-  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+__attribute__((target("avx2"))) inline __m256i BothLanes(const std::array<std::int8_t, 16>& bytes) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data())));
 }
-__attribute__((target("avx2"))) inline __m128i Narrow16(__m256i v) {
-  return _mm_packus_epi16(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+
+__attribute__((target("avx2"))) inline __m256i At(const std::uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// 1 in the bytes where a + b is odd.
+__attribute__((target("avx2"))) inline __m256i OddSum(__m256i a, __m256i b, __m256i bit) {
+  return _mm256_and_si256(_mm256_xor_si256(a, b), bit);
+}
+
+// (a + b + c + d + 2) >> 2 in bytes from avg(a, b), avg(c, d) (halves rounded
+// up) and the low bits of a ^ b and c ^ d: the mean of the halves rounded
+// down, plus one where both sums were odd and the halves' sum is even.
+__attribute__((target("avx2"))) inline __m256i Quarter(__m256i half_ab, __m256i odd_ab, __m256i half_cd,
+                                                       __m256i odd_cd) {
+  const __m256i low_ab = _mm256_sub_epi8(half_ab, odd_ab), low_cd = _mm256_sub_epi8(half_cd, odd_cd);
+  const __m256i carry =
+      _mm256_andnot_si256(_mm256_xor_si256(low_ab, low_cd), _mm256_and_si256(odd_ab, odd_cd));
+  return _mm256_add_epi8(_mm256_avg_epu8(low_ab, low_cd), carry);
 }
 
 // The inner pixels of one row of an 8-bit mosaic straight into R, G, B bytes,
-// sixteen at a time from column 1, as InnerPlanes8 and Interleave make them:
-// the sums in 16 bits, each colour picked by the columns' parity, then
-// packed and spread into their places. Returns the first column not done.
+// 32 at a time from column 1, as InnerPlanes8 and Interleave make them: the
+// means in bytes, each colour picked by the columns' parity, then spread
+// into their places (each 128-bit lane sixteen of them). Returns the
+// first column not done.
 __attribute__((target("avx2"))) std::int32_t InnerRgb8Avx2(const std::uint8_t* up, const std::uint8_t* row,
                                                            const std::uint8_t* down, std::int32_t width,
                                                            bool green_even, bool own_red, std::uint8_t* out) {
-  // Columns x + i, x odd: green in the odd i where green columns are even.
-  const __m256i odd = _mm256_setr_epi16(0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1, 0, -1);
-  const __m256i green = green_even ? odd : _mm256_xor_si256(odd, _mm256_set1_epi16(-1));
-  const __m256i one = _mm256_set1_epi16(1), two = _mm256_set1_epi16(2);
-  __m128i spread[9];
-  for (int i = 0; i < 9; ++i)
-    spread[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSpread[i].data()));
-  std::int32_t x = 1;
-  for (; x + 17 <= width; x += 16) {
-    const __m256i c = Widen16(row + x);
-    const __m256i across = _mm256_add_epi16(Widen16(row + x - 1), Widen16(row + x + 1));
-    const __m256i along = _mm256_add_epi16(Widen16(up + x), Widen16(down + x));
-    const __m256i corners = _mm256_add_epi16(_mm256_add_epi16(Widen16(up + x - 1), Widen16(up + x + 1)),
-                                             _mm256_add_epi16(Widen16(down + x - 1), Widen16(down + x + 1)));
-    const __m256i half_across = _mm256_srli_epi16(_mm256_add_epi16(across, one), 1);
-    const __m256i half_along = _mm256_srli_epi16(_mm256_add_epi16(along, one), 1);
-    const __m256i cross = _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(across, along), two), 2);
-    const __m256i diagonal = _mm256_srli_epi16(_mm256_add_epi16(corners, two), 2);
-    const __m128i own = Narrow16(_mm256_blendv_epi8(c, half_across, green));
-    const __m128i g = Narrow16(_mm256_blendv_epi8(cross, c, green));
-    const __m128i other = Narrow16(_mm256_blendv_epi8(diagonal, half_along, green));
-    const __m128i r = own_red ? own : other, b = own_red ? other : own;
+  // Columns x + i with x odd: green in the odd i where green columns are even.
+  const __m256i odd = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  const __m256i green = green_even ? odd : _mm256_xor_si256(odd, _mm256_set1_epi8(-1));
+  const __m256i bit = _mm256_set1_epi8(1);
+  const __m256i to_r = BothLanes(kSpread.shuffle[0]), to_g = BothLanes(kSpread.shuffle[1]),
+                to_b = BothLanes(kSpread.shuffle[2]);
+  const __m256i pick_g[3] = {BothLanes(kSpread.green[0]), BothLanes(kSpread.green[1]),
+                             BothLanes(kSpread.green[2])};
+  const __m256i pick_b[3] = {BothLanes(kSpread.blue[0]), BothLanes(kSpread.blue[1]),
+                             BothLanes(kSpread.blue[2])};
+  // The last step is moved back onto the one before where the row does not
+  // end on a step (its pixels are made twice, the same both times), so at
+  // most one inner pixel is left to the one-at-a-time code.
+  if (width < 34) return 1;
+  const std::int32_t last = (width - 33) % 2 != 0 ? width - 33 : width - 34;
+  for (std::int32_t x = 1;; x = std::min(x + 32, last)) {
+    const __m256i c = At(row + x), left = At(row + x - 1), right = At(row + x + 1);
+    const __m256i above = At(up + x), below = At(down + x);
+    const __m256i up_left = At(up + x - 1), up_right = At(up + x + 1);
+    const __m256i down_left = At(down + x - 1), down_right = At(down + x + 1);
+    const __m256i half_across = _mm256_avg_epu8(left, right), half_along = _mm256_avg_epu8(above, below);
+    const __m256i cross =
+        Quarter(half_across, OddSum(left, right, bit), half_along, OddSum(above, below, bit));
+    const __m256i diagonal =
+        Quarter(_mm256_avg_epu8(up_left, up_right), OddSum(up_left, up_right, bit),
+                _mm256_avg_epu8(down_left, down_right), OddSum(down_left, down_right, bit));
+    const __m256i own = _mm256_blendv_epi8(c, half_across, green);
+    const __m256i g = _mm256_shuffle_epi8(_mm256_blendv_epi8(cross, c, green), to_g);
+    const __m256i other = _mm256_blendv_epi8(diagonal, half_along, green);
+    const __m256i r = _mm256_shuffle_epi8(own_red ? own : other, to_r);
+    const __m256i b = _mm256_shuffle_epi8(own_red ? other : own, to_b);
     std::uint8_t* o = out + 3 * static_cast<std::size_t>(x);
     for (int part = 0; part < 3; ++part) {
-      const __m128i bytes = _mm_or_si128(
-          _mm_or_si128(_mm_shuffle_epi8(r, spread[part * 3]), _mm_shuffle_epi8(g, spread[part * 3 + 1])),
-          _mm_shuffle_epi8(b, spread[part * 3 + 2]));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * part), bytes);
+      const __m256i bytes = _mm256_blendv_epi8(_mm256_blendv_epi8(r, g, pick_g[part]), b, pick_b[part]);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * part), _mm256_castsi256_si128(bytes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 48 + 16 * part), _mm256_extracti128_si256(bytes, 1));
     }
+    if (x == last) return last + 32;
   }
-  return x;
 }
 #endif
 

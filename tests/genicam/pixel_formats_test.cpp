@@ -366,7 +366,7 @@ TEST(PixelFormatsTest, FlatColourStaysFlatUpToEveryEdgeInEachOrder) {
   } orders[] = {{"BayerRG8", "RGGB"}, {"BayerGR8", "GRBG"}, {"BayerGB8", "GBRG"}, {"BayerBG8", "BGGR"}};
   const Rgb colours[] = {{200, 100, 30}, {0, 255, 0}, {17, 17, 250}};
   // Even and odd sizes put every kind of site on every edge and corner; the
-  // wide ones give the inner pixels' sixteen-at-a-time code whole rows.
+  // wide ones give the inner pixels' 32-at-a-time code whole rows.
   const std::pair<std::int32_t, std::int32_t> sizes[] = {{4, 4}, {5, 3}, {2, 2}, {7, 6}, {41, 4}};
   for (const RowPath path : Paths()) {
     for (const auto& o : orders) {
@@ -492,10 +492,11 @@ TEST(PixelFormatsTest, NoisyMosaicsMatchThePlainRuleEverywhere) {
     const char* format;
     const char* cell;
   } orders[] = {{"BayerRG8", "RGGB"}, {"BayerGR8", "GRBG"}, {"BayerGB8", "GBRG"}, {"BayerBG8", "BGGR"}};
-  // Up to 18 columns the inner pixels all take the one-at-a-time code; wider
-  // rows take sixteen at a time and the rest one at a time.
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {{8, 6}, {9, 7},  {3, 3},  {16, 2},
-                                                         {1, 5}, {18, 3}, {19, 4}, {53, 5}};
+  // Below 34 columns the inner pixels all take the one-at-a-time code; wider
+  // rows take 32 at a time, the last 32 moved back onto the ones before
+  // where the row does not end on a step, and an odd one left over.
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {{8, 6},  {9, 7},  {3, 3},  {16, 2}, {1, 5},
+                                                         {33, 3}, {34, 4}, {35, 3}, {53, 5}, {98, 3}};
   for (const RowPath path : Paths()) {
     for (const auto& o : orders) {
       for (const auto& [w, h] : sizes) {
@@ -512,7 +513,7 @@ TEST(PixelFormatsTest, NoisyMosaicsMatchThePlainRuleEverywhere) {
 }
 
 // Random frames of odd sizes (rows that start and end inside a packed group,
-// widths around the sixteen-pixel steps) give the same image on every path.
+// widths around the SIMD code's steps) give the same image on every path.
 TEST(PixelFormatsTest, EveryPathGivesTheSameImageOfARandomFrame) {
   std::mt19937 random(29);
   const std::pair<std::int32_t, std::int32_t> sizes[] = {{1, 3},  {15, 3}, {21, 5},
