@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "imaging/error_text.h"
 #include "imaging/image_file.h"
@@ -70,6 +75,41 @@ bool IsRecordingName(const std::string& name, const std::string& base, const std
     if (name[i] < '0' || name[i] > '9') return false;
   }
   return true;
+}
+
+// Copies `n` bytes with stores that go around the caches: the copy is read
+// next by the writer thread on another core, while the tick that made it
+// still paints from what this core has cached. A copy that went through the
+// caches would first read every line of the destination and then push the
+// view's lines out. StoresDone() must come before the copy is handed over.
+void CopyPastCaches(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+#if defined(__SSE2__)
+  // Streaming stores want 16-byte aligned addresses: the head goes as usual.
+  const std::size_t head = std::min(n, (16 - reinterpret_cast<std::uintptr_t>(to) % 16) % 16);
+  std::memcpy(to, from, head);
+  std::size_t i = head;
+  for (; i + 64 <= n; i += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 48), d);
+  }
+  std::memcpy(to + i, from + i, n - i);
+#else
+  std::memcpy(to, from, n);
+#endif
+}
+
+// Streaming stores are weakly ordered: this makes them visible to another
+// thread before anything stored after it.
+void StoresDone() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 }  // namespace
@@ -237,17 +277,23 @@ Status FrameRecorder::raw_Add(components::IImageBuffer* buffer) {
   }
   // The copy is made outside the lock: the writer goes on meanwhile.
   const std::size_t row = static_cast<std::size_t>(px.width) * components::BytesPerPixel(px.type);
+  const std::size_t size = row * static_cast<std::size_t>(px.height);
   try {
-    frame->pixels.resize(row * static_cast<std::size_t>(px.height));
+    frame->pixels.resize(size);
   } catch (const std::bad_alloc&) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++progress_.dropped;
     return S_OK;
   }
-  for (std::int32_t y = 0; y < px.height; ++y) {
-    std::memcpy(frame->pixels.data() + row * static_cast<std::size_t>(y),
-                px.data + static_cast<std::size_t>(y) * px.stride, row);
+  if (static_cast<std::size_t>(px.stride) == row) {
+    CopyPastCaches(frame->pixels.data(), px.data, size);  // rows without gaps: one run
+  } else {
+    for (std::int32_t y = 0; y < px.height; ++y) {
+      CopyPastCaches(frame->pixels.data() + row * static_cast<std::size_t>(y),
+                     px.data + static_cast<std::size_t>(y) * px.stride, row);
+    }
   }
+  StoresDone();
   frame->span = px;
   frame->span.data = frame->pixels.data();
   frame->span.stride = static_cast<std::int32_t>(row);

@@ -134,6 +134,160 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCase{"full disk", 0, ENOSPC, 3, {0, 3, RecordState::kDiskFull, ENOSPC}}),
     testsupport::PrintedName());
 
+// A buffer whose rows are `pad` bytes apart more than their pixels need.
+class PaddedBuffer final : public platform::ComponentBase<components::IImageBuffer> {
+ public:
+  PaddedBuffer(int width, int height, components::PixelType type, int pad)
+      : width_(width),
+        height_(height),
+        type_(type),
+        stride_(width * components::BytesPerPixel(type) + pad),
+        pixels_(static_cast<std::size_t>(stride_) * height, 0xEE) {}
+  platform::Status raw_GetWidth(std::int32_t* w) override {
+    *w = width_;
+    return platform::S_OK;
+  }
+  platform::Status raw_GetHeight(std::int32_t* h) override {
+    *h = height_;
+    return platform::S_OK;
+  }
+  platform::Status raw_SetFormat(std::int32_t, std::int32_t) override { return platform::E_FAIL; }
+  platform::Status raw_SetFormatOf(std::int32_t, std::int32_t, components::PixelType, std::int32_t) override {
+    return platform::E_FAIL;
+  }
+  platform::Status raw_GetPixels(components::PixelSpan* p) override {
+    *p = {pixels_.data(), width_, height_, stride_, type_, type_ == components::PixelType::kGray16 ? 12 : 8};
+    return platform::S_OK;
+  }
+  platform::Status raw_GetSequence(std::uint64_t* s) override {
+    *s = 1;
+    return platform::S_OK;
+  }
+  platform::Status raw_MarkChanged() override { return platform::S_OK; }
+  platform::Status raw_HoldsImage(std::int32_t* h) override {
+    *h = 1;
+    return platform::S_OK;
+  }
+
+ private:
+  std::int32_t width_, height_;
+  components::PixelType type_;
+  std::int32_t stride_;
+  std::vector<std::uint8_t> pixels_;
+};
+
+// The byte at `x` of row `y` of frame `seed`, whatever the pixel type.
+std::uint8_t PatternByte(std::size_t x, int y, std::int64_t seed) {
+  return static_cast<std::uint8_t>(x * 7 + static_cast<std::size_t>(y) * 13 +
+                                   static_cast<std::size_t>(seed) * 31);
+}
+
+void FillPattern(components::IImageBuffer* buffer, std::int64_t seed) {
+  components::PixelSpan px = buffer->GetPixels();
+  const std::size_t row = static_cast<std::size_t>(px.width) * components::BytesPerPixel(px.type);
+  for (int y = 0; y < px.height; ++y) {
+    for (std::size_t x = 0; x < row; ++x)
+      px.data[static_cast<std::size_t>(y) * px.stride + x] = PatternByte(x, y, seed);
+  }
+  buffer->raw_MarkChanged();
+}
+
+// Every frame the writer is given holds the pixels of its own number, rows
+// packed: those written while later frames are copied into the recorder's
+// reused memory included, and whatever the rows' length and alignment.
+TEST(RecorderFrames, EachFrameKeepsItsOwnPixelsWhileTheWriterHoldsIt) {
+  struct Shape {
+    const char* what;
+    int width, height;
+    components::PixelType type;
+    int pad;  // bytes between rows; -1 for the program's own buffer
+  };
+  using components::PixelType;
+  for (const Shape& c : {Shape{"one pixel", 1, 1, PixelType::kGray8, -1},
+                         Shape{"17 grey bytes a row", 17, 5, PixelType::kGray8, -1},
+                         Shape{"45 colour pixels a row", 45, 3, PixelType::kRgb8, -1},
+                         Shape{"16-bit, 33 a row", 33, 7, PixelType::kGray16, -1},
+                         Shape{"a wide frame", 2048, 40, PixelType::kGray8, -1},
+                         Shape{"rows with gaps", 21, 6, PixelType::kRgb8, 13}}) {
+    SCOPED_TRACE(c.what);
+    std::mutex mutex;
+    std::condition_variable gate;
+    int permits = 0;  // frames the writer may write before it waits again
+    std::vector<std::string> faults;
+    auto recorder = platform::MakeComponent<imaging::FrameRecorder>(
+        [&](const imaging::FrameRecorder::Frame& frame, const std::string& path) {
+          std::unique_lock<std::mutex> lock(mutex);
+          gate.wait(lock, [&] { return permits > 0; });
+          --permits;
+          // The file's name says which frame it must hold: "p" and six digits.
+          const std::int64_t number = std::stoll(std::filesystem::path(path).stem().string().substr(1));
+          const components::PixelSpan& px = frame.span;
+          const std::size_t row = static_cast<std::size_t>(c.width) * components::BytesPerPixel(c.type);
+          if (px.width != c.width || px.height != c.height || px.type != c.type ||
+              static_cast<std::size_t>(px.stride) != row) {
+            faults.push_back("frame " + std::to_string(number) + ": shape");
+            return 0;
+          }
+          for (int y = 0; y < px.height; ++y) {
+            for (std::size_t x = 0; x < row; ++x) {
+              if (px.data[static_cast<std::size_t>(y) * row + x] != PatternByte(x, y, number)) {
+                faults.push_back("frame " + std::to_string(number) + " row " + std::to_string(y) + " byte " +
+                                 std::to_string(x));
+                return 0;
+              }
+            }
+          }
+          return 0;
+        });
+    TempFolder folder;
+    recorder->Start(CountedString::FromText(folder.path().string()), CountedString::FromText("p"),
+                    RecordFormat::kTiff);
+    platform::Ref<imaging::ImageBuffer> own;
+    platform::Ref<PaddedBuffer> padded;
+    components::IImageBuffer* buffer = nullptr;
+    if (c.pad < 0) {
+      own = platform::MakeComponent<imaging::ImageBuffer>();
+      own->SetFormatOf(c.width, c.height, c.type, c.type == PixelType::kGray16 ? 12 : 8);
+      buffer = own.get();
+    } else {
+      padded = platform::MakeComponent<PaddedBuffer>(c.width, c.height, c.type, c.pad);
+      buffer = padded.get();
+    }
+    auto release = [&](int n) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        permits += n;
+      }
+      gate.notify_all();
+    };
+    auto writtenReach = [&](std::int64_t n) {
+      for (int i = 0; i < 20000 && recorder->GetProgress().written < n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    // A full queue, written; then, while the writer holds the first of the
+    // next ones, more frames into the memory the written ones had.
+    std::int64_t number = 0;
+    for (; number < kQueue; ++number) {
+      FillPattern(buffer, number);
+      recorder->Add(buffer);
+    }
+    release(static_cast<int>(kQueue));
+    writtenReach(kQueue);
+    for (; number < 3 * kQueue; ++number) {
+      FillPattern(buffer, number);
+      recorder->Add(buffer);
+      if (number == kQueue + 2) release(static_cast<int>(kQueue));
+    }
+    recorder->Finish();
+    release(static_cast<int>(3 * kQueue));
+    const RecordProgress p = Ended(*recorder);
+    EXPECT_EQ(p.state, RecordState::kDone);
+    EXPECT_EQ(p.written + p.dropped, 3 * kQueue);
+    EXPECT_GT(p.written, kQueue);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+  }
+}
+
 TEST(RecorderStart, RefusesWhatWouldOverwriteOrCannotBeWritten) {
   TempFolder folder;
   folder.Write("shot000003.tif", "mine");
