@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "genicam/camera_link.h"
 #include "genicam/genicam_errors.h"
@@ -499,20 +500,51 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError StartStream() {
-    ErrorSlot e;
     const bool gv = arv_camera_is_gv_device(camera_);
-    if (gv && !streamedBefore_) {
-      // The largest packets the path carries, found once: fewer packets,
-      // less receiving work per frame.
-      arv_camera_gv_set_packet_size_adjustment(camera_, ARV_GV_PACKET_SIZE_ADJUSTMENT_ONCE);
+    if (!gv || streamedBefore_) return OpenStream(gv);
+    streamedBefore_ = true;
+    // The first stream of a network camera finds the transport that carries
+    // its frames at the least cost. The largest packets the path carries,
+    // found once by Aravis where the camera fires test packets: fewer
+    // packets, less receiving work per frame.
+    arv_camera_gv_set_packet_size_adjustment(camera_, ARV_GV_PACKET_SIZE_ADJUSTMENT_ONCE);
+    // A camera without test packets is given the largest size its range and
+    // the route's MTU allow; the kernel's packet socket receives at a
+    // fraction of the sockets' cost where it receives at all. Each choice is
+    // tried in turn, cheapest first, and kept when a whole frame comes
+    // through it; the last one is the camera's own size on sockets.
+    const guint given = arv_camera_gv_get_packet_size(camera_, nullptr);
+    const guint larger = HasFeature("GevSCPSFireTestPacket") ? 0 : LargestPacketSize(given);
+    struct Choice {
+      guint packet_size;
+      bool packet_socket;
+    };
+    std::vector<Choice> choices;
+    for (const guint size : {larger, given}) {
+      if (size == 0) continue;
+      if (options_.packet_socket != 0) choices.push_back({size, true});
+      if (options_.packet_socket <= 0) choices.push_back({size, false});
     }
-    // The kernel's packet socket receives at a fraction of the sockets'
-    // cost, where it receives at all: with Auto it is tried at the first
-    // stream and given up when no frame comes through it.
-    const bool off = options_.packet_socket == 0 || (options_.packet_socket < 0 && !packetSocketWorks_);
+    const guint64 trial = TrialUs();
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (choices[i].packet_size != arv_camera_gv_get_packet_size(camera_, nullptr)) {
+        ErrorSlot e;
+        arv_camera_gv_set_packet_size(camera_, static_cast<gint>(choices[i].packet_size), e.Fresh());
+        if (e) continue;  // the camera keeps its size: the next choice with it
+      }
+      packetSocketOff_ = !choices[i].packet_socket;
+      const LinkError error = OpenStream(true);
+      if (error.code != 0 || i + 1 == choices.size() || WholeFrameWithin(trial)) return error;
+      StopStream();
+    }
+    return OpenStream(true);  // no choice could be set
+  }
+
+  LinkError OpenStream(bool gv) {
+    ErrorSlot e;
     if (gv) {
-      arv_camera_gv_set_stream_options(
-          camera_, off ? ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED : ARV_GV_STREAM_OPTION_NONE);
+      arv_camera_gv_set_stream_options(camera_, packetSocketOff_ ? ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED
+                                                                 : ARV_GV_STREAM_OPTION_NONE);
     }
     stream_ = arv_camera_create_stream(camera_, nullptr, nullptr, e.Fresh());
     if (!stream_) return Failure(kGenicamStreamFailed, "画像ストリームを作れません", e);
@@ -528,22 +560,50 @@ class ArvCameraLink final : public CameraLink {
     if (e) return Failure(kGenicamStreamFailed, "取り込みを開始できません", e);
     acquiring_ = true;
     lastUse_ = NowNs();
-    if (gv && !off && options_.packet_socket < 0 && !streamedBefore_) {
-      streamedBefore_ = true;
-      // Opening runs in free run: a frame must come within a moment.
-      ArvBuffer* first = arv_stream_timeout_pop_buffer(stream_, kPacketSocketTrialUs);
-      if (first) {
-        arv_stream_push_buffer(stream_, first);
-        return {};
-      }
-      packetSocketWorks_ = false;
-      arv_camera_stop_acquisition(camera_, nullptr);
-      g_object_unref(stream_);
-      stream_ = nullptr;
-      return StartStream();
-    }
-    streamedBefore_ = true;
     return {};
+  }
+
+  // The largest packet size above `given` that the camera's range and the
+  // route to it allow, or 0 where there is none.
+  guint LargestPacketSize(guint given) {
+    if (ip_ == 0) return 0;
+    const std::optional<int> mtu = PathMtu(ip_, port_);
+    ErrorSlot e;
+    gint64 min = 0, max = 0;
+    arv_camera_get_integer_bounds(camera_, "GevSCPSPacketSize", &min, &max, e.Fresh());
+    if (e || !mtu) return 0;
+    const gint64 step =
+        std::max<gint64>(1, arv_camera_get_integer_increment(camera_, "GevSCPSPacketSize", e.Fresh()));
+    if (e) return 0;
+    const gint64 limit = std::min<gint64>(max, *mtu);
+    const gint64 size = limit - (limit - min) % step;
+    return size > static_cast<gint64>(given) && size >= min ? static_cast<guint>(size) : 0;
+  }
+
+  // Opening runs in free run: a frame comes within a moment, or within a
+  // couple of frame periods of a slow camera.
+  guint64 TrialUs() {
+    guint64 us = kTrialUs;
+    if (HasFeature("AcquisitionFrameRate")) {
+      ErrorSlot e;
+      const double rate = arv_camera_get_frame_rate(camera_, e.Fresh());
+      if (!e && rate > 0) us = std::max<guint64>(us, static_cast<guint64>(2.5e6 / rate));
+    }
+    return std::min<guint64>(us, kLongestTrialUs);
+  }
+
+  // Whether a whole frame came through the new stream within `us`; frames
+  // that came damaged count for nothing. What came goes back to the stream.
+  bool WholeFrameWithin(guint64 us) {
+    const gint64 end = g_get_monotonic_time() + static_cast<gint64>(us);
+    for (gint64 left = static_cast<gint64>(us); left > 0; left = end - g_get_monotonic_time()) {
+      ArvBuffer* b = arv_stream_timeout_pop_buffer(stream_, static_cast<guint64>(left));
+      if (!b) return false;
+      const bool whole = arv_buffer_get_status(b) == ARV_BUFFER_STATUS_SUCCESS;
+      arv_stream_push_buffer(stream_, b);
+      if (whole) return true;
+    }
+    return false;
   }
 
   // Free run with no grab for a while stops the camera's stream (it costs
@@ -558,7 +618,8 @@ class ArvCameraLink final : public CameraLink {
     acquiring_ = false;
   }
 
-  static constexpr guint64 kPacketSocketTrialUs = 1000000;
+  static constexpr guint64 kTrialUs = 1000000;
+  static constexpr guint64 kLongestTrialUs = 5000000;
   static constexpr std::chrono::nanoseconds kIdleBeforeStopping = std::chrono::seconds(1);
 
   ArvCamera* camera_;
@@ -573,7 +634,7 @@ class ArvCameraLink final : public CameraLink {
   std::uint32_t ip_ = 0;
   std::uint16_t port_ = 0;
   bool streamedBefore_ = false;
-  bool packetSocketWorks_ = true;
+  bool packetSocketOff_ = false;  // the transport found at the first stream
   // Calls of the program and the monitor's stopping of an idle stream take
   // turns on the camera.
   std::recursive_mutex callMutex_;
