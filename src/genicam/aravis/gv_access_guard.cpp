@@ -42,7 +42,9 @@ GQuark LostQuark() {
   return quark;
 }
 
-void SetLostError(GError** error) { g_set_error_literal(error, LostQuark(), 0, "カメラとの接続が切れました"); }
+void SetLostError(GError** error) {
+  g_set_error_literal(error, LostQuark(), 0, "カメラとの接続が切れました");
+}
 
 enum class Kind { kReadMemory, kWriteMemory, kReadRegister, kWriteRegister };
 
@@ -79,13 +81,14 @@ struct Access {
   guint32 value = 0;
   gboolean ok = FALSE;
   GError* error = nullptr;
-  bool done = false;               // under the guard's mutex
+  bool done = false;                  // under the guard's mutex
   std::atomic<bool> finished{false};  // the same, for the camera question to stop at
 };
 
 class Guard {
  public:
-  Guard(LostFlag lost, std::uint32_t ipv4, std::uint16_t port) : lost_(std::move(lost)), ip_(ipv4), port_(port) {}
+  Guard(LostFlag lost, std::uint32_t ipv4, std::uint16_t port)
+      : lost_(std::move(lost)), ip_(ipv4), port_(port) {}
 
   // The thread holds the guard: it may end after the device has gone.
   static void Start(const std::shared_ptr<Guard>& guard) {
@@ -100,8 +103,9 @@ class Guard {
 
   bool Lost() const { return lost_->load(); }
 
-  // Has `access` done and waits for it, or gives it up when the camera is
-  // found gone. Aravis's error, or the loss, goes to `error`.
+  // Hands `access` to the guard's thread and waits for it, or gives it up
+  // when the camera is found gone. Aravis's error, or the loss, goes to
+  // `error`.
   gboolean Run(const std::shared_ptr<Access>& access, GError** error) {
     std::unique_lock<std::mutex> lock(mutex_);
     queue_.push_back(access);
@@ -116,9 +120,9 @@ class Guard {
       }
       if (Clock::now() < ask_at) continue;
       lock.unlock();
-      const bool answered =
-          ReadCameraRegister(ip_, port_, kControlPrivilegeRegister, kAskTimeoutMs, kAskTries, &access->finished)
-              .has_value();
+      const bool answered = ReadCameraRegister(ip_, port_, kControlPrivilegeRegister, kAskTimeoutMs,
+                                               kAskTries, &access->finished)
+                                .has_value();
       lock.lock();
       if (access->done) break;
       if (!answered) {
@@ -178,8 +182,13 @@ GQuark GuardQuark() {
   return quark;
 }
 
+// Guards are looked up on any thread that makes an access (Aravis's own
+// threads too) and ended on another.
+std::mutex guardsMutex;
+
 std::shared_ptr<Guard> GuardOf(ArvDevice* device) {
   if (onGuardThread) return nullptr;
+  const std::lock_guard<std::mutex> lock(guardsMutex);
   const auto* held = static_cast<std::shared_ptr<Guard>*>(g_object_get_qdata(G_OBJECT(device), GuardQuark()));
   return held ? *held : nullptr;
 }
@@ -266,11 +275,19 @@ void GuardGvDevice(ArvDevice* device, std::shared_ptr<std::atomic<bool>> lost, s
   if (!device || !ARV_IS_GV_DEVICE(device) || !aravis.read_memory || ipv4 == 0) return;
   auto guard = std::make_shared<Guard>(std::move(lost), ipv4, port);
   Guard::Start(guard);
-  g_object_set_qdata_full(G_OBJECT(device), GuardQuark(), new std::shared_ptr<Guard>(std::move(guard)), DropGuard);
+  const std::lock_guard<std::mutex> lock(guardsMutex);
+  g_object_set_qdata_full(G_OBJECT(device), GuardQuark(), new std::shared_ptr<Guard>(std::move(guard)),
+                          DropGuard);
 }
 
 void UnguardGvDevice(ArvDevice* device) {
-  if (device) g_object_set_qdata(G_OBJECT(device), GuardQuark(), nullptr);
+  if (!device) return;
+  gpointer held = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(guardsMutex);
+    held = g_object_steal_qdata(G_OBJECT(device), GuardQuark());
+  }
+  if (held) DropGuard(held);
 }
 
 }  // namespace genicam
