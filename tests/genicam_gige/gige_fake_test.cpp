@@ -725,20 +725,44 @@ TEST_F(GigeFake, ACameraHeldByAnotherProgramIsToldAsInUse) {
 }
 
 // A call a moment after the camera went (a user choosing another trigger
-// mode) is told the loss within a second, not after the stack's register
-// time-outs.
+// mode) is told the loss within a few seconds, not after the stack's
+// register time-outs (seconds for each register it touches), and the next
+// call at once. Right after the loss the call is already inside the stack
+// when the camera is found gone; a little later the camera has been silent
+// long enough to be asked before the call.
 TEST_F(GigeFake, ACallAMomentAfterTheCameraWentIsToldTheLossQuickly) {
   START_OR_SKIP(camera, "[Sensor]\nWidth=256\nHeight=64\n", "");
   auto buffer = NewBuffer();
-  camera->SetupBuffer(buffer.get());
-  camera->Grab(buffer.get());
-  fake_.Kill();
-  std::this_thread::sleep_for(milliseconds(300));
-  const auto start = Clock::now();
-  EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
-  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
-  std::cout << "told after " << std::chrono::duration_cast<milliseconds>(Clock::now() - start).count()
-            << " ms\n";
+  for (const milliseconds pause : {milliseconds(2), milliseconds(300)}) {
+    SCOPED_TRACE("call " + std::to_string(pause.count()) + " ms after the loss");
+    if (!camera->IsOpen()) {
+      std::string why;
+      ASSERT_TRUE(fake_.Start(*program_, 0, &why)) << why;
+      ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
+    }
+    camera->SetupBuffer(buffer.get());
+    ASSERT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->LastErrorText();
+    const auto killed = Clock::now();
+    fake_.Kill();
+    std::this_thread::sleep_for(pause);
+    const auto start = Clock::now();
+    EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
+    const auto told = Clock::now() - start;
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
+    EXPECT_NE(camera->LastErrorText().find("カメラとの接続が切れました"), std::string::npos)
+        << camera->LastErrorText();
+    EXPECT_LT(told, std::chrono::seconds(3));
+    const auto next = Clock::now();
+    EXPECT_TRUE(platform::Failed(camera->raw_SetExposureTime(20000)));
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
+    std::cout << "a call " << pause.count() << " ms after the loss was told it after "
+              << std::chrono::duration_cast<milliseconds>(told).count() << " ms ("
+              << std::chrono::duration_cast<milliseconds>(next - killed).count()
+              << " ms after the kill), the next after "
+              << std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - next).count()
+              << " us\n";
+    camera->Close();
+  }
 }
 
 }  // namespace

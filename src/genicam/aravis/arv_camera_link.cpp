@@ -1,6 +1,6 @@
-// The camera connection through Aravis. This is the only file that includes
-// Aravis's header; it includes nothing of Qt either (gio's headers and Qt's
-// keywords do not mix).
+// The camera connection through Aravis. Only this file and the access guard
+// include Aravis's header; they include nothing of Qt (gio's headers and
+// Qt's keywords do not mix).
 #include <arv.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "genicam/aravis/gv_access_guard.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_errors.h"
 #include "genicam/gvcp/gvcp_probe.h"
@@ -39,14 +40,19 @@ class ErrorSlot {
     return &error_;
   }
   explicit operator bool() const { return error_ != nullptr; }
+  bool CameraLost() const { return IsCameraLostError(error_); }
   const char* message() const { return error_ && error_->message ? error_->message : "不明なエラー"; }
 
  private:
   GError* error_ = nullptr;
 };
 
-// The words for a failure, with Aravis's own when it gave some.
+LinkError LostError() { return {kGenicamCameraLost, "カメラとの接続が切れました"}; }
+
+// The words for a failure, with Aravis's own when it gave some. A register
+// access given up because the camera has gone makes it the loss.
 LinkError Failure(std::int32_t code, std::string what, const ErrorSlot& error) {
+  if (error.CameraLost()) return LostError();
   LinkError e{code, std::move(what)};
   if (error) {
     e.text += ": ";
@@ -60,8 +66,6 @@ LinkError InUseError() {
           "カメラは他のプログラムが使っています。そのプログラムを閉じてから、ビデオ設定ファイルを選び直してく"
           "ださい。"};
 }
-
-LinkError LostError() { return {kGenicamCameraLost, "カメラとの接続が切れました"}; }
 
 // What became of a frame that did not come whole, in words.
 std::string StatusWords(ArvBufferStatus status) {
@@ -130,6 +134,7 @@ class ArvCameraLink final : public CameraLink {
       g_object_unref(stream);
     }
     if (handler) g_signal_handler_disconnect(device, handler);
+    UnguardGvDevice(device);
     g_object_unref(camera);
   }
 
@@ -343,6 +348,7 @@ class ArvCameraLink final : public CameraLink {
       ErrorSlot e;
       arv_camera_start_acquisition(camera_, e.Fresh());
       if (e) {
+        if (Lost()) return WaitResult::kLost;
         if (why) *why = std::string("取り込みを再開できません: ") + e.message();
         return WaitResult::kTimeout;
       }
@@ -427,6 +433,7 @@ class ArvCameraLink final : public CameraLink {
         const guint8* b = g_inet_address_to_bytes(inet);
         ip_ = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
         port_ = static_cast<std::uint16_t>(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(address)));
+        GuardGvDevice(device_, lost_, ip_, port_);
       }
     }
     monitor_ = std::thread([this] { Monitor(); });
@@ -685,6 +692,7 @@ ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* e
       return nullptr;
     }
   }
+  InstallGvAccessGuard();
   ErrorSlot e;
   ArvCamera* camera = arv_camera_new(opened->c_str(), e.Fresh());
   if (!camera) *error = Failure(kGenicamNotFound, "カメラ \"" + *opened + "\" を開けません", e);
