@@ -514,14 +514,22 @@ class ArvCameraLink final : public CameraLink {
     // its frames at the least cost. The largest packets the path carries,
     // found once by Aravis where the camera fires test packets: fewer
     // packets, less receiving work per frame.
-    arv_camera_gv_set_packet_size_adjustment(camera_, ARV_GV_PACKET_SIZE_ADJUSTMENT_ONCE);
+    // A size the file gives is the camera's from now on.
+    guint given = arv_camera_gv_get_packet_size(camera_, nullptr);
+    if (options_.packet_size > 0) {
+      if (LinkError error = SetPacketSize(options_.packet_size); error.code != 0) return error;
+      given = static_cast<guint>(options_.packet_size);
+    }
+    arv_camera_gv_set_packet_size_adjustment(camera_, options_.packet_size > 0
+                                                          ? ARV_GV_PACKET_SIZE_ADJUSTMENT_NEVER
+                                                          : ARV_GV_PACKET_SIZE_ADJUSTMENT_ONCE);
     // A camera without test packets is given the largest size its range and
     // the route's MTU allow; the kernel's packet socket receives at a
     // fraction of the sockets' cost where it receives at all. Each choice is
     // tried in turn, cheapest first, and kept when a whole frame comes
     // through it; the last one is the camera's own size on sockets.
-    const guint given = arv_camera_gv_get_packet_size(camera_, nullptr);
-    const guint larger = HasFeature("GevSCPSFireTestPacket") ? 0 : LargestPacketSize(given);
+    const guint larger =
+        options_.packet_size > 0 || HasFeature("GevSCPSFireTestPacket") ? 0 : LargestPacketSize(given);
     struct Choice {
       guint packet_size;
       bool packet_socket;
@@ -567,6 +575,24 @@ class ArvCameraLink final : public CameraLink {
     if (e) return Failure(kGenicamStreamFailed, "取り込みを開始できません", e);
     acquiring_ = true;
     lastUse_ = NowNs();
+    return {};
+  }
+
+  LinkError SetPacketSize(std::int32_t size) {
+    ErrorSlot e;
+    gint64 min = 0, max = 0;
+    arv_camera_get_integer_bounds(camera_, "GevSCPSPacketSize", &min, &max, e.Fresh());
+    const gint64 step =
+        e ? 1
+          : std::max<gint64>(1, arv_camera_get_integer_increment(camera_, "GevSCPSPacketSize", e.Fresh()));
+    if (e) return Failure(kGenicamFeatureFailed, "カメラのパケットサイズの範囲を読めません", e);
+    if (size < min || size > max || (size - min) % step != 0) {
+      return {kGenicamFeatureFailed, "PacketSize=" + std::to_string(size) + " をカメラが受け付けません（" +
+                                         std::to_string(min) + " から " + std::to_string(max) + " バイト、" +
+                                         std::to_string(step) + " バイト刻み）"};
+    }
+    arv_camera_gv_set_packet_size(camera_, size, e.Fresh());
+    if (e) return Failure(kGenicamFeatureFailed, "カメラがパケットサイズを受け付けません", e);
     return {};
   }
 
