@@ -110,6 +110,7 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
   }
   frameType_ = px.width > 0 ? px.type : PixelType::kGray8;
   frameBits_ = px.width > 0 ? px.bits : 8;
+  grey8Stale_ = frameType_ == PixelType::kGray16;
   const bool sizeChanged = px.width != geometry_.ImageWidth() || px.height != geometry_.ImageHeight();
   geometry_.SetImageSize(px.width, px.height);
   ++frameVersion_;
@@ -132,8 +133,8 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
             std::memcpy(frame_.scanLine(y), in, width);
           break;
         case PixelType::kGray16:
-          // The samples themselves stay for the AScope.
-          Gray16RowToGray8(in, frame_.scanLine(y), px.width, px.bits, samples16_.data() + width * y);
+          // The samples themselves stay, for the screen and the AScope.
+          CopyGray16Row(in, samples16_.data() + width * y, px.width);
           break;
         case PixelType::kRgb8:
           Rgb8RowToRgb32(in, reinterpret_cast<std::uint32_t*>(frame_.scanLine(y)), px.width);
@@ -470,7 +471,7 @@ void ImageViewWidget::PaintImage(QPainter& p, const QRect& area) {
   const QRectF source((area.x() + s.x()) / zoom, (area.y() + s.y()) / zoom, area.width() / zoom,
                       area.height() / zoom);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  p.drawImage(QRectF(area), frame_, source);
+  p.drawImage(QRectF(area), Grey8Frame(), source);
 }
 
 void ImageViewWidget::PaintGraphics(QPainter& p, const QRect& area) const {
@@ -521,12 +522,36 @@ void ImageViewWidget::ScaleRow(int y) {
     std::memcpy(out, scaled_.constScanLine(y - 1), static_cast<std::size_t>(width) * 4);
     return;
   }
+  if (frameType_ == components::PixelType::kGray16) {
+    // Only the samples the row shows become 8-bit grey, in their own places.
+    const int first = columnsInOrder_ ? columns_[0] : *std::min_element(columns_.begin(), columns_.end());
+    const int last =
+        columnsInOrder_ ? columns_[width - 1] : *std::max_element(columns_.begin(), columns_.end());
+    grey8_.resize(static_cast<std::size_t>(frame_.width()));
+    const std::size_t w = static_cast<std::size_t>(frame_.width());
+    Gray16RowToGray8(reinterpret_cast<const std::uint8_t*>(samples16_.data() + w * sourceRow + first),
+                     grey8_.data() + first, last - first + 1, frameBits_);
+    GreyToScreenRow(grey8_.data(), columns_.data(), width, columnsInOrder_, out);
+    return;
+  }
   const uchar* in = frame_.constScanLine(sourceRow);
   if (frame_.format() == QImage::Format_RGB32) {
     WordsToScreenRow(reinterpret_cast<const quint32*>(in), columns_.data(), width, columnsInOrder_, out);
   } else {
     GreyToScreenRow(in, columns_.data(), width, columnsInOrder_, out);
   }
+}
+
+const QImage& ImageViewWidget::Grey8Frame() {
+  if (grey8Stale_) {
+    const std::size_t w = static_cast<std::size_t>(frame_.width());
+    for (int y = 0; y < frame_.height(); ++y) {
+      Gray16RowToGray8(reinterpret_cast<const std::uint8_t*>(samples16_.data() + w * y), frame_.scanLine(y),
+                       frame_.width(), frameBits_);
+    }
+    grey8Stale_ = false;
+  }
+  return frame_;
 }
 
 void ImageViewWidget::UpdateScaled(const QRect& area) {

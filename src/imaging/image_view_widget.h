@@ -210,11 +210,16 @@ class ImageViewWidget final : public QAbstractScrollArea {
   ScrollLayout scrollLayout_;
 
   // One image of the frame size, reused while the size stays: 8-bit grey for
-  // both grey types, RGB32 for colour. 16-bit grey keeps its samples beside it.
+  // both grey types, RGB32 for colour. 16-bit grey keeps its samples, and
+  // makes its 8-bit image from them only for smooth sampling (Grey8Frame):
+  // its screen rows come straight from the samples.
   QImage frame_;
   components::PixelType frameType_ = components::PixelType::kGray8;
   int frameBits_ = 8;
   std::vector<std::uint16_t> samples16_;
+  bool grey8Stale_ = false;          // frame_ does not hold the samples' 8-bit image yet
+  std::vector<std::uint8_t> grey8_;  // a screen row's samples as 8-bit grey
+  const QImage& Grey8Frame();
   std::uint64_t frameVersion_ = 0;
 
   // The visible part of the frame at the zoom, nearest neighbour, made again
