@@ -242,6 +242,46 @@ void EdgePixel(const Cell& cell, const T* up, const T* row, const T* down, std::
   }
 }
 
+// The first or the last pixel of a row that has rows above and below it:
+// EdgePixel with its neighbours spelled out. `side` is the column next to
+// `x` in the row (x + 1 or x - 1); `own` the row's non-green colour.
+template <typename T, typename ToByte>
+void SidePixel(bool is_green, int own, const T* up, const T* row, const T* down, std::int32_t x,
+               std::int32_t side, const ToByte& to_byte, std::uint8_t* out) {
+  using Sum = std::uint32_t;
+  const int other = 2 - own;
+  if (is_green) {
+    out[kGreen] = to_byte(row[x]);
+    out[own] = to_byte(row[side]);
+    out[other] = to_byte(static_cast<T>((Sum{up[x]} + down[x] + 1) >> 1));
+  } else {
+    out[own] = to_byte(row[x]);
+    out[kGreen] = to_byte(static_cast<T>((Sum{row[side]} + up[x] + down[x] + 1) / 3));
+    out[other] = to_byte(static_cast<T>((Sum{up[side]} + down[side] + 1) >> 1));
+  }
+}
+
+// The inner pixels of the frame's top or bottom row, `next` the one row
+// beside it: EdgePixel with one row of neighbours missing.
+template <typename T, typename ToByte>
+void OuterRow(bool green_even, int own, const T* row, const T* next, std::int32_t width,
+              const ToByte& to_byte, std::uint8_t* out) {
+  using Sum = std::uint32_t;
+  const int other = 2 - own;
+  for (std::int32_t x = 1; x + 1 < width; ++x) {
+    std::uint8_t* o = out + 3 * x;
+    if (green_even == (x % 2 == 0)) {
+      o[kGreen] = to_byte(row[x]);
+      o[own] = to_byte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + 1) >> 1));
+      o[other] = to_byte(next[x]);
+    } else {
+      o[own] = to_byte(row[x]);
+      o[kGreen] = to_byte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + next[x] + 1) / 3));
+      o[other] = to_byte(static_cast<T>((Sum{next[x - 1]} + next[x + 1] + 1) >> 1));
+    }
+  }
+}
+
 // The frame's inner pixels of one row, whose non-green colour is kOwn (red or
 // blue) and whose green pixels stand in the columns of parity kGreenParity.
 template <int kOwn, int kGreenParity, typename T, typename ToByte>
@@ -422,10 +462,11 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
     const T* down = y + 1 < height ? rows(y + 1) : nullptr;
     std::uint8_t* out = to + static_cast<std::size_t>(y) * to_stride;
     if (up && down && width >= 3) {
-      EdgePixel(cell, up, row, down, 0, y, width, to_byte, out);
       const int first = cell[y & 1][0], second = cell[y & 1][1];
       const bool green_even = first == kGreen;
       const int own = green_even ? second : first;
+      const std::int32_t end = width - 1;
+      SidePixel(green_even, own, up, row, down, 0, 1, to_byte, out);
       if constexpr (kBytes) {
         std::uint8_t* p = planes.data();
         std::int32_t x = 1;
@@ -443,6 +484,12 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
         green_even ? InnerRow<kBlue, 0>(up, row, down, width, to_byte, out)
                    : InnerRow<kBlue, 1>(up, row, down, width, to_byte, out);
       }
+      SidePixel(green_even == (end % 2 == 0), own, up, row, down, end, end - 1, to_byte, out + 3 * end);
+    } else if ((up || down) && width >= 3) {
+      const int first = cell[y & 1][0], second = cell[y & 1][1];
+      const bool green_even = first == kGreen;
+      OuterRow(green_even, green_even ? second : first, row, up ? up : down, width, to_byte, out);
+      EdgePixel(cell, up, row, down, 0, y, width, to_byte, out);
       EdgePixel(cell, up, row, down, width - 1, y, width, to_byte, out + 3 * (width - 1));
     } else {
       for (std::int32_t x = 0; x < width; ++x)
