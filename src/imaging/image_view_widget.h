@@ -202,7 +202,11 @@ class ImageViewWidget final : public QAbstractScrollArea {
   int Sample(int row, int column, int channel) const;
   void UpdateScaled(const QRect& area);
   bool PrepareScaled(const QRect& area);
-  void ScaleRow(int y);
+  bool PaintStraight(QPainter& p, const QRect& area);
+  void PrepareTables(const QRect& area);
+  // Screen row y of the image area into `out`; `above` is the row made just
+  // before (a copy when both show the same image row), or null.
+  void ScaleRow(int y, quint32* out, const quint32* above);
 
   ImageViewOptions options_;
   EventHandler onEvent_;
@@ -233,6 +237,15 @@ class ImageViewWidget final : public QAbstractScrollArea {
   };
   QImage scaled_;
   ScaledKey scaledKey_;
+  // The tables below are made again only when these change.
+  struct TableKey {
+    double zoom = 0;
+    QPoint scroll;
+    QRect area;
+    int width = 0, height = 0;
+    bool operator==(const TableKey&) const = default;
+  };
+  TableKey tableKey_;
   std::vector<int> columns_;     // image column of each screen column
   std::vector<int> rows_;        // image row of each screen row
   bool columnsInOrder_ = false;  // screen column x shows image column columns_[0] + x
