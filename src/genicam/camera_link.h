@@ -62,6 +62,9 @@ struct LinkOptions {
   // The kernel's packet socket for GigE Vision streams: 1 on, 0 off, -1
   // tried at the first stream and given up when no frame comes through it.
   std::int32_t packet_socket = -1;
+  // GigE Vision packet size in bytes; 0: the largest the path carries,
+  // found at the first stream.
+  std::int32_t packet_size = 0;
 };
 
 enum class TriggerKind { kOff, kSoftware, kLine };

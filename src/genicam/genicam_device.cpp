@@ -175,7 +175,8 @@ Status GenicamDevice::raw_Open() {
   GenicamSettings s = std::move(loaded.settings);
 
   LinkError e;
-  std::unique_ptr<CameraLink> link = connect_(LinkOptions{s.camera, s.buffer_count, s.packet_socket}, &e);
+  std::unique_ptr<CameraLink> link =
+      connect_(LinkOptions{s.camera, s.buffer_count, s.packet_socket, s.packet_size}, &e);
   if (!link) return Fail(e.code ? e : LinkError{kGenicamNotFound, "カメラを開けません"});
   // The format first: the sizes a camera allows may depend on it.
   std::vector<CameraFormat> offered;

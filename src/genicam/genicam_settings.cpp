@@ -83,7 +83,7 @@ bool ParseInt(std::string_view text, std::int64_t min, std::int64_t max, std::in
 // unknown, so the two cannot drift apart unnoticed.
 const std::vector<std::string_view> kGenicamKeys = {
     "Camera",      "TriggerLine", "TimeoutMs",    "FrameRate",    "BufferCount",
-    "PixelFormat", "Demosaic",    "ChunkReadout", "PacketSocket",
+    "PixelFormat", "Demosaic",    "ChunkReadout", "PacketSocket", "PacketSize",
 };
 
 bool HasGenicamSection(const std::filesystem::path& path) {
@@ -165,6 +165,11 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
     } else if (!EqualsNoCase(v, "Auto")) {
       return bad("PacketSocket", "\"" + v + "\" は Auto、On、Off のどれでもありません");
     }
+  }
+  if (std::string v = Read("GenICam", "PacketSize", text);
+      Given(v) && !EqualsNoCase(v, "Auto") && !ParseInt(v, 1, kMaxPacketSize, &s.packet_size)) {
+    return bad("PacketSize", "\"" + v + "\" は Auto でも 1 から " + std::to_string(kMaxPacketSize) +
+                                 " の整数でもありません");
   }
 
   // The frame's size only where the file gives it; the parser's defaults

@@ -25,6 +25,7 @@ struct GenicamSettings {
   bool demosaic = true;                // Demosaic=Off: colour mosaics shown as they come, grey
   bool region_readout = false;         // ChunkReadout=Region: one camera region around the windows
   std::int32_t packet_socket = -1;     // PacketSocket: Auto (-1), On (1), Off (0)
+  std::int32_t packet_size = 0;        // PacketSize: bytes a packet; 0 (Auto): the largest the path carries
 
   std::int32_t width = 0, height = 0;  // from [Sensor]; 0: the camera's whole sensor
   // Which windows' rectangles (WindowN) and switches (EnableN) the file
@@ -38,6 +39,7 @@ inline constexpr std::int32_t kMinBufferCount = 3;
 inline constexpr std::int32_t kMaxBufferCount = 16;
 inline constexpr std::int32_t kMaxTimeoutMs = 60000;
 inline constexpr double kMaxFrameRate = 100000;
+inline constexpr std::int32_t kMaxPacketSize = 65535;
 
 struct GenicamSettingsResult {
   std::int32_t error = 0;

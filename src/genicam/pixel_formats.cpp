@@ -242,6 +242,46 @@ void EdgePixel(const Cell& cell, const T* up, const T* row, const T* down, std::
   }
 }
 
+// The first or the last pixel of a row that has rows above and below it:
+// EdgePixel with its neighbours spelled out. `side` is the column next to
+// `x` in the row (x + 1 or x - 1); `own` the row's non-green colour.
+template <typename T, typename ToByte>
+void SidePixel(bool is_green, int own, const T* up, const T* row, const T* down, std::int32_t x,
+               std::int32_t side, const ToByte& to_byte, std::uint8_t* out) {
+  using Sum = std::uint32_t;
+  const int other = 2 - own;
+  if (is_green) {
+    out[kGreen] = to_byte(row[x]);
+    out[own] = to_byte(row[side]);
+    out[other] = to_byte(static_cast<T>((Sum{up[x]} + down[x] + 1) >> 1));
+  } else {
+    out[own] = to_byte(row[x]);
+    out[kGreen] = to_byte(static_cast<T>((Sum{row[side]} + up[x] + down[x] + 1) / 3));
+    out[other] = to_byte(static_cast<T>((Sum{up[side]} + down[side] + 1) >> 1));
+  }
+}
+
+// The inner pixels of the frame's top or bottom row, `next` the one row
+// beside it: EdgePixel with one row of neighbours missing.
+template <typename T, typename ToByte>
+void OuterRow(bool green_even, int own, const T* row, const T* next, std::int32_t width,
+              const ToByte& to_byte, std::uint8_t* out) {
+  using Sum = std::uint32_t;
+  const int other = 2 - own;
+  for (std::int32_t x = 1; x + 1 < width; ++x) {
+    std::uint8_t* o = out + 3 * x;
+    if (green_even == (x % 2 == 0)) {
+      o[kGreen] = to_byte(row[x]);
+      o[own] = to_byte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + 1) >> 1));
+      o[other] = to_byte(next[x]);
+    } else {
+      o[own] = to_byte(row[x]);
+      o[kGreen] = to_byte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + next[x] + 1) / 3));
+      o[other] = to_byte(static_cast<T>((Sum{next[x - 1]} + next[x + 1] + 1) >> 1));
+    }
+  }
+}
+
 // The frame's inner pixels of one row, whose non-green colour is kOwn (red or
 // blue) and whose green pixels stand in the columns of parity kGreenParity.
 template <int kOwn, int kGreenParity, typename T, typename ToByte>
@@ -306,24 +346,22 @@ ZC9_WIDE_LOOPS void Interleave(const std::uint8_t* __restrict r, const std::uint
 }
 
 #ifdef ZC9_FORMAT_AVX2
-// Where the pixels' colours go among 48 bytes of R, G, B. kSpread puts pixel
-// p of sixteen at byte 3p + colour modulo 16 (3 and 16 share no factor, so
-// this is a shuffle); the 16-byte part k of the 48 bytes then takes each byte
-// from the colour kPick[k] names for it (0xFF: green, 0xFE: blue, 0 red).
+// Where the pixels' colours go among 48 bytes of R, G, B. kSpread.shuffle[c]
+// puts colour c of pixel p of sixteen at byte 3p + c modulo 16 (3 and 16
+// share no factor, so this is a shuffle). Byte i of the 16-byte part k of
+// the 48 then holds colour (i + k) % 3, as 16 is 1 modulo 3: kSpread.third[j]
+// marks the bytes i with i % 3 == j, the ones of colour c in part k being
+// third[(c - k) mod 3].
 struct Spread {
   std::array<std::array<std::int8_t, 16>, 3> shuffle{};
-  std::array<std::array<std::int8_t, 16>, 3> green{}, blue{};
+  std::array<std::array<std::int8_t, 16>, 3> third{};
 };
 constexpr Spread kSpread = [] {
   Spread s;
   for (int colour = 0; colour < 3; ++colour)
     for (int p = 0; p < 16; ++p) s.shuffle[colour][(3 * p + colour) % 16] = static_cast<std::int8_t>(p);
-  for (int part = 0; part < 3; ++part)
-    for (int i = 0; i < 16; ++i) {
-      const int colour = (16 * part + i) % 3;
-      s.green[part][i] = static_cast<std::int8_t>(colour == 1 ? -1 : 0);
-      s.blue[part][i] = static_cast<std::int8_t>(colour == 2 ? -1 : 0);
-    }
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 16; ++i) s.third[j][i] = static_cast<std::int8_t>(i % 3 == j ? -1 : 0);
   return s;
 }();
 
@@ -335,75 +373,129 @@ __attribute__((target("avx2"))) inline __m256i At(const std::uint8_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// 1 in the bytes where a + b is odd.
-__attribute__((target("avx2"))) inline __m256i OddSum(__m256i a, __m256i b, __m256i bit) {
-  return _mm256_and_si256(_mm256_xor_si256(a, b), bit);
+// 32 pixels of a row and what their left and right neighbours give: their
+// mean rounded up and, in the lowest bit, whether their sum is odd.
+struct Across {
+  __m256i centre, half, odd;
+};
+
+__attribute__((target("avx2"))) inline Across AcrossOf(const std::uint8_t* p) {
+  const __m256i left = At(p - 1), right = At(p + 1);
+  return {At(p), _mm256_avg_epu8(left, right), _mm256_xor_si256(left, right)};
 }
 
-// (a + b + c + d + 2) >> 2 in bytes from avg(a, b), avg(c, d) (halves rounded
-// up) and the low bits of a ^ b and c ^ d: the mean of the halves rounded
-// down, plus one where both sums were odd and the halves' sum is even.
+// (a + b + c + d + 2) >> 2 in bytes from the means of a, b and of c, d
+// rounded up and the low bits of a ^ b and c ^ d: the two means' mean rounded
+// up, less one where it was rounded (their sum odd) and one of the sums a + b,
+// c + d was odd (a mean rounded up already).
 __attribute__((target("avx2"))) inline __m256i Quarter(__m256i half_ab, __m256i odd_ab, __m256i half_cd,
-                                                       __m256i odd_cd) {
-  const __m256i low_ab = _mm256_sub_epi8(half_ab, odd_ab), low_cd = _mm256_sub_epi8(half_cd, odd_cd);
-  const __m256i carry =
-      _mm256_andnot_si256(_mm256_xor_si256(low_ab, low_cd), _mm256_and_si256(odd_ab, odd_cd));
-  return _mm256_add_epi8(_mm256_avg_epu8(low_ab, low_cd), carry);
+                                                       __m256i odd_cd, __m256i bit) {
+  const __m256i rounded = _mm256_and_si256(
+      _mm256_and_si256(_mm256_or_si256(odd_ab, odd_cd), _mm256_xor_si256(half_ab, half_cd)), bit);
+  return _mm256_sub_epi8(_mm256_avg_epu8(half_ab, half_cd), rounded);
 }
 
-// The inner pixels of one row of an 8-bit mosaic straight into R, G, B bytes,
-// 32 at a time from column 1, as InnerPlanes8 and Interleave make them: the
-// means in bytes, each colour picked by the columns' parity, then spread
-// into their places (each 128-bit lane sixteen of them). Returns the
-// first column not done.
-__attribute__((target("avx2"))) std::int32_t InnerRgb8Avx2(const std::uint8_t* up, const std::uint8_t* row,
-                                                           const std::uint8_t* down, std::int32_t width,
-                                                           bool green_even, bool own_red, std::uint8_t* out) {
-  // Columns x + i with x odd: green in the odd i where green columns are even.
-  const __m256i odd = _mm256_set1_epi16(static_cast<short>(0xFF00));
-  const __m256i green = green_even ? odd : _mm256_xor_si256(odd, _mm256_set1_epi8(-1));
-  const __m256i bit = _mm256_set1_epi8(1);
-  const __m256i to_r = BothLanes(kSpread.shuffle[0]), to_g = BothLanes(kSpread.shuffle[1]),
-                to_b = BothLanes(kSpread.shuffle[2]);
-  const __m256i pick_g[3] = {BothLanes(kSpread.green[0]), BothLanes(kSpread.green[1]),
-                             BothLanes(kSpread.green[2])};
-  const __m256i pick_b[3] = {BothLanes(kSpread.blue[0]), BothLanes(kSpread.blue[1]),
-                             BothLanes(kSpread.blue[2])};
-  // The last step is moved back onto the one before where the row does not
-  // end on a step (its pixels are made twice, the same both times), so at
-  // most one inner pixel is left to the one-at-a-time code.
-  if (width < 34) return 1;
-  const std::int32_t last = (width - 33) % 2 != 0 ? width - 33 : width - 34;
-  for (std::int32_t x = 1;; x = std::min(x + 32, last)) {
-    const __m256i c = At(row + x), left = At(row + x - 1), right = At(row + x + 1);
-    const __m256i above = At(up + x), below = At(down + x);
-    const __m256i up_left = At(up + x - 1), up_right = At(up + x + 1);
-    const __m256i down_left = At(down + x - 1), down_right = At(down + x + 1);
-    const __m256i half_across = _mm256_avg_epu8(left, right), half_along = _mm256_avg_epu8(above, below);
-    const __m256i cross =
-        Quarter(half_across, OddSum(left, right, bit), half_along, OddSum(above, below, bit));
-    const __m256i diagonal =
-        Quarter(_mm256_avg_epu8(up_left, up_right), OddSum(up_left, up_right, bit),
-                _mm256_avg_epu8(down_left, down_right), OddSum(down_left, down_right, bit));
-    const __m256i own = _mm256_blendv_epi8(c, half_across, green);
-    const __m256i g = _mm256_shuffle_epi8(_mm256_blendv_epi8(cross, c, green), to_g);
-    const __m256i other = _mm256_blendv_epi8(diagonal, half_along, green);
-    const __m256i r = _mm256_shuffle_epi8(own_red ? own : other, to_r);
-    const __m256i b = _mm256_shuffle_epi8(own_red ? other : own, to_b);
-    std::uint8_t* o = out + 3 * static_cast<std::size_t>(x);
-    for (int part = 0; part < 3; ++part) {
-      const __m256i bytes = _mm256_blendv_epi8(_mm256_blendv_epi8(r, g, pick_g[part]), b, pick_b[part]);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * part), _mm256_castsi256_si128(bytes));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 48 + 16 * part), _mm256_extracti128_si256(bytes, 1));
-    }
-    if (x == last) return last + 32;
+// The constants of the spreading: the three colours' shuffles and the
+// marks of the bytes i with i % 3 == j.
+struct Spreading {
+  __m256i to[3], third[3];
+};
+
+__attribute__((target("avx2"))) inline Spreading SpreadingOf() {
+  Spreading s;
+  for (int c = 0; c < 3; ++c) {
+    s.to[c] = BothLanes(kSpread.shuffle[c]);
+    s.third[c] = BothLanes(kSpread.third[c]);
   }
+  return s;
+}
+
+// The 32 pixels of the row `mid` between `above` and `below`, whose
+// non-green colour is kOwn and whose green columns `green` marks, into 96
+// bytes of R, G, B: the means in bytes, each colour picked by the column's
+// parity, then spread into its places (each 128-bit lane sixteen pixels, 48
+// bytes), the lanes' parts put in order for three whole stores.
+template <int kOwn>
+__attribute__((target("avx2"))) inline void StoreRgb(const Across& above, const Across& mid,
+                                                     const Across& below, __m256i green, __m256i bit,
+                                                     const Spreading& s, std::uint8_t* out) {
+  constexpr int kOther = 2 - kOwn;
+  const __m256i half_along = _mm256_avg_epu8(above.centre, below.centre);
+  const __m256i cross =
+      Quarter(mid.half, mid.odd, half_along, _mm256_xor_si256(above.centre, below.centre), bit);
+  const __m256i diagonal = Quarter(above.half, above.odd, below.half, below.odd, bit);
+  const __m256i own = _mm256_shuffle_epi8(_mm256_blendv_epi8(mid.centre, mid.half, green), s.to[kOwn]);
+  const __m256i g = _mm256_shuffle_epi8(_mm256_blendv_epi8(cross, mid.centre, green), s.to[kGreen]);
+  const __m256i other = _mm256_shuffle_epi8(_mm256_blendv_epi8(diagonal, half_along, green), s.to[kOther]);
+  // Part k's bytes of colour c: third[(c - k) mod 3].
+  const __m256i p0 = _mm256_blendv_epi8(_mm256_blendv_epi8(own, g, s.third[1]), other, s.third[kOther]);
+  const __m256i p1 =
+      _mm256_blendv_epi8(_mm256_blendv_epi8(own, g, s.third[0]), other, s.third[(kOther + 2) % 3]);
+  const __m256i p2 =
+      _mm256_blendv_epi8(_mm256_blendv_epi8(own, g, s.third[2]), other, s.third[(kOther + 1) % 3]);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(p0, p1, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(p2, p0, 0x30));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 64), _mm256_permute2x128_si256(p1, p2, 0x31));
+}
+
+// The rows and the constants of one row's (or two rows') inner pixels.
+struct InnerRows {
+  const std::uint8_t *up, *row, *down, *after;
+  std::uint8_t *out, *out_next;
+  __m256i green[2];  // the green columns among x + i for even and odd x
+  __m256i bit;
+  Spreading spreading;
+};
+
+// The 32 pixels from column x of the row, and with `after` of the next.
+template <int kOwn>
+__attribute__((target("avx2"))) inline void InnerStep(const InnerRows& r, std::int32_t x) {
+  const Across a = AcrossOf(r.up + x), b = AcrossOf(r.row + x), c = AcrossOf(r.down + x);
+  const __m256i green = r.green[x & 1];
+  StoreRgb<kOwn>(a, b, c, green, r.bit, r.spreading, r.out + 3 * static_cast<std::size_t>(x));
+  if (r.after) {
+    // The row below: green where this one is not, the other non-green colour.
+    StoreRgb<2 - kOwn>(b, c, AcrossOf(r.after + x), _mm256_xor_si256(green, _mm256_set1_epi8(-1)), r.bit,
+                       r.spreading, r.out_next + 3 * static_cast<std::size_t>(x));
+  }
+}
+
+// The inner pixels of row `row` of an 8-bit mosaic, whose non-green colour
+// is kOwn, straight into R, G, B bytes, 32 at a time from column 1, as
+// InnerPlanes8 and Interleave make them; with `after` (the row below `down`)
+// those of the row below too, into `out_next`, from the same loads. Returns
+// the first column not done.
+template <int kOwn>
+__attribute__((target("avx2"))) std::int32_t InnerRgb8Avx2(const std::uint8_t* up, const std::uint8_t* row,
+                                                           const std::uint8_t* down,
+                                                           const std::uint8_t* after, std::int32_t width,
+                                                           bool green_even, std::uint8_t* out,
+                                                           std::uint8_t* out_next) {
+  if (width < 34) return 1;
+  InnerRows r{up, row, down, after, out, out_next, {}, _mm256_set1_epi8(1), SpreadingOf()};
+  // From an odd x the green columns are the odd i where green columns are
+  // even, else the even i; from an even x the other way round.
+  const __m256i odd = _mm256_set1_epi16(static_cast<short>(0xFF00));
+  const __m256i even = _mm256_xor_si256(odd, _mm256_set1_epi8(-1));
+  r.green[0] = green_even ? even : odd;
+  r.green[1] = green_even ? odd : even;
+  // After the first step the steps start where the output is on a 32-byte
+  // boundary (out + 3 x is 0 modulo 32, 11 being 1 / 3 modulo 32). The last
+  // step is moved back onto the one before where the row does not end on a
+  // step (its pixels are made twice, the same both times).
+  const auto aligned = static_cast<std::int32_t>((0 - reinterpret_cast<std::uintptr_t>(out)) * 11 % 32);
+  const std::int32_t last = width - 33;
+  InnerStep<kOwn>(r, 1);
+  for (std::int32_t x = aligned < 2 ? aligned + 32 : aligned; x < last; x += 32) InnerStep<kOwn>(r, x);
+  InnerStep<kOwn>(r, last);
+  return width - 1;
 }
 #endif
 
 // Demosaics row after row; rows(y) gives row y (asked for in increasing y,
 // each row no sooner than the one before it is done with, so a source may
-// keep three rows only).
+// keep three rows only; 8-bit mosaics, whose rows are the frame's own, are
+// asked for one row further ahead too).
 template <typename T, typename Rows, typename ToByte>
 void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& rows, const ToByte& to_byte,
               std::uint8_t* to, std::size_t to_stride, RowPath path) {
@@ -416,26 +508,44 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
     planes[3 * w + x] = x % 2 == 0 ? 0xFF : 0;
     planes[4 * w + x] = x % 2 == 1 ? 0xFF : 0;
   }
+  // The AVX2 code makes the inner pixels of two rows at once: the second of
+  // them, and how far it got.
+  [[maybe_unused]] std::int32_t paired_row = -1, paired_x = 1;
   const T* up = nullptr;
   const T* row = rows(0);
   for (std::int32_t y = 0; y < height; ++y) {
     const T* down = y + 1 < height ? rows(y + 1) : nullptr;
     std::uint8_t* out = to + static_cast<std::size_t>(y) * to_stride;
     if (up && down && width >= 3) {
-      EdgePixel(cell, up, row, down, 0, y, width, to_byte, out);
       const int first = cell[y & 1][0], second = cell[y & 1][1];
       const bool green_even = first == kGreen;
       const int own = green_even ? second : first;
+      const std::int32_t end = width - 1;
+      SidePixel(green_even, own, up, row, down, 0, 1, to_byte, out);
       if constexpr (kBytes) {
         std::uint8_t* p = planes.data();
         std::int32_t x = 1;
 #ifdef ZC9_FORMAT_AVX2
-        if (UseAvx2(path)) x = InnerRgb8Avx2(up, row, down, width, green_even, own == kRed, out);
+        if (y == paired_row) {
+          x = paired_x;
+        } else if (UseAvx2(path)) {
+          // With a row below the next one, the next row's inner pixels too.
+          const std::uint8_t* after = y + 2 < height ? rows(y + 2) : nullptr;
+          std::uint8_t* next = out + to_stride;
+          x = own == kRed ? InnerRgb8Avx2<kRed>(up, row, down, after, width, green_even, out, next)
+                          : InnerRgb8Avx2<kBlue>(up, row, down, after, width, green_even, out, next);
+          if (after) {
+            paired_row = y + 1;
+            paired_x = x;
+          }
+        }
 #else
         (void)path;
 #endif
-        InnerPlanes8(up, row, down, p + (green_even ? 3 : 4) * w, x, width, p, p + w, p + 2 * w);
-        Interleave(own == kRed ? p : p + 2 * w, p + w, own == kRed ? p + 2 * w : p, x, width - 1, out);
+        if (x < end) {
+          InnerPlanes8(up, row, down, p + (green_even ? 3 : 4) * w, x, width, p, p + w, p + 2 * w);
+          Interleave(own == kRed ? p : p + 2 * w, p + w, own == kRed ? p + 2 * w : p, x, end, out);
+        }
       } else if (own == kRed) {
         green_even ? InnerRow<kRed, 0>(up, row, down, width, to_byte, out)
                    : InnerRow<kRed, 1>(up, row, down, width, to_byte, out);
@@ -443,6 +553,12 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
         green_even ? InnerRow<kBlue, 0>(up, row, down, width, to_byte, out)
                    : InnerRow<kBlue, 1>(up, row, down, width, to_byte, out);
       }
+      SidePixel(green_even == (end % 2 == 0), own, up, row, down, end, end - 1, to_byte, out + 3 * end);
+    } else if ((up || down) && width >= 3) {
+      const int first = cell[y & 1][0], second = cell[y & 1][1];
+      const bool green_even = first == kGreen;
+      OuterRow(green_even, green_even ? second : first, row, up ? up : down, width, to_byte, out);
+      EdgePixel(cell, up, row, down, 0, y, width, to_byte, out);
       EdgePixel(cell, up, row, down, width - 1, y, width, to_byte, out + 3 * (width - 1));
     } else {
       for (std::int32_t x = 0; x < width; ++x)

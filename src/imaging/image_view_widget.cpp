@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QRawFont>
 #include <QScrollBar>
@@ -110,18 +111,15 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
   }
   frameType_ = px.width > 0 ? px.type : PixelType::kGray8;
   frameBits_ = px.width > 0 ? px.bits : 8;
+  grey8Stale_ = frameType_ == PixelType::kGray16;
   const bool sizeChanged = px.width != geometry_.ImageWidth() || px.height != geometry_.ImageHeight();
   geometry_.SetImageSize(px.width, px.height);
   ++frameVersion_;
   if (sizeChanged) LayoutScrollBars();
   const QRect area = geometry_.ImageArea();
   if (px.width > 0) {
-    // The screen image is made while each row is still in the cache from its
-    // copy; the next paint then only has to put it on the screen.
-    const bool scaling = !smooth_ && !area.isEmpty() && PrepareScaled(area);
-    // The histogram too, row by row while each is in the cache.
+    // The histogram is counted row by row while each is in the cache.
     if (histogramShown_) histogramCounter_.Begin(px.width, px.height, px.type, px.bits, histogram_);
-    int next = 0;  // the next screen row to make
     for (int y = 0; y < px.height; ++y) {
       const std::uint8_t* in = px.data + static_cast<std::size_t>(y) * px.stride;
       switch (px.type) {
@@ -132,18 +130,15 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
             std::memcpy(frame_.scanLine(y), in, width);
           break;
         case PixelType::kGray16:
-          // The samples themselves stay for the AScope.
-          Gray16RowToGray8(in, frame_.scanLine(y), px.width, px.bits, samples16_.data() + width * y);
+          // The samples themselves stay, for the screen and the AScope.
+          CopyGray16Row(in, samples16_.data() + width * y, px.width);
           break;
         case PixelType::kRgb8:
           Rgb8RowToRgb32(in, reinterpret_cast<std::uint32_t*>(frame_.scanLine(y)), px.width);
           break;
       }
       if (histogramShown_ && px.type != PixelType::kGray8) histogramCounter_.AddRow(in, y);
-      if (!scaling) continue;
-      for (; next < area.height() && rows_[next] == y; ++next) ScaleRow(next);
     }
-    if (scaling) scaledKey_ = ScaledKey{frameVersion_, geometry_.Zoom(), geometry_.Scroll(), area};
   }
   rate_.Frame(clock_->Now());
   if (histogramShown_) {
@@ -457,6 +452,7 @@ void ImageViewWidget::PaintBackground(QPainter& p, const QRect& area) const {
 void ImageViewWidget::PaintImage(QPainter& p, const QRect& area) {
   if (area.isEmpty()) return;
   if (!smooth_) {
+    if (PaintStraight(p, area)) return;
     UpdateScaled(area);
     if (scaledKey_.area == area)
       p.drawImage(area.topLeft(), scaled_, QRect(QPoint(0, 0), area.size()));
@@ -470,7 +466,7 @@ void ImageViewWidget::PaintImage(QPainter& p, const QRect& area) {
   const QRectF source((area.x() + s.x()) / zoom, (area.y() + s.y()) / zoom, area.width() / zoom,
                       area.height() / zoom);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  p.drawImage(QRectF(area), frame_, source);
+  p.drawImage(QRectF(area), Grey8Frame(), source);
 }
 
 void ImageViewWidget::PaintGraphics(QPainter& p, const QRect& area) const {
@@ -497,6 +493,55 @@ void ImageViewWidget::PaintGraphics(QPainter& p, const QRect& area) const {
   if (aScope_ && !area.isEmpty()) DrawAScope(p, area);
 }
 
+// The screen rows go straight into the window's own image where the painter
+// draws into one as it is (no scaling of the device, the whole image area to
+// be painted, nothing else holding the image): no screen image of our own to
+// make and then copy. Anything else goes through the screen image.
+bool ImageViewWidget::PaintStraight(QPainter& p, const QRect& area) {
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || p.hasClipping() || p.opacity() != 1.0)
+    return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* target = static_cast<QImage*>(device);
+  if ((target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied) ||
+      target->devicePixelRatio() != 1.0 || !target->isDetached()) {
+    return false;
+  }
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()))
+    return false;
+  const QRect onDevice = area.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+  const QRegion clip = engine->systemClip();
+  if (!target->rect().contains(onDevice) || (!clip.isEmpty() && !(QRegion(onDevice) - clip).isEmpty()))
+    return false;
+  PrepareTables(area);
+  // constBits: the image is this painter's alone (detached), so writing to
+  // it is what the painter itself does; bits() would copy it if it were not.
+  auto* base = const_cast<uchar*>(target->constBits());
+  const auto line = static_cast<std::size_t>(target->bytesPerLine());
+  const quint32* above = nullptr;
+  for (int y = 0; y < area.height(); ++y) {
+    auto* out =
+        reinterpret_cast<quint32*>(base + line * static_cast<std::size_t>(onDevice.y() + y)) + onDevice.x();
+    ScaleRow(y, out, above);
+    above = out;
+  }
+  return true;
+}
+
+void ImageViewWidget::PrepareTables(const QRect& area) {
+  const TableKey key{geometry_.Zoom(), geometry_.Scroll(), area, geometry_.ImageWidth(),
+                     geometry_.ImageHeight()};
+  if (key == tableKey_) return;
+  rows_.resize(static_cast<std::size_t>(area.height()));
+  for (int y = 0; y < area.height(); ++y) rows_[y] = geometry_.ImageRowAt(area.y() + y);
+  columns_.resize(static_cast<std::size_t>(area.width()));
+  for (int x = 0; x < area.width(); ++x) columns_[x] = geometry_.ImageColumnAt(area.x() + x);
+  columnsInOrder_ = ColumnsInOrder(columns_.data(), area.width());
+  tableKey_ = key;
+}
+
 bool ImageViewWidget::PrepareScaled(const QRect& area) {
   if (scaled_.width() < area.width() || scaled_.height() < area.height()) {
     QImage fresh(std::max(scaled_.width(), area.width()), std::max(scaled_.height(), area.height()),
@@ -505,20 +550,27 @@ bool ImageViewWidget::PrepareScaled(const QRect& area) {
     scaled_ = std::move(fresh);
   }
   scaledKey_ = ScaledKey{};
-  rows_.resize(static_cast<std::size_t>(area.height()));
-  for (int y = 0; y < area.height(); ++y) rows_[y] = geometry_.ImageRowAt(area.y() + y);
-  columns_.resize(static_cast<std::size_t>(area.width()));
-  for (int x = 0; x < area.width(); ++x) columns_[x] = geometry_.ImageColumnAt(area.x() + x);
-  columnsInOrder_ = ColumnsInOrder(columns_.data(), area.width());
+  PrepareTables(area);
   return true;
 }
 
-void ImageViewWidget::ScaleRow(int y) {
-  auto* out = reinterpret_cast<quint32*>(scaled_.scanLine(y));
+void ImageViewWidget::ScaleRow(int y, quint32* out, const quint32* above) {
   const int width = static_cast<int>(columns_.size());
   const int sourceRow = rows_[y];
-  if (y > 0 && rows_[y - 1] == sourceRow) {
-    std::memcpy(out, scaled_.constScanLine(y - 1), static_cast<std::size_t>(width) * 4);
+  if (above && rows_[y - 1] == sourceRow) {
+    std::memcpy(out, above, static_cast<std::size_t>(width) * 4);
+    return;
+  }
+  if (frameType_ == components::PixelType::kGray16) {
+    // Only the samples the row shows become 8-bit grey, in their own places
+    // (the columns grow from left to right).
+    const int first = columns_[0];
+    const int last = columns_[width - 1];
+    grey8_.resize(static_cast<std::size_t>(frame_.width()));
+    const std::size_t w = static_cast<std::size_t>(frame_.width());
+    Gray16RowToGray8(reinterpret_cast<const std::uint8_t*>(samples16_.data() + w * sourceRow + first),
+                     grey8_.data() + first, last - first + 1, frameBits_);
+    GreyToScreenRow(grey8_.data(), columns_.data(), width, columnsInOrder_, out);
     return;
   }
   const uchar* in = frame_.constScanLine(sourceRow);
@@ -529,11 +581,28 @@ void ImageViewWidget::ScaleRow(int y) {
   }
 }
 
+const QImage& ImageViewWidget::Grey8Frame() {
+  if (grey8Stale_) {
+    const std::size_t w = static_cast<std::size_t>(frame_.width());
+    for (int y = 0; y < frame_.height(); ++y) {
+      Gray16RowToGray8(reinterpret_cast<const std::uint8_t*>(samples16_.data() + w * y), frame_.scanLine(y),
+                       frame_.width(), frameBits_);
+    }
+    grey8Stale_ = false;
+  }
+  return frame_;
+}
+
 void ImageViewWidget::UpdateScaled(const QRect& area) {
   const ScaledKey key{frameVersion_, geometry_.Zoom(), geometry_.Scroll(), area};
   if (key == scaledKey_) return;
   if (!PrepareScaled(area)) return;
-  for (int y = 0; y < area.height(); ++y) ScaleRow(y);
+  const quint32* above = nullptr;
+  for (int y = 0; y < area.height(); ++y) {
+    auto* out = reinterpret_cast<quint32*>(scaled_.scanLine(y));
+    ScaleRow(y, out, above);
+    above = out;
+  }
   scaledKey_ = key;
 }
 

@@ -202,7 +202,11 @@ class ImageViewWidget final : public QAbstractScrollArea {
   int Sample(int row, int column, int channel) const;
   void UpdateScaled(const QRect& area);
   bool PrepareScaled(const QRect& area);
-  void ScaleRow(int y);
+  bool PaintStraight(QPainter& p, const QRect& area);
+  void PrepareTables(const QRect& area);
+  // Screen row y of the image area into `out`; `above` is the row made just
+  // before (a copy when both show the same image row), or null.
+  void ScaleRow(int y, quint32* out, const quint32* above);
 
   ImageViewOptions options_;
   EventHandler onEvent_;
@@ -210,11 +214,16 @@ class ImageViewWidget final : public QAbstractScrollArea {
   ScrollLayout scrollLayout_;
 
   // One image of the frame size, reused while the size stays: 8-bit grey for
-  // both grey types, RGB32 for colour. 16-bit grey keeps its samples beside it.
+  // both grey types, RGB32 for colour. 16-bit grey keeps its samples, and
+  // makes its 8-bit image from them only for smooth sampling (Grey8Frame):
+  // its screen rows come straight from the samples.
   QImage frame_;
   components::PixelType frameType_ = components::PixelType::kGray8;
   int frameBits_ = 8;
   std::vector<std::uint16_t> samples16_;
+  bool grey8Stale_ = false;          // frame_ does not hold the samples' 8-bit image yet
+  std::vector<std::uint8_t> grey8_;  // a screen row's samples as 8-bit grey
+  const QImage& Grey8Frame();
   std::uint64_t frameVersion_ = 0;
 
   // The visible part of the frame at the zoom, nearest neighbour, made again
@@ -228,6 +237,15 @@ class ImageViewWidget final : public QAbstractScrollArea {
   };
   QImage scaled_;
   ScaledKey scaledKey_;
+  // The tables below are made again only when these change.
+  struct TableKey {
+    double zoom = 0;
+    QPoint scroll;
+    QRect area;
+    int width = 0, height = 0;
+    bool operator==(const TableKey&) const = default;
+  };
+  TableKey tableKey_;
   std::vector<int> columns_;     // image column of each screen column
   std::vector<int> rows_;        // image row of each screen row
   bool columnsInOrder_ = false;  // screen column x shows image column columns_[0] + x

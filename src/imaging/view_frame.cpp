@@ -53,6 +53,17 @@ __attribute__((target("avx2"))) void Gray16Avx2(const std::uint8_t* in, std::uin
   Gray16Scalar(in, out, x, width, shift, samples);
 }
 
+// The copy by the same vector loads and stores, for the reason above.
+__attribute__((target("avx2"))) void CopyGray16Avx2(const std::uint8_t* in, std::uint16_t* samples,
+                                                    int width) {
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + x),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * x)));
+  }
+  std::memcpy(samples + x, in + 2 * static_cast<std::size_t>(x), 2 * static_cast<std::size_t>(width - x));
+}
+
 // Eight pixels at a time, four from each 128-bit lane: the lanes are loaded
 // twelve bytes apart, and one shuffle puts each pixel's bytes in the order
 // of a 0xFFRRGGBB word.
@@ -90,6 +101,18 @@ void Gray16RowToGray8(const std::uint8_t* in, std::uint8_t* out, int width, int 
   }
 #endif
   Gray16Scalar(in, out, 0, width, shift, samples);
+}
+
+void CopyGray16Row(const std::uint8_t* in, std::uint16_t* samples, int width, RowPath path) {
+#ifdef ZC9_FRAME_AVX2
+  if (UseAvx2(path)) {
+    CopyGray16Avx2(in, samples, width);
+    return;
+  }
+#else
+  (void)path;
+#endif
+  std::memcpy(samples, in, 2 * static_cast<std::size_t>(width));
 }
 
 void Rgb8RowToRgb32(const std::uint8_t* in, std::uint32_t* out, int width, RowPath path) {

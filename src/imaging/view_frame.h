@@ -17,6 +17,9 @@ namespace imaging {
 void Gray16RowToGray8(const std::uint8_t* in, std::uint8_t* out, int width, int bits,
                       std::uint16_t* samples = nullptr, RowPath path = RowPath::kBest);
 
+// The row's 16-bit samples copied as they are (unaligned source).
+void CopyGray16Row(const std::uint8_t* in, std::uint16_t* samples, int width, RowPath path = RowPath::kBest);
+
 // R, G, B bytes to opaque 0xFFRRGGBB words.
 void Rgb8RowToRgb32(const std::uint8_t* in, std::uint32_t* out, int width, RowPath path = RowPath::kBest);
 

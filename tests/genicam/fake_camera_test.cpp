@@ -222,6 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"FrameRateAboveTheCameras", FakeSettings("", "FrameRate=5000\n"),
                  genicam::kGenicamFrameRate},
         OpenCase{"FrameRateNotANumber", FakeSettings("", "FrameRate=fast\n"), genicam::kGenicamBadKey},
+        OpenCase{"PacketSizeNotANumber", FakeSettings("", "PacketSize=large\n"), genicam::kGenicamBadKey},
+        OpenCase{"PacketSizeBeyondAnyPacket", FakeSettings("", "PacketSize=65536\n"),
+                 genicam::kGenicamBadKey},
         OpenCase{"FileSyntaxAsForAnyCamera", FakeSettings("[Sensor\n"), imaging::kSettingsSyntax}),
     [](const ::testing::TestParamInfo<OpenCase>& row) { return std::string(row.param.name); });
 

@@ -494,9 +494,12 @@ TEST(PixelFormatsTest, NoisyMosaicsMatchThePlainRuleEverywhere) {
   } orders[] = {{"BayerRG8", "RGGB"}, {"BayerGR8", "GRBG"}, {"BayerGB8", "GBRG"}, {"BayerBG8", "BGGR"}};
   // Below 34 columns the inner pixels all take the one-at-a-time code; wider
   // rows take 32 at a time, the last 32 moved back onto the ones before
-  // where the row does not end on a step, and an odd one left over.
-  const std::pair<std::int32_t, std::int32_t> sizes[] = {{8, 6},  {9, 7},  {3, 3},  {16, 2}, {1, 5},
-                                                         {33, 3}, {34, 4}, {35, 3}, {53, 5}, {98, 3}};
+  // where the row does not end on a step. Inner rows go two at a time, so
+  // two to five rows give none, one, a pair, and a pair and one.
+  std::vector<std::pair<std::int32_t, std::int32_t>> sizes = {{8, 6}, {9, 7},  {3, 3}, {16, 2},
+                                                              {1, 5}, {53, 5}, {98, 3}};
+  for (const std::int32_t w : {33, 34, 35, 63, 64, 65, 2047})
+    for (const std::int32_t h : {2, 3, 4, 5}) sizes.emplace_back(w, h);
   for (const RowPath path : Paths()) {
     for (const auto& o : orders) {
       for (const auto& [w, h] : sizes) {

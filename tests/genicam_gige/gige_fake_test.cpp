@@ -38,6 +38,7 @@
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
 #include "genicam/genicam_test_util.h"
+#include "genicam/gvcp/gvcp_probe.h"
 #include "genicam/video_device_selector.h"
 #include "genicam_gige/camera_description.h"
 #include "imaging/register.h"
@@ -357,11 +358,11 @@ TEST_F(GigeFake, NoPulseOnTheTriggerLineIsError62AndTheBufferStays) {
 }
 
 TEST_F(GigeFake, DamagedFramesAreRetried) {
-  // 0.5 % of the packets lost; a 512 x 256 frame is about 90 packets, so
-  // about a third of the frames are damaged and a grab rarely runs out of
-  // tries. (The fake sends frames much smaller than this damaged even
-  // without loss.)
-  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=1000\n", 5);
+  // 0.5 % of the packets lost; a 512 x 256 frame is about 90 packets of
+  // 1400 bytes, so about a third of the frames are damaged and a grab rarely
+  // runs out of tries. (The fake sends frames much smaller than this damaged
+  // even without loss.)
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=1000\nPacketSize=1400\n", 5);
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   int good = 0;
@@ -382,6 +383,43 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
   EXPECT_GE(camera->DamagedFrames(), 1u) << "the fake lost no packet in 40 frames";
   EXPECT_GE(good, 3);
   std::cout << good << " grabs, " << camera->DamagedFrames() << " damaged frames passed over\n";
+}
+
+// The stream channel's packet size as the camera holds it (bootstrap register
+// 0x0D04, the size in its low half).
+std::uint32_t StreamPacketSize() {
+  const std::optional<std::uint32_t> value =
+      genicam::ReadCameraRegister(INADDR_LOOPBACK, genicam::kGvcpPort, 0x0D04, 200, 3);
+  return value ? *value & 0xFFFF : 0;
+}
+
+// A camera that cannot fire test packets (the fake cannot) streams in the
+// largest packets its range and the path allow: loopback carries 64 KiB, the
+// fake's range ends at 16404 bytes. A size the file gives is taken as it is,
+// and one outside the camera's range or off its steps is refused with them.
+TEST_F(GigeFake, PacketsAreTheLargestThePathCarriesOrTheFilesSize) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "");
+  EXPECT_EQ(StreamPacketSize(), 16404u);
+  camera->Close();
+  struct Case {
+    const char* key;
+    bool opens;
+    std::uint32_t size;
+  };
+  for (const Case c : {Case{"PacketSize=1400\n", true, 1400}, Case{"PacketSize=100\n", false, 0},
+                       Case{"PacketSize=1402\n", false, 0}}) {
+    SCOPED_TRACE(c.key);
+    auto again = OpenFile("[Sensor]\nWidth=512\nHeight=256\n", c.key);
+    EXPECT_EQ(again->IsOpen(), c.opens) << again->LastErrorText();
+    if (c.opens) {
+      EXPECT_EQ(StreamPacketSize(), c.size);
+    } else {
+      EXPECT_EQ(again->GetErrorCode(), genicam::kGenicamFeatureFailed);
+      EXPECT_NE(again->LastErrorText().find("220 から 16404 バイト、4 バイト刻み"), std::string::npos)
+          << again->LastErrorText();
+    }
+    if (again->IsOpen()) again->Close();
+  }
 }
 
 TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
@@ -699,10 +737,11 @@ TEST_F(GigeFake, TheTriggerListHoldsTheModesTheCameraHas) {
   });
 }
 
-// With a fifth of the packets lost no frame comes whole: the grab fails
-// saying what became of the frames in words, not in Aravis's numbers.
+// With a fifth of the packets lost no frame of 90 packets comes whole: the
+// grab fails saying what became of the frames in words, not in Aravis's
+// numbers.
 TEST_F(GigeFake, DamagedFramesAreToldInWords) {
-  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=1000\n", 200);
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=1000\nPacketSize=1400\n", 200);
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
@@ -725,20 +764,43 @@ TEST_F(GigeFake, ACameraHeldByAnotherProgramIsToldAsInUse) {
 }
 
 // A call a moment after the camera went (a user choosing another trigger
-// mode) is told the loss within a second, not after the stack's register
-// time-outs.
+// mode) is told the loss, not the time-out of whichever register the stack
+// happened to touch when its waits ran out, and the next call too. (The
+// times are printed: about 1.5 s, against the stack's 10 s.) Right after the loss the call is already inside
+// the stack when the camera is found gone; a little later the camera has been silent long enough to be asked
+// before the call.
 TEST_F(GigeFake, ACallAMomentAfterTheCameraWentIsToldTheLossQuickly) {
   START_OR_SKIP(camera, "[Sensor]\nWidth=256\nHeight=64\n", "");
   auto buffer = NewBuffer();
-  camera->SetupBuffer(buffer.get());
-  camera->Grab(buffer.get());
-  fake_.Kill();
-  std::this_thread::sleep_for(milliseconds(300));
-  const auto start = Clock::now();
-  EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
-  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
-  std::cout << "told after " << std::chrono::duration_cast<milliseconds>(Clock::now() - start).count()
-            << " ms\n";
+  for (const milliseconds pause : {milliseconds(2), milliseconds(300)}) {
+    SCOPED_TRACE("call " + std::to_string(pause.count()) + " ms after the loss");
+    if (!camera->IsOpen()) {
+      std::string why;
+      ASSERT_TRUE(fake_.Start(*program_, 0, &why)) << why;
+      ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
+    }
+    camera->SetupBuffer(buffer.get());
+    ASSERT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->LastErrorText();
+    const auto killed = Clock::now();
+    fake_.Kill();
+    std::this_thread::sleep_for(pause);
+    const auto start = Clock::now();
+    EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
+    const auto told = Clock::now() - start;
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
+    EXPECT_NE(camera->LastErrorText().find("カメラとの接続が切れました"), std::string::npos)
+        << camera->LastErrorText();
+    const auto next = Clock::now();
+    EXPECT_TRUE(platform::Failed(camera->raw_SetExposureTime(20000)));
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
+    std::cout << "a call " << pause.count() << " ms after the loss was told it after "
+              << std::chrono::duration_cast<milliseconds>(told).count() << " ms ("
+              << std::chrono::duration_cast<milliseconds>(next - killed).count()
+              << " ms after the kill), the next after "
+              << std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - next).count()
+              << " us\n";
+    camera->Close();
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // colour in colour, at every zoom and in both scalings; the AScope's raw
 // values on the type's own range.
 #include <QApplication>
+#include <QScrollBar>
 #include <vector>
 
 #include "components/video_contract.h"
@@ -89,13 +90,17 @@ TEST_F(ViewTest, EveryPixelOfEachTypeLandsInItsPlace) {
     for (int y = 0; y < image.height; ++y)
       for (int x = 0; x < image.width; ++x)
         image.Put(x, y, {(x * 97 + y * 31) % (top + 1), (x * 13 + y * 7) % 256, (x + y * 5) % 256});
-    for (const double zoom : {1.0, 3.0}) {
+    // At 12 times the image is wider than the view: scrolled to the right,
+    // the screen's first column shows a column well inside the row.
+    for (const double zoom : {1.0, 3.0, 12.0}) {
       view->SetZoom(zoom);
+      if (zoom > 3) view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
       ASSERT_EQ(view->ShowPixels(image.Span()), platform::S_OK);
       const QImage shown = Render();
       for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
           const QPoint at = view->ImageToWidget(x, y) + QPoint(1, 1) * static_cast<int>(zoom / 2);
+          if (!view->viewport()->geometry().contains(at)) continue;
           ASSERT_EQ(shown.pixel(at) & 0xFFFFFF, Expected(t.type, t.bits, image.Get(x, y)) & 0xFFFFFF)
               << "type " << static_cast<int>(t.type) << " bits " << t.bits << " at " << x << "," << y
               << " zoom " << zoom;

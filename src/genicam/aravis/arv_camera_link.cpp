@@ -1,6 +1,6 @@
-// The camera connection through Aravis. This is the only file that includes
-// Aravis's header; it includes nothing of Qt either (gio's headers and Qt's
-// keywords do not mix).
+// The camera connection through Aravis. Only this file and the access guard
+// include Aravis's header; they include nothing of Qt (gio's headers and
+// Qt's keywords do not mix).
 #include <arv.h>
 
 #include <algorithm>
@@ -15,7 +15,9 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "genicam/aravis/gv_access_guard.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_errors.h"
 #include "genicam/gvcp/gvcp_probe.h"
@@ -38,14 +40,19 @@ class ErrorSlot {
     return &error_;
   }
   explicit operator bool() const { return error_ != nullptr; }
+  bool CameraLost() const { return IsCameraLostError(error_); }
   const char* message() const { return error_ && error_->message ? error_->message : "不明なエラー"; }
 
  private:
   GError* error_ = nullptr;
 };
 
-// The words for a failure, with Aravis's own when it gave some.
+LinkError LostError() { return {kGenicamCameraLost, "カメラとの接続が切れました"}; }
+
+// The words for a failure, with Aravis's own when it gave some. A register
+// access given up because the camera has gone makes it the loss.
 LinkError Failure(std::int32_t code, std::string what, const ErrorSlot& error) {
+  if (error.CameraLost()) return LostError();
   LinkError e{code, std::move(what)};
   if (error) {
     e.text += ": ";
@@ -59,8 +66,6 @@ LinkError InUseError() {
           "カメラは他のプログラムが使っています。そのプログラムを閉じてから、ビデオ設定ファイルを選び直してく"
           "ださい。"};
 }
-
-LinkError LostError() { return {kGenicamCameraLost, "カメラとの接続が切れました"}; }
 
 // What became of a frame that did not come whole, in words.
 std::string StatusWords(ArvBufferStatus status) {
@@ -129,6 +134,7 @@ class ArvCameraLink final : public CameraLink {
       g_object_unref(stream);
     }
     if (handler) g_signal_handler_disconnect(device, handler);
+    UnguardGvDevice(device);
     g_object_unref(camera);
   }
 
@@ -342,6 +348,7 @@ class ArvCameraLink final : public CameraLink {
       ErrorSlot e;
       arv_camera_start_acquisition(camera_, e.Fresh());
       if (e) {
+        if (Lost()) return WaitResult::kLost;
         if (why) *why = std::string("取り込みを再開できません: ") + e.message();
         return WaitResult::kTimeout;
       }
@@ -426,6 +433,7 @@ class ArvCameraLink final : public CameraLink {
         const guint8* b = g_inet_address_to_bytes(inet);
         ip_ = std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
         port_ = static_cast<std::uint16_t>(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(address)));
+        GuardGvDevice(device_, lost_, ip_, port_);
       }
     }
     monitor_ = std::thread([this] { Monitor(); });
@@ -499,20 +507,59 @@ class ArvCameraLink final : public CameraLink {
   }
 
   LinkError StartStream() {
-    ErrorSlot e;
     const bool gv = arv_camera_is_gv_device(camera_);
-    if (gv && !streamedBefore_) {
-      // The largest packets the path carries, found once: fewer packets,
-      // less receiving work per frame.
-      arv_camera_gv_set_packet_size_adjustment(camera_, ARV_GV_PACKET_SIZE_ADJUSTMENT_ONCE);
+    if (!gv || streamedBefore_) return OpenStream(gv);
+    streamedBefore_ = true;
+    // The first stream of a network camera finds the transport that carries
+    // its frames at the least cost. The largest packets the path carries,
+    // found once by Aravis where the camera fires test packets: fewer
+    // packets, less receiving work per frame.
+    // A size the file gives is the camera's from now on.
+    guint given = arv_camera_gv_get_packet_size(camera_, nullptr);
+    if (options_.packet_size > 0) {
+      if (LinkError error = SetPacketSize(options_.packet_size); error.code != 0) return error;
+      given = static_cast<guint>(options_.packet_size);
     }
-    // The kernel's packet socket receives at a fraction of the sockets'
-    // cost, where it receives at all: with Auto it is tried at the first
-    // stream and given up when no frame comes through it.
-    const bool off = options_.packet_socket == 0 || (options_.packet_socket < 0 && !packetSocketWorks_);
+    arv_camera_gv_set_packet_size_adjustment(camera_, options_.packet_size > 0
+                                                          ? ARV_GV_PACKET_SIZE_ADJUSTMENT_NEVER
+                                                          : ARV_GV_PACKET_SIZE_ADJUSTMENT_ONCE);
+    // A camera without test packets is given the largest size its range and
+    // the route's MTU allow; the kernel's packet socket receives at a
+    // fraction of the sockets' cost where it receives at all. Each choice is
+    // tried in turn, cheapest first, and kept when a whole frame comes
+    // through it; the last one is the camera's own size on sockets.
+    const guint larger =
+        options_.packet_size > 0 || HasFeature("GevSCPSFireTestPacket") ? 0 : LargestPacketSize(given);
+    struct Choice {
+      guint packet_size;
+      bool packet_socket;
+    };
+    std::vector<Choice> choices;
+    for (const guint size : {larger, given}) {
+      if (size == 0) continue;
+      if (options_.packet_socket != 0) choices.push_back({size, true});
+      if (options_.packet_socket <= 0) choices.push_back({size, false});
+    }
+    const guint64 trial = TrialUs();
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (choices[i].packet_size != arv_camera_gv_get_packet_size(camera_, nullptr)) {
+        ErrorSlot e;
+        arv_camera_gv_set_packet_size(camera_, static_cast<gint>(choices[i].packet_size), e.Fresh());
+        if (e) continue;  // the camera keeps its size: the next choice with it
+      }
+      packetSocketOff_ = !choices[i].packet_socket;
+      const LinkError error = OpenStream(true);
+      if (error.code != 0 || i + 1 == choices.size() || WholeFrameWithin(trial)) return error;
+      StopStream();
+    }
+    return OpenStream(true);  // no choice could be set
+  }
+
+  LinkError OpenStream(bool gv) {
+    ErrorSlot e;
     if (gv) {
-      arv_camera_gv_set_stream_options(
-          camera_, off ? ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED : ARV_GV_STREAM_OPTION_NONE);
+      arv_camera_gv_set_stream_options(camera_, packetSocketOff_ ? ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED
+                                                                 : ARV_GV_STREAM_OPTION_NONE);
     }
     stream_ = arv_camera_create_stream(camera_, nullptr, nullptr, e.Fresh());
     if (!stream_) return Failure(kGenicamStreamFailed, "画像ストリームを作れません", e);
@@ -528,22 +575,68 @@ class ArvCameraLink final : public CameraLink {
     if (e) return Failure(kGenicamStreamFailed, "取り込みを開始できません", e);
     acquiring_ = true;
     lastUse_ = NowNs();
-    if (gv && !off && options_.packet_socket < 0 && !streamedBefore_) {
-      streamedBefore_ = true;
-      // Opening runs in free run: a frame must come within a moment.
-      ArvBuffer* first = arv_stream_timeout_pop_buffer(stream_, kPacketSocketTrialUs);
-      if (first) {
-        arv_stream_push_buffer(stream_, first);
-        return {};
-      }
-      packetSocketWorks_ = false;
-      arv_camera_stop_acquisition(camera_, nullptr);
-      g_object_unref(stream_);
-      stream_ = nullptr;
-      return StartStream();
-    }
-    streamedBefore_ = true;
     return {};
+  }
+
+  LinkError SetPacketSize(std::int32_t size) {
+    ErrorSlot e;
+    gint64 min = 0, max = 0;
+    arv_camera_get_integer_bounds(camera_, "GevSCPSPacketSize", &min, &max, e.Fresh());
+    const gint64 step =
+        e ? 1
+          : std::max<gint64>(1, arv_camera_get_integer_increment(camera_, "GevSCPSPacketSize", e.Fresh()));
+    if (e) return Failure(kGenicamFeatureFailed, "カメラのパケットサイズの範囲を読めません", e);
+    if (size < min || size > max || (size - min) % step != 0) {
+      return {kGenicamFeatureFailed, "PacketSize=" + std::to_string(size) + " をカメラが受け付けません（" +
+                                         std::to_string(min) + " から " + std::to_string(max) + " バイト、" +
+                                         std::to_string(step) + " バイト刻み）"};
+    }
+    arv_camera_gv_set_packet_size(camera_, size, e.Fresh());
+    if (e) return Failure(kGenicamFeatureFailed, "カメラがパケットサイズを受け付けません", e);
+    return {};
+  }
+
+  // The largest packet size above `given` that the camera's range and the
+  // route to it allow, or 0 where there is none.
+  guint LargestPacketSize(guint given) {
+    if (ip_ == 0) return 0;
+    const std::optional<int> mtu = PathMtu(ip_, port_);
+    ErrorSlot e;
+    gint64 min = 0, max = 0;
+    arv_camera_get_integer_bounds(camera_, "GevSCPSPacketSize", &min, &max, e.Fresh());
+    if (e || !mtu) return 0;
+    const gint64 step =
+        std::max<gint64>(1, arv_camera_get_integer_increment(camera_, "GevSCPSPacketSize", e.Fresh()));
+    if (e) return 0;
+    const gint64 limit = std::min<gint64>(max, *mtu);
+    const gint64 size = limit - (limit - min) % step;
+    return size > static_cast<gint64>(given) && size >= min ? static_cast<guint>(size) : 0;
+  }
+
+  // Opening runs in free run: a frame comes within a moment, or within a
+  // couple of frame periods of a slow camera.
+  guint64 TrialUs() {
+    guint64 us = kTrialUs;
+    if (HasFeature("AcquisitionFrameRate")) {
+      ErrorSlot e;
+      const double rate = arv_camera_get_frame_rate(camera_, e.Fresh());
+      if (!e && rate > 0) us = std::max<guint64>(us, static_cast<guint64>(2.5e6 / rate));
+    }
+    return std::min<guint64>(us, kLongestTrialUs);
+  }
+
+  // Whether a whole frame came through the new stream within `us`; frames
+  // that came damaged count for nothing. What came goes back to the stream.
+  bool WholeFrameWithin(guint64 us) {
+    const gint64 end = g_get_monotonic_time() + static_cast<gint64>(us);
+    for (gint64 left = static_cast<gint64>(us); left > 0; left = end - g_get_monotonic_time()) {
+      ArvBuffer* b = arv_stream_timeout_pop_buffer(stream_, static_cast<guint64>(left));
+      if (!b) return false;
+      const bool whole = arv_buffer_get_status(b) == ARV_BUFFER_STATUS_SUCCESS;
+      arv_stream_push_buffer(stream_, b);
+      if (whole) return true;
+    }
+    return false;
   }
 
   // Free run with no grab for a while stops the camera's stream (it costs
@@ -558,7 +651,8 @@ class ArvCameraLink final : public CameraLink {
     acquiring_ = false;
   }
 
-  static constexpr guint64 kPacketSocketTrialUs = 1000000;
+  static constexpr guint64 kTrialUs = 1000000;
+  static constexpr guint64 kLongestTrialUs = 5000000;
   static constexpr std::chrono::nanoseconds kIdleBeforeStopping = std::chrono::seconds(1);
 
   ArvCamera* camera_;
@@ -573,7 +667,7 @@ class ArvCameraLink final : public CameraLink {
   std::uint32_t ip_ = 0;
   std::uint16_t port_ = 0;
   bool streamedBefore_ = false;
-  bool packetSocketWorks_ = true;
+  bool packetSocketOff_ = false;  // the transport found at the first stream
   // Calls of the program and the monitor's stopping of an idle stream take
   // turns on the camera.
   std::recursive_mutex callMutex_;
@@ -624,6 +718,7 @@ ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* e
       return nullptr;
     }
   }
+  InstallGvAccessGuard();
   ErrorSlot e;
   ArvCamera* camera = arv_camera_new(opened->c_str(), e.Fresh());
   if (!camera) *error = Failure(kGenicamNotFound, "カメラ \"" + *opened + "\" を開けません", e);

@@ -100,4 +100,19 @@ std::optional<std::uint32_t> ReadCameraRegister(std::uint32_t ipv4, std::uint16_
   return std::nullopt;
 }
 
+std::optional<int> PathMtu(std::uint32_t ipv4, std::uint16_t port) {
+  Socket s;
+  if (s.fd() < 0) return std::nullopt;
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(ipv4);
+  // Connecting a datagram socket sends nothing: it only picks the route.
+  if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return std::nullopt;
+  int mtu = 0;
+  socklen_t size = sizeof mtu;
+  if (::getsockopt(s.fd(), IPPROTO_IP, IP_MTU, &mtu, &size) != 0 || mtu <= 0) return std::nullopt;
+  return mtu;
+}
+
 }  // namespace genicam

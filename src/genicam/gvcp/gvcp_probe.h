@@ -23,6 +23,11 @@ std::optional<std::uint32_t> ReadCameraRegister(std::uint32_t ipv4, std::uint16_
                                                 int timeout_ms, int tries,
                                                 const std::atomic<bool>* stop = nullptr);
 
+// The largest IP packet, headers included, that the route to the camera
+// carries without fragments (the outgoing interface's MTU, or less where the
+// kernel learnt a smaller one); nullopt when the kernel cannot tell.
+std::optional<int> PathMtu(std::uint32_t ipv4, std::uint16_t port);
+
 inline constexpr std::uint16_t kGvcpPort = 3956;
 // Control channel privilege: bit 0 exclusive access, bit 1 control access.
 inline constexpr std::uint32_t kControlPrivilegeRegister = 0x0A00;

@@ -1,0 +1,293 @@
+#include "genicam/aravis/gv_access_guard.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "genicam/gvcp/gvcp_probe.h"
+
+namespace genicam {
+namespace {
+
+using LostFlag = std::shared_ptr<std::atomic<bool>>;
+using Clock = std::chrono::steady_clock;
+
+// Aravis's own access functions of GigE Vision devices.
+struct Accessors {
+  gboolean (*read_memory)(ArvDevice*, guint64, guint32, void*, GError**) = nullptr;
+  gboolean (*write_memory)(ArvDevice*, guint64, guint32, void*, GError**) = nullptr;
+  gboolean (*read_register)(ArvDevice*, guint64, guint32*, GError**) = nullptr;
+  gboolean (*write_register)(ArvDevice*, guint64, guint32, GError**) = nullptr;
+};
+Accessors aravis;
+
+// Set on the guards' threads: their accesses go to Aravis directly.
+thread_local bool onGuardThread = false;
+
+// A camera that has not answered Aravis's first request within Aravis's own
+// wait (500 ms) is asked, and given a second to answer: a camera that is
+// there answers any request, even while busy with a long command.
+constexpr auto kAskAfter = std::chrono::milliseconds(500);
+constexpr int kAskTimeoutMs = 200;
+constexpr int kAskTries = 5;
+constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+
+GQuark LostQuark() {
+  static const GQuark quark = g_quark_from_static_string("zc9-camera-lost");
+  return quark;
+}
+
+void SetLostError(GError** error) {
+  g_set_error_literal(error, LostQuark(), 0, "カメラとの接続が切れました");
+}
+
+enum class Kind { kReadMemory, kWriteMemory, kReadRegister, kWriteRegister };
+
+// One access, shared by its caller and the guard's thread: an access given
+// up for a lost camera finishes into its own data, and keeps its device.
+struct Access {
+  Access(Kind k, ArvDevice* d, guint64 a) : kind(k), device(ARV_DEVICE(g_object_ref(d))), address(a) {}
+  ~Access() {
+    g_clear_error(&error);
+    g_object_unref(device);
+  }
+  Access(const Access&) = delete;
+  Access& operator=(const Access&) = delete;
+
+  gboolean Do() {
+    const auto size = static_cast<guint32>(data.size());
+    switch (kind) {
+      case Kind::kReadMemory:
+        return aravis.read_memory(device, address, size, data.data(), &error);
+      case Kind::kWriteMemory:
+        return aravis.write_memory(device, address, size, data.data(), &error);
+      case Kind::kReadRegister:
+        return aravis.read_register(device, address, &value, &error);
+      case Kind::kWriteRegister:
+        return aravis.write_register(device, address, value, &error);
+    }
+    return FALSE;
+  }
+
+  const Kind kind;
+  ArvDevice* const device;
+  const guint64 address;
+  std::vector<std::uint8_t> data;
+  guint32 value = 0;
+  gboolean ok = FALSE;
+  GError* error = nullptr;
+  bool done = false;                  // under the guard's mutex
+  std::atomic<bool> finished{false};  // the same, for the camera question to stop at
+};
+
+class Guard {
+ public:
+  Guard(LostFlag lost, std::uint32_t ipv4, std::uint16_t port)
+      : lost_(std::move(lost)), ip_(ipv4), port_(port) {}
+
+  // The thread holds the guard: it may end after the device has gone.
+  static void Start(const std::shared_ptr<Guard>& guard) {
+    std::thread([guard] { guard->Serve(); }).detach();
+  }
+
+  void Stop() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+    work_.notify_all();
+  }
+
+  bool Lost() const { return lost_->load(); }
+
+  // Hands `access` to the guard's thread and waits for it, or gives it up
+  // when the camera is found gone. Aravis's error, or the loss, goes to
+  // `error`.
+  gboolean Run(const std::shared_ptr<Access>& access, GError** error) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    queue_.push_back(access);
+    work_.notify_one();
+    auto ask_at = Clock::now() + kAskAfter;
+    for (;;) {
+      done_.wait_for(lock, kWaitSlice, [&] { return access->done; });
+      if (access->done) break;
+      if (Lost()) {
+        SetLostError(error);
+        return FALSE;
+      }
+      if (Clock::now() < ask_at) continue;
+      lock.unlock();
+      const bool answered = ReadCameraRegister(ip_, port_, kControlPrivilegeRegister, kAskTimeoutMs,
+                                               kAskTries, &access->finished)
+                                .has_value();
+      lock.lock();
+      if (access->done) break;
+      if (!answered) {
+        lost_->store(true);
+        SetLostError(error);
+        return FALSE;
+      }
+      ask_at = Clock::now() + kAskAfter;
+    }
+    if (access->error) {
+      g_propagate_error(error, access->error);
+      access->error = nullptr;
+    }
+    return access->ok;
+  }
+
+ private:
+  void Serve() {
+    onGuardThread = true;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      std::shared_ptr<Access> access = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      // An access waiting behind one given up is not made at all.
+      gboolean ok = FALSE;
+      if (Lost()) {
+        SetLostError(&access->error);
+      } else {
+        ok = access->Do();
+      }
+      lock.lock();
+      access->ok = ok;
+      access->done = true;
+      access->finished = true;
+      done_.notify_all();
+      lock.unlock();
+      access.reset();  // may be the device's last reference
+      lock.lock();
+    }
+  }
+
+  const LostFlag lost_;
+  const std::uint32_t ip_;
+  const std::uint16_t port_;
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable done_;
+  std::deque<std::shared_ptr<Access>> queue_;
+  bool stop_ = false;
+};
+
+GQuark GuardQuark() {
+  static const GQuark quark = g_quark_from_static_string("zc9-gv-access-guard");
+  return quark;
+}
+
+// Guards are looked up on any thread that makes an access (Aravis's own
+// threads too) and ended on another.
+std::mutex guardsMutex;
+
+std::shared_ptr<Guard> GuardOf(ArvDevice* device) {
+  if (onGuardThread) return nullptr;
+  const std::lock_guard<std::mutex> lock(guardsMutex);
+  const auto* held = static_cast<std::shared_ptr<Guard>*>(g_object_get_qdata(G_OBJECT(device), GuardQuark()));
+  return held ? *held : nullptr;
+}
+
+void DropGuard(gpointer data) {
+  auto* held = static_cast<std::shared_ptr<Guard>*>(data);
+  (*held)->Stop();
+  delete held;
+}
+
+// Runs an access through the device's guard; `make` fills it in, `take`
+// takes its result after it succeeded.
+template <typename Make, typename Take, typename Direct>
+gboolean Guarded(ArvDevice* device, Kind kind, guint64 address, GError** error, Make make, Take take,
+                 Direct direct) {
+  const std::shared_ptr<Guard> guard = GuardOf(device);
+  if (!guard) return direct();
+  if (guard->Lost()) {
+    SetLostError(error);
+    return FALSE;
+  }
+  const auto access = std::make_shared<Access>(kind, device, address);
+  make(*access);
+  if (!guard->Run(access, error)) return FALSE;
+  take(*access);
+  return TRUE;
+}
+
+gboolean GuardedReadMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error) {
+  return Guarded(
+      device, Kind::kReadMemory, address, error, [&](Access& a) { a.data.resize(size); },
+      [&](const Access& a) {
+        if (size > 0) std::memcpy(buffer, a.data.data(), size);
+      },
+      [&] { return aravis.read_memory(device, address, size, buffer, error); });
+}
+
+gboolean GuardedWriteMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error) {
+  return Guarded(
+      device, Kind::kWriteMemory, address, error,
+      [&](Access& a) {
+        const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+        a.data.assign(bytes, bytes + size);
+      },
+      [](const Access&) {}, [&] { return aravis.write_memory(device, address, size, buffer, error); });
+}
+
+gboolean GuardedReadRegister(ArvDevice* device, guint64 address, guint32* value, GError** error) {
+  return Guarded(
+      device, Kind::kReadRegister, address, error, [](Access&) {}, [&](const Access& a) { *value = a.value; },
+      [&] { return aravis.read_register(device, address, value, error); });
+}
+
+gboolean GuardedWriteRegister(ArvDevice* device, guint64 address, guint32 value, GError** error) {
+  return Guarded(
+      device, Kind::kWriteRegister, address, error, [&](Access& a) { a.value = value; }, [](const Access&) {},
+      [&] { return aravis.write_register(device, address, value, error); });
+}
+
+}  // namespace
+
+bool IsCameraLostError(const GError* error) { return error && error->domain == LostQuark(); }
+
+void InstallGvAccessGuard() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // The class stays referenced for good: its functions are replaced.
+    ArvDeviceClass* device_class = ARV_DEVICE_CLASS(g_type_class_ref(ARV_TYPE_GV_DEVICE));
+    aravis = {device_class->read_memory, device_class->write_memory, device_class->read_register,
+              device_class->write_register};
+    if (!aravis.read_memory || !aravis.write_memory || !aravis.read_register || !aravis.write_register) {
+      aravis = {};
+      return;
+    }
+    device_class->read_memory = GuardedReadMemory;
+    device_class->write_memory = GuardedWriteMemory;
+    device_class->read_register = GuardedReadRegister;
+    device_class->write_register = GuardedWriteRegister;
+  });
+}
+
+void GuardGvDevice(ArvDevice* device, std::shared_ptr<std::atomic<bool>> lost, std::uint32_t ipv4,
+                   std::uint16_t port) {
+  if (!device || !ARV_IS_GV_DEVICE(device) || !aravis.read_memory || ipv4 == 0) return;
+  auto guard = std::make_shared<Guard>(std::move(lost), ipv4, port);
+  Guard::Start(guard);
+  const std::lock_guard<std::mutex> lock(guardsMutex);
+  g_object_set_qdata_full(G_OBJECT(device), GuardQuark(), new std::shared_ptr<Guard>(std::move(guard)),
+                          DropGuard);
+}
+
+void UnguardGvDevice(ArvDevice* device) {
+  if (!device) return;
+  gpointer held = nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(guardsMutex);
+    held = g_object_steal_qdata(G_OBJECT(device), GuardQuark());
+  }
+  if (held) DropGuard(held);
+}
+
+}  // namespace genicam
