@@ -112,18 +112,34 @@ std::size_t PutBmpHeaders(std::vector<std::uint8_t>& out, std::int32_t width, st
   return offset;
 }
 
-}  // namespace
-
-void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
-               std::vector<std::uint8_t>& out) {
-  std::size_t row_bytes = 0;
+// PutBmpHeaders for 8-bit grey, and its palette: entry i is (i, i, i).
+std::size_t PutGreyBmpHeaders(std::vector<std::uint8_t>& out, std::int32_t width, std::int32_t height,
+                              std::size_t& row_bytes) {
   const std::size_t offset = PutBmpHeaders(out, width, height, 8, 256, row_bytes);
-  // Grey palette: entry i is (i, i, i).
   constexpr std::size_t kPalette = 14 + 40;
   for (std::size_t i = 0; i < 256; ++i) {
     out[kPalette + 4 * i] = out[kPalette + 4 * i + 1] = out[kPalette + 4 * i + 2] =
         static_cast<std::uint8_t>(i);
   }
+  return offset;
+}
+
+}  // namespace
+
+bool EncodeBmpHead(const components::PixelSpan& px, std::vector<std::uint8_t>& out, std::size_t& rowBytes) {
+  if (px.type != components::PixelType::kGray8 || !px.data || px.width <= 0 || px.height <= 0) return false;
+  try {
+    out.resize(PutGreyBmpHeaders(out, px.width, px.height, rowBytes));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
+               std::vector<std::uint8_t>& out) {
+  std::size_t row_bytes = 0;
+  const std::size_t offset = PutGreyBmpHeaders(out, width, height, row_bytes);
   const std::size_t w = static_cast<std::size_t>(width);
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * stride;
