@@ -18,6 +18,7 @@
 #include "imaging/image_file.h"
 #include "imaging_test_util.h"
 #include "platform/creation.h"
+#include "span_buffer.h"
 #include "support/test_names.h"
 
 namespace imaging_test {
@@ -135,48 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ScriptCase{"full disk", 0, ENOSPC, 3, {0, 3, RecordState::kDiskFull, ENOSPC}}),
     testsupport::PrintedName());
 
-// A buffer whose rows are `pad` bytes apart more than their pixels need.
-class PaddedBuffer final : public platform::ComponentBase<components::IImageBuffer> {
- public:
-  PaddedBuffer(int width, int height, components::PixelType type, int pad)
-      : width_(width),
-        height_(height),
-        type_(type),
-        stride_(width * components::BytesPerPixel(type) + pad),
-        pixels_(static_cast<std::size_t>(stride_) * height, 0xEE) {}
-  platform::Status raw_GetWidth(std::int32_t* w) override {
-    *w = width_;
-    return platform::S_OK;
-  }
-  platform::Status raw_GetHeight(std::int32_t* h) override {
-    *h = height_;
-    return platform::S_OK;
-  }
-  platform::Status raw_SetFormat(std::int32_t, std::int32_t) override { return platform::E_FAIL; }
-  platform::Status raw_SetFormatOf(std::int32_t, std::int32_t, components::PixelType, std::int32_t) override {
-    return platform::E_FAIL;
-  }
-  platform::Status raw_GetPixels(components::PixelSpan* p) override {
-    *p = {pixels_.data(), width_, height_, stride_, type_, type_ == components::PixelType::kGray16 ? 12 : 8};
-    return platform::S_OK;
-  }
-  platform::Status raw_GetSequence(std::uint64_t* s) override {
-    *s = 1;
-    return platform::S_OK;
-  }
-  platform::Status raw_MarkChanged() override { return platform::S_OK; }
-  platform::Status raw_HoldsImage(std::int32_t* h) override {
-    *h = 1;
-    return platform::S_OK;
-  }
-
- private:
-  std::int32_t width_, height_;
-  components::PixelType type_;
-  std::int32_t stride_;
-  std::vector<std::uint8_t> pixels_;
-};
-
 // The byte at `x` of row `y` of frame `seed`, whatever the pixel type.
 std::uint8_t PatternByte(std::size_t x, int y, std::int64_t seed) {
   return static_cast<std::uint8_t>(x * 7 + static_cast<std::size_t>(y) * 13 +
@@ -244,14 +203,18 @@ TEST(RecorderFrames, EachFrameKeepsItsOwnPixelsWhileTheWriterHoldsIt) {
     recorder->Start(CountedString::FromText(folder.path().string()), CountedString::FromText("p"),
                     RecordFormat::kTiff);
     platform::Ref<imaging::ImageBuffer> own;
-    platform::Ref<PaddedBuffer> padded;
+    platform::Ref<SpanBuffer> padded;
+    std::vector<std::uint8_t> paddedPixels;
     components::IImageBuffer* buffer = nullptr;
     if (c.pad < 0) {
       own = platform::MakeComponent<imaging::ImageBuffer>();
       own->SetFormatOf(c.width, c.height, c.type, c.type == PixelType::kGray16 ? 12 : 8);
       buffer = own.get();
     } else {
-      padded = platform::MakeComponent<PaddedBuffer>(c.width, c.height, c.type, c.pad);
+      const int stride = c.width * components::BytesPerPixel(c.type) + c.pad;
+      paddedPixels.assign(static_cast<std::size_t>(stride) * c.height, 0xEE);
+      padded = platform::MakeComponent<SpanBuffer>(
+          components::PixelSpan{paddedPixels.data(), c.width, c.height, stride, c.type, 8});
       buffer = padded.get();
     }
     auto release = [&](int n) {

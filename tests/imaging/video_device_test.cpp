@@ -18,11 +18,13 @@
 #include "imaging_test_util.h"
 #include "platform/counted_string.h"
 #include "platform/creation.h"
+#include "span_buffer.h"
 
 namespace imaging {
 namespace {
 
 using imaging_test::SamplesDir;
+using imaging_test::SpanBuffer;
 using imaging_test::TempFolder;
 using platform::CountedString;
 using platform::Failed;
@@ -462,35 +464,6 @@ class BrokenRect final : public platform::ComponentBase<components::IRectObj> {
   platform::Status raw_PutYe(double) override { return platform::E_FAIL; }
 };
 
-class FullBuffer final : public platform::ComponentBase<components::IImageBuffer> {
- public:
-  platform::Status raw_GetWidth(std::int32_t* w) override {
-    *w = 0;
-    return platform::S_OK;
-  }
-  platform::Status raw_GetHeight(std::int32_t* h) override {
-    *h = 0;
-    return platform::S_OK;
-  }
-  platform::Status raw_SetFormat(std::int32_t, std::int32_t) override { return platform::E_OUTOFMEMORY; }
-  platform::Status raw_SetFormatOf(std::int32_t, std::int32_t, components::PixelType, std::int32_t) override {
-    return platform::E_OUTOFMEMORY;
-  }
-  platform::Status raw_GetPixels(components::PixelSpan* p) override {
-    *p = {};
-    return platform::S_OK;
-  }
-  platform::Status raw_GetSequence(std::uint64_t* s) override {
-    *s = 0;
-    return platform::S_OK;
-  }
-  platform::Status raw_MarkChanged() override { return platform::S_OK; }
-  platform::Status raw_HoldsImage(std::int32_t* h) override {
-    *h = 0;
-    return platform::S_OK;
-  }
-};
-
 TEST_F(CameraTest, FailingRectanglesAndBuffersAreReported) {
   Ref<VideoDevice> cam = OpenCamera();
   Ref<BrokenRect> rect = MakeComponent<BrokenRect>();
@@ -499,7 +472,8 @@ TEST_F(CameraTest, FailingRectanglesAndBuffersAreReported) {
   EXPECT_TRUE(Failed(cam->raw_GetWoiWindow(0, rect.get())));
   EXPECT_EQ(Code(cam.get()), kDeviceRectAccess);
 
-  Ref<FullBuffer> buf = MakeComponent<FullBuffer>();
+  // A buffer no format fits in.
+  Ref<SpanBuffer> buf = MakeComponent<SpanBuffer>(components::PixelSpan{}, platform::E_OUTOFMEMORY);
   EXPECT_EQ(cam->raw_SetupBuffer(buf.get()), platform::E_OUTOFMEMORY);
   EXPECT_EQ(Code(cam.get()), kDeviceSetupFailed);
   EXPECT_TRUE(Failed(cam->raw_Grab(buf.get())));
