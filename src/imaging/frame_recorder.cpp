@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,15 +50,53 @@ ImageFormat FileFormatOf(RecordFormat format) {
   return ImageFormat::kBmp;
 }
 
-int WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+// Writes every part, in order, however few bytes each writev takes.
+int WriteAllParts(int fd, std::vector<iovec>& parts) {
+  std::size_t at = 0;
+  while (at < parts.size()) {
+    const int count = static_cast<int>(std::min<std::size_t>(parts.size() - at, IOV_MAX));
+    const ssize_t n = ::writev(fd, parts.data() + at, count);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return EIO;
-    done += static_cast<std::size_t>(n);
+    // Past the parts written whole, into the one written in part.
+    auto left = static_cast<std::size_t>(n);
+    while (at < parts.size() && left >= parts[at].iov_len) left -= parts[at++].iov_len;
+    if (left > 0) {
+      parts[at].iov_base = static_cast<std::uint8_t*>(parts[at].iov_base) + left;
+      parts[at].iov_len -= left;
+    }
   }
+  return 0;
+}
+
+// A frame's file as parts to write: `head`, then the frame's rows as the
+// file holds them. An 8-bit grey BMP takes its rows straight from the frame
+// (bottom one first, each padded to its length in the file), which spares
+// the writer a copy of the whole frame that would push the user-interface
+// thread's pixels out of the caches they share; every other file is encoded
+// into `head` whole.
+int PartsOf(const FrameRecorder::Frame& frame, std::vector<std::uint8_t>& head, std::vector<iovec>& parts) {
+  static const std::uint8_t kZeros[4] = {};
+  const components::PixelSpan& px = frame.span;
+  std::size_t rowBytes = 0;
+  parts.clear();
+  if (frame.format == RecordFormat::kBmp && EncodeBmpHead(px, head, rowBytes)) {
+    const auto row = static_cast<std::size_t>(px.width);
+    try {
+      parts.reserve(1 + 2 * static_cast<std::size_t>(px.height));
+      parts.push_back({head.data(), head.size()});
+      for (std::int32_t y = px.height - 1; y >= 0; --y) {
+        parts.push_back({px.data + static_cast<std::size_t>(y) * px.stride, row});
+        if (rowBytes > row) parts.push_back({const_cast<std::uint8_t*>(kZeros), rowBytes - row});
+      }
+    } catch (const std::bad_alloc&) {
+      return ENOMEM;
+    }
+    return 0;
+  }
+  if (EncodeImage(px, FileFormatOf(frame.format), head) != kFileOk) return EINVAL;
+  parts.push_back({head.data(), head.size()});
   return 0;
 }
 
@@ -128,13 +168,14 @@ const char* ExtensionOf(RecordFormat format) {
 
 int WriteFrameFile(const FrameRecorder::Frame& frame, const std::string& path,
                    std::vector<std::uint8_t>& scratch) {
-  if (EncodeImage(frame.span, FileFormatOf(frame.format), scratch) != kFileOk) return EINVAL;
+  std::vector<iovec> parts;
+  if (const int error = PartsOf(frame, scratch, parts); error != 0) return error;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   // Unnamed until it is complete: nothing of it can be left under its name.
   platform::ReplacementFile file(kTemporaryPrefix);
   if (const int error = file.Create(FolderOfPath(path), 0666 & ~mask); error != 0) return error;
-  if (const int error = WriteAll(file.fd(), scratch); error != 0) return error;
+  if (const int error = WriteAllParts(file.fd(), parts); error != 0) return error;
   return file.CommitNew(path);
 }
 

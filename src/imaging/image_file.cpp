@@ -82,20 +82,23 @@ namespace {
 // after the headers and writes both headers (uncompressed, bottom-up rows);
 // gives where the rows start and the bytes of one row (padded to a multiple
 // of 4). The palette and the rows are the caller's.
+// With `headOnly` `out` is sized for the headers and the palette alone, for a
+// caller that writes the rows from elsewhere.
 std::size_t PutBmpHeaders(std::vector<std::uint8_t>& out, std::int32_t width, std::int32_t height,
-                          std::uint32_t bitsPerPixel, std::uint32_t colours, std::size_t& row_bytes) {
+                          std::uint32_t bitsPerPixel, std::uint32_t colours, std::size_t& row_bytes,
+                          bool headOnly = false) {
   constexpr std::size_t kHeaders = 14 + 40;
   row_bytes = (static_cast<std::size_t>(width) * bitsPerPixel / 8 + 3) & ~std::size_t{3};
   const std::size_t image_bytes = row_bytes * static_cast<std::size_t>(height);
   const std::size_t offset = kHeaders + 4 * std::size_t{colours};
   // Every byte is written by the caller or here, so a reused vector needs no clearing.
-  out.resize(offset + image_bytes);
+  out.resize(headOnly ? offset : offset + image_bytes);
   std::memset(out.data(), 0, offset);
 
   // File header.
   out[0] = 'B';
   out[1] = 'M';
-  Put32(out, 2, static_cast<std::uint32_t>(out.size()));
+  Put32(out, 2, static_cast<std::uint32_t>(offset + image_bytes));
   Put32(out, 10, static_cast<std::uint32_t>(offset));
   // Information header.
   Put32(out, 14, 40);
@@ -112,18 +115,34 @@ std::size_t PutBmpHeaders(std::vector<std::uint8_t>& out, std::int32_t width, st
   return offset;
 }
 
-}  // namespace
-
-void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
-               std::vector<std::uint8_t>& out) {
-  std::size_t row_bytes = 0;
-  const std::size_t offset = PutBmpHeaders(out, width, height, 8, 256, row_bytes);
-  // Grey palette: entry i is (i, i, i).
+// PutBmpHeaders for 8-bit grey, and its palette: entry i is (i, i, i).
+std::size_t PutGreyBmpHeaders(std::vector<std::uint8_t>& out, std::int32_t width, std::int32_t height,
+                              std::size_t& row_bytes, bool headOnly = false) {
+  const std::size_t offset = PutBmpHeaders(out, width, height, 8, 256, row_bytes, headOnly);
   constexpr std::size_t kPalette = 14 + 40;
   for (std::size_t i = 0; i < 256; ++i) {
     out[kPalette + 4 * i] = out[kPalette + 4 * i + 1] = out[kPalette + 4 * i + 2] =
         static_cast<std::uint8_t>(i);
   }
+  return offset;
+}
+
+}  // namespace
+
+bool EncodeBmpHead(const components::PixelSpan& px, std::vector<std::uint8_t>& out, std::size_t& rowBytes) {
+  if (px.type != components::PixelType::kGray8 || !px.data || px.width <= 0 || px.height <= 0) return false;
+  try {
+    PutGreyBmpHeaders(out, px.width, px.height, rowBytes, true);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
+               std::vector<std::uint8_t>& out) {
+  std::size_t row_bytes = 0;
+  const std::size_t offset = PutGreyBmpHeaders(out, width, height, row_bytes);
   const std::size_t w = static_cast<std::size_t>(width);
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * stride;

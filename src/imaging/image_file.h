@@ -44,6 +44,12 @@ std::vector<std::uint8_t> EncodeBmp(const std::uint8_t* pixels, std::int32_t wid
 // The same into `out`, reusing its memory.
 void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                std::vector<std::uint8_t>& out);
+// What an 8-bit grey image file holds before its rows (headers and palette),
+// into `out`, and how many bytes each row takes in it: the row's pixels, then
+// zeros to a multiple of 4. The rows follow from the bottom one up, so that
+// a writer can take them from the pixels as they are. False for any other
+// image, or when the memory cannot be had.
+bool EncodeBmpHead(const components::PixelSpan& px, std::vector<std::uint8_t>& out, std::size_t& rowBytes);
 // The bytes of a 24-bit colour image file from R, G, B pixels (rows `stride` bytes apart), into `out`.
 void EncodeBmpRgb(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                   std::vector<std::uint8_t>& out);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "imaging/image_buffer.h"
+#include "imaging/image_file.h"
 #include "imaging_test_util.h"
 #include "platform/creation.h"
 #include "support/test_names.h"
@@ -285,6 +286,36 @@ TEST(RecorderFrames, EachFrameKeepsItsOwnPixelsWhileTheWriterHoldsIt) {
     EXPECT_EQ(p.written + p.dropped, 3 * kQueue);
     EXPECT_GT(p.written, kQueue);
     EXPECT_TRUE(faults.empty()) << faults.front();
+  }
+}
+
+// A recorded BMP is byte for byte the file a save of the same image writes,
+// its rows taken from the frame: padded rows, more rows than one write can
+// take, and colour, which is encoded whole.
+TEST(RecorderFiles, BmpFramesAreTheFilesASaveWrites) {
+  struct Shape {
+    int width, height;
+    components::PixelType type;
+  };
+  using components::PixelType;
+  TempFolder folder;
+  int n = 0;
+  for (const Shape& c :
+       {Shape{1, 1, PixelType::kGray8}, Shape{3, 2, PixelType::kGray8}, Shape{5, 7, PixelType::kGray8},
+        Shape{96, 6, PixelType::kGray8}, Shape{2, 2500, PixelType::kGray8}, Shape{5, 3, PixelType::kRgb8}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    auto buffer = platform::MakeComponent<imaging::ImageBuffer>();
+    buffer->SetFormatOf(c.width, c.height, c.type, 8);
+    FillPattern(buffer.get(), n);
+    imaging::FrameRecorder::Frame frame;
+    frame.span = buffer->GetPixels();
+    frame.format = RecordFormat::kBmp;
+    const std::filesystem::path file = folder / ("b" + std::to_string(n++) + ".bmp");
+    std::vector<std::uint8_t> scratch;
+    ASSERT_EQ(imaging::WriteFrameFile(frame, file.string(), scratch), 0);
+    std::vector<std::uint8_t> saved;
+    ASSERT_EQ(imaging::EncodeImage(frame.span, imaging::ImageFormat::kBmp, saved), imaging::kFileOk);
+    EXPECT_EQ(ReadAll(file), std::string(saved.begin(), saved.end()));
   }
 }
 
