@@ -548,7 +548,7 @@ class ArvCameraLink final : public CameraLink {
         if (e) continue;  // the camera keeps its size: the next choice with it
       }
       packetSocketOff_ = !choices[i].packet_socket;
-      const LinkError error = OpenStream(true);
+      LinkError error = OpenStream(true);
       if (error.code != 0 || i + 1 == choices.size() || WholeFrameWithin(trial)) return error;
       StopStream();
     }

@@ -43,6 +43,14 @@ class Socket {
   int fd_;
 };
 
+sockaddr_in CameraAddress(std::uint32_t ipv4, std::uint16_t port) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(ipv4);
+  return to;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> ParseIpv4(const std::string& name) {
@@ -55,10 +63,7 @@ std::optional<std::uint32_t> ReadCameraRegister(std::uint32_t ipv4, std::uint16_
                                                 int timeout_ms, int tries, const std::atomic<bool>* stop) {
   Socket s;
   if (s.fd() < 0) return std::nullopt;
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(ipv4);
+  const sockaddr_in to = CameraAddress(ipv4, port);
   static std::atomic<std::uint16_t> next_id{static_cast<std::uint16_t>(std::random_device{}() | 1)};
   for (int attempt = 0; attempt < tries; ++attempt) {
     if (stop && stop->load()) return std::nullopt;
@@ -103,10 +108,7 @@ std::optional<std::uint32_t> ReadCameraRegister(std::uint32_t ipv4, std::uint16_
 std::optional<int> PathMtu(std::uint32_t ipv4, std::uint16_t port) {
   Socket s;
   if (s.fd() < 0) return std::nullopt;
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  to.sin_addr.s_addr = htonl(ipv4);
+  const sockaddr_in to = CameraAddress(ipv4, port);
   // Connecting a datagram socket sends nothing: it only picks the route.
   if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) return std::nullopt;
   int mtu = 0;
