@@ -651,7 +651,7 @@ class ArvCameraLink final : public CameraLink {
     acquiring_ = false;
   }
 
-  static constexpr guint64 kTrialUs = 1000000;
+  static constexpr guint64 kTrialUs = 2000000;
   static constexpr guint64 kLongestTrialUs = 5000000;
   static constexpr std::chrono::nanoseconds kIdleBeforeStopping = std::chrono::seconds(1);
 
