@@ -11,13 +11,11 @@
 namespace imaging {
 namespace {
 
-void Gray16Scalar(const std::uint8_t* in, std::uint8_t* out, int from, int to, int shift,
-                  std::uint16_t* samples) {
+void Gray16Scalar(const std::uint8_t* in, std::uint8_t* out, int from, int to, int shift) {
   for (int x = from; x < to; ++x) {
     std::uint16_t v;
     std::memcpy(&v, in + 2 * static_cast<std::size_t>(x), 2);
     out[x] = static_cast<std::uint8_t>(std::min(v >> shift, 255));
-    if (samples) samples[x] = v;
   }
 }
 
@@ -31,29 +29,25 @@ void Rgb8Scalar(const std::uint8_t* in, std::uint32_t* out, int from, int to) {
 #ifdef ZC9_FRAME_AVX2
 // Sixteen samples at a time: shifted, then packed with saturation (after a
 // shift of one or more every sample is a positive 16-bit number; a shift of
-// eight leaves at most 255). The samples are copied by the same loads: a
-// separate copy of a row whose place in its page matches the source's can
-// cost more than the whole conversion on some processors.
+// eight leaves at most 255).
 __attribute__((target("avx2"))) void Gray16Avx2(const std::uint8_t* in, std::uint8_t* out, int width,
-                                                int shift, std::uint16_t* samples) {
+                                                int shift) {
   const __m128i count = _mm_cvtsi32_si128(shift);
   int x = 0;
   for (; x + 32 <= width; x += 32) {
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * x));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 2 * x + 32));
-    if (samples) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + x), a);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(samples + x + 16), b);
-    }
     // packus works within each 128-bit lane: the permute puts the four
     // groups of eight back in order.
     const __m256i packed = _mm256_packus_epi16(_mm256_srl_epi16(a, count), _mm256_srl_epi16(b, count));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute4x64_epi64(packed, 0xD8));
   }
-  Gray16Scalar(in, out, x, width, shift, samples);
+  Gray16Scalar(in, out, x, width, shift);
 }
 
-// The copy by the same vector loads and stores, for the reason above.
+// The samples copied by vector loads and stores: a plain copy of a row whose
+// place in its page matches the source's can cost several times as much on
+// some processors.
 __attribute__((target("avx2"))) void CopyGray16Avx2(const std::uint8_t* in, std::uint16_t* samples,
                                                     int width) {
   int x = 0;
@@ -91,16 +85,15 @@ bool UseAvx2(RowPath path) { return path != RowPath::kScalar && RowPathAvailable
 
 }  // namespace
 
-void Gray16RowToGray8(const std::uint8_t* in, std::uint8_t* out, int width, int bits, std::uint16_t* samples,
-                      RowPath path) {
+void Gray16RowToGray8(const std::uint8_t* in, std::uint8_t* out, int width, int bits, RowPath path) {
   const int shift = std::clamp(bits, 9, 16) - 8;
 #ifdef ZC9_FRAME_AVX2
   if (UseAvx2(path)) {
-    Gray16Avx2(in, out, width, shift, samples);
+    Gray16Avx2(in, out, width, shift);
     return;
   }
 #endif
-  Gray16Scalar(in, out, 0, width, shift, samples);
+  Gray16Scalar(in, out, 0, width, shift);
 }
 
 void CopyGray16Row(const std::uint8_t* in, std::uint16_t* samples, int width, RowPath path) {

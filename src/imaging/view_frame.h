@@ -12,10 +12,9 @@ namespace imaging {
 // 16-bit grey samples (native order, read unaligned) with `bits` significant
 // bits (9 to 16) to 8-bit grey: the top eight of the significant bits, so the
 // largest value of the range is white. A sample above the range (stray high
-// bits) is white too. With `samples` the row's samples are also copied
-// there as they are, in the same pass.
+// bits) is white too.
 void Gray16RowToGray8(const std::uint8_t* in, std::uint8_t* out, int width, int bits,
-                      std::uint16_t* samples = nullptr, RowPath path = RowPath::kBest);
+                      RowPath path = RowPath::kBest);
 
 // The row's 16-bit samples copied as they are (unaligned source).
 void CopyGray16Row(const std::uint8_t* in, std::uint16_t* samples, int width, RowPath path = RowPath::kBest);

@@ -50,7 +50,9 @@ TEST(ViewFrame, DeepGreyKeepsTheTopEightOfItsSignificantBits) {
         }
         std::vector<std::uint8_t> out(static_cast<std::size_t>(width) + 1, 0xAA);
         std::vector<std::uint16_t> kept(static_cast<std::size_t>(width) + 1, 0xAAAA);
-        Gray16RowToGray8(in.data() + 1, out.data(), width, c.bits, kept.data(), path);
+        Gray16RowToGray8(in.data() + 1, out.data(), width, c.bits, path);
+        // The view keeps the samples themselves beside.
+        CopyGray16Row(in.data() + 1, kept.data(), width, path);
         EXPECT_EQ(out[width - 1], c.shown) << c.bits << " bits, " << c.sample << ", width " << width;
         EXPECT_EQ(kept[width - 1], c.sample) << "the sample is kept as it is";
         if (width > 1) {
@@ -59,10 +61,6 @@ TEST(ViewFrame, DeepGreyKeepsTheTopEightOfItsSignificantBits) {
         }
         EXPECT_EQ(out[width], 0xAA) << "nothing written beyond the row, width " << width;
         EXPECT_EQ(kept[width], 0xAAAA) << "nothing kept beyond the row, width " << width;
-        // Without a place for the samples, only the shown row.
-        std::vector<std::uint8_t> alone(static_cast<std::size_t>(width), 0xAA);
-        Gray16RowToGray8(in.data() + 1, alone.data(), width, c.bits, nullptr, path);
-        EXPECT_EQ(alone[width - 1], c.shown);
       }
     }
   }
