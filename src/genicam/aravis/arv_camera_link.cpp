@@ -511,10 +511,10 @@ class ArvCameraLink final : public CameraLink {
     if (!gv || streamedBefore_) return OpenStream(gv);
     streamedBefore_ = true;
     // The first stream of a network camera finds the transport that carries
-    // its frames at the least cost. The largest packets the path carries,
-    // found once by Aravis where the camera fires test packets: fewer
-    // packets, less receiving work per frame.
-    // A size the file gives is the camera's from now on.
+    // its frames at the least cost. A size the file gives is the camera's
+    // from now on; else the largest packets the path carries are found once
+    // by Aravis where the camera fires test packets: fewer packets, less
+    // receiving work per frame.
     guint given = arv_camera_gv_get_packet_size(camera_, nullptr);
     if (options_.packet_size > 0) {
       if (LinkError error = SetPacketSize(options_.packet_size); error.code != 0) return error;
@@ -578,13 +578,23 @@ class ArvCameraLink final : public CameraLink {
     return {};
   }
 
+  // The camera's packet sizes: from min to max in steps of step.
+  struct PacketSizes {
+    gint64 min = 0, max = 0, step = 1;
+  };
+  PacketSizes PacketSizesOf(ErrorSlot& e) {
+    PacketSizes sizes;
+    arv_camera_get_integer_bounds(camera_, "GevSCPSPacketSize", &sizes.min, &sizes.max, e.Fresh());
+    if (!e) {
+      sizes.step =
+          std::max<gint64>(1, arv_camera_get_integer_increment(camera_, "GevSCPSPacketSize", e.Fresh()));
+    }
+    return sizes;
+  }
+
   LinkError SetPacketSize(std::int32_t size) {
     ErrorSlot e;
-    gint64 min = 0, max = 0;
-    arv_camera_get_integer_bounds(camera_, "GevSCPSPacketSize", &min, &max, e.Fresh());
-    const gint64 step =
-        e ? 1
-          : std::max<gint64>(1, arv_camera_get_integer_increment(camera_, "GevSCPSPacketSize", e.Fresh()));
+    const auto [min, max, step] = PacketSizesOf(e);
     if (e) return Failure(kGenicamFeatureFailed, "カメラのパケットサイズの範囲を読めません", e);
     if (size < min || size > max || (size - min) % step != 0) {
       return {kGenicamFeatureFailed, "PacketSize=" + std::to_string(size) + " をカメラが受け付けません（" +
@@ -601,12 +611,9 @@ class ArvCameraLink final : public CameraLink {
   guint LargestPacketSize(guint given) {
     if (ip_ == 0) return 0;
     const std::optional<int> mtu = PathMtu(ip_, port_);
+    if (!mtu) return 0;
     ErrorSlot e;
-    gint64 min = 0, max = 0;
-    arv_camera_get_integer_bounds(camera_, "GevSCPSPacketSize", &min, &max, e.Fresh());
-    if (e || !mtu) return 0;
-    const gint64 step =
-        std::max<gint64>(1, arv_camera_get_integer_increment(camera_, "GevSCPSPacketSize", e.Fresh()));
+    const auto [min, max, step] = PacketSizesOf(e);
     if (e) return 0;
     const gint64 limit = std::min<gint64>(max, *mtu);
     const gint64 size = limit - (limit - min) % step;
