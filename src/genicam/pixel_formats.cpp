@@ -516,10 +516,12 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
   for (std::int32_t y = 0; y < height; ++y) {
     const T* down = y + 1 < height ? rows(y + 1) : nullptr;
     std::uint8_t* out = to + static_cast<std::size_t>(y) * to_stride;
+    // The row's colours: whether green stands in its even columns, and its
+    // non-green colour.
+    const int first = cell[y & 1][0], second = cell[y & 1][1];
+    const bool green_even = first == kGreen;
+    const int own = green_even ? second : first;
     if (up && down && width >= 3) {
-      const int first = cell[y & 1][0], second = cell[y & 1][1];
-      const bool green_even = first == kGreen;
-      const int own = green_even ? second : first;
       const std::int32_t end = width - 1;
       SidePixel(green_even, own, up, row, down, 0, 1, to_byte, out);
       if constexpr (kBytes) {
@@ -555,9 +557,7 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
       }
       SidePixel(green_even == (end % 2 == 0), own, up, row, down, end, end - 1, to_byte, out + 3 * end);
     } else if ((up || down) && width >= 3) {
-      const int first = cell[y & 1][0], second = cell[y & 1][1];
-      const bool green_even = first == kGreen;
-      OuterRow(green_even, green_even ? second : first, row, up ? up : down, width, to_byte, out);
+      OuterRow(green_even, own, row, up ? up : down, width, to_byte, out);
       EdgePixel(cell, up, row, down, 0, y, width, to_byte, out);
       EdgePixel(cell, up, row, down, width - 1, y, width, to_byte, out + 3 * (width - 1));
     } else {
