@@ -50,14 +50,16 @@ std::string SampleVideoFile() {
 }
 
 // Agrees to the terms, chooses the settings file, and runs `body` while the
-// capture dialog is up; message boxes are counted and answered OK.
+// capture dialog is up, once the camera has opened; message boxes are counted
+// and answered OK.
 class BenchUi final : public platform::Ui {
  public:
   BenchUi() : previous_(platform::SetUi(this)) {}
   ~BenchUi() override { platform::SetUi(previous_); }
 
   std::string videoFile;
-  std::function<void(CCaptureDlg&)> body;
+  std::function<void(CCaptureDlg&, platform::DialogDriver&)> body;
+  bool opened = false;  // the camera opened and `body` ran
   int messages = 0;
   RecordChoice record;  // what the recording dialog answers
   std::string lastMessage;
@@ -81,7 +83,12 @@ class BenchUi final : public platform::Ui {
       static_cast<CRecordDlg&>(dialog).m_choice = record;
       dialog.EndDialog(platform::kIdOk);
     } else if (TemplateId(dialog) == CCaptureDlg::kTemplateId) {
-      if (body) body(static_cast<CCaptureDlg&>(dialog));
+      auto& capture = static_cast<CCaptureDlg&>(dialog);
+      opened = capture.m_bOpened;
+      if (opened && body) {
+        platform::DialogDriver driver(capture);
+        body(capture, driver);
+      }
       dialog.EndDialog(platform::kIdCancel);
     } else {
       dialog.EndDialog(platform::kIdOk);  // the terms: agreed
@@ -114,7 +121,11 @@ void RunCaptureDialog(benchmark::State& state, BenchUi& ui) {
   const int result = dialog.RunModal();
   app.SetMainDialog(nullptr);
   platform::SetSettings(previous);
-  if (result == -1) state.SkipWithError("the capture dialog could not be created");
+  if (result == -1) {
+    state.SkipWithError("the capture dialog could not be created");
+  } else if (!ui.opened) {
+    state.SkipWithError("the camera did not open");
+  }
 }
 
 std::uint64_t Sequence(components::IImageBuffer* buffer) {
@@ -143,12 +154,7 @@ class PaintedArea final : public QObject {
 void FreeRunTick(benchmark::State& state, bool overlays) {
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   BenchUi ui;
-  ui.body = [&](CCaptureDlg& dialog) {
-    if (!dialog.m_bOpened) {
-      state.SkipWithError("the camera did not open");
-      return;
-    }
-    platform::DialogDriver driver(dialog);
+  ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
     if (state.range(0) == 1) driver.Click(CCaptureDlg::kIdc_ZoomFit);
     if (overlays) {
       driver.SystemCommand(CCaptureDlg::kIdmInfoLine);
@@ -192,12 +198,7 @@ double CpuSeconds() {
 // of free run and the frames shown per second.
 void BM_FreeRunRealTime(benchmark::State& state) {
   BenchUi ui;
-  ui.body = [&](CCaptureDlg& dialog) {
-    if (!dialog.m_bOpened) {
-      state.SkipWithError("the camera did not open");
-      return;
-    }
-    platform::DialogDriver driver(dialog);
+  ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
     driver.Click(CCaptureDlg::kIdc_ZoomFit);
     double cpu = 0, wall = 0;
     std::uint64_t frames = 0;
@@ -271,12 +272,7 @@ void BM_FreeRunTickRecording(benchmark::State& state) {
   RecordFolder folder;
   BenchUi ui;
   ui.record = RecordingOf(folder, 0, CRecordDlg::kMaxFrames);
-  ui.body = [&](CCaptureDlg& dialog) {
-    if (!dialog.m_bOpened) {
-      state.SkipWithError("the camera did not open");
-      return;
-    }
-    platform::DialogDriver driver(dialog);
+  ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
     if (state.range(0) == 1) {
       driver.SystemCommand(CCaptureDlg::kIdmRecord);
     } else {
@@ -312,12 +308,7 @@ void BM_RecordingRealTime(benchmark::State& state) {
   BenchUi ui;
   constexpr int kFrames = 100;
   ui.record = RecordingOf(folder, static_cast<int>(state.range(0)), kFrames);
-  ui.body = [&](CCaptureDlg& dialog) {
-    if (!dialog.m_bOpened) {
-      state.SkipWithError("the camera did not open");
-      return;
-    }
-    platform::DialogDriver driver(dialog);
+  ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
     driver.Click(CCaptureDlg::kIdc_ZoomFit);
     double wall = 0;
     std::uint64_t frames = 0;
