@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -261,44 +262,86 @@ void WaitForWriter(CCaptureDlg& dialog) {
   }
 }
 
+// The median of `times`, which it sorts.
+double MedianOf(std::vector<double>& times) {
+  if (times.empty()) return 0.0;
+  std::sort(times.begin(), times.end());
+  const std::size_t mid = times.size() / 2;
+  return times.size() % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
+}
+
 // One free-run tick at the opening zoom on instant timing, without a
-// recording (argument 0) and while recording every frame as BMP (1). Between
-// ticks, outside the timing, the writer catches up, so that every recorded
-// tick hands a frame over rather than counting it dropped, and both wait
-// 10 ms as free run's 50 ms period would: ticks back to back would find the
-// caches warm that a real tick finds cold.
+// recording and while recording every frame as BMP, in turns of 16 ticks in
+// the same dialog, so that both kinds of tick meet the same memory, cores
+// and load: two separate runs differ by more than the recording costs.
+// Between ticks, outside the timing, the writer catches up, so that every
+// recorded tick hands a frame over rather than counting it dropped, and both
+// wait 10 ms as free run's 50 ms period would: ticks back to back would find
+// the caches warm that a real tick finds cold. Reports the median tick of
+// each kind and their ratio; a turn's recording starts and ends outside the
+// timing.
 void BM_FreeRunTickRecording(benchmark::State& state) {
+  constexpr std::int64_t kTurn = 16;
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   RecordFolder folder;
   BenchUi ui;
   ui.record = RecordingOf(folder, 0, CRecordDlg::kMaxFrames);
   ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
-    if (state.range(0) == 1) {
-      driver.SystemCommand(CCaptureDlg::kIdmRecord);
-    } else {
-      driver.Click(CCaptureDlg::kIdc_Freerun);
-    }
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+    // The loop fires every tick: free run's own timer is put an hour off, so
+    // that no tick of its own lands inside a timed one.
+    dialog.SetTimer(CCaptureDlg::kFreeRunTimer, 3600 * 1000);
     QCoreApplication::processEvents();
+    std::vector<double> plain, recorded;
+    std::int64_t tick = 0, turns = 0, written = 0, dropped = 0;
+    const auto endRecording = [&] {
+      WaitForWriter(dialog);
+      const components::RecordProgress p = dialog.m_recorder->GetProgress();
+      written += p.written;
+      dropped += p.dropped;
+      driver.SystemCommand(CCaptureDlg::kIdmRecordStop);
+      while (dialog.m_recorder) driver.FireTimer(CCaptureDlg::kRecordTimer);
+    };
     for (auto _ : state) {
       state.PauseTiming();
+      const bool recording = (tick / kTurn) % 2 == 1;
+      if (tick % kTurn == 0) {
+        if (recording) {
+          // Each turn's own names: nothing is overwritten.
+          ui.record.baseName = "bench" + std::to_string(++turns) + "-";
+          driver.SystemCommand(CCaptureDlg::kIdmRecord);
+        } else if (dialog.m_recorder) {
+          endRecording();
+        }
+      }
       WaitForWriter(dialog);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       state.ResumeTiming();
+      const auto start = std::chrono::steady_clock::now();
       driver.FireTimer(CCaptureDlg::kFreeRunTimer);
       QCoreApplication::processEvents();
+      const double us =
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+      (recording ? recorded : plain).push_back(us);
+      ++tick;
     }
-    if (state.range(0) == 1) {
-      WaitForWriter(dialog);
-      const components::RecordProgress p = dialog.m_recorder->GetProgress();
-      state.counters["written"] = static_cast<double>(p.written);
-      state.counters["dropped"] = static_cast<double>(p.dropped);
-    }
+    if (dialog.m_recorder) endRecording();
     driver.Click(CCaptureDlg::kIdc_Freerun);
-    while (dialog.m_recorder) driver.FireTimer(CCaptureDlg::kRecordTimer);
+    const double plainUs = MedianOf(plain);
+    const double recordedUs = MedianOf(recorded);
+    state.counters["plain_us"] = plainUs;
+    state.counters["recording_us"] = recordedUs;
+    state.counters["ratio"] = plainUs > 0 ? recordedUs / plainUs : 0.0;
+    state.counters["written"] = static_cast<double>(written);
+    state.counters["dropped"] = static_cast<double>(dropped);
+    if (recorded.empty()) state.SkipWithError("too few ticks for a recorded turn");
+    if (ui.messages != turns) state.SkipWithError("a recording did not end with its message");
+    if (written != static_cast<std::int64_t>(recorded.size()))
+      state.SkipWithError("the recordings wrote other frames than the recorded ticks");
   };
   RunCaptureDialog(state, ui);
 }
-BENCHMARK(BM_FreeRunTickRecording)->ArgName("recording")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeRunTickRecording)->Iterations(512)->Unit(benchmark::kMicrosecond);
 
 // A recording as a user makes it: the real clock and the 50 ms timer, 100
 // frames of the standard sample's 2048 x 1088 in BMP (0), PNG (1) or TIFF
