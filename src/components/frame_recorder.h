@@ -9,8 +9,14 @@
 
 namespace components {
 
-// The file format of a recording's frames.
-enum class RecordFormat : std::int32_t { kBmp = 0, kPng = 1, kTiff = 2 };
+// The file format of a recording's frames: one image file each, or one
+// video file of them all (Matroska with FFV1, lossless; MP4 with H.264,
+// 8-bit for sharing) with a frame index (CSV) of the same name beside it.
+enum class RecordFormat : std::int32_t { kBmp = 0, kPng = 1, kTiff = 2, kMkv = 3, kMp4 = 4 };
+
+constexpr bool IsVideoFormat(RecordFormat format) {
+  return format == RecordFormat::kMkv || format == RecordFormat::kMp4;
+}
 
 // Where a recording stands.
 enum class RecordState : std::int32_t {
@@ -29,15 +35,15 @@ struct RecordProgress {
   std::int32_t error = 0;  // the system's error number of a failed write
 };
 
-// Records a sequence of frames into numbered image files, on a thread of
-// its own: Add copies a frame into a bounded queue and never waits for the
-// disk. Each file is written under a temporary name and gets its own only
-// when it is complete; an existing file is never replaced.
+// Records a sequence of frames into numbered image files or one video file,
+// on a thread of its own: Add copies a frame into a bounded queue and never
+// waits for the disk. Each file is written under a temporary name and gets
+// its own only when it is complete; an existing file is never replaced.
 class IFrameRecorder : public platform::IComponent {
  public:
   static constexpr platform::InterfaceId kIid = "ZC9.IFrameRecorder";
   // Starts a recording into `folder` as baseName + six-digit number +
-  // extension. Fails (GetErrorCode, GetErrorText) when the folder cannot be
+  // extension (a video: baseName + extension, its index baseName.csv). Fails (GetErrorCode, GetErrorText) when the folder cannot be
   // written, the name cannot be used, or a file of the recording's names
   // exists already.
   virtual platform::Status raw_Start(const platform::CountedString& folder,
@@ -48,7 +54,7 @@ class IFrameRecorder : public platform::IComponent {
   // Takes no more frames; the queued ones are still written.
   virtual platform::Status raw_Finish() = 0;
   virtual platform::Status raw_GetProgress(RecordProgress* progress) = 0;
-  // The file name of frame `number` (no folder).
+  // The file name of frame `number` (no folder): a video's for every frame.
   virtual platform::Status raw_GetFileName(std::int64_t number, platform::CountedString* name) = 0;
   virtual platform::Status raw_GetErrorCode(std::int32_t* code) = 0;
   // The reason of the latest failure in the user's words (Japanese).

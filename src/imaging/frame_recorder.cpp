@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +38,8 @@ namespace {
 // What a frame being written is called where the file system has no
 // unnamed files.
 constexpr const char* kTemporaryPrefix = ".zc9rec-";
+// A video's frame index, beside it under its base name.
+constexpr const char* kIndexExtension = ".csv";
 
 ImageFormat FileFormatOf(RecordFormat format) {
   switch (format) {
@@ -45,6 +48,8 @@ ImageFormat FileFormatOf(RecordFormat format) {
     case RecordFormat::kTiff:
       return ImageFormat::kTiff;
     case RecordFormat::kBmp:
+    case RecordFormat::kMkv:
+    case RecordFormat::kMp4:
       break;
   }
   return ImageFormat::kBmp;
@@ -160,6 +165,10 @@ const char* ExtensionOf(RecordFormat format) {
       return ".png";
     case RecordFormat::kTiff:
       return ".tif";
+    case RecordFormat::kMkv:
+      return ".mkv";
+    case RecordFormat::kMp4:
+      return ".mp4";
     case RecordFormat::kBmp:
       break;
   }
@@ -216,6 +225,7 @@ Status FrameRecorder::Fail(std::int32_t code, std::string text) {
 }
 
 std::string FrameRecorder::NameOf(std::int64_t number) const {
+  if (components::IsVideoFormat(format_)) return base_ + ExtensionOf(format_);
   char digits[16];
   std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(number));
   return base_ + digits + ExtensionOf(format_);
@@ -250,7 +260,13 @@ Status FrameRecorder::raw_Start(const platform::CountedString& folder,
     return Fail(kRecorderFolderReadOnly, "フォルダに書き込めません: " + dir);
   }
   const std::string ext = ExtensionOf(format);
-  if (DIR* d = ::opendir(dir.c_str())) {
+  if (components::IsVideoFormat(format)) {
+    for (const std::string& name : {base + ext, base + kIndexExtension}) {
+      struct stat existing {};
+      if (::lstat((dir + "/" + name).c_str(), &existing) == 0)
+        return Fail(kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + name);
+    }
+  } else if (DIR* d = ::opendir(dir.c_str())) {
     std::string existing;
     while (const dirent* e = ::readdir(d)) {
       if (IsRecordingName(e->d_name, base, ext)) {
@@ -303,7 +319,8 @@ Status FrameRecorder::raw_Add(components::IImageBuffer* buffer) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (progress_.state != RecordState::kRecording) return S_OK;
     const std::int64_t number = next_++;
-    if (number == kLastNumber) progress_.state = RecordState::kFinishing;  // no seven-digit names
+    // No seven-digit names; a video has one name.
+    if (number == kLastNumber && !components::IsVideoFormat(format_)) progress_.state = RecordState::kFinishing;
     if (queue_.size() + (writing_ ? 1 : 0) >= kQueueFrames) {
       ++progress_.dropped;
       if (progress_.state == RecordState::kFinishing) wake_.notify_all();
@@ -339,6 +356,9 @@ Status FrameRecorder::raw_Add(components::IImageBuffer* buffer) {
   frame->span.data = frame->pixels.data();
   frame->span.stride = static_cast<std::int32_t>(row);
   frame->format = format_;
+  frame->hostTimeNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(frame));
@@ -356,19 +376,38 @@ Status FrameRecorder::raw_Finish() {
   return S_OK;
 }
 
+int FrameRecorder::WriteVideo(const Frame& frame) {
+  const components::PixelSpan& px = frame.span;
+  if (!videoOpen_) {
+    const VideoKind kind = frame.format == RecordFormat::kMkv ? VideoKind::kLossless : VideoKind::kShared;
+    // The camera's rate is not known here: the video's times carry it.
+    const VideoFormat format{px.width, px.height, px.type, px.bits, 0};
+    const std::string base = folder_ + "/" + base_;
+    if (const int error = video_.Open(base + ExtensionOf(frame.format), base + kIndexExtension, kind, format);
+        error != 0)
+      return error;
+    videoOpen_ = true;
+  }
+  return video_.Write(px, {-1, -1, frame.hostTimeNs});
+}
+
+int FrameRecorder::CloseVideo() {
+  if (!videoOpen_) return 0;
+  videoOpen_ = false;
+  return video_.Close();
+}
+
 void FrameRecorder::Run() {
+  const bool video = components::IsVideoFormat(format_);
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     wake_.wait(lock, [&] { return !queue_.empty() || progress_.state != RecordState::kRecording; });
-    if (queue_.empty()) {
-      if (progress_.state == RecordState::kFinishing) progress_.state = RecordState::kDone;
-      break;
-    }
+    if (queue_.empty()) break;
     std::unique_ptr<Frame> frame = std::move(queue_.front());
     queue_.pop_front();
     writing_ = true;
     lock.unlock();
-    const int error = write_(*frame, folder_ + "/" + NameOf(frame->number));
+    const int error = video ? WriteVideo(*frame) : write_(*frame, folder_ + "/" + NameOf(frame->number));
     lock.lock();
     writing_ = false;
     spare_.push_back(std::move(frame));
@@ -385,6 +424,18 @@ void FrameRecorder::Run() {
     break;
   }
   lock.unlock();
+  // A video gets its name once its end is written; when that fails, none of
+  // its frames is kept.
+  if (const int error = CloseVideo(); error != 0) {
+    lock.lock();
+    progress_.dropped += progress_.written;
+    progress_.written = 0;
+    if (progress_.error == 0) {
+      progress_.error = error;
+      progress_.state = error == ENOSPC || error == EDQUOT ? RecordState::kDiskFull : RecordState::kWriteFailed;
+    }
+    lock.unlock();
+  }
   // The names into the folder on the disk. The files' data is not synced
   // one by one, which would halve the rate a slow disk keeps up with: a
   // power cut may cost the latest frames, a failure never leaves a part of
@@ -394,6 +445,8 @@ void FrameRecorder::Run() {
     ::fsync(fd);
     ::close(fd);
   }
+  lock.lock();
+  if (progress_.state == RecordState::kFinishing) progress_.state = RecordState::kDone;
 }
 
 Status FrameRecorder::raw_GetProgress(components::RecordProgress* progress) {

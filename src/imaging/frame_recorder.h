@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "components/frame_recorder.h"
+#include "imaging/video_file.h"
 #include "platform/component.h"
 
 namespace imaging {
@@ -36,6 +37,7 @@ class FrameRecorder final : public platform::ComponentBase<components::IFrameRec
     std::vector<std::uint8_t> pixels;
     components::PixelSpan span;  // over `pixels`
     std::int64_t number = 0;
+    std::int64_t hostTimeNs = 0;  // when it was added (steady clock)
     components::RecordFormat format = components::RecordFormat::kBmp;
   };
   // Writes a frame's complete file under `path`, never replacing a file of
@@ -64,12 +66,18 @@ class FrameRecorder final : public platform::ComponentBase<components::IFrameRec
   std::string NameOf(std::int64_t number) const;
   void Run();
   void JoinWriter();
+  // A video's frame into its file, which the first frame opens; 0 or an error number.
+  int WriteVideo(const Frame& frame);
+  // Ends the video: complete (0), or an error number and no file.
+  int CloseVideo();
 
   WriteFn write_;
   std::string folder_;
   std::string base_;
   components::RecordFormat format_ = components::RecordFormat::kBmp;
   std::int64_t next_ = 0;  // the number of the next frame added, written or not
+  VideoFileWriter video_;  // the writer thread's alone
+  bool videoOpen_ = false;
   std::int32_t error_ = kRecorderOk;
   std::string errorText_;
 

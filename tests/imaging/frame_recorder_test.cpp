@@ -286,6 +286,8 @@ TEST(RecorderStart, RefusesWhatWouldOverwriteOrCannotBeWritten) {
   TempFolder folder;
   folder.Write("shot000003.tif", "mine");
   folder.Write("shot000003.bmp.txt", "");  // not one of the names
+  folder.Write("take.csv", "");             // a video's index
+  folder.Write("clip.mp4", "");
   std::filesystem::create_directory(folder / "locked");
   ::chmod((folder / "locked").c_str(), 0555);
   struct Case {
@@ -302,6 +304,9 @@ TEST(RecorderStart, RefusesWhatWouldOverwriteOrCannotBeWritten) {
         Case{f, "a/b", RecordFormat::kBmp, imaging::kRecorderBadName, "a/b"},
         Case{f, "", RecordFormat::kBmp, imaging::kRecorderBadName, ""},
         Case{f + "/locked", "shot", RecordFormat::kBmp, imaging::kRecorderFolderReadOnly, "locked"},
+        Case{f, "take", RecordFormat::kMkv, imaging::kRecorderNameExists, "take.csv"},
+        Case{f, "clip", RecordFormat::kMp4, imaging::kRecorderNameExists, "clip.mp4"},
+        Case{f, "clip", RecordFormat::kMkv, imaging::kRecorderOk, ""},
         Case{f, "shot", RecordFormat::kBmp, imaging::kRecorderOk, ""}}) {
     auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
     const platform::Status s =

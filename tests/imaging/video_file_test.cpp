@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -22,7 +24,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "imaging/frame_recorder.h"
+#include "imaging/image_buffer.h"
 #include "imaging_test_util.h"
+#include "platform/creation.h"
 #include "support/test_names.h"
 
 namespace imaging_test {
@@ -394,6 +399,60 @@ TEST(VideoFailure, AKilledWriterLeavesNoFileUnderTheName) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   for (const std::string& name : Names(folder.path())) EXPECT_NE(name, "k.mkv");
+}
+
+// The recorder's video: every frame taken into one file and its index, and
+// a name taken meanwhile by someone else's file leaves that file alone.
+TEST(RecorderVideo, OneFileOfTheFramesAndItsIndex) {
+  using components::RecordFormat;
+  using components::RecordState;
+  for (const RecordFormat format : {RecordFormat::kMkv, RecordFormat::kMp4}) {
+    for (const bool taken : {false, true}) {
+      TempFolder folder;
+      auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
+      recorder->Start(platform::CountedString::FromText(folder.path().string()),
+                      platform::CountedString::FromText("run"), format);
+      const std::string name = recorder->GetFileName(0);
+      auto buffer = platform::MakeComponent<imaging::ImageBuffer>();
+      buffer->SetFormat(96, 6);
+      for (int i = 0; i < 3; ++i) {
+        PixelSpan px = buffer->GetPixels();
+        for (int k = 0; k < 96 * 6; ++k) px.data[k] = static_cast<std::uint8_t>(k + i);
+        buffer->raw_MarkChanged();
+        recorder->Add(buffer.get());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      if (taken) folder.Write(name, "someone else's");
+      recorder->Finish();
+      components::RecordProgress p;
+      for (int k = 0; k < 20000; ++k) {
+        p = recorder->GetProgress();
+        if (p.state != RecordState::kRecording && p.state != RecordState::kFinishing) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      SCOPED_TRACE(name + (taken ? " taken" : ""));
+      if (taken) {
+        EXPECT_EQ(p.state, RecordState::kWriteFailed);
+        EXPECT_EQ(p.error, EEXIST);
+        EXPECT_EQ(p.written + p.dropped, 3);
+        EXPECT_EQ(p.written, 0);
+        std::ifstream in(folder / name);
+        std::string kept;
+        std::getline(in, kept);
+        EXPECT_EQ(kept, "someone else's");
+        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{name});
+        continue;
+      }
+      EXPECT_EQ(p.state, RecordState::kDone);
+      EXPECT_EQ(p.written, 3);
+      EXPECT_EQ(name, format == RecordFormat::kMkv ? "run.mkv" : "run.mp4");
+      EXPECT_EQ(Read((folder / name).string()).frames.size(), 3u);
+      std::ifstream index(folder / "run.csv");
+      int lines = 0;
+      for (std::string line; std::getline(index, line);) ++lines;
+      EXPECT_EQ(lines, 4);
+    }
+  }
 }
 
 }  // namespace
