@@ -63,7 +63,7 @@ bool CCaptureDlg::StartRecording(const RecordChoice& choice) {
   try {
     m_recorder->Start(platform::CountedString::FromText(choice.folder),
                       platform::CountedString::FromText(choice.baseName),
-                      static_cast<components::RecordFormat>(choice.format));
+                      static_cast<components::RecordFormat>(choice.format), ModeBuffer()->GetPixels().type);
   } catch (const platform::ComponentError&) {
     const std::string reason = ReasonOf(m_recorder);
     m_recorder = {};

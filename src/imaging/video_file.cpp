@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -32,7 +31,6 @@ namespace {
 // files; a later recording into the folder removes one a crash left.
 constexpr const char* kTemporaryPrefix = ".zc9rec-";
 constexpr std::size_t kIoBufferBytes = 1 << 20;
-constexpr std::size_t kIndexFlushBytes = 64 * 1024;
 
 // Writes all of it, however few bytes each write takes: 0 or errno.
 int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
@@ -134,10 +132,7 @@ std::string SharedVideoEncoderName() {
 
 struct VideoFileWriter::State {
   platform::ReplacementFile file{kTemporaryPrefix};
-  platform::ReplacementFile index{kTemporaryPrefix};
   std::string path;
-  std::string indexPath;
-  std::string indexText;  // lines not yet written to the index
   VideoKind kind = VideoKind::kLossless;
   VideoFormat format;
   AVFormatContext* mux = nullptr;
@@ -201,13 +196,6 @@ struct VideoFileWriter::State {
       r = av_interleaved_write_frame(mux, packet);
     }
     return ioError != 0 ? ioError : ErrorNumber(r);
-  }
-
-  int FlushIndex() {
-    if (index.fd() < 0 || indexText.empty()) return 0;
-    const int e = WriteAll(index.fd(), reinterpret_cast<const std::uint8_t*>(indexText.data()), indexText.size());
-    indexText.clear();
-    return e;
   }
 
   void FillFrame(const PixelSpan& px);
@@ -280,8 +268,7 @@ void VideoFileWriter::Abort() { s_.reset(); }
 
 std::int64_t VideoFileWriter::FramesWritten() const { return s_ ? s_->frames : 0; }
 
-int VideoFileWriter::Open(const std::string& path, const std::string& indexPath, VideoKind kind,
-                          const VideoFormat& format) {
+int VideoFileWriter::Open(const std::string& path, VideoKind kind, const VideoFormat& format) {
   Abort();
   static const bool quiet = [] {
     av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are for no one here
@@ -289,7 +276,6 @@ int VideoFileWriter::Open(const std::string& path, const std::string& indexPath,
   }();
   (void)quiet;
   if (Exists(path)) return EEXIST;
-  if (!indexPath.empty() && Exists(indexPath)) return EEXIST;
   const bool lossless = kind == VideoKind::kLossless;
   // 4:2:0 wants even sizes: the shared kind leaves out an odd last column or row.
   const int w = lossless ? format.width : format.width & ~1;
@@ -300,15 +286,9 @@ int VideoFileWriter::Open(const std::string& path, const std::string& indexPath,
 
   auto s = std::make_unique<State>();
   s->path = path;
-  s->indexPath = indexPath;
   s->kind = kind;
   s->format = format;
   if (const int e = s->file.Create(FolderOfPath(path), NewFileMode()); e != 0) return e;
-  if (!indexPath.empty()) {
-    if (const int e = s->index.Create(FolderOfPath(indexPath), NewFileMode()); e != 0) return e;
-    s->indexText = "video_frame,camera_frame,camera_time_ns,host_time_ns\n";
-    s->indexText.reserve(kIndexFlushBytes + 128);
-  }
 
   if (avformat_alloc_output_context2(&s->mux, nullptr, lossless ? "matroska" : "mp4", nullptr) < 0 || !s->mux)
     return ENOMEM;
@@ -383,18 +363,6 @@ int VideoFileWriter::Write(const PixelSpan& px, const VideoFrameStamp& stamp) {
     s.frame->pts = pts;
     e = s.Encode(s.frame);
   }
-  if (e == 0 && s.index.fd() >= 0) {
-    char line[128];
-    const int n = std::snprintf(line, sizeof line, "%lld,", static_cast<long long>(s.frames));
-    s.indexText.append(line, static_cast<std::size_t>(n));
-    for (const std::int64_t v : {stamp.cameraFrame, stamp.cameraTimeNs}) {
-      if (v >= 0) s.indexText += std::to_string(v);
-      s.indexText += ',';
-    }
-    s.indexText += std::to_string(stamp.hostTimeNs);
-    s.indexText += '\n';
-    if (s.indexText.size() >= kIndexFlushBytes) e = s.FlushIndex();
-  }
   if (e != 0) {
     s.failed = true;
     return e;
@@ -414,18 +382,10 @@ int VideoFileWriter::Close() {
     avio_flush(s->mux->pb);
     e = s->ioError;
   }
-  if (e == 0) e = s->FlushIndex();
   if (e == 0 && ::fsync(s->file.fd()) != 0) e = errno;
-  if (e == 0 && s->index.fd() >= 0 && ::fsync(s->index.fd()) != 0) e = errno;
   if (e != 0) return e;
   s->Release();
   if (e = s->file.CommitNew(s->path); e != 0) return e;
-  if (s->index.fd() >= 0) {
-    if (e = s->index.CommitNew(s->indexPath); e != 0) {
-      ::unlink(s->path.c_str());  // a video without its index is not left half there
-      return e;
-    }
-  }
   // The names on the disk too.
   if (const int dir = ::open(FolderOfPath(s->path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     ::fsync(dir);

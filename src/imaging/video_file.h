@@ -32,11 +32,11 @@ struct VideoFormat {
   double framesPerSecond = 0;  // the camera's rate; 0 when unknown (the container has none)
 };
 
-// Where a frame came from, for its time in the video and the frame index.
+// When a frame was taken: the camera's time stamp (-1: none) and the host's
+// clock when it arrived.
 struct VideoFrameStamp {
-  std::int64_t cameraFrame = -1;   // the camera's frame number; -1: none
-  std::int64_t cameraTimeNs = -1;  // the camera's time stamp; -1: none
-  std::int64_t hostTimeNs = 0;     // when the host had the frame (steady clock)
+  std::int64_t cameraTimeNs = -1;
+  std::int64_t hostTimeNs = 0;
 };
 
 // The name of H.264's encoder in use ("libx264" where FFmpeg has it), empty
@@ -50,18 +50,18 @@ class VideoFileWriter {
   VideoFileWriter(const VideoFileWriter&) = delete;
   VideoFileWriter& operator=(const VideoFileWriter&) = delete;
 
-  // Starts the video `path` and its frame index `indexPath` (CSV; empty:
-  // none): 0, or EEXIST when either name exists, EINVAL for a format the
-  // kind cannot take, ENOSYS when FFmpeg lacks the encoder, or the system's
-  // error number.
-  int Open(const std::string& path, const std::string& indexPath, VideoKind kind, const VideoFormat& format);
+  // Starts the video `path`: 0, or EEXIST when the name exists, EINVAL for
+  // a format the kind cannot take, ENOSYS when FFmpeg lacks the encoder, or
+  // the system's error number.
+  int Open(const std::string& path, VideoKind kind, const VideoFormat& format);
   // Encodes one frame of the opened format. The first frame's time is the
   // video's zero; the later ones follow their camera time stamps where the
   // first frame had one, else the host's, so gaps stay gaps. 0 or an error
-  // number; after an error the file is lost and Close fails.
+  // number. EINVAL refuses a frame that does not fit the format and keeps
+  // the video; after any other error the file is lost and Close fails.
   int Write(const components::PixelSpan& px, const VideoFrameStamp& stamp);
   // Ends the video and gives it its name (never replacing a file): 0 or an
-  // error number, and then no file is left under either name.
+  // error number, and then no file is left under the name.
   int Close();
   // Drops the file being written.
   void Abort();

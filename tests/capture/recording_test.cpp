@@ -36,7 +36,7 @@ using R = CRecordDlg;
 class ScriptedWriter {
  public:
   explicit ScriptedWriter(bool open) : open_(open) {}
-  imaging::FrameRecorder::WriteFn Fn() {
+  imaging::WriteFileFn Fn() {
     return [this](const imaging::FrameRecorder::Frame& frame, const std::string&) {
       std::unique_lock<std::mutex> lock(mutex_);
       gate_.wait(lock, [&] { return open_; });
@@ -83,11 +83,11 @@ class Recording : public testing::Test {
     });
   }
   void UseWriter(ScriptedWriter& writer) {
-    platform::RegisterClass(components::kClsidFrameRecorder,
-                            [&writer](platform::InterfaceId iid, void** out) {
-                              auto recorder = platform::MakeComponent<imaging::FrameRecorder>(writer.Fn());
-                              return recorder->QueryInterface(iid, out);
-                            });
+    platform::RegisterClass(components::kClsidFrameRecorder, [&writer](platform::InterfaceId iid,
+                                                                       void** out) {
+      auto recorder = platform::MakeComponent<imaging::FrameRecorder>(imaging::ImageFileSinks(writer.Fn()));
+      return recorder->QueryInterface(iid, out);
+    });
   }
   // Waits (bounded) until the writer has dealt with every frame given to it.
   static void WaitForWriter(C& dlg) {

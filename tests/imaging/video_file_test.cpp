@@ -127,12 +127,12 @@ ReadBack Read(const std::string& path) {
 }
 
 // Writes `frames` frames of the pattern, 20 ms apart on the camera's clock.
-int Record(const std::string& path, const std::string& index, VideoKind kind, const VideoFormat& f, int frames) {
+int Record(const std::string& path, VideoKind kind, const VideoFormat& f, int frames) {
   VideoFileWriter writer;
-  if (const int e = writer.Open(path, index, kind, f); e != 0) return e;
+  if (const int e = writer.Open(path, kind, f); e != 0) return e;
   for (int n = 0; n < frames; ++n) {
     std::vector<std::uint8_t> bytes = Pattern(f, n);
-    const VideoFrameStamp stamp{n + 1, 5'000'000'000 + n * 20'000'000LL, 0};
+    const VideoFrameStamp stamp{5'000'000'000 + n * 20'000'000LL, 0};
     if (const int e = writer.Write(SpanOf(f, bytes), stamp); e != 0) return e;
   }
   return writer.Close();
@@ -141,6 +141,7 @@ int Record(const std::string& path, const std::string& index, VideoKind kind, co
 std::vector<std::string> Names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -161,7 +162,7 @@ class LosslessVideo : public testing::TestWithParam<RoundTrip> {
 TEST_P(LosslessVideo, DecodesToTheFramesRecordedByteForByte) {
   const RoundTrip& c = GetParam();
   const std::string path = (folder_ / "run.mkv").string();
-  ASSERT_EQ(Record(path, "", VideoKind::kLossless, c.format, c.frames), 0);
+  ASSERT_EQ(Record(path, VideoKind::kLossless, c.format, c.frames), 0);
   const ReadBack back = Read(path);
   EXPECT_EQ(back.codec, "ffv1");
   EXPECT_EQ(back.pixelFormat, c.pixelFormat);
@@ -196,7 +197,7 @@ class SharedVideo : public testing::TestWithParam<SharedCase> {
 TEST_P(SharedVideo, HoldsEveryFrameAtTheCamerasRate) {
   const SharedCase& c = GetParam();
   const std::string path = (folder_ / "run.mp4").string();
-  ASSERT_EQ(Record(path, "", VideoKind::kShared, c.format, 20), 0);
+  ASSERT_EQ(Record(path, VideoKind::kShared, c.format, 20), 0);
   const ReadBack back = Read(path);
   EXPECT_EQ(back.codec, "h264");
   EXPECT_EQ(back.pixelFormat, "yuv420p");
@@ -222,14 +223,14 @@ TEST(SharedVideoPixels, ShowDeepGreyAsTheViewDoes) {
   const std::string path = (folder / "grey.mp4").string();
   const VideoFormat f{32, 32, PixelType::kGray16, 12, 25};
   VideoFileWriter writer;
-  ASSERT_EQ(writer.Open(path, "", VideoKind::kShared, f), 0);
+  ASSERT_EQ(writer.Open(path, VideoKind::kShared, f), 0);
   for (const unsigned sample : {0u, 2048u, 4095u}) {
     std::vector<std::uint8_t> bytes(32 * 32 * 2);
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
       bytes[i] = static_cast<std::uint8_t>(sample);
       bytes[i + 1] = static_cast<std::uint8_t>(sample >> 8);
     }
-    ASSERT_EQ(writer.Write(SpanOf(f, bytes), {-1, -1, 40'000'000LL * sample}), 0);
+    ASSERT_EQ(writer.Write(SpanOf(f, bytes), {-1, 40'000'000LL * sample}), 0);
   }
   ASSERT_EQ(writer.Close(), 0);
   const ReadBack back = Read(path);
@@ -257,7 +258,7 @@ TEST_P(VideoTimes, FollowTheStampsWithTheirGaps) {
     const std::string path = (folder_ / (kind == VideoKind::kLossless ? "t.mkv" : "t.mp4")).string();
     const VideoFormat f{16, 16, PixelType::kGray8, 8, 50};
     VideoFileWriter writer;
-    ASSERT_EQ(writer.Open(path, "", kind, f), 0);
+    ASSERT_EQ(writer.Open(path, kind, f), 0);
     for (std::size_t n = 0; n < c.stamps.size(); ++n) {
       std::vector<std::uint8_t> bytes = Pattern(f, static_cast<int>(n));
       ASSERT_EQ(writer.Write(SpanOf(f, bytes), c.stamps[n]), 0);
@@ -283,45 +284,27 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The camera's clock wins over the host's, which jitters here.
         TimeCase{"camera stamps with a gap",
-                 {{1, 900 * kMs, 7 * kMs}, {2, 920 * kMs, 31 * kMs}, {3, 940 * kMs, 44 * kMs}, {6, 1000 * kMs, 99 * kMs},
-                  {7, 1020 * kMs, 100 * kMs}},
+                 {{900 * kMs, 7 * kMs}, {920 * kMs, 31 * kMs}, {940 * kMs, 44 * kMs}, {1000 * kMs, 99 * kMs},
+                  {1020 * kMs, 100 * kMs}},
                  {0, 20, 40, 100, 120}},
         TimeCase{"host times without camera stamps",
-                 {{-1, -1, 50 * kMs}, {-1, -1, 90 * kMs}, {-1, -1, 210 * kMs}},
+                 {{-1, 50 * kMs}, {-1, 90 * kMs}, {-1, 210 * kMs}},
                  {0, 40, 160}},
         // A stamp that goes back (a camera reset) still moves the video on.
-        TimeCase{"stamp going back", {{1, 500 * kMs, 0}, {2, 520 * kMs, 0}, {3, 10 * kMs, 0}}, {0, 20, 20}}),
+        TimeCase{"stamp going back", {{500 * kMs, 0}, {520 * kMs, 0}, {10 * kMs, 0}}, {0, 20, 20}}),
     testsupport::PrintedName());
 
-TEST(VideoIndex, HasOneLinePerFrameBesideTheVideo) {
+TEST(VideoName, AnExistingFileRefusesTheStart) {
   TempFolder folder;
-  const VideoFormat f{8, 8, PixelType::kGray8, 8, 50};
-  ASSERT_EQ(Record((folder / "run.mkv").string(), (folder / "run.csv").string(), VideoKind::kLossless, f, 3), 0);
-  std::ifstream in(folder / "run.csv");
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(),
-            "video_frame,camera_frame,camera_time_ns,host_time_ns\n"
-            "0,1,5000000000,0\n"
-            "1,2,5020000000,0\n"
-            "2,3,5040000000,0\n");
-}
-
-TEST(VideoName, AnExistingVideoOrIndexRefusesTheStart) {
-  for (const char* existing : {"run.mkv", "run.csv"}) {
-    TempFolder folder;
-    folder.Write(existing, "keep");
-    VideoFileWriter writer;
-    EXPECT_EQ(writer.Open((folder / "run.mkv").string(), (folder / "run.csv").string(), VideoKind::kLossless,
-                          {8, 8, PixelType::kGray8, 8, 50}),
-              EEXIST)
-        << existing;
-    std::ifstream in(folder / existing);
-    std::string kept;
-    in >> kept;
-    EXPECT_EQ(kept, "keep");
-    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{existing});
-  }
+  folder.Write("run.mkv", "keep");
+  VideoFileWriter writer;
+  EXPECT_EQ(writer.Open((folder / "run.mkv").string(), VideoKind::kLossless, {8, 8, PixelType::kGray8, 8, 50}),
+            EEXIST);
+  std::ifstream in(folder / "run.mkv");
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "keep");
+  EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"run.mkv"});
 }
 
 // Whatever stops a recording before its end leaves nothing under its names.
@@ -333,7 +316,7 @@ TEST(VideoFailure, LeavesNoFileUnderTheName) {
     TempFolder folder;
     {
       VideoFileWriter writer;
-      ASSERT_EQ(writer.Open((folder / "a.mkv").string(), (folder / "a.csv").string(), VideoKind::kLossless, f), 0);
+      ASSERT_EQ(writer.Open((folder / "a.mkv").string(), VideoKind::kLossless, f), 0);
       ASSERT_EQ(writer.Write(SpanOf(f, bytes), {}), 0);
     }
     EXPECT_TRUE(Names(folder.path()).empty());
@@ -349,10 +332,10 @@ TEST(VideoFailure, LeavesNoFileUnderTheName) {
     small.rlim_cur = 8192;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     VideoFileWriter writer;
-    int e = writer.Open((folder / "a.mkv").string(), "", VideoKind::kLossless, f);
+    int e = writer.Open((folder / "a.mkv").string(), VideoKind::kLossless, f);
     for (int n = 0; e == 0 && n < 50; ++n) {
       bytes = Pattern(f, n);
-      e = writer.Write(SpanOf(f, bytes), {-1, -1, n * 20 * kMs});
+      e = writer.Write(SpanOf(f, bytes), {-1, n * 20 * kMs});
     }
     if (e == 0) e = writer.Close();
     setrlimit(RLIMIT_FSIZE, &old);
@@ -370,7 +353,7 @@ TEST(VideoFailure, AFrameOfAnotherSizeKeepsTheFramesBefore) {
   std::vector<std::uint8_t> bytes = Pattern(f, 0);
   const std::string path = (folder / "a.mkv").string();
   VideoFileWriter writer;
-  ASSERT_EQ(writer.Open(path, "", VideoKind::kLossless, f), 0);
+  ASSERT_EQ(writer.Open(path, VideoKind::kLossless, f), 0);
   ASSERT_EQ(writer.Write(SpanOf(f, bytes), {}), 0);
   PixelSpan other = SpanOf(f, bytes);
   other.width = 32;
@@ -387,10 +370,10 @@ TEST(VideoFailure, AKilledWriterLeavesNoFileUnderTheName) {
   if (child == 0) {
     const VideoFormat f{64, 64, PixelType::kGray8, 8, 50};
     VideoFileWriter writer;
-    if (writer.Open(path, "", VideoKind::kLossless, f) != 0) _exit(2);
+    if (writer.Open(path, VideoKind::kLossless, f) != 0) _exit(2);
     for (int n = 0; n < 10; ++n) {
       std::vector<std::uint8_t> bytes = Pattern(f, n);
-      writer.Write(SpanOf(f, bytes), {-1, -1, n * 20 * kMs});
+      writer.Write(SpanOf(f, bytes), {-1, n * 20 * kMs});
     }
     kill(getpid(), SIGKILL);
     _exit(3);
@@ -411,8 +394,8 @@ TEST(RecorderVideo, OneFileOfTheFramesAndItsIndex) {
       TempFolder folder;
       auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
       recorder->Start(platform::CountedString::FromText(folder.path().string()),
-                      platform::CountedString::FromText("run"), format);
-      const std::string name = recorder->GetFileName(0);
+                      platform::CountedString::FromText("run"), format, PixelType::kGray8);
+      const std::string name = std::string("run") + imaging::ExtensionOf(format);
       auto buffer = platform::MakeComponent<imaging::ImageBuffer>();
       buffer->SetFormat(96, 6);
       for (int i = 0; i < 3; ++i) {
@@ -440,17 +423,19 @@ TEST(RecorderVideo, OneFileOfTheFramesAndItsIndex) {
         std::string kept;
         std::getline(in, kept);
         EXPECT_EQ(kept, "someone else's");
-        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{name});
+        EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"run.csv", name}));
         continue;
       }
       EXPECT_EQ(p.state, RecordState::kDone);
       EXPECT_EQ(p.written, 3);
-      EXPECT_EQ(name, format == RecordFormat::kMkv ? "run.mkv" : "run.mp4");
       EXPECT_EQ(Read((folder / name).string()).frames.size(), 3u);
+      // The index names each frame by its number in the video.
       std::ifstream index(folder / "run.csv");
-      int lines = 0;
-      for (std::string line; std::getline(index, line);) ++lines;
-      EXPECT_EQ(lines, 4);
+      std::vector<std::string> lines;
+      for (std::string line; std::getline(index, line);) lines.push_back(line);
+      ASSERT_GE(lines.size(), 4u);
+      EXPECT_EQ(lines[0].rfind("動画のフレーム番号,", 0), 0u) << lines[0];
+      for (int n = 0; n < 3; ++n) EXPECT_EQ(lines[n + 1].rfind(std::to_string(n) + ",", 0), 0u) << lines[n + 1];
     }
   }
 }
