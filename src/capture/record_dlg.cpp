@@ -44,7 +44,7 @@ const std::vector<platform::Route<CRecordDlg>>& CRecordDlg::Routes() {
 void CRecordDlg::OnBrowse() {
   ReadControls();
   platform::FileDialogOptions options;
-  options.filter = "BMP(*.bmp)|*.bmp|PNG(*.png)|*.png|TIFF(*.tif)|*.tif||";
+  options.filter = "BMP(*.bmp)|*.bmp|PNG(*.png)|*.png|TIFF(*.tif)|*.tif|MKV 動画(*.mkv)|*.mkv|MP4 動画(*.mp4)|*.mp4||";
   options.initialFolder = m_choice.folder;
   options.initialName = m_choice.baseName;
   if (std::optional<std::string> path = platform::CurrentUi().SaveFileName(this, options)) {
@@ -56,6 +56,8 @@ void CRecordDlg::OnBrowse() {
       if (ext == "bmp") m_choice.format = 0;
       if (ext == "png") m_choice.format = 1;
       if (ext == "tif" || ext == "tiff") m_choice.format = 2;
+      if (ext == "mkv") m_choice.format = 3;
+      if (ext == "mp4") m_choice.format = 4;
       name.resize(dot);
     }
     m_choice.baseName = name;

@@ -27,7 +27,10 @@ class CRecordDlg : public platform::Dialog, public resources::RecordDialogIds {
   static constexpr int kMaxSeconds = 24 * 60 * 60;
   static constexpr int kMaxEvery = 1000;
   // The formats in the list's order (components::RecordFormat's values).
-  static constexpr const char* kFormats[] = {"BMP", "PNG", "TIFF"};
+  // A video is one file of all frames: MKV keeps every value, MP4 is 8-bit
+  // for ordinary players and says it is not for measurement.
+  static constexpr const char* kFormats[] = {"BMP", "PNG", "TIFF", "MKV 動画 (FFV1・可逆、計測用)",
+                                             "MP4 動画 (H.264・8ビット、計測には使えません)"};
 
   RecordChoice m_choice;
 

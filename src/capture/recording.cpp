@@ -136,9 +136,10 @@ void CCaptureDlg::EndRecording(const components::RecordProgress& p) {
     case components::RecordState::kWriteFailed:
       text +=
           "理由: 書き込みに失敗しました (" +
-          (p.error == EINVAL
-               ? std::string("画像をこの形式で保存できません。16ビットの画像はPNGかTIFFで保存してください")
-               : platform::SystemErrorText(p.error)) +
+          (p.error != EINVAL ? platform::SystemErrorText(p.error)
+           : components::IsVideoFormat(static_cast<components::RecordFormat>(m_recordChoice.format))
+               ? std::string("この大きさの画像は動画にできないか、録画の途中で画像の大きさが変わりました")
+               : std::string("画像をこの形式で保存できません。16ビットの画像はPNGかTIFFで保存してください")) +
           ")。";
       break;
     default:

@@ -111,7 +111,7 @@ DialogTemplate RecordDialogTemplate() {
       MakeControl(R::kIdc_BaseName, ControlKind::Edit, "", 62, 40, 80, 14, kBorder | kAutoHScroll | kTabStop),
       MakeControl(kNone, ControlKind::Static, "+ 6桁の番号 + 拡張子", 146, 42, 84, 8),
       MakeControl(kNone, ControlKind::Static, "形式:", 8, 62, 50, 8),
-      MakeControl(R::kIdc_Format, ControlKind::ComboBox, "", 62, 60, 60, 60, kTabStop),
+      MakeControl(R::kIdc_Format, ControlKind::ComboBox, "", 62, 60, 166, 80, kTabStop),
       MakeControl(R::kIdc_ByCount, ControlKind::RadioButton, "枚数で", 8, 82, 50, 10, kGroup | kTabStop),
       MakeControl(R::kIdc_Count, ControlKind::Edit, "", 62, 80, 50, 14, kBorder | kTabStop),
       MakeControl(kNone, ControlKind::Static, "枚", 116, 82, 20, 8),

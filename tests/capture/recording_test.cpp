@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -241,6 +242,45 @@ TEST_F(Recording, FiftyFramesWrittenAreTheFramesShown) {
     for (int y = 0; y < image.height() && same; ++y)
       same = std::equal(image.constScanLine(y), image.constScanLine(y) + 2048, shown[n].data() + y * 2048);
     EXPECT_TRUE(same) << name;
+  }
+}
+
+// The video formats of the list: one file of the frames, named once it is
+// complete, and the index beside it; the sharing one says it is not for
+// measurement.
+TEST_F(Recording, AVideoFormatWritesOneFileAndItsIndex) {
+  struct Case {
+    int format;
+    const char* name;
+    std::size_t magicAt;  // where the container's signature is
+    std::string magic;
+  };
+  for (const Case& c : {Case{3, "v.mkv", 0, "\x1A\x45\xDF\xA3"}, Case{4, "v.mp4", 4, "ftyp"}}) {
+    support::TempFolder files{"video"};
+    h.ui.OnModal(R::kTemplateId, [&](platform::Dialog& d) {
+      EXPECT_EQ(platform::ComboGetCount(d, R::kIdc_Format), 5);
+      EXPECT_NE(platform::ComboGetItemText(d, R::kIdc_Format, 4).find("計測には使えません"), std::string::npos);
+      platform::DialogDriver user(d);
+      user.SetEditText(R::kIdc_Folder, files.Root().string());
+      user.SetEditText(R::kIdc_BaseName, "v");
+      user.SelectComboItem(R::kIdc_Format, c.format);
+      user.Click(R::kIdc_ByCount);
+      user.SetEditText(R::kIdc_Count, "6");
+      user.Click(platform::kIdOk);
+    });
+    h.OpenWith(testsupport::SampleFile("ZC9_Standard.ini"), [&](C& dlg, platform::DialogDriver& user) {
+      user.SystemCommand(C::kIdmRecord);
+      ASSERT_TRUE(dlg.m_bRecording);
+      RunUntilEnd(dlg, user);
+    });
+    EXPECT_NE(EndMessage().find("書き込み 6 枚 / 取りこぼし 0 枚"), std::string::npos) << EndMessage();
+    std::ifstream in(files.Path(c.name), std::ios::binary);
+    std::string head(16, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head.substr(c.magicAt, c.magic.size()), c.magic) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(files.Path("v.csv")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files.Root()), {}), 2) << c.name;
+    h.ui.ClearMessages();
   }
 }
 
