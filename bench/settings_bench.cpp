@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "imaging/video_settings.h"
+#include "devices/video_settings.h"
 #include "platform/system.h"
 
 namespace {

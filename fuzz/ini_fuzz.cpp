@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ini_text.h"
+#include "base/ini_text.h"
 #include "platform/system.h"
 
 namespace {

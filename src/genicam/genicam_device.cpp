@@ -8,7 +8,7 @@
 #include <numeric>
 
 #include "genicam/genicam_errors.h"
-#include "genicam/pixel_formats.h"
+#include "pixels/pixel_formats.h"
 
 namespace genicam {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "base/ini_text.h"
 #include "genicam/genicam_errors.h"
-#include "platform/ini_text.h"
 #include "platform/system.h"
 
 namespace genicam {

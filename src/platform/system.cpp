@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/file_read.h"
-#include "platform/ini_text.h"
+#include "base/file_read.h"
+#include "base/ini_text.h"
 #include "platform/ui.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 // The camera's pixel formats into the buffer's pixel types: the published
 // byte layouts, pixel by pixel, and the demosaicing of small mosaics.
-#include "genicam/pixel_formats.h"
+#include "pixels/pixel_formats.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/ini_text.h"
+#include "base/ini_text.h"
 #include "platform/system.h"
 #include "support/fifo_swap.h"
 
