@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "base/ini_text.h"
-#include "platform/system.h"
+#include "base/profile_read.h"
 
 namespace {
 

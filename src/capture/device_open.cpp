@@ -2,6 +2,7 @@
 #include <string>
 
 #include "base/counted_string.h"
+#include "base/profile_read.h"
 #include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"

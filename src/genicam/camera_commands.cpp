@@ -7,6 +7,7 @@
 
 #include "devices/video_settings.h"
 #include "files/file_replace.h"
+#include "genicam/format_choice.h"
 #include "genicam/genicam_device.h"
 #include "pixels/pixel_formats.h"
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "genicam/format_choice.h"
 #include "genicam/genicam_errors.h"
 #include "pixels/pixel_formats.h"
 

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "base/ini_text.h"
+#include "base/profile_read.h"
 #include "genicam/genicam_errors.h"
-#include "platform/system.h"
 
 namespace genicam {
 namespace {

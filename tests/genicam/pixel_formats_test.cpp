@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format_check.h"
+#include "genicam/format_choice.h"
 
 namespace {
 

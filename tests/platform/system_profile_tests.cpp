@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/ini_text.h"
+#include "base/profile_read.h"
 #include "platform/system.h"
 #include "support/fifo_swap.h"
 
