@@ -1,6 +1,6 @@
 // The video file writer: what it writes read back with FFmpeg's own
 // decoders, the times of its frames, and what a failure leaves behind.
-#include "imaging/video_file.h"
+#include "files/video_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,10 +24,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "imaging/frame_recorder.h"
-#include "imaging/image_buffer.h"
+#include "files/frame_recorder.h"
+#include "values/image_buffer.h"
 #include "imaging_test_util.h"
-#include "platform/creation.h"
+#include "base/creation.h"
 #include "support/test_names.h"
 
 namespace imaging_test {
