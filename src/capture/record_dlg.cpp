@@ -44,7 +44,8 @@ const std::vector<platform::Route<CRecordDlg>>& CRecordDlg::Routes() {
 void CRecordDlg::OnBrowse() {
   ReadControls();
   platform::FileDialogOptions options;
-  options.filter = "BMP(*.bmp)|*.bmp|PNG(*.png)|*.png|TIFF(*.tif)|*.tif|MKV 動画(*.mkv)|*.mkv|MP4 動画(*.mp4)|*.mp4||";
+  options.filter =
+      "BMP(*.bmp)|*.bmp|PNG(*.png)|*.png|TIFF(*.tif)|*.tif|MKV 動画(*.mkv)|*.mkv|MP4 動画(*.mp4)|*.mp4||";
   options.initialFolder = m_choice.folder;
   options.initialName = m_choice.baseName;
   if (std::optional<std::string> path = platform::CurrentUi().SaveFileName(this, options)) {

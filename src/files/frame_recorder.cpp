@@ -262,7 +262,8 @@ Status FrameRecorder::Take(const components::PixelSpan& px, const components::Fr
     if (progress_.state != RecordState::kRecording) return S_OK;
     const std::int64_t number = next_++;
     // No seven-digit names; a video has one name.
-    if (number == kLastNumber && !components::IsVideoFormat(format_)) progress_.state = RecordState::kFinishing;
+    if (number == kLastNumber && !components::IsVideoFormat(format_))
+      progress_.state = RecordState::kFinishing;
     if (px.type != type_ || freeSize_ == 0) {
       // Full, or a frame of another type than the recording's (its format
       // may not hold it): not taken.
@@ -411,7 +412,8 @@ Status FrameRecorder::raw_GetProgress(components::RecordProgress* progress) {
 
 Status FrameRecorder::raw_GetFileName(std::int64_t number, platform::CountedString* name) {
   if (!name) return E_POINTER;
-  if (number < 0 || (number > kLastNumber && !components::IsVideoFormat(format_)) || !sink_) return E_INVALIDARG;
+  if (number < 0 || (number > kLastNumber && !components::IsVideoFormat(format_)) || !sink_)
+    return E_INVALIDARG;
   try {
     std::string text;
     sink_->NameOf(number, text);

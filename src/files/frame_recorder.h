@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
+#include "base/component.h"
 #include "components/frame_recorder.h"
 #include "files/frame_sink.h"
-#include "base/component.h"
 #include "files/replacement_file.h"
 
 namespace imaging {

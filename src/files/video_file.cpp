@@ -17,8 +17,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "pixels/view_frame.h"
 #include "files/replacement_file.h"
+#include "pixels/view_frame.h"
 
 namespace imaging {
 
@@ -79,8 +79,8 @@ std::uint8_t LumaOfGrey(int v) { return static_cast<std::uint8_t>(16 + (v * 219 
 
 // Sets up and opens the encoder of a kind: AVERROR(EINVAL) when it does not
 // take these settings.
-int OpenEncoder(AVCodecContext& c, const AVCodec& encoder, VideoKind kind, const VideoFormat& format, int w, int h,
-                AVRational rate, bool globalHeader, int slices) {
+int OpenEncoder(AVCodecContext& c, const AVCodec& encoder, VideoKind kind, const VideoFormat& format, int w,
+                int h, AVRational rate, bool globalHeader, int slices) {
   c.width = w;
   c.height = h;
   // Matroska counts milliseconds; MP4 gets the usual 90 kHz clock.
@@ -351,7 +351,8 @@ int VideoFileWriter::Write(const PixelSpan& px, const VideoFrameStamp& stamp) {
     s.cameraTime = stamp.cameraTimeNs >= 0;
     s.zeroNs = s.cameraTime ? stamp.cameraTimeNs : stamp.hostTimeNs;
   }
-  const std::int64_t ns = (s.cameraTime && stamp.cameraTimeNs >= 0 ? stamp.cameraTimeNs : stamp.hostTimeNs) - s.zeroNs;
+  const std::int64_t ns =
+      (s.cameraTime && stamp.cameraTimeNs >= 0 ? stamp.cameraTimeNs : stamp.hostTimeNs) - s.zeroNs;
   // A time that does not move on (a clock's step, two frames in one tick of
   // the container) still gets a later one: players want them rising.
   std::int64_t pts = av_rescale_q(ns, AVRational{1, 1000000000}, s.codec->time_base);

@@ -7,8 +7,8 @@
 
 #include "files/frame_recorder.h"
 #include "files/frame_sink.h"
-#include "files/video_file.h"
 #include "files/replacement_file.h"
+#include "files/video_file.h"
 
 namespace imaging {
 
@@ -29,7 +29,8 @@ class VideoFileSink final : public FrameSink {
 
   SinkRefusal Open(const std::string& folder, const std::string& base) override {
     if (kind_ == VideoKind::kShared && SharedVideoEncoderName().empty())
-      return {kRecorderFormatCannotHold, "このFFmpegにはH.264の符号化器がありません。MKVで録画してください。"};
+      return {kRecorderFormatCannotHold,
+              "このFFmpegにはH.264の符号化器がありません。MKVで録画してください。"};
     const std::string name = base + extension_;
     path_ = folder + "/" + name;
     struct stat st {};
@@ -47,7 +48,8 @@ class VideoFileSink final : public FrameSink {
     const components::PixelSpan& px = frame.span;
     if (!open_) {
       // The camera's rate is not known here: the frames' times carry it.
-      if (const int e = video_.Open(path_, kind_, {px.width, px.height, px.type, px.bits, 0}); e != 0) return e;
+      if (const int e = video_.Open(path_, kind_, {px.width, px.height, px.type, px.bits, 0}); e != 0)
+        return e;
       open_ = true;
     }
     const int e = video_.Write(px, {frame.stamp.cameraTimeNs, frame.stamp.hostTimeNs});
@@ -81,6 +83,8 @@ class VideoFileSink final : public FrameSink {
 
 }  // namespace
 
-std::unique_ptr<FrameSink> MakeVideoSink(RecordFormat format) { return std::make_unique<VideoFileSink>(format); }
+std::unique_ptr<FrameSink> MakeVideoSink(RecordFormat format) {
+  return std::make_unique<VideoFileSink>(format);
+}
 
 }  // namespace imaging

@@ -259,7 +259,8 @@ TEST_F(Recording, AVideoFormatWritesOneFileAndItsIndex) {
     support::TempFolder files{"video"};
     h.ui.OnModal(R::kTemplateId, [&](platform::Dialog& d) {
       EXPECT_EQ(platform::ComboGetCount(d, R::kIdc_Format), 5);
-      EXPECT_NE(platform::ComboGetItemText(d, R::kIdc_Format, 4).find("計測には使えません"), std::string::npos);
+      EXPECT_NE(platform::ComboGetItemText(d, R::kIdc_Format, 4).find("計測には使えません"),
+                std::string::npos);
       platform::DialogDriver user(d);
       user.SetEditText(R::kIdc_Folder, files.Root().string());
       user.SetEditText(R::kIdc_BaseName, "v");

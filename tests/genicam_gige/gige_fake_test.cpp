@@ -34,6 +34,7 @@
 #include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "components/device_grid.h"
+#include "files/frame_recorder.h"
 #include "genicam/camera_link.h"
 #include "genicam/format_check.h"
 #include "genicam/genicam_device.h"
@@ -483,8 +484,9 @@ TEST_F(GigeFake, ATriggerChangeOnAVanishingCameraLeavesNoErrorBehindAndTheCamera
 
 // What the program prints and exits with, run as a user runs it: without a
 // display, in this test's network.
-int RunProgram(const std::vector<std::string>& args, std::string* out) {
-  std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" ZC9_PROGRAM "'";
+// What a command prints and exits with; `command` starts with the program,
+// the arguments follow quoted (none holds a quote).
+int RunCommand(std::string command, const std::vector<std::string>& args, std::string* out) {
   for (const std::string& a : args) command += " '" + a + "'";
   FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return -1;
@@ -493,6 +495,10 @@ int RunProgram(const std::vector<std::string>& args, std::string* out) {
   while (const std::size_t n = std::fread(piece, 1, sizeof piece, pipe)) out->append(piece, n);
   const int status = ::pclose(pipe);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunProgram(const std::vector<std::string>& args, std::string* out) {
+  return RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '" ZC9_PROGRAM "'", args, out);
 }
 
 TEST_F(GigeFake, TheProgramListsTheCameraAndWritesAFileThatOpensIt) {
@@ -800,6 +806,80 @@ TEST_F(GigeFake, ACallAMomentAfterTheCameraWentIsToldTheLossQuickly) {
               << std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - next).count()
               << " us\n";
     camera->Close();
+  }
+}
+
+// A lossless video of the fake in each kind of pixel it sends, read by
+// FFmpeg's own ffprobe: the codec, the pixel format, every frame recorded,
+// and the duration the frames' times span.
+TEST_F(GigeFake, AVideoRecordingIsReadBackByFfprobe) {
+  const std::optional<std::string> ffprobe = FindProgram("ffprobe");
+  if (!ffprobe) GTEST_SKIP() << "ffprobe is not installed (package ffmpeg)";
+  std::string why;
+  if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
+  struct Case {
+    const char* format;
+    const char* pixelFormat;
+  };
+  for (const Case& c : {Case{"Mono8", "gray"}, Case{"Mono16", "gray16le"}, Case{"BayerRG8", "bgr0"}}) {
+    SCOPED_TRACE(c.format);
+    const std::string path = files.Write(
+        "video.ini", std::string("[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=256\nHeight=64\n[GenICam]\n"
+                                 "Camera=127.0.0.1\nPixelFormat=") +
+                         c.format + "\n");
+    auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+    camera->SetVideoFile(platform::CountedString::FromText(path));
+    if (!Open(camera.get())) GTEST_SKIP() << "the fake does not answer: " << camera->LastErrorText();
+    camera->SetTriggerMode(1);
+    auto buffer = NewBuffer();
+    camera->SetupBuffer(buffer.get());
+    auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
+    recorder->Start(platform::CountedString::FromText(files.Root().string()),
+                    platform::CountedString::FromText(c.format), components::RecordFormat::kMkv,
+                    buffer->GetPixels().type);
+    constexpr int kFrames = 10;
+    for (int n = 0; n < kFrames; ++n) {
+      camera->Grab(buffer.get());
+      recorder->Add(buffer.get());
+      std::this_thread::sleep_for(milliseconds(30));
+    }
+    recorder->Finish();
+    components::RecordProgress p;
+    for (int i = 0; i < 10000; ++i) {
+      p = recorder->GetProgress();
+      if (p.state != components::RecordState::kRecording && p.state != components::RecordState::kFinishing)
+        break;
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_EQ(p.state, components::RecordState::kDone);
+    ASSERT_EQ(p.written, kFrames);
+    std::string out;
+    ASSERT_EQ(RunCommand("'" + *ffprobe + "'",
+                         {"-v", "error", "-count_frames", "-show_entries",
+                          "stream=codec_name,pix_fmt,width,height,nb_read_frames:format=duration", "-of",
+                          "default=noprint_wrappers=1", files.Path(std::string(c.format) + ".mkv")},
+                         &out),
+              0)
+        << out;
+    for (const std::string& line :
+         {std::string("codec_name=ffv1"), "pix_fmt=" + std::string(c.pixelFormat), std::string("width=256"),
+          std::string("height=64"), "nb_read_frames=" + std::to_string(kFrames)}) {
+      EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\n" << out;
+    }
+    // The duration: from the first frame's time to the last one's, as the
+    // index has them (host times here, the fake sends none of its own that
+    // the recorder is given), within Matroska's millisecond.
+    std::ifstream index(files.Path(std::string(c.format) + ".csv"));
+    std::vector<long long> hostNs;
+    std::string line;
+    std::getline(index, line);
+    while (std::getline(index, line) && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
+      hostNs.push_back(std::stoll(line.substr(line.find_last_of(',') + 1)));
+    ASSERT_EQ(hostNs.size(), static_cast<std::size_t>(kFrames));
+    const std::size_t at = out.find("duration=");
+    ASSERT_NE(at, std::string::npos) << out;
+    const double duration = std::stod(out.substr(at + 9));
+    EXPECT_NEAR(duration, static_cast<double>(hostNs.back() - hostNs.front()) / 1e9, 0.002) << out;
   }
 }
 

@@ -24,11 +24,11 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "files/frame_recorder.h"
-#include "values/image_buffer.h"
-#include "imaging_test_util.h"
 #include "base/creation.h"
+#include "files/frame_recorder.h"
+#include "imaging_test_util.h"
 #include "support/test_names.h"
+#include "values/image_buffer.h"
 
 namespace imaging_test {
 namespace {
@@ -45,7 +45,8 @@ using imaging::VideoKind;
 std::vector<std::uint8_t> Pattern(const VideoFormat& f, int n) {
   const std::size_t row = static_cast<std::size_t>(f.width) * components::BytesPerPixel(f.type);
   std::vector<std::uint8_t> bytes(row * static_cast<std::size_t>(f.height));
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + n * 101 + i / row);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 37 + n * 101 + i / row);
   if (f.type == PixelType::kGray16) {
     const unsigned mask = (1u << f.bits) - 1;
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -104,7 +105,8 @@ ReadBack Read(const std::string& path) {
       for (int y = 0; y < frame->height; ++y) {
         const std::uint8_t* row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
         if (frame->format == AV_PIX_FMT_BGR0) {
-          for (int x = 0; x < frame->width; ++x) bytes.insert(bytes.end(), {row[4 * x + 2], row[4 * x + 1], row[4 * x]});
+          for (int x = 0; x < frame->width; ++x)
+            bytes.insert(bytes.end(), {row[4 * x + 2], row[4 * x + 1], row[4 * x]});
         } else {
           const int size = frame->format == AV_PIX_FMT_GRAY16LE ? 2 : 1;
           bytes.insert(bytes.end(), row, row + static_cast<std::ptrdiff_t>(frame->width) * size);
@@ -140,7 +142,8 @@ int Record(const std::string& path, VideoKind kind, const VideoFormat& f, int fr
 
 std::vector<std::string> Names(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -208,11 +211,12 @@ TEST_P(SharedVideo, HoldsEveryFrameAtTheCamerasRate) {
   EXPECT_EQ(back.frames[0].size(), static_cast<std::size_t>(c.width) * c.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(, SharedVideo,
-                         testing::Values(SharedCase{"grey 8 bit", {64, 48, PixelType::kGray8, 8, 50}, 64, 48},
-                                         SharedCase{"grey 12 bit", {64, 48, PixelType::kGray16, 12, 50}, 64, 48},
-                                         SharedCase{"RGB odd size", {65, 33, PixelType::kRgb8, 8, 50}, 64, 32}),
-                         testsupport::PrintedName());
+INSTANTIATE_TEST_SUITE_P(
+    , SharedVideo,
+    testing::Values(SharedCase{"grey 8 bit", {64, 48, PixelType::kGray8, 8, 50}, 64, 48},
+                    SharedCase{"grey 12 bit", {64, 48, PixelType::kGray16, 12, 50}, 64, 48},
+                    SharedCase{"RGB odd size", {65, 33, PixelType::kRgb8, 8, 50}, 64, 32}),
+    testsupport::PrintedName());
 
 TEST(SharedVideoEncoder, IsNamed) { EXPECT_FALSE(imaging::SharedVideoEncoderName().empty()); }
 
@@ -284,7 +288,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // The camera's clock wins over the host's, which jitters here.
         TimeCase{"camera stamps with a gap",
-                 {{900 * kMs, 7 * kMs}, {920 * kMs, 31 * kMs}, {940 * kMs, 44 * kMs}, {1000 * kMs, 99 * kMs},
+                 {{900 * kMs, 7 * kMs},
+                  {920 * kMs, 31 * kMs},
+                  {940 * kMs, 44 * kMs},
+                  {1000 * kMs, 99 * kMs},
                   {1020 * kMs, 100 * kMs}},
                  {0, 20, 40, 100, 120}},
         TimeCase{"host times without camera stamps",
@@ -298,8 +305,9 @@ TEST(VideoName, AnExistingFileRefusesTheStart) {
   TempFolder folder;
   folder.Write("run.mkv", "keep");
   VideoFileWriter writer;
-  EXPECT_EQ(writer.Open((folder / "run.mkv").string(), VideoKind::kLossless, {8, 8, PixelType::kGray8, 8, 50}),
-            EEXIST);
+  EXPECT_EQ(
+      writer.Open((folder / "run.mkv").string(), VideoKind::kLossless, {8, 8, PixelType::kGray8, 8, 50}),
+      EEXIST);
   std::ifstream in(folder / "run.mkv");
   std::string kept;
   in >> kept;
@@ -435,7 +443,8 @@ TEST(RecorderVideo, OneFileOfTheFramesAndItsIndex) {
       for (std::string line; std::getline(index, line);) lines.push_back(line);
       ASSERT_GE(lines.size(), 4u);
       EXPECT_EQ(lines[0].rfind("動画のフレーム番号,", 0), 0u) << lines[0];
-      for (int n = 0; n < 3; ++n) EXPECT_EQ(lines[n + 1].rfind(std::to_string(n) + ",", 0), 0u) << lines[n + 1];
+      for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(lines[n + 1].rfind(std::to_string(n) + ",", 0), 0u) << lines[n + 1];
     }
   }
 }
