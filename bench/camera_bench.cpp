@@ -3,16 +3,21 @@
 // sensor (2048 x 1088) with instant timing, so only the work itself is timed.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/counted_string.h"
+#include "files/frame_recorder.h"
 #include "files/image_file.h"
 #include "simulated/video_device.h"
 #include "values/image_buffer.h"
@@ -172,5 +177,91 @@ void BM_WriteRawSynced(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFrameBytes));
 }
 BENCHMARK(BM_WriteRawSynced)->UseRealTime();
+
+// A recording at a camera's pace: 2048 x 1088 8-bit grey at 25 or 50 frames a
+// second for five seconds, into BMP (format 0), FFV1 in MKV (3) or H.264 in
+// MP4 (4). The frames are the simulated camera's chart (noise 0) or the chart
+// with a sensor's noise of a few levels (noise 1), sixteen different frames
+// made before the clock starts. Reports the frames written and dropped, the
+// whole program's CPU time (every thread: the copy into the queue, the
+// encoder, the writes) per frame given, and the bytes on disk per frame and
+// against BMP's for the same frames.
+void BM_RecordingAtTheCamerasPace(benchmark::State& state) {
+  const auto format = static_cast<components::RecordFormat>(state.range(0));
+  const auto rate = static_cast<int>(state.range(1));
+  const bool noise = state.range(2) != 0;
+  Ref<VideoDevice> cam = OpenCamera();
+  Ref<ImageBuffer> buf = MakeComponent<ImageBuffer>();
+  cam->SetupBuffer(buf.get());
+  std::vector<std::vector<std::uint8_t>> frames(16);
+  std::uint32_t seed = 12345;
+  for (auto& f : frames) {
+    cam->Grab(buf.get());
+    const components::PixelSpan px = buf->GetPixels();
+    f.assign(px.data, px.data + kFrameBytes);
+    if (!noise) continue;
+    for (std::uint8_t& v : f) {
+      seed ^= seed << 13;
+      seed ^= seed >> 17;
+      seed ^= seed << 5;
+      v = static_cast<std::uint8_t>(std::clamp(static_cast<int>(v) + static_cast<int>(seed % 7) - 3, 0, 255));
+    }
+  }
+  const int count = 5 * rate;
+  const auto period = std::chrono::nanoseconds(1'000'000'000 / rate);
+  constexpr double kBmpBytes = 1078.0 + static_cast<double>(kFrameBytes);
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    auto recorder = MakeComponent<imaging::FrameRecorder>();
+    recorder->Start(CountedString::FromText(dir.path().toStdString()), CountedString::FromText("b"), format,
+                    components::PixelType::kGray8);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < count; ++n) {
+      std::this_thread::sleep_until(start + n * period);
+      components::PixelSpan px;
+      px.data = frames[static_cast<std::size_t>(n) % frames.size()].data();
+      px.width = kWidth;
+      px.height = kHeight;
+      px.stride = kWidth;
+      const components::FrameStamp stamp{n, n * period.count(),
+                                         std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                             std::chrono::system_clock::now().time_since_epoch())
+                                             .count()};
+      recorder->raw_AddFrame(&px, &stamp);
+    }
+    recorder->Finish();
+    components::RecordProgress p;
+    for (;;) {
+      p = recorder->GetProgress();
+      if (p.state != components::RecordState::kRecording && p.state != components::RecordState::kFinishing)
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const auto seconds = [](const rusage& r) {
+      return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+             static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    double bytes = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path().toStdString())) {
+      if (e.path().extension() != ".csv") bytes += static_cast<double>(e.file_size());
+    }
+    if (p.state != components::RecordState::kDone) state.SkipWithError("the recording failed");
+    state.counters["written"] = static_cast<double>(p.written);
+    state.counters["dropped"] = static_cast<double>(p.dropped);
+    state.counters["cpu_ms_per_frame"] = 1000.0 * (seconds(after) - seconds(before)) / count;
+    state.counters["bytes_per_frame"] = p.written > 0 ? bytes / static_cast<double>(p.written) : 0.0;
+    state.counters["of_bmp"] = p.written > 0 ? bytes / static_cast<double>(p.written) / kBmpBytes : 0.0;
+  }
+}
+BENCHMARK(BM_RecordingAtTheCamerasPace)
+    ->ArgNames({"format", "fps", "noise"})
+    ->ArgsProduct({{0, 3, 4}, {25, 50}, {0, 1}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -104,10 +104,14 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "VideoZC9WOI opens the ZC9 camera from a video settings file, grabs single\n"
     "images or captures continuously, changes the trigger mode and the exposure\n"
     "time, zooms the image, edits the camera's sixteen windows of interest with\n"
-    "the mouse and saves the image. Its user interface is in Japanese.")
+    "the mouse, saves the image and records sequences as image files or as one\n"
+    "video file (lossless FFV1 in Matroska, or H.264 in MP4). Its user interface\n"
+    "is in Japanese.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
-# The libraries it links are found by dpkg-shlibdeps; what it loads or reads at
-# run time is named here: the Japanese dialog font, Qt's Japanese translations
+# The libraries it links are found by dpkg-shlibdeps (FFmpeg's libavformat,
+# libavcodec and libavutil among them; Debian's libavcodec brings libx264, the
+# H.264 encoder of MP4 recordings); what it loads or reads at run time is named
+# here: the Japanese dialog font, Qt's Japanese translations
 # and Qt's image format plugins (TIFF).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n, qt6-image-formats-plugins")

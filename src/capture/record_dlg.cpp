@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "components/frame_recorder.h"
 #include "platform/data_exchange.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -11,7 +12,21 @@ CRecordDlg::CRecordDlg(platform::Dialog* parent) : platform::Dialog(kTemplateId,
 bool CRecordDlg::InitializeDialog() {
   ComboResetContent(kIdc_Format);
   for (const char* format : kFormats) ComboAddString(kIdc_Format, format);
-  return platform::Dialog::InitializeDialog();
+  const bool focus = platform::Dialog::InitializeDialog();
+  ShowNameEnding(m_choice.format);
+  return focus;
+}
+
+void CRecordDlg::ShowNameEnding(int format) {
+  const bool video = components::IsVideoFormat(static_cast<components::RecordFormat>(format));
+  SetControlText(kIdc_NameEnding, video ? "+ 拡張子 (1つの動画)" : "+ 6桁の番号 + 拡張子");
+}
+
+void CRecordDlg::OnFormatChanged() {
+  int format = -1;
+  platform::DataExchange dx(*this, true);
+  dx.ComboIndex(kIdc_Format, format);
+  ShowNameEnding(format);
 }
 
 void CRecordDlg::ExchangeData(platform::DataExchange& dx) {
@@ -35,6 +50,7 @@ bool CRecordDlg::RouteMessage(const platform::Message& message, std::intptr_t& r
 const std::vector<platform::Route<CRecordDlg>>& CRecordDlg::Routes() {
   static const std::vector<platform::Route<CRecordDlg>> routes = {
       platform::OnClicked<&CRecordDlg::OnBrowse>(kIdc_FolderBrowse),
+      platform::OnSelChange<&CRecordDlg::OnFormatChanged>(kIdc_Format),
   };
   return routes;
 }
@@ -64,4 +80,5 @@ void CRecordDlg::OnBrowse() {
     m_choice.baseName = name;
   }
   WriteControls();
+  ShowNameEnding(m_choice.format);
 }

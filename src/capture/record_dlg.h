@@ -35,6 +35,7 @@ class CRecordDlg : public platform::Dialog, public resources::RecordDialogIds {
   RecordChoice m_choice;
 
   void OnBrowse();
+  void OnFormatChanged();
 
  protected:
   void ExchangeData(platform::DataExchange& dx) override;
@@ -43,4 +44,6 @@ class CRecordDlg : public platform::Dialog, public resources::RecordDialogIds {
 
  private:
   static const std::vector<platform::Route<CRecordDlg>>& Routes();
+  // The name's ending beside the base name: a video is one file.
+  void ShowNameEnding(int format);
 };

@@ -1,6 +1,7 @@
 #include "files/video_file.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,14 @@ int ErrorNumber(int averror) {
   return e > 0 && e < 4096 ? e : EIO;
 }
 
+// The cores this process may run on (a taskset narrows them).
+int UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
 const AVCodec* SharedEncoder() {
   if (const AVCodec* c = avcodec_find_encoder_by_name("libx264")) return c;
   return avcodec_find_encoder(AV_CODEC_ID_H264);
@@ -106,7 +115,7 @@ int OpenEncoder(AVCodecContext& c, const AVCodec& encoder, VideoKind kind, const
     c.gop_size = 1;
     c.slices = slices;
     c.thread_type = FF_THREAD_SLICE;
-    c.thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    c.thread_count = std::clamp(UsableCores(), 1, 8);
     av_dict_set(&options, "slicecrc", "1", 0);
   } else {
     c.pix_fmt = AV_PIX_FMT_YUV420P;

@@ -44,6 +44,7 @@ struct RecordDialogIds {
     kIdc_ByTime = 1107,
     kIdc_Seconds = 1108,
     kIdc_Every = 1109,
+    kIdc_NameEnding = 1110,  // what follows the base name: the number and extension, or the extension
   };
 };
 

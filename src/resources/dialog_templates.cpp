@@ -109,7 +109,7 @@ DialogTemplate RecordDialogTemplate() {
       MakeControl(R::kIdc_FolderBrowse, ControlKind::PushButton, "参照...", 184, 18, 44, 16, kTabStop),
       MakeControl(kNone, ControlKind::Static, "ファイル名:", 8, 42, 50, 8),
       MakeControl(R::kIdc_BaseName, ControlKind::Edit, "", 62, 40, 80, 14, kBorder | kAutoHScroll | kTabStop),
-      MakeControl(kNone, ControlKind::Static, "+ 6桁の番号 + 拡張子", 146, 42, 84, 8),
+      MakeControl(R::kIdc_NameEnding, ControlKind::Static, "+ 6桁の番号 + 拡張子", 146, 42, 84, 8),
       MakeControl(kNone, ControlKind::Static, "形式:", 8, 62, 50, 8),
       MakeControl(R::kIdc_Format, ControlKind::ComboBox, "", 62, 60, 166, 80, kTabStop),
       MakeControl(R::kIdc_ByCount, ControlKind::RadioButton, "枚数で", 8, 82, 50, 10, kGroup | kTabStop),

@@ -264,7 +264,9 @@ TEST_F(Recording, AVideoFormatWritesOneFileAndItsIndex) {
       platform::DialogDriver user(d);
       user.SetEditText(R::kIdc_Folder, files.Root().string());
       user.SetEditText(R::kIdc_BaseName, "v");
+      EXPECT_EQ(platform::GetControlText(d, R::kIdc_NameEnding), "+ 6桁の番号 + 拡張子");
       user.SelectComboItem(R::kIdc_Format, c.format);
+      EXPECT_EQ(platform::GetControlText(d, R::kIdc_NameEnding), "+ 拡張子 (1つの動画)");
       user.Click(R::kIdc_ByCount);
       user.SetEditText(R::kIdc_Count, "6");
       user.Click(platform::kIdOk);
