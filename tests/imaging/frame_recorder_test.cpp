@@ -395,7 +395,7 @@ TEST(RecorderIndex, ListsTheFramesWrittenWithTheirStampsAndEndsWithTheCounts) {
   const components::FrameStamp stamps[] = {{501, 7000000000, 1700000000000000001},
                                            {502, -1, 1700000000000000002}};
   for (const auto& stamp : stamps) ASSERT_EQ(recorder->raw_AddFrame(&px, &stamp), platform::S_OK);
-  ASSERT_EQ(recorder->raw_CountLost(3), platform::S_OK);
+  ASSERT_EQ(recorder->raw_CountMissing(3, 0), platform::S_OK);
   const components::FrameStamp late{600, 1, 2};
   for (std::int64_t i = 0; i < kQueue; ++i) recorder->raw_AddFrame(&px, &late);  // the queue fills
   recorder->Finish();
