@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "components/frame_recorder.h"
-#include "platform/component.h"
+#include "base/component.h"
 
 namespace components {
 

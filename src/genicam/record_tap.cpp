@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "genicam/pixel_formats.h"
+#include "pixels/pixel_formats.h"
 
 namespace genicam {
 

@@ -8,7 +8,7 @@
 #include "components/stream_tap.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
-#include "platform/component.h"
+#include "base/component.h"
 
 namespace genicam {
 
