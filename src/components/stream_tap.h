@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "components/frame_recorder.h"
 #include "base/component.h"
+#include "components/frame_recorder.h"
 
 namespace components {
 

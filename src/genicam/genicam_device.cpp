@@ -1,5 +1,4 @@
 #include "genicam/genicam_device.h"
-#include "genicam/record_tap.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +9,7 @@
 
 #include "genicam/format_choice.h"
 #include "genicam/genicam_errors.h"
+#include "genicam/record_tap.h"
 #include "pixels/pixel_formats.h"
 
 namespace genicam {
@@ -306,7 +306,8 @@ Status GenicamDevice::raw_CanTap(std::int32_t* can) {
   return S_OK;
 }
 
-Status GenicamDevice::raw_StartTap(components::IFrameRecorder* recorder, const components::TapLimits* limits) {
+Status GenicamDevice::raw_StartTap(components::IFrameRecorder* recorder,
+                                   const components::TapLimits* limits) {
   if (!recorder || !limits) return Fail(E_POINTER, imaging::kDeviceNullArgument, "録画の部品がありません");
   if (Status s = NeedOpen(); s != S_OK) return s;
   // The frames come in the read-out of the current mode from now on.

@@ -61,7 +61,8 @@ class GenicamDevice final : public imaging::DeviceCore,
   platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
   platform::Status raw_GetTriggerModes(std::int32_t* modes) override;
   platform::Status raw_CanTap(std::int32_t* can) override;
-  platform::Status raw_StartTap(components::IFrameRecorder* recorder, const components::TapLimits* limits) override;
+  platform::Status raw_StartTap(components::IFrameRecorder* recorder,
+                                const components::TapLimits* limits) override;
   platform::Status raw_StopTap() override;
   platform::Status raw_GetTapCounts(components::TapCounts* counts) override;
 

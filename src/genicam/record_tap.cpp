@@ -29,7 +29,8 @@ bool RecordTap::Start(CameraLink& link, const ImageLayout& layout, components::I
     layout_ = layout;
     limits_ = limits;
     limits_.every = std::max(limits.every, 1);
-    const std::size_t bytes = static_cast<std::size_t>(layout.width) * static_cast<std::size_t>(layout.height) *
+    const std::size_t bytes = static_cast<std::size_t>(layout.width) *
+                              static_cast<std::size_t>(layout.height) *
                               static_cast<std::size_t>(components::BytesPerPixel(layout.pixelType));
     image_.resize(bytes);
     first_ = true;
@@ -74,7 +75,8 @@ void RecordTap::OnFrame(const StreamFrame& seen) {
   if (rateSince_ == 0) rateSince_ = seen.host_time_ns;
   ++rateFrames_;
   if (seen.host_time_ns - rateSince_ >= kRatePeriodNs) {
-    counts_.cameraRate = static_cast<double>(rateFrames_ - 1) * 1e9 / static_cast<double>(seen.host_time_ns - rateSince_);
+    counts_.cameraRate =
+        static_cast<double>(rateFrames_ - 1) * 1e9 / static_cast<double>(seen.host_time_ns - rateSince_);
     rateSince_ = seen.host_time_ns;
     rateFrames_ = 1;
   }
@@ -122,8 +124,8 @@ void RecordTap::Take(const StreamFrame& seen) {
     return;
   }
   const auto pixel = components::BytesPerPixel(layout_.pixelType);
-  components::PixelSpan px{nullptr, layout_.width, layout_.height, layout_.width * pixel, layout_.pixelType,
-                           layout_.pixelBits};
+  components::PixelSpan px{nullptr,           layout_.width,    layout_.height, layout_.width * pixel,
+                           layout_.pixelType, layout_.pixelBits};
   if (layout_.woiMode == 0 && FrameIsImage(*sent, layout_.demosaic)) {
     px.data = const_cast<std::uint8_t*>(frame->data);  // the recorder copies it as it is
   } else {

@@ -4,11 +4,11 @@
 #include <mutex>
 #include <vector>
 
+#include "base/component.h"
 #include "components/frame_recorder.h"
 #include "components/stream_tap.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
-#include "base/component.h"
 
 namespace genicam {
 

@@ -58,7 +58,8 @@ class VideoDeviceSelector final
   platform::Status raw_GetTriggerModes(std::int32_t* modes) override;
   // The camera's tap where it has one; the simulated camera has none.
   platform::Status raw_CanTap(std::int32_t* can) override;
-  platform::Status raw_StartTap(components::IFrameRecorder* recorder, const components::TapLimits* limits) override;
+  platform::Status raw_StartTap(components::IFrameRecorder* recorder,
+                                const components::TapLimits* limits) override;
   platform::Status raw_StopTap() override;
   platform::Status raw_GetTapCounts(components::TapCounts* counts) override;
 

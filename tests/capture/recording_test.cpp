@@ -91,10 +91,10 @@ class Recording : public testing::Test {
   }
   // Waits (bounded) until the writer has dealt with every frame given to it.
   static void WaitForWriter(C& dlg) {
-    for (int i = 0; i < 20000 && dlg.m_recorder; ++i) {
-      const components::RecordProgress p = dlg.m_recorder->GetProgress();
-      if (p.written + p.dropped >= dlg.m_nRecordTaken || p.state == components::RecordState::kDiskFull ||
-          p.state == components::RecordState::kWriteFailed)
+    for (int i = 0; i < 20000 && dlg.m_recording; ++i) {
+      const components::RecordProgress p = dlg.m_recording->Progress();
+      if (p.written + p.dropped >= dlg.m_recording->Taken() ||
+          p.state == components::RecordState::kDiskFull || p.state == components::RecordState::kWriteFailed)
         return;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -105,7 +105,7 @@ class Recording : public testing::Test {
   int RunUntilEnd(C& dlg, platform::DialogDriver& user, const std::function<void(int tick)>& onTick = {},
                   bool writerHeld = false) {
     int ticks = 0;
-    for (int i = 0; i < 20000 && dlg.m_recorder; ++i) {
+    for (int i = 0; i < 20000 && dlg.m_recording; ++i) {
       if (dlg.m_bRecording && user.FireTimer(C::kFreeRunTimer)) {
         ++ticks;
         if (onTick) onTick(ticks);
@@ -115,7 +115,7 @@ class Recording : public testing::Test {
       }
       user.FireTimer(C::kRecordTimer);
     }
-    EXPECT_FALSE(dlg.m_recorder) << "the recording never ended";
+    EXPECT_FALSE(dlg.m_recording) << "the recording never ended";
     return ticks;
   }
   std::string EndMessage() const {
@@ -250,7 +250,7 @@ TEST_F(Recording, AnExistingNameRefusesTheStartAndNamesTheFile) {
   h.ui.OnModal(R::kTemplateId, [](platform::Dialog& d) { d.EndDialog(platform::kIdCancel); });
   h.OpenWith(testsupport::SampleFile("ZC9_Standard.ini"), [&](C& dlg, platform::DialogDriver& user) {
     user.SystemCommand(C::kIdmRecord);
-    EXPECT_FALSE(dlg.m_recorder);
+    EXPECT_FALSE(dlg.m_recording);
     EXPECT_EQ(dlg.m_bFreeRun, 0);
   });
   ASSERT_FALSE(h.ui.Messages().empty());

@@ -525,7 +525,8 @@ class ArvCameraLink final : public CameraLink {
   };
 
   static void OnStreamEvent(void* data, ArvStreamCallbackType type, ArvBuffer* buffer) {
-    if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE && buffer) TapBuffer(*static_cast<TapHook*>(data), buffer);
+    if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE && buffer)
+      TapBuffer(*static_cast<TapHook*>(data), buffer);
   }
 
   static void TapBuffer(TapHook& hook, ArvBuffer* b) {
