@@ -43,7 +43,8 @@ bool RecordingSession::Start(components::IVideoDevice* device, components::IImag
     return false;
   };
   components::PixelSpan px;
-  if (!device || !image || platform::Failed(image->raw_GetPixels(&px))) return fail("カメラの画像がありません。");
+  if (!device || !image || platform::Failed(image->raw_GetPixels(&px)))
+    return fail("カメラの画像がありません。");
   recorder_ = platform::CreateComponent<components::IFrameRecorder>(components::kClsidFrameRecorder);
   watch_ = platform::CreateComponent<components::IStopWatch>(components::kClsidStopWatch);
   if (!recorder_ || !watch_) return fail("録画の部品を作れません。");
@@ -69,7 +70,8 @@ bool RecordingSession::Start(components::IVideoDevice* device, components::IImag
     components::TapLimits limits;
     limits.every = choice_.every;
     if (choice_.limit == 0) limits.frames = choice_.frameCount;
-    if (choice_.limit == 1) limits.untilHostNs = HostNowNs() + static_cast<std::int64_t>(choice_.seconds) * 1000000000;
+    if (choice_.limit == 1)
+      limits.untilHostNs = HostNowNs() + static_cast<std::int64_t>(choice_.seconds) * 1000000000;
     if (platform::Succeeded(tap_->raw_StartTap(recorder_.get(), &limits))) {
       source_ = Source::kCameraStream;
       return true;

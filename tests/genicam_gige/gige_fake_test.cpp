@@ -34,12 +34,14 @@
 #include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "components/device_grid.h"
+#include "files/frame_recorder.h"
 #include "genicam/camera_link.h"
 #include "genicam/format_check.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
 #include "genicam/genicam_test_util.h"
 #include "genicam/gvcp/gvcp_probe.h"
+#include "genicam/record_tap.h"
 #include "genicam/video_device_selector.h"
 #include "genicam_gige/camera_description.h"
 #include "register.h"
@@ -117,6 +119,7 @@ class FakeProcess {
 
   // Ends it at once, as a camera that loses its power.
   void Kill() { Stop(SIGKILL); }
+  void End() { Stop(SIGTERM); }
 
   ~FakeProcess() { Stop(SIGTERM); }
 
@@ -799,6 +802,131 @@ TEST_F(GigeFake, ACallAMomentAfterTheCameraWentIsToldTheLossQuickly) {
               << " ms after the kill), the next after "
               << std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - next).count()
               << " us\n";
+    camera->Close();
+  }
+}
+
+// ---- Recording from the camera's stream ----------------------------------------
+
+// What a recording's index says: the camera's number of each frame written,
+// and the counts at its end.
+struct RecordIndex {
+  std::vector<std::int64_t> frames;
+  std::int64_t written = -1, lost = -1, dropped = -1;
+};
+
+RecordIndex ReadIndex(const std::string& path) {
+  RecordIndex index;
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    const std::size_t comma = line.find(',');
+    const std::string first = line.substr(0, comma);
+    const std::string second = line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
+    if (first == "書き込み") {
+      index.written = std::stoll(second);
+    } else if (first == "カメラからの欠落") {
+      index.lost = std::stoll(second);
+    } else if (first == "取りこぼし") {
+      index.dropped = std::stoll(second);
+    } else {
+      index.frames.push_back(std::stoll(second));
+    }
+  }
+  return index;
+}
+
+// Records `frames` of the camera through its stream tap while the view grabs
+// at its 50 ms tick, until the recorder has written them all.
+components::RecordProgress RecordFromStream(genicam::GenicamDevice& camera, imaging::FrameRecorder& recorder,
+                                            const std::string& folder, std::int64_t frames, int every = 1) {
+  recorder.Start(platform::CountedString::FromText(folder), platform::CountedString::FromText("r"),
+                 components::RecordFormat::kBmp, components::PixelType::kGray8);
+  components::TapLimits limits;
+  limits.frames = frames;
+  limits.every = every;
+  EXPECT_EQ(camera.raw_StartTap(&recorder, &limits), platform::S_OK) << camera.LastErrorText();
+  auto buffer = NewBuffer();
+  camera.SetupBuffer(buffer.get());
+  components::RecordProgress p;
+  for (const auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
+    p = recorder.GetProgress();
+    if (p.state != components::RecordState::kRecording && p.state != components::RecordState::kFinishing)
+      break;
+    // The view's grabs go on; with lost packets one may find damaged frames only.
+    if (platform::Failed(camera.raw_Grab(buffer.get()))) {
+      EXPECT_EQ(camera.GetErrorCode(), genicam::kGenicamIncomplete) << camera.LastErrorText();
+    }
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  camera.raw_StopTap();
+  EXPECT_EQ(p.state, components::RecordState::kDone);
+  return p;
+}
+
+// At 50 frames a second, above the view's 20, every frame the camera sends
+// is recorded: the index holds as many frames as asked, in consecutive
+// camera numbers (every n-th of them with "every n").
+TEST_F(GigeFake, ARecordingTakesEveryFrameTheCameraSendsAboveTheViewsRate) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "FrameRate=50\n");
+  for (const int every : {1, 3}) {
+    SCOPED_TRACE("every " + std::to_string(every));
+    support::TempFolder folder("rec");
+    auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
+    const components::RecordProgress p =
+        RecordFromStream(*camera, *recorder, folder.Root().string(), 60, every);
+    EXPECT_EQ(p.written, 60);
+    EXPECT_EQ(p.dropped, 0);
+    EXPECT_EQ(p.lost, 0);
+    const RecordIndex index = ReadIndex(folder.Path("r.csv"));
+    ASSERT_EQ(index.frames.size(), 60u);
+    for (std::size_t i = 1; i < index.frames.size(); ++i)
+      ASSERT_EQ(genicam::FrameStep(static_cast<std::uint64_t>(index.frames[i - 1]),
+                                   static_cast<std::uint64_t>(index.frames[i])),
+                static_cast<std::uint64_t>(every))
+          << "frame " << i << ": " << index.frames[i - 1] << " to " << index.frames[i];
+    EXPECT_EQ(index.written, 60);
+    EXPECT_EQ(index.lost, 0);
+    EXPECT_EQ(index.dropped, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("r000059.bmp")));
+  }
+}
+
+// A writer slower than the camera: the frames it could not take are counted
+// as dropped, never as lost by the camera, and with the frames written they
+// make the frames asked for. The camera's lost packets are the camera's
+// losses, and no drop.
+TEST_F(GigeFake, DropsAndTheCamerasLossesAreCountedApartAndSumToTheFramesAsked) {
+  struct Case {
+    const char* what;
+    int lostPerThousand;
+    int writeMs;
+  };
+  for (const Case& c : {Case{"slow writer", 0, 100}, Case{"lost packets", 5, 0}}) {
+    SCOPED_TRACE(c.what);
+    fake_.End();
+    START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "FrameRate=50\nPacketSize=1400\n",
+                  c.lostPerThousand);
+    support::TempFolder folder("rec");
+    auto recorder = platform::MakeComponent<imaging::FrameRecorder>(
+        imaging::ImageFileSinks([&](const imaging::RecordedFrame&, const std::string&) {
+          std::this_thread::sleep_for(milliseconds(c.writeMs));
+          return 0;
+        }));
+    const components::RecordProgress p = RecordFromStream(*camera, *recorder, folder.Root().string(), 80);
+    EXPECT_EQ(p.written + p.dropped + p.lost, 80);
+    if (c.writeMs > 0) {
+      EXPECT_GT(p.dropped, 0);
+      EXPECT_EQ(p.lost, 0);
+    } else {
+      EXPECT_GT(p.lost, 0) << "the fake lost no packet in 80 frames";
+      EXPECT_EQ(p.dropped, 0);
+    }
+    const RecordIndex index = ReadIndex(folder.Path("r.csv"));
+    EXPECT_EQ(static_cast<std::int64_t>(index.frames.size()), p.written);
+    EXPECT_EQ(index.dropped, p.dropped);
+    EXPECT_EQ(index.lost, p.lost);
     camera->Close();
   }
 }
