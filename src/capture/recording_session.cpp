@@ -155,8 +155,9 @@ bool RecordingSession::Complete() const {
 std::string RecordingSession::EndText(bool* failed) const {
   const components::RecordProgress p = Progress();
   std::string text = "録画を終了しました。\n" + CountsText(p) + "\n";
-  text += source_ == Source::kCameraStream ? "フレーム: カメラが送ったすべてのフレームから\n"
-                                           : "フレーム: フリーランで取り込んだフレームから\n";
+  text += source_ == Source::kCameraStream
+              ? "フレーム: カメラが送ったすべてのフレームから\n"
+              : "フレーム: 取り込んだフレームから（このカメラは求められたときだけフレームを作ります）\n";
   text += "フォルダ: " + choice_.folder + "\n";
   bool bad = true;
   switch (p.state) {
