@@ -69,8 +69,8 @@ RecordRequest ParseRecordArguments(std::span<char* const> args) {
       const int high = frames ? 999999 : seconds ? 24 * 60 * 60 : 1000;
       const std::optional<int> n = NumberIn(*text, 1, high);
       if (!n) {
-        r.error = std::string(arg) + " には 1 から " + std::to_string(high) + " までの数を指定してください: " +
-                  std::string(*text);
+        r.error = std::string(arg) + " には 1 から " + std::to_string(high) +
+                  " までの数を指定してください: " + std::string(*text);
         break;
       }
       if (frames) {
@@ -135,13 +135,14 @@ std::optional<int> AnswerRecordCommand(std::span<char* const> args, std::ostream
   }
   if (platform::Failed(device->raw_SetVideoFile(platform::CountedString::FromText(request.settings))) ||
       platform::Failed(device->raw_Open())) {
-    err << "VideoZC9WOI --record: カメラを開けません: " << ReasonOf(device.get()) << "（ファイル: " << request.settings
-        << "）\n";
+    err << "VideoZC9WOI --record: カメラを開けません: " << ReasonOf(device.get())
+        << "（ファイル: " << request.settings << "）\n";
     return 1;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
   // The first image proves the camera, as in the window.
-  if (platform::Failed(device->raw_SetTriggerMode(0)) || platform::Failed(device->raw_SetupBuffer(buffer.get())) ||
+  if (platform::Failed(device->raw_SetTriggerMode(0)) ||
+      platform::Failed(device->raw_SetupBuffer(buffer.get())) ||
       platform::Failed(device->raw_Grab(buffer.get()))) {
     err << "VideoZC9WOI --record: カメラから画像を取り込めません: " << ReasonOf(device.get()) << "\n";
     device->raw_Close();
@@ -159,7 +160,8 @@ std::optional<int> AnswerRecordCommand(std::span<char* const> args, std::ostream
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
-  struct sigaction oldInt {}, oldTerm {};
+  struct sigaction oldInt {
+  }, oldTerm{};
   ::sigaction(SIGINT, &stop, &oldInt);
   ::sigaction(SIGTERM, &stop, &oldTerm);
 

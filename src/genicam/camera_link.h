@@ -63,8 +63,8 @@ enum class WaitResult { kFrame, kTimeout, kIncomplete, kLost };
 struct StreamFrame {
   const Frame* frame = nullptr;  // null: it did not arrive whole
   std::uint64_t id = 0;
-  std::int64_t camera_time_ns = -1;
-  std::int64_t host_time_ns = 0;
+  std::int64_t cameraTimeNs = -1;
+  std::int64_t hostTimeNs = 0;
 };
 // Called on the stream's own thread for every frame the stream completes;
 // the pixels are valid during the call only, and the call must be quick.
@@ -125,7 +125,7 @@ class CameraLink {
   // runs even when nobody waits, and frames nobody took are given back to it
   // as newer ones come, so none is lost for want of a buffer. False where
   // the link has no such tap.
-  virtual bool SetStreamTap(StreamTap tap) {
+  virtual bool SetStreamTap(const StreamTap& tap) {
     (void)tap;
     return false;
   }

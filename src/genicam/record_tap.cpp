@@ -72,16 +72,16 @@ void RecordTap::End() {
 void RecordTap::OnFrame(const StreamFrame& seen) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++counts_.delivered;
-  if (rateSince_ == 0) rateSince_ = seen.host_time_ns;
+  if (rateSince_ == 0) rateSince_ = seen.hostTimeNs;
   ++rateFrames_;
-  if (seen.host_time_ns - rateSince_ >= kRatePeriodNs) {
+  if (seen.hostTimeNs - rateSince_ >= kRatePeriodNs) {
     counts_.cameraRate =
-        static_cast<double>(rateFrames_ - 1) * 1e9 / static_cast<double>(seen.host_time_ns - rateSince_);
-    rateSince_ = seen.host_time_ns;
+        static_cast<double>(rateFrames_ - 1) * 1e9 / static_cast<double>(seen.hostTimeNs - rateSince_);
+    rateSince_ = seen.hostTimeNs;
     rateFrames_ = 1;
   }
   if (!recorder_) return;
-  if (limits_.untilHostNs > 0 && seen.host_time_ns > limits_.untilHostNs) {
+  if (limits_.untilHostNs > 0 && seen.hostTimeNs > limits_.untilHostNs) {
     End();
     return;
   }
@@ -109,7 +109,7 @@ void RecordTap::OnFrame(const StreamFrame& seen) {
 
 void RecordTap::Take(const StreamFrame& seen) {
   const Frame* frame = seen.frame;
-  const PixelFormatInfo* sent = frame ? FindPixelFormat(frame->pixel_format) : nullptr;
+  const PixelFormatInfo* sent = frame ? FindPixelFormat(frame->pixelFormat) : nullptr;
   if (!frame) {
     ++counts_.lost;
     recorder_->raw_CountMissing(1, 0);
@@ -134,8 +134,8 @@ void RecordTap::Take(const StreamFrame& seen) {
   }
   components::FrameStamp stamp;
   stamp.cameraFrame = static_cast<std::int64_t>(seen.id);
-  stamp.cameraTimeNs = seen.camera_time_ns;
-  stamp.hostTimeNs = seen.host_time_ns;
+  stamp.cameraTimeNs = seen.cameraTimeNs;
+  stamp.hostTimeNs = seen.hostTimeNs;
   ++counts_.taken;
   recorder_->raw_AddFrame(&px, &stamp);
 }

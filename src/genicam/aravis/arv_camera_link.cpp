@@ -409,9 +409,9 @@ class ArvCameraLink final : public CameraLink {
     held_ = nullptr;
   }
 
-  bool SetStreamTap(StreamTap tap) override {
+  bool SetStreamTap(const StreamTap& tap) override {
     const std::lock_guard<std::recursive_mutex> call(callMutex_);
-    tap_ = std::move(tap);
+    tap_ = tap;
     tapped_ = static_cast<bool>(tap_);
     if (hook_) {
       const std::lock_guard<std::mutex> lock(hook_->mutex);
@@ -535,9 +535,9 @@ class ArvCameraLink final : public CameraLink {
     StreamFrame seen;
     seen.id = arv_buffer_get_frame_id(b);
     const guint64 stamp = arv_buffer_get_timestamp(b);
-    seen.camera_time_ns = stamp == 0 ? -1 : static_cast<std::int64_t>(stamp);
-    seen.host_time_ns = static_cast<std::int64_t>(arv_buffer_get_system_timestamp(b));
-    if (seen.host_time_ns == 0) seen.host_time_ns = RealTimeNs();
+    seen.cameraTimeNs = stamp == 0 ? -1 : static_cast<std::int64_t>(stamp);
+    seen.hostTimeNs = static_cast<std::int64_t>(arv_buffer_get_system_timestamp(b));
+    if (seen.hostTimeNs == 0) seen.hostTimeNs = RealTimeNs();
     Frame frame;
     if (arv_buffer_get_status(b) == ARV_BUFFER_STATUS_SUCCESS &&
         arv_buffer_get_payload_type(b) == ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
@@ -549,7 +549,7 @@ class ArvCameraLink final : public CameraLink {
       frame.x = arv_buffer_get_image_x(b);
       frame.y = arv_buffer_get_image_y(b);
       frame.id = seen.id;
-      frame.pixel_format = arv_buffer_get_image_pixel_format(b);
+      frame.pixelFormat = arv_buffer_get_image_pixel_format(b);
       seen.frame = &frame;
     }
     hook.tap(seen);
