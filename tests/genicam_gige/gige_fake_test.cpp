@@ -931,5 +931,108 @@ TEST_F(GigeFake, DropsAndTheCamerasLossesAreCountedApartAndSumToTheFramesAsked) 
   }
 }
 
+// `--record` as a lab user's script runs it: its exit status and what it
+// prints, for usage errors, a camera or folder that cannot be used, a
+// recording that kept every frame and one whose camera lost packets.
+TEST_F(GigeFake, RecordWithoutTheWindowExitsWithWhatHappened) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // after --record; SETTINGS and FOLDER stand for the test's
+    int lostPerThousand;            // -1: no fake needed
+    int status;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"no folder", {"SETTINGS"}, -1, 2, "設定ファイルとフォルダを一つずつ"},
+      {"frames and seconds",
+       {"SETTINGS", "FOLDER", "--frames", "5", "--seconds", "5"},
+       -1,
+       2,
+       "一緒に指定できません"},
+      {"a bad number", {"SETTINGS", "FOLDER", "--every", "0"}, -1, 2, "--every には 1 から 1000"},
+      {"no settings file", {"missing.ini", "FOLDER"}, -1, 1, "カメラを開けません"},
+      {"no such folder", {"SETTINGS", "FOLDER/none", "--frames", "5"}, 0, 1, "フォルダがありません"},
+      {"every frame",
+       {"SETTINGS", "FOLDER", "--frames", "30", "--name", "run"},
+       0,
+       0,
+       "書き込み 30 枚 / 取りこぼし 0 枚 / カメラからの欠落 0 枚"},
+      {"lost packets", {"SETTINGS", "FOLDER", "--frames", "60", "--name", "lossy"}, 5, 3, "カメラからの欠落"},
+  };
+  const std::string settings = files.Write(
+      "rec.ini",
+      "[Sensor]\nWidth=512\nHeight=256\n[GenICam]\nCamera=127.0.0.1\nFrameRate=50\nPacketSize=1400\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::TempFolder folder("cli");
+    fake_.End();
+    std::string why;
+    if (c.lostPerThousand >= 0 && !fake_.Start(*program_, c.lostPerThousand, &why)) GTEST_SKIP() << why;
+    std::vector<std::string> args = {"--record"};
+    for (const std::string& a : c.args) {
+      std::string arg = a == "SETTINGS" ? settings : a;
+      if (arg.rfind("FOLDER", 0) == 0) arg = folder.Root().string() + arg.substr(6);
+      args.push_back(arg);
+    }
+    std::string out;
+    EXPECT_EQ(RunProgram(args, &out), c.status) << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    if (c.status == 0 || c.status == 3) {
+      const std::string base = c.args[5];
+      const RecordIndex index = ReadIndex(folder.Path(base + ".csv"));
+      EXPECT_EQ(static_cast<std::int64_t>(index.frames.size()), index.written);
+      EXPECT_EQ(index.written + index.lost + index.dropped, std::stoll(c.args[3]));
+    }
+  }
+}
+
+// SIGTERM during --record: the frames taken are written, the index is whole
+// (a line per file, the counts at its end), no temporary file is left, and
+// the camera is let go (it opens again at once).
+TEST_F(GigeFake, SigtermEndsARecordingWithACompleteIndex) {
+  std::string why;
+  if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
+  const std::string settings =
+      files.Write("rec.ini", "[Sensor]\nWidth=512\nHeight=256\n[GenICam]\nCamera=127.0.0.1\nFrameRate=50\n");
+  support::TempFolder folder("term");
+  const std::string out = files.Path("out.txt");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    ::unsetenv("DISPLAY");
+    ::execl(ZC9_PROGRAM, ZC9_PROGRAM, "--record", settings.c_str(), folder.Root().c_str(), "--seconds", "60",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Until frames are being written.
+  for (int i = 0; i < 100 && !std::filesystem::exists(folder.Path("frame000020.bmp")); ++i)
+    std::this_thread::sleep_for(milliseconds(100));
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::ifstream printed(out);
+  const std::string text((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status)) << text;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+  EXPECT_NE(text.find("中断しました"), std::string::npos) << text;
+  const RecordIndex index = ReadIndex(folder.Path("frame.csv"));
+  EXPECT_GE(index.written, 20);
+  EXPECT_EQ(static_cast<std::int64_t>(index.frames.size()), index.written);
+  EXPECT_EQ(index.lost, 0);
+  EXPECT_EQ(index.dropped, 0);
+  std::int64_t bmps = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder.Root())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_NE(name.front(), '.') << name;
+    bmps += e.path().extension() == ".bmp";
+  }
+  EXPECT_EQ(bmps, index.written);
+  auto camera = OpenFile("[Sensor]\nWidth=512\nHeight=256\n");
+  EXPECT_TRUE(camera->IsOpen()) << camera->LastErrorText();
+}
+
 }  // namespace
 }  // namespace genicamtest
