@@ -254,9 +254,10 @@ double CountAfter(const std::string& text, const std::string& label) {
 
 // Until the recorder has dealt with every frame given to it.
 void WaitForWriter(CCaptureDlg& dialog) {
-  while (dialog.m_recorder) {
-    const components::RecordProgress p = dialog.m_recorder->GetProgress();
-    if (p.written + p.dropped >= dialog.m_nRecordTaken || p.state != components::RecordState::kRecording)
+  while (dialog.m_recording) {
+    const components::RecordProgress p = dialog.m_recording->Progress();
+    if (p.written + p.dropped >= dialog.m_recording->Taken() ||
+        p.state != components::RecordState::kRecording)
       return;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -296,11 +297,11 @@ void BM_FreeRunTickRecording(benchmark::State& state) {
     std::int64_t tick = 0, turns = 0, written = 0, dropped = 0;
     const auto endRecording = [&] {
       WaitForWriter(dialog);
-      const components::RecordProgress p = dialog.m_recorder->GetProgress();
+      const components::RecordProgress p = dialog.m_recording->Progress();
       written += p.written;
       dropped += p.dropped;
       driver.SystemCommand(CCaptureDlg::kIdmRecordStop);
-      while (dialog.m_recorder) driver.FireTimer(CCaptureDlg::kRecordTimer);
+      while (dialog.m_recording) driver.FireTimer(CCaptureDlg::kRecordTimer);
     };
     for (auto _ : state) {
       state.PauseTiming();
@@ -310,7 +311,7 @@ void BM_FreeRunTickRecording(benchmark::State& state) {
           // Each turn's own names: nothing is overwritten.
           ui.record.baseName = "bench" + std::to_string(++turns) + "-";
           driver.SystemCommand(CCaptureDlg::kIdmRecord);
-        } else if (dialog.m_recorder) {
+        } else if (dialog.m_recording) {
           endRecording();
         }
       }
@@ -325,7 +326,7 @@ void BM_FreeRunTickRecording(benchmark::State& state) {
       (recording ? recorded : plain).push_back(us);
       ++tick;
     }
-    if (dialog.m_recorder) endRecording();
+    if (dialog.m_recording) endRecording();
     driver.Click(CCaptureDlg::kIdc_Freerun);
     const double plainUs = MedianOf(plain);
     const double recordedUs = MedianOf(recorded);
@@ -363,7 +364,7 @@ void BM_RecordingRealTime(benchmark::State& state) {
       QEventLoop loop;
       QTimer poll;
       QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!dialog.m_recorder) loop.quit();
+        if (!dialog.m_recording) loop.quit();
       });
       poll.start(5);
       QTimer::singleShot(60000, &loop, &QEventLoop::quit);

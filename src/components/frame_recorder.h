@@ -67,8 +67,10 @@ class IFrameRecorder : public platform::IComponent {
   // The same for a frame straight from the camera's stream, with its stamp.
   // The pixels are copied before it returns.
   virtual platform::Status raw_AddFrame(const PixelSpan* pixels, const FrameStamp* stamp) = 0;
-  // Counts frames the camera sent that never arrived whole.
-  virtual platform::Status raw_CountLost(std::int64_t frames) = 0;
+  // Counts frames of the recording that never arrived whole (`lost`), and
+  // frames that arrived but could not be taken (`dropped`: not of the
+  // recording's image).
+  virtual platform::Status raw_CountMissing(std::int64_t lost, std::int64_t dropped) = 0;
   // Takes no more frames; the queued ones are still written.
   virtual platform::Status raw_Finish() = 0;
   virtual platform::Status raw_GetProgress(RecordProgress* progress) = 0;

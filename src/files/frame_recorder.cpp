@@ -248,10 +248,11 @@ Status FrameRecorder::raw_AddFrame(const components::PixelSpan* pixels, const co
   return Take(*pixels, s);
 }
 
-Status FrameRecorder::raw_CountLost(std::int64_t frames) {
-  if (frames <= 0) return S_OK;
+Status FrameRecorder::raw_CountMissing(std::int64_t lost, std::int64_t dropped) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (progress_.state == RecordState::kRecording) progress_.lost += frames;
+  if (progress_.state != RecordState::kRecording) return S_OK;
+  progress_.lost += std::max<std::int64_t>(lost, 0);
+  progress_.dropped += std::max<std::int64_t>(dropped, 0);
   return S_OK;
 }
 

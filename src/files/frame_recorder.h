@@ -51,7 +51,7 @@ class FrameRecorder final : public platform::ComponentBase<components::IFrameRec
   platform::Status raw_Add(components::IImageBuffer* buffer) override;
   platform::Status raw_AddFrame(const components::PixelSpan* pixels,
                                 const components::FrameStamp* stamp) override;
-  platform::Status raw_CountLost(std::int64_t frames) override;
+  platform::Status raw_CountMissing(std::int64_t lost, std::int64_t dropped) override;
   platform::Status raw_Finish() override;
   platform::Status raw_GetProgress(components::RecordProgress* progress) override;
   platform::Status raw_GetFileName(std::int64_t number, platform::CountedString* name) override;

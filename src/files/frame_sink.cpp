@@ -86,12 +86,6 @@ int PartsOf(const RecordedFrame& frame, std::vector<std::uint8_t>& head, std::ve
   return 0;
 }
 
-std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 // Whether `name` is one of a recording's: base, six digits, extension.
 bool IsRecordingName(const std::string& name, const std::string& base, const std::string& ext) {
   if (name.size() != base.size() + 6 + ext.size()) return false;
@@ -148,6 +142,7 @@ class ImageFileSink final : public FrameSink {
     mode_ = 0666 & ~mask;
     name_ = base + "000000" + ext;
     digitsAt_ = base.size();
+    folder_ = folder;
     path_ = folder + "/" + name_;
     pathDigitsAt_ = folder.size() + 1 + digitsAt_;
     return {};
@@ -156,7 +151,7 @@ class ImageFileSink final : public FrameSink {
   int Write(const RecordedFrame& frame) override {
     PutDigits(path_, pathDigitsAt_, frame.number);
     if (write_) return write_(frame, path_);
-    return WriteFrameFile(frame, path_, mode_, scratch_);
+    return WriteFrameFile(frame, folder_, path_, mode_, scratch_);
   }
 
   int Close() override { return 0; }
@@ -172,7 +167,8 @@ class ImageFileSink final : public FrameSink {
   mode_t mode_ = 0644;
   std::string name_;  // base + digits + extension, the digits rewritten for each frame
   std::size_t digitsAt_ = 0;
-  std::string path_;  // folder + "/" + name_
+  std::string folder_;
+  std::string path_;  // folder_ + "/" + name_
   std::size_t pathDigitsAt_ = 0;
   WriteScratch scratch_;
 };
@@ -195,12 +191,16 @@ const char* ExtensionOf(RecordFormat format) {
   return ".bmp";
 }
 
-int WriteFrameFile(const RecordedFrame& frame, const std::string& path, mode_t mode, WriteScratch& scratch) {
+int WriteFrameFile(const RecordedFrame& frame, const std::string& folder, const std::string& path,
+                   mode_t mode, WriteScratch& scratch) {
   if (const int error = PartsOf(frame, scratch.head, scratch.parts); error != 0) return error;
   // Unnamed until it is complete: nothing of it can be left under its name.
-  platform::ReplacementFile file(kRecordTemporaryPrefix);
-  if (const int error = file.Create(FolderOfPath(path), mode); error != 0) return error;
-  if (const int error = WriteAllParts(file.fd(), scratch.parts); error != 0) return error;
+  platform::ReplacementFile& file = scratch.file;
+  if (const int error = file.Create(folder, mode); error != 0) return error;
+  if (const int error = WriteAllParts(file.fd(), scratch.parts); error != 0) {
+    file.Discard();
+    return error;
+  }
   return file.CommitNew(path);
 }
 

@@ -475,7 +475,7 @@ TEST_F(EndToEnd, TheInformationLineAndTheHistogramFollowTheDialog) {
     user.Click(C::kIdc_Freerun);
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
-    EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr(" fps  取りこぼし "));
+    EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr(" fps  更新の遅れ "));
     // Each frame of free run is counted: the scene's dark frame counter moves.
     EXPECT_NE(view->ShownHistogram().zeros[0], zerosBefore);
     user.Click(C::kIdc_Freerun);

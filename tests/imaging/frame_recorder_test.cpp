@@ -275,7 +275,7 @@ TEST(RecorderFiles, BmpFramesAreTheFilesASaveWrites) {
     frame.format = RecordFormat::kBmp;
     const std::filesystem::path file = folder / ("b" + std::to_string(n++) + ".bmp");
     imaging::WriteScratch scratch;
-    ASSERT_EQ(imaging::WriteFrameFile(frame, file.string(), 0644, scratch), 0);
+    ASSERT_EQ(imaging::WriteFrameFile(frame, folder.path().string(), file.string(), 0644, scratch), 0);
     std::vector<std::uint8_t> saved;
     ASSERT_EQ(imaging::EncodeImage(frame.span, imaging::ImageFormat::kBmp, saved), imaging::kFileOk);
     EXPECT_EQ(ReadAll(file), std::string(saved.begin(), saved.end()));
@@ -398,7 +398,7 @@ TEST(RecorderIndex, ListsTheFramesWrittenWithTheirStampsAndEndsWithTheCounts) {
   const components::FrameStamp stamps[] = {{501, 7000000000, 1700000000000000001},
                                            {502, -1, 1700000000000000002}};
   for (const auto& stamp : stamps) ASSERT_EQ(recorder->raw_AddFrame(&px, &stamp), platform::S_OK);
-  ASSERT_EQ(recorder->raw_CountLost(3), platform::S_OK);
+  ASSERT_EQ(recorder->raw_CountMissing(3, 0), platform::S_OK);
   const components::FrameStamp late{600, 1, 2};
   for (std::int64_t i = 0; i < kQueue; ++i) recorder->raw_AddFrame(&px, &late);  // the queue fills
   recorder->Finish();
