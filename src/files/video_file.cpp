@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -279,11 +280,9 @@ std::int64_t VideoFileWriter::FramesWritten() const { return s_ ? s_->frames : 0
 
 int VideoFileWriter::Open(const std::string& path, VideoKind kind, const VideoFormat& format) {
   Abort();
-  static const bool quiet = [] {
-    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are for no one here
-    return true;
-  }();
-  (void)quiet;
+  static std::once_flag quiet;
+  // The encoders' statistics are for no one here.
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
   if (Exists(path)) return EEXIST;
   const bool lossless = kind == VideoKind::kLossless;
   // 4:2:0 wants even sizes: the shared kind leaves out an odd last column or row.
