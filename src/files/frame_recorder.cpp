@@ -187,10 +187,8 @@ Status FrameRecorder::raw_Start(const platform::CountedString& folder,
     return Fail(kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + indexName);
   }
   if (SinkRefusal refused = sink->Open(dir, base)) return Fail(refused.code, std::move(refused.text));
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
   auto index = std::make_unique<platform::ReplacementFile>(kRecordTemporaryPrefix);
-  if (const int e = index->Create(dir, 0666 & ~mask); e != 0) {
+  if (const int e = index->Create(dir, RecordFileMode()); e != 0) {
     return Fail(kRecorderFolderReadOnly,
                 "目録のファイルを作れません: " + dir + " (" + platform::SystemErrorText(e) + ")");
   }

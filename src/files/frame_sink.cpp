@@ -135,11 +135,7 @@ class ImageFileSink final : public FrameSink {
       return {kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + existing};
     // What a crashed recording left in the folder goes.
     platform::RemoveStaleTemporaries(folder, kRecordTemporaryPrefix);
-    // The files get the bits the user's umask leaves: read here, once, and
-    // not on the writer thread while another thread may create files.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_ = 0666 & ~mask;
+    mode_ = RecordFileMode();
     name_ = base + "000000" + ext;
     digitsAt_ = base.size();
     folder_ = folder;
@@ -174,6 +170,12 @@ class ImageFileSink final : public FrameSink {
 };
 
 }  // namespace
+
+mode_t RecordFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
 
 const char* ExtensionOf(RecordFormat format) {
   switch (format) {

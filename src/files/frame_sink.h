@@ -93,6 +93,12 @@ struct WriteScratch {
 int WriteFrameFile(const RecordedFrame& frame, const std::string& folder, const std::string& path,
                    mode_t mode, WriteScratch& scratch);
 
+// The permission bits of a recording's files: those the user's umask leaves.
+// Reading the umask sets it for a moment, so this is called once, as a
+// recording starts, and never on the writer thread while another thread may
+// create files.
+mode_t RecordFileMode();
+
 // The extension of a format's files, with its dot.
 const char* ExtensionOf(components::RecordFormat format);
 

@@ -58,12 +58,6 @@ std::string FolderOfPath(const std::string& path) {
   return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 // FFmpeg's error as the system's number where it is one.
 int ErrorNumber(int averror) {
   if (averror >= 0) return 0;
@@ -278,7 +272,7 @@ void VideoFileWriter::Abort() { s_.reset(); }
 
 std::int64_t VideoFileWriter::FramesWritten() const { return s_ ? s_->frames : 0; }
 
-int VideoFileWriter::Open(const std::string& path, VideoKind kind, const VideoFormat& format) {
+int VideoFileWriter::Open(const std::string& path, VideoKind kind, const VideoFormat& format, mode_t mode) {
   Abort();
   static std::once_flag quiet;
   // The encoders' statistics are for no one here.
@@ -296,7 +290,7 @@ int VideoFileWriter::Open(const std::string& path, VideoKind kind, const VideoFo
   s->path = path;
   s->kind = kind;
   s->format = format;
-  if (const int e = s->file.Create(FolderOfPath(path), NewFileMode()); e != 0) return e;
+  if (const int e = s->file.Create(FolderOfPath(path), mode); e != 0) return e;
 
   if (avformat_alloc_output_context2(&s->mux, nullptr, lossless ? "matroska" : "mp4", nullptr) < 0 || !s->mux)
     return ENOMEM;
