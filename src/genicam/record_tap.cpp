@@ -85,6 +85,9 @@ void RecordTap::OnFrame(const StreamFrame& seen) {
     End();
     return;
   }
+  // A damaged frame whose number never came says nothing of its place: the
+  // gap before the next whole frame counts it.
+  if (!seen.frame && seen.id == 0) return;
   const std::int64_t before = position_;
   if (first_) {
     first_ = false;
