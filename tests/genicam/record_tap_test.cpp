@@ -24,7 +24,9 @@ class TapOnlyLink final : public genicam::CameraLink {
  public:
   bool Lost() const override { return false; }
   genicam::LinkError GetGeometry(genicam::Geometry*) override { return {}; }
-  genicam::LinkError GetPixelFormats(std::vector<genicam::CameraFormat>*, std::uint32_t*) override { return {}; }
+  genicam::LinkError GetPixelFormats(std::vector<genicam::CameraFormat>*, std::uint32_t*) override {
+    return {};
+  }
   genicam::LinkError SetPixelFormat(const std::string&) override { return {}; }
   genicam::LinkError SetRegion(const genicam::Region&) override { return {}; }
   genicam::LinkError GetExposureBounds(double*, double*) override { return {}; }
@@ -82,8 +84,9 @@ TEST_P(RecordTapFrames, TakesTheRecordingsFramesAndCountsTheOthersLost) {
   support::TempFolder folder("tap");
   auto recorder = platform::MakeComponent<imaging::FrameRecorder>(
       imaging::ImageFileSinks([](const imaging::RecordedFrame&, const std::string&) { return 0; }));
-  recorder->Start(platform::CountedString::FromText(folder.Root().string()), platform::CountedString::FromText("t"),
-                  components::RecordFormat::kBmp, components::PixelType::kGray8);
+  recorder->Start(platform::CountedString::FromText(folder.Root().string()),
+                  platform::CountedString::FromText("t"), components::RecordFormat::kBmp,
+                  components::PixelType::kGray8);
   genicam::ImageLayout layout;
   layout.readout = {0, 0, 4, 2};
   layout.width = 4;
@@ -128,6 +131,10 @@ INSTANTIATE_TEST_SUITE_P(
         TapCase{"across the 16-bit wrap", {{65534}, {65535}, {1}, {2}}, 1, 0, 4, 0, false},
         TapCase{"every third", {{1}, {2}, {3}, {4}, {5}, {6}, {7}}, 3, 0, 3, 0, false},
         TapCase{"every third, one of them skipped", {{1}, {2}, {3}, {5}, {6}, {7}}, 3, 0, 2, 1, false},
+        TapCase{"a late frame", {{5}, {7}, {6}, {8}}, 1, 0, 4, 0, false},
+        TapCase{"late across the wrap", {{65534}, {1}, {65535}, {2}}, 1, 0, 4, 0, false},
+        TapCase{"late and damaged", {{5}, {7}, {6, false}, {8}}, 1, 0, 3, 1, false},
+        TapCase{"the same frame twice", {{5}, {6}, {6}, {7}}, 1, 0, 3, 0, false},
         TapCase{"the limit", {{1}, {2}, {3}, {4}, {5}}, 1, 3, 3, 0, true},
         TapCase{"the limit with a loss", {{1}, {3}, {4}, {5}}, 1, 3, 2, 1, true}),
     testsupport::PrintedName());
