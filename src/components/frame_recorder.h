@@ -69,7 +69,8 @@ class IFrameRecorder : public platform::IComponent {
   virtual platform::Status raw_AddFrame(const PixelSpan* pixels, const FrameStamp* stamp) = 0;
   // Counts frames of the recording that never arrived whole (`lost`), and
   // frames that arrived but could not be taken (`dropped`: not of the
-  // recording's image).
+  // recording's image). A negative `lost` takes back losses counted before
+  // (a frame that came late after all).
   virtual platform::Status raw_CountMissing(std::int64_t lost, std::int64_t dropped) = 0;
   // Takes no more frames; the queued ones are still written.
   virtual platform::Status raw_Finish() = 0;

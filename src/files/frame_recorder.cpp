@@ -249,7 +249,8 @@ Status FrameRecorder::raw_AddFrame(const components::PixelSpan* pixels, const co
 Status FrameRecorder::raw_CountMissing(std::int64_t lost, std::int64_t dropped) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (progress_.state != RecordState::kRecording) return S_OK;
-  progress_.lost += std::max<std::int64_t>(lost, 0);
+  // A late frame takes back its loss.
+  progress_.lost = std::max<std::int64_t>(progress_.lost + lost, 0);
   progress_.dropped += std::max<std::int64_t>(dropped, 0);
   return S_OK;
 }

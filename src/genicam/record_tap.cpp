@@ -21,6 +21,14 @@ std::uint64_t FrameStep(std::uint64_t last, std::uint64_t id) {
   return 1;
 }
 
+std::uint64_t FramesBehind(std::uint64_t last, std::uint64_t id) {
+  constexpr std::uint64_t kLate = 1024;
+  if (id < last && last - id < kLate) return last - id;
+  // Before the 16-bit wrap, coming after it.
+  if (last < kLate && id > kGvLastId - kLate && id <= kGvLastId) return last + (kGvLastId - id);
+  return 0;
+}
+
 bool RecordTap::Start(CameraLink& link, const ImageLayout& layout, components::IFrameRecorder* recorder,
                       const components::TapLimits& limits) {
   {
@@ -85,6 +93,25 @@ void RecordTap::OnFrame(const StreamFrame& seen) {
     End();
     return;
   }
+  // A damaged frame whose number never came says nothing of its place: the
+  // gap before the next whole frame counts it.
+  if (!seen.frame && seen.id == 0) return;
+  const std::int64_t last = limits_.frames > 0 ? limits_.frames * limits_.every : INT64_MAX;
+  if (!first_) {
+    if (seen.id == lastId_) return;  // the same frame again
+    // A frame completed after later ones (its packets were sent again): its
+    // place was counted lost when the later ones came; it is the
+    // recording's after all.
+    if (const std::uint64_t behind = FramesBehind(lastId_, seen.id); behind > 0) {
+      const std::int64_t at = position_ - static_cast<std::int64_t>(behind);
+      if (seen.frame && at >= 0 && at < last && at % limits_.every == 0) {
+        --counts_.lost;
+        recorder_->raw_CountMissing(-1, 0);
+        Take(seen);
+      }
+      return;
+    }
+  }
   const std::int64_t before = position_;
   if (first_) {
     first_ = false;
@@ -92,7 +119,6 @@ void RecordTap::OnFrame(const StreamFrame& seen) {
     position_ += static_cast<std::int64_t>(FrameStep(lastId_, seen.id));
   }
   lastId_ = seen.id;
-  const std::int64_t last = limits_.frames > 0 ? limits_.frames * limits_.every : INT64_MAX;
   // The frames the camera numbered between, never seen.
   const std::int64_t skipped = RecordingFrames(before + 1, std::min(position_, last));
   if (skipped > 0) {

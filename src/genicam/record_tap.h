@@ -17,6 +17,9 @@ namespace genicam {
 // 16-bit numbers skip 0 when they wrap; a number that goes back otherwise
 // (the camera started counting again) counts as the next frame.
 std::uint64_t FrameStep(std::uint64_t last, std::uint64_t id);
+// How many frames before `last` the frame `id` is when it came late
+// (completed after later frames, within 1024 of them); 0 when it is not late.
+std::uint64_t FramesBehind(std::uint64_t last, std::uint64_t id);
 
 // The recording's side of the camera's stream: every frame the stream
 // completes, on the stream's thread, becomes a frame of the recorder (every
