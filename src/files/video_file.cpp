@@ -152,6 +152,7 @@ struct VideoFileWriter::State {
   bool cameraTime = false;  // the times are the camera's (the first frame had one)
   std::int64_t zeroNs = 0;
   std::int64_t lastPts = -1;
+  std::int64_t interval = 1;  // between the latest two frames, in the encoder's time base
   std::int64_t frames = 0;
 
   ~State() { Release(); }
@@ -195,6 +196,9 @@ struct VideoFileWriter::State {
       r = avcodec_receive_packet(codec, packet);
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
       if (r < 0) break;
+      // MP4's edit list ends where the last frame's duration does: without
+      // one, players and FFmpeg leave the last frame out.
+      if (kind == VideoKind::kShared && packet->duration <= 0) packet->duration = interval;
       av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
       packet->stream_index = stream->index;
       r = av_interleaved_write_frame(mux, packet);
@@ -370,6 +374,7 @@ int VideoFileWriter::Write(const PixelSpan& px, const VideoFrameStamp& stamp) {
     s.failed = true;
     return e;
   }
+  if (s.frames > 0) s.interval = pts - s.lastPts;
   s.lastPts = pts;
   ++s.frames;
   return 0;

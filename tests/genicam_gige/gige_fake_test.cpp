@@ -1051,41 +1051,48 @@ TEST_F(GigeFake, SigtermEndsARecordingWithACompleteIndex) {
   EXPECT_TRUE(camera->IsOpen()) << camera->LastErrorText();
 }
 
-// A lossless video of the fake's stream in each kind of pixel it sends, read
-// by FFmpeg's own ffprobe: the codec, the pixel format, every frame recorded,
-// and the duration the camera's time stamps span.
+// A lossless video of the fake's stream in each kind of pixel it sends, and
+// the video for sharing, read by FFmpeg's own ffprobe: the codec, the pixel
+// format, every frame recorded, and the duration the camera's time stamps
+// span (MP4's last frame lasting as long as the one before).
 TEST_F(GigeFake, AVideoRecordingIsReadBackByFfprobe) {
   const std::optional<std::string> ffprobe = FindProgram("ffprobe");
   if (!ffprobe) GTEST_SKIP() << "ffprobe is not installed (package ffmpeg)";
+  using components::PixelType;
+  using components::RecordFormat;
   struct Case {
     const char* format;
-    components::PixelType type;
+    PixelType type;
+    RecordFormat video;
+    const char* codec;
     const char* pixelFormat;
   };
-  for (const Case& c : {Case{"Mono8", components::PixelType::kGray8, "gray"},
-                        Case{"Mono16", components::PixelType::kGray16, "gray16le"},
-                        Case{"BayerRG8", components::PixelType::kRgb8, "bgr0"}}) {
-    SCOPED_TRACE(c.format);
+  for (const Case& c : {Case{"Mono8", PixelType::kGray8, RecordFormat::kMkv, "ffv1", "gray"},
+                        Case{"Mono16", PixelType::kGray16, RecordFormat::kMkv, "ffv1", "gray16le"},
+                        Case{"BayerRG8", PixelType::kRgb8, RecordFormat::kMkv, "ffv1", "bgr0"},
+                        Case{"Mono16", PixelType::kGray16, RecordFormat::kMp4, "h264", "yuv420p"}}) {
+    const bool mp4 = c.video == RecordFormat::kMp4;
+    SCOPED_TRACE(std::string(c.format) + (mp4 ? " mp4" : " mkv"));
     fake_.End();
     START_OR_SKIP(camera, "[Sensor]\nWidth=256\nHeight=64\n",
                   std::string("FrameRate=50\nPixelFormat=") + c.format);
     support::TempFolder folder("video");
     auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
     constexpr int kFrames = 25;
-    const components::RecordProgress p = RecordFromStream(*camera, *recorder, folder.Root().string(), kFrames,
-                                                          1, components::RecordFormat::kMkv, c.type);
+    const components::RecordProgress p =
+        RecordFromStream(*camera, *recorder, folder.Root().string(), kFrames, 1, c.video, c.type);
     ASSERT_EQ(p.written, kFrames);
     std::string out;
     ASSERT_EQ(RunCommand("'" + *ffprobe + "'",
                          {"-v", "error", "-count_frames", "-show_entries",
                           "stream=codec_name,pix_fmt,width,height,nb_read_frames:format=duration", "-of",
-                          "default=noprint_wrappers=1", folder.Path("r.mkv")},
+                          "default=noprint_wrappers=1", folder.Path(mp4 ? "r.mp4" : "r.mkv")},
                          &out),
               0)
         << out;
     for (const std::string& line :
-         {std::string("codec_name=ffv1"), "pix_fmt=" + std::string(c.pixelFormat), std::string("width=256"),
-          std::string("height=64"), "nb_read_frames=" + std::to_string(kFrames)}) {
+         {"codec_name=" + std::string(c.codec), "pix_fmt=" + std::string(c.pixelFormat),
+          std::string("width=256"), std::string("height=64"), "nb_read_frames=" + std::to_string(kFrames)}) {
       EXPECT_NE(out.find(line + "\n"), std::string::npos) << line << "\n" << out;
     }
     // The duration: from the first frame's camera time to the last one's, as
@@ -1102,8 +1109,8 @@ TEST_F(GigeFake, AVideoRecordingIsReadBackByFfprobe) {
     const std::size_t at = out.find("duration=");
     ASSERT_NE(at, std::string::npos) << out;
     const double duration = std::stod(out.substr(at + 9));
-    EXPECT_NEAR(duration, static_cast<double>(cameraNs.back() - cameraNs.front()) / 1e9, 0.002) << out;
-    EXPECT_NEAR(duration, (kFrames - 1) / 50.0, 0.05) << "the camera's 50 frames a second";
+    const std::int64_t last = mp4 ? cameraNs.back() - cameraNs[kFrames - 2] : 0;
+    EXPECT_NEAR(duration, static_cast<double>(cameraNs.back() + last - cameraNs.front()) / 1e9, 0.002) << out;
   }
 }
 

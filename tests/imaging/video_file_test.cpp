@@ -75,6 +75,7 @@ struct ReadBack {
   std::string pixelFormat;
   std::int64_t streamFrames = 0;  // as the container says
   double frameRate = 0;           // the stream's average rate
+  double seconds = 0;             // the file's duration
   std::vector<std::int64_t> ptsUs;
   std::vector<std::vector<std::uint8_t>> frames;  // packed rows: gray, gray16le or R, G, B
 };
@@ -95,6 +96,7 @@ ReadBack Read(const std::string& path) {
   out.codec = decoder->name;
   out.streamFrames = st->nb_frames;
   out.frameRate = av_q2d(st->avg_frame_rate);
+  out.seconds = static_cast<double>(in->duration) / AV_TIME_BASE;
   AVPacket* pkt = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
   const auto drain = [&] {
@@ -207,6 +209,8 @@ TEST_P(SharedVideo, HoldsEveryFrameAtTheCamerasRate) {
   EXPECT_EQ(back.streamFrames, 20);
   EXPECT_EQ(back.frames.size(), 20u);
   EXPECT_NEAR(back.frameRate, 50.0, 0.01);
+  // The last frame lasts as long as the one before: a player shows all 20.
+  EXPECT_NEAR(back.seconds, 20 * 0.02, 0.001);
   ASSERT_FALSE(back.frames.empty());
   EXPECT_EQ(back.frames[0].size(), static_cast<std::size_t>(c.width) * c.height);
 }
@@ -214,6 +218,8 @@ TEST_P(SharedVideo, HoldsEveryFrameAtTheCamerasRate) {
 INSTANTIATE_TEST_SUITE_P(
     , SharedVideo,
     testing::Values(SharedCase{"grey 8 bit", {64, 48, PixelType::kGray8, 8, 50}, 64, 48},
+                    // As the recorder gives them: the rate only in the frames' times.
+                    SharedCase{"no rate given", {64, 48, PixelType::kGray8, 8, 0}, 64, 48},
                     SharedCase{"grey 12 bit", {64, 48, PixelType::kGray16, 12, 50}, 64, 48},
                     SharedCase{"RGB odd size", {65, 33, PixelType::kRgb8, 8, 50}, 64, 32}),
     testsupport::PrintedName());
