@@ -3,8 +3,8 @@
 // replacement file: ended at any step, each leaves the old file or the new
 // one, and the next write into the folder leaves no temporary behind. Each
 // keeps the owner, group, mode and links of the file it replaces.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,7 +51,6 @@ struct Writer {
   std::function<int(const fs::path& folder)> again;
 };
 
-
 std::vector<Writer> Writers() {
   const auto save = [](const fs::path& file) {
     auto image = platform::MakeComponent<imaging::ImageFile>();
@@ -90,12 +89,18 @@ std::vector<Writer> Writers() {
   std::vector<Writer> writers = {
       {"image save", true, all, save, {}},
       // Frames are not synced one by one (the recorder syncs the folder at its end).
-      {"recording frame", false, {WriteStep::kCreated, WriteStep::kWritten, WriteStep::kInPlace}, frame, recording},
+      {"recording frame",
+       false,
+       {WriteStep::kCreated, WriteStep::kWritten, WriteStep::kInPlace},
+       frame,
+       recording},
       {"settings write-back", true, all, writeBack, {}},
-      {"new settings file", false,
+      {"new settings file",
+       false,
        {WriteStep::kCreated, WriteStep::kWritten, WriteStep::kSynced, WriteStep::kInPlace,
         WriteStep::kFolderSynced},
-       newSettings, {}},
+       newSettings,
+       {}},
   };
   // The others write again under a name of their own.
   for (Writer& w : writers) {
@@ -216,7 +221,8 @@ TEST(SafeWrite, EachWriterKeepsTheOwnerModeAndLinksOfTheFileItReplaces) {
     otherGroup = 65534;
   } else {
     std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
-    groups.resize(static_cast<std::size_t>(std::max(0, ::getgroups(static_cast<int>(groups.size()), groups.data()))));
+    groups.resize(
+        static_cast<std::size_t>(std::max(0, ::getgroups(static_cast<int>(groups.size()), groups.data()))));
     for (const gid_t g : groups) {
       if (g != ::getegid()) otherGroup = g;
     }
