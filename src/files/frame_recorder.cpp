@@ -390,17 +390,6 @@ Status FrameRecorder::raw_GetProgress(components::RecordProgress* progress) {
   return S_OK;
 }
 
-Status FrameRecorder::raw_GetFileName(std::int64_t number, platform::CountedString* name) {
-  if (!name) return E_POINTER;
-  if (number < 0 || number > kLastNumber) return E_INVALIDARG;
-  try {
-    *name = platform::CountedString::FromText(NameOf(number));
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-  return S_OK;
-}
-
 Status FrameRecorder::raw_GetErrorCode(std::int32_t* code) {
   if (!code) return E_POINTER;
   *code = error_;

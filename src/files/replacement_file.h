@@ -73,7 +73,6 @@ class ReplacementFile {
 
   // Write the contents to fd(), then Sync, then Commit or CommitNew.
   int fd() const { return fd_; }
-  bool Unnamed() const { return unnamed_; }
   // Writes all of `bytes`, however few each write takes; 0 or the error number.
   int Write(std::string_view bytes);
   // The contents onto the disk before the name points to them; 0 or the error number.
