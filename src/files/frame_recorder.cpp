@@ -187,8 +187,8 @@ Status FrameRecorder::raw_Start(const platform::CountedString& folder,
     return Fail(kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + indexName);
   }
   if (SinkRefusal refused = sink->Open(dir, base)) return Fail(refused.code, std::move(refused.text));
-  auto index = std::make_unique<platform::ReplacementFile>(kRecordTemporaryPrefix);
-  if (const int e = index->Create(dir, RecordFileMode()); e != 0) {
+  auto index = std::make_unique<platform::ReplacementFile>();
+  if (const int e = index->CreateNew(dir); e != 0) {
     return Fail(kRecorderFolderReadOnly,
                 "目録のファイルを作れません: " + dir + " (" + platform::SystemErrorText(e) + ")");
   }
@@ -407,20 +407,6 @@ Status FrameRecorder::raw_GetProgress(components::RecordProgress* progress) {
   if (!progress) return E_POINTER;
   std::lock_guard<std::mutex> lock(mutex_);
   *progress = progress_;
-  return S_OK;
-}
-
-Status FrameRecorder::raw_GetFileName(std::int64_t number, platform::CountedString* name) {
-  if (!name) return E_POINTER;
-  if (number < 0 || (number > kLastNumber && !components::IsVideoFormat(format_)) || !sink_)
-    return E_INVALIDARG;
-  try {
-    std::string text;
-    sink_->NameOf(number, text);
-    *name = platform::CountedString::FromText(text);
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
   return S_OK;
 }
 

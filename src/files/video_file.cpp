@@ -29,33 +29,11 @@ using components::PixelType;
 
 namespace {
 
-// What a video being written is called where the file system has no unnamed
-// files; a later recording into the folder removes one a crash left.
-constexpr const char* kTemporaryPrefix = ".zc9rec-";
 constexpr std::size_t kIoBufferBytes = 1 << 20;
-
-// Writes all of it, however few bytes each write takes: 0 or errno.
-int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
 
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 // FFmpeg's error as the system's number where it is one.
@@ -135,7 +113,7 @@ std::string SharedVideoEncoderName() {
 }
 
 struct VideoFileWriter::State {
-  platform::ReplacementFile file{kTemporaryPrefix};
+  platform::ReplacementFile file;
   std::string path;
   VideoKind kind = VideoKind::kLossless;
   VideoFormat format;
@@ -175,7 +153,8 @@ struct VideoFileWriter::State {
   static int WritePacket(void* opaque, std::uint8_t* buf, int size) {
     auto* s = static_cast<State*>(opaque);
     if (s->ioError != 0) return AVERROR(s->ioError);
-    s->ioError = WriteAll(s->file.fd(), buf, static_cast<std::size_t>(size));
+    s->ioError =
+        s->file.Write(std::string_view(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(size)));
     return s->ioError != 0 ? AVERROR(s->ioError) : size;
   }
 
@@ -276,7 +255,7 @@ void VideoFileWriter::Abort() { s_.reset(); }
 
 std::int64_t VideoFileWriter::FramesWritten() const { return s_ ? s_->frames : 0; }
 
-int VideoFileWriter::Open(const std::string& path, VideoKind kind, const VideoFormat& format, mode_t mode) {
+int VideoFileWriter::Open(const std::string& path, VideoKind kind, const VideoFormat& format) {
   Abort();
   static std::once_flag quiet;
   // The encoders' statistics are for no one here.
@@ -294,7 +273,7 @@ int VideoFileWriter::Open(const std::string& path, VideoKind kind, const VideoFo
   s->path = path;
   s->kind = kind;
   s->format = format;
-  if (const int e = s->file.Create(FolderOfPath(path), mode); e != 0) return e;
+  if (const int e = s->file.CreateNew(platform::FolderOfFile(path)); e != 0) return e;
 
   if (avformat_alloc_output_context2(&s->mux, nullptr, lossless ? "matroska" : "mp4", nullptr) < 0 || !s->mux)
     return ENOMEM;
@@ -390,15 +369,12 @@ int VideoFileWriter::Close() {
     avio_flush(s->mux->pb);
     e = s->ioError;
   }
-  if (e == 0 && ::fsync(s->file.fd()) != 0) e = errno;
+  if (e == 0) e = s->file.Sync();
   if (e != 0) return e;
   s->Release();
   if (e = s->file.CommitNew(s->path); e != 0) return e;
-  // The names on the disk too.
-  if (const int dir = ::open(FolderOfPath(s->path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  // The name on the disk too.
+  platform::SyncFolder(platform::FolderOfFile(s->path));
   return 0;
 }
 

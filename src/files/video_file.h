@@ -10,8 +10,6 @@
 // index) is written and the data synced: a write error, a full disk, a
 // failed encoder or a killed program leaves no file under the name.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,8 +53,8 @@ class VideoFileWriter {
   // Starts the video `path`: 0, or EEXIST when the name exists, EINVAL for
   // a format the kind cannot take, ENOSYS when FFmpeg lacks the encoder, or
   // the system's error number.
-  // The file gets the permission bits `mode`.
-  int Open(const std::string& path, VideoKind kind, const VideoFormat& format, mode_t mode);
+  // The file gets the owner and permissions any new file gets there.
+  int Open(const std::string& path, VideoKind kind, const VideoFormat& format);
   // Encodes one frame of the opened format. The first frame's time is the
   // video's zero; the later ones follow their camera time stamps where the
   // first frame had one, else the host's, so gaps stay gaps. 0 or an error

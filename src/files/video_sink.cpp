@@ -37,8 +37,7 @@ class VideoFileSink final : public FrameSink {
     if (::lstat(path_.c_str(), &st) == 0)
       return {kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + name};
     // What a crashed recording left in the folder goes.
-    platform::RemoveStaleTemporaries(folder, kRecordTemporaryPrefix);
-    mode_ = RecordFileMode();
+    platform::RemoveStaleTemporaries(folder);
     return {};
   }
 
@@ -49,7 +48,7 @@ class VideoFileSink final : public FrameSink {
     const components::PixelSpan& px = frame.span;
     if (!open_) {
       // The camera's rate is not known here: the frames' times carry it.
-      if (const int e = video_.Open(path_, kind_, {px.width, px.height, px.type, px.bits, 0}, mode_); e != 0)
+      if (const int e = video_.Open(path_, kind_, {px.width, px.height, px.type, px.bits, 0}); e != 0)
         return e;
       open_ = true;
     }
@@ -77,7 +76,6 @@ class VideoFileSink final : public FrameSink {
   VideoKind kind_;
   const char* extension_;
   std::string path_;
-  mode_t mode_ = 0644;
   VideoFileWriter video_;
   bool open_ = false;
   std::int64_t lastNumber_ = -1;

@@ -133,7 +133,7 @@ ReadBack Read(const std::string& path) {
 // Writes `frames` frames of the pattern, 20 ms apart on the camera's clock.
 int Record(const std::string& path, VideoKind kind, const VideoFormat& f, int frames) {
   VideoFileWriter writer;
-  if (const int e = writer.Open(path, kind, f, 0644); e != 0) return e;
+  if (const int e = writer.Open(path, kind, f); e != 0) return e;
   for (int n = 0; n < frames; ++n) {
     std::vector<std::uint8_t> bytes = Pattern(f, n);
     const VideoFrameStamp stamp{5'000'000'000 + n * 20'000'000LL, 0};
@@ -233,7 +233,7 @@ TEST(SharedVideoPixels, ShowDeepGreyAsTheViewDoes) {
   const std::string path = (folder / "grey.mp4").string();
   const VideoFormat f{32, 32, PixelType::kGray16, 12, 25};
   VideoFileWriter writer;
-  ASSERT_EQ(writer.Open(path, VideoKind::kShared, f, 0644), 0);
+  ASSERT_EQ(writer.Open(path, VideoKind::kShared, f), 0);
   for (const unsigned sample : {0u, 2048u, 4095u}) {
     std::vector<std::uint8_t> bytes(32 * 32 * 2);
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
@@ -268,7 +268,7 @@ TEST_P(VideoTimes, FollowTheStampsWithTheirGaps) {
     const std::string path = (folder_ / (kind == VideoKind::kLossless ? "t.mkv" : "t.mp4")).string();
     const VideoFormat f{16, 16, PixelType::kGray8, 8, 50};
     VideoFileWriter writer;
-    ASSERT_EQ(writer.Open(path, kind, f, 0644), 0);
+    ASSERT_EQ(writer.Open(path, kind, f), 0);
     for (std::size_t n = 0; n < c.stamps.size(); ++n) {
       std::vector<std::uint8_t> bytes = Pattern(f, static_cast<int>(n));
       ASSERT_EQ(writer.Write(SpanOf(f, bytes), c.stamps[n]), 0);
@@ -311,9 +311,9 @@ TEST(VideoName, AnExistingFileRefusesTheStart) {
   TempFolder folder;
   folder.Write("run.mkv", "keep");
   VideoFileWriter writer;
-  EXPECT_EQ(writer.Open((folder / "run.mkv").string(), VideoKind::kLossless, {8, 8, PixelType::kGray8, 8, 50},
-                        0644),
-            EEXIST);
+  EXPECT_EQ(
+      writer.Open((folder / "run.mkv").string(), VideoKind::kLossless, {8, 8, PixelType::kGray8, 8, 50}),
+      EEXIST);
   std::ifstream in(folder / "run.mkv");
   std::string kept;
   in >> kept;
@@ -330,7 +330,7 @@ TEST(VideoFailure, LeavesNoFileUnderTheName) {
     TempFolder folder;
     {
       VideoFileWriter writer;
-      ASSERT_EQ(writer.Open((folder / "a.mkv").string(), VideoKind::kLossless, f, 0644), 0);
+      ASSERT_EQ(writer.Open((folder / "a.mkv").string(), VideoKind::kLossless, f), 0);
       ASSERT_EQ(writer.Write(SpanOf(f, bytes), {}), 0);
     }
     EXPECT_TRUE(Names(folder.path()).empty());
@@ -346,7 +346,7 @@ TEST(VideoFailure, LeavesNoFileUnderTheName) {
     small.rlim_cur = 8192;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     VideoFileWriter writer;
-    int e = writer.Open((folder / "a.mkv").string(), VideoKind::kLossless, f, 0644);
+    int e = writer.Open((folder / "a.mkv").string(), VideoKind::kLossless, f);
     for (int n = 0; e == 0 && n < 50; ++n) {
       bytes = Pattern(f, n);
       e = writer.Write(SpanOf(f, bytes), {-1, n * 20 * kMs});
@@ -367,7 +367,7 @@ TEST(VideoFailure, AFrameOfAnotherSizeKeepsTheFramesBefore) {
   std::vector<std::uint8_t> bytes = Pattern(f, 0);
   const std::string path = (folder / "a.mkv").string();
   VideoFileWriter writer;
-  ASSERT_EQ(writer.Open(path, VideoKind::kLossless, f, 0644), 0);
+  ASSERT_EQ(writer.Open(path, VideoKind::kLossless, f), 0);
   ASSERT_EQ(writer.Write(SpanOf(f, bytes), {}), 0);
   PixelSpan other = SpanOf(f, bytes);
   other.width = 32;
@@ -384,7 +384,7 @@ TEST(VideoFailure, AKilledWriterLeavesNoFileUnderTheName) {
   if (child == 0) {
     const VideoFormat f{64, 64, PixelType::kGray8, 8, 50};
     VideoFileWriter writer;
-    if (writer.Open(path, VideoKind::kLossless, f, 0644) != 0) _exit(2);
+    if (writer.Open(path, VideoKind::kLossless, f) != 0) _exit(2);
     for (int n = 0; n < 10; ++n) {
       std::vector<std::uint8_t> bytes = Pattern(f, n);
       writer.Write(SpanOf(f, bytes), {-1, n * 20 * kMs});
