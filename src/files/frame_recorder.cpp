@@ -92,18 +92,6 @@ void AppendCount(std::string& line, const char* what, std::int64_t count) {
   line += ",,\n";
 }
 
-int WriteAll(int fd, const std::string& bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    at += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 }  // namespace
 
 FrameRecorder::FrameRecorder(SinkMaker make) : make_(std::move(make)) {
@@ -186,10 +174,8 @@ Status FrameRecorder::raw_Start(const platform::CountedString& folder,
     return Fail(kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + indexName);
   }
   if (SinkRefusal refused = sink->Open(dir, base)) return Fail(refused.code, std::move(refused.text));
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  auto index = std::make_unique<platform::ReplacementFile>(kRecordTemporaryPrefix);
-  if (const int e = index->Create(dir, 0666 & ~mask); e != 0) {
+  auto index = std::make_unique<platform::ReplacementFile>();
+  if (const int e = index->CreateNew(dir); e != 0) {
     return Fail(kRecorderFolderReadOnly,
                 "目録のファイルを作れません: " + dir + " (" + platform::SystemErrorText(e) + ")");
   }
@@ -315,7 +301,7 @@ Status FrameRecorder::raw_Finish() {
 }
 
 int FrameRecorder::FlushIndex() {
-  const int error = WriteAll(index_->fd(), indexLines_);
+  const int error = index_->Write(indexLines_);
   indexLines_.clear();
   return error;
 }
@@ -335,7 +321,7 @@ int FrameRecorder::FinishIndex(const components::RecordProgress& counts) {
   AppendCount(indexLines_, "カメラからの欠落", counts.lost);
   AppendCount(indexLines_, "取りこぼし", counts.dropped);
   if (const int error = FlushIndex(); error != 0) return error;
-  if (::fsync(index_->fd()) != 0) return errno;
+  if (const int error = index_->Sync(); error != 0) return error;
   return index_->CommitNew(folder_ + "/" + indexName_);
 }
 
@@ -396,19 +382,6 @@ Status FrameRecorder::raw_GetProgress(components::RecordProgress* progress) {
   if (!progress) return E_POINTER;
   std::lock_guard<std::mutex> lock(mutex_);
   *progress = progress_;
-  return S_OK;
-}
-
-Status FrameRecorder::raw_GetFileName(std::int64_t number, platform::CountedString* name) {
-  if (!name) return E_POINTER;
-  if (number < 0 || number > kLastNumber || !sink_) return E_INVALIDARG;
-  try {
-    std::string text;
-    sink_->NameOf(number, text);
-    *name = platform::CountedString::FromText(text);
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
   return S_OK;
 }
 

@@ -132,12 +132,7 @@ class ImageFileSink final : public FrameSink {
     if (!existing.empty())
       return {kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + existing};
     // What a crashed recording left in the folder goes.
-    platform::RemoveStaleTemporaries(folder, kRecordTemporaryPrefix);
-    // The files get the bits the user's umask leaves: read here, once, and
-    // not on the writer thread while another thread may create files.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_ = 0666 & ~mask;
+    platform::RemoveStaleTemporaries(folder);
     name_ = base + "000000" + ext;
     digitsAt_ = base.size();
     folder_ = folder;
@@ -149,7 +144,7 @@ class ImageFileSink final : public FrameSink {
   int Write(const RecordedFrame& frame) override {
     PutDigits(path_, pathDigitsAt_, frame.number);
     if (write_) return write_(frame, path_);
-    return WriteFrameFile(frame, folder_, path_, mode_, scratch_);
+    return WriteFrameFile(frame, folder_, path_, scratch_);
   }
 
   int Close() override { return 0; }
@@ -162,7 +157,6 @@ class ImageFileSink final : public FrameSink {
  private:
   RecordFormat format_;
   WriteFileFn write_;
-  mode_t mode_ = 0644;
   std::string name_;  // base + digits + extension, the digits rewritten for each frame
   std::size_t digitsAt_ = 0;
   std::string folder_;
@@ -186,11 +180,11 @@ const char* ExtensionOf(RecordFormat format) {
 }
 
 int WriteFrameFile(const RecordedFrame& frame, const std::string& folder, const std::string& path,
-                   mode_t mode, WriteScratch& scratch) {
+                   WriteScratch& scratch) {
   if (const int error = PartsOf(frame, scratch.head, scratch.parts); error != 0) return error;
   // Unnamed until it is complete: nothing of it can be left under its name.
   platform::ReplacementFile& file = scratch.file;
-  if (const int error = file.Create(folder, mode); error != 0) return error;
+  if (const int error = file.CreateNew(folder); error != 0) return error;
   if (const int error = WriteAllParts(file.fd(), scratch.parts); error != 0) {
     file.Discard();
     return error;

@@ -68,24 +68,20 @@ using WriteFileFn = std::function<int(const RecordedFrame& frame, const std::str
 // Sinks of numbered image files (any format) that write each file with `write`.
 SinkMaker ImageFileSinks(WriteFileFn write);
 
-// What a frame being written is called where the file system has no
-// unnamed files.
-inline constexpr const char* kRecordTemporaryPrefix = ".zc9rec-";
-
 // Encodes a frame and writes it under `path`: an unnamed temporary file in
 // the folder (or a hidden named one where the file system has none) that is
 // linked to its name only once it is complete, so a failure leaves no partial
 // file under the name, and an existing file is never replaced (EEXIST).
-// The file gets the permission bits `mode`; `folder` is the folder of
-// `path`. `scratch` keeps its memory between frames, so that a frame's
+// The file gets the permissions any new file gets in the folder; `folder` is
+// the folder of `path`. `scratch` keeps its memory between frames, so that a frame's
 // write allocates nothing once the first has been written.
 struct WriteScratch {
   std::vector<std::uint8_t> head;  // what the file holds before the frame's rows, or all of it
   std::vector<iovec> parts;
-  platform::ReplacementFile file{kRecordTemporaryPrefix};
+  platform::ReplacementFile file;
 };
 int WriteFrameFile(const RecordedFrame& frame, const std::string& folder, const std::string& path,
-                   mode_t mode, WriteScratch& scratch);
+                   WriteScratch& scratch);
 
 // The extension of a format's files, with its dot.
 const char* ExtensionOf(components::RecordFormat format);

@@ -275,7 +275,7 @@ TEST(RecorderFiles, BmpFramesAreTheFilesASaveWrites) {
     frame.format = RecordFormat::kBmp;
     const std::filesystem::path file = folder / ("b" + std::to_string(n++) + ".bmp");
     imaging::WriteScratch scratch;
-    ASSERT_EQ(imaging::WriteFrameFile(frame, folder.path().string(), file.string(), 0644, scratch), 0);
+    ASSERT_EQ(imaging::WriteFrameFile(frame, folder.path().string(), file.string(), scratch), 0);
     std::vector<std::uint8_t> saved;
     ASSERT_EQ(imaging::EncodeImage(frame.span, imaging::ImageFormat::kBmp, saved), imaging::kFileOk);
     EXPECT_EQ(ReadAll(file), std::string(saved.begin(), saved.end()));
