@@ -93,18 +93,6 @@ void AppendCount(std::string& line, const char* what, std::int64_t count) {
   line += ",,\n";
 }
 
-int WriteAll(int fd, const std::string& bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    at += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
 }  // namespace
 
 FrameRecorder::FrameRecorder(SinkMaker make) : make_(std::move(make)) {
@@ -317,7 +305,7 @@ Status FrameRecorder::raw_Finish() {
 }
 
 int FrameRecorder::FlushIndex() {
-  const int error = WriteAll(index_->fd(), indexLines_);
+  const int error = index_->Write(indexLines_);
   indexLines_.clear();
   return error;
 }
@@ -337,7 +325,7 @@ int FrameRecorder::FinishIndex(const components::RecordProgress& counts) {
   AppendCount(indexLines_, "カメラからの欠落", counts.lost);
   AppendCount(indexLines_, "取りこぼし", counts.dropped);
   if (const int error = FlushIndex(); error != 0) return error;
-  if (::fsync(index_->fd()) != 0) return errno;
+  if (const int error = index_->Sync(); error != 0) return error;
   return index_->CommitNew(folder_ + "/" + indexName_);
 }
 

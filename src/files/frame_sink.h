@@ -78,8 +78,8 @@ SinkMaker ImageFileSinks(WriteFileFn write);
 // the folder (or a hidden named one where the file system has none) that is
 // linked to its name only once it is complete, so a failure leaves no partial
 // file under the name, and an existing file is never replaced (EEXIST).
-// The file gets the owner and permissions any new file gets in the folder;
-// `folder` is the folder of `path`. `scratch` keeps its memory between frames, so that a frame's
+// The file gets the permissions any new file gets in the folder; `folder` is
+// the folder of `path`. `scratch` keeps its memory between frames, so that a frame's
 // write allocates nothing once the first has been written.
 struct WriteScratch {
   std::vector<std::uint8_t> head;  // what the file holds before the frame's rows, or all of it

@@ -964,7 +964,7 @@ TEST_F(GigeFake, RecordWithoutTheWindowExitsWithWhatHappened) {
        0,
        0,
        "書き込み 30 枚 / 取りこぼし 0 枚 / カメラからの欠落 0 枚"},
-      {"lost packets", {"SETTINGS", "FOLDER", "--frames", "60", "--name", "lossy"}, 5, 3, "カメラからの欠落"},
+      {"lost packets", {"SETTINGS", "FOLDER", "--frames", "60", "--name", "lossy"}, 2, 3, "カメラからの欠落"},
       {"a video",
        {"SETTINGS", "FOLDER", "--frames", "20", "--name", "clip", "--format", "mp4"},
        0,
