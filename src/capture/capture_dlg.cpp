@@ -117,7 +117,8 @@ void CCaptureDlg::CreateComponents() {
 
 // The states before any opening, the WOI tables, the list's columns and the slider.
 void CCaptureDlg::DisableCameraControls() {
-  for (int id : {kIdc_Grab, kIdc_Freerun, kIdc_WoiNormal, kIdc_WoiChunk, kIdc_WoiEdit, kIdc_WoiList}) {
+  for (int id : {kIdc_Grab, kIdc_Freerun, kIdc_TriggerMode, kIdc_ExposureSlider, kIdc_WoiNormal,
+                 kIdc_WoiChunk, kIdc_WoiEdit, kIdc_WoiList}) {
     EnableControl(id, false);
   }
 }

@@ -84,9 +84,10 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // exposure, the WOI controls (giving the buffer to show).
   bool OpenWithFile(const std::string& path);
   void FillTriggerList();
-  // Without an opened camera there is nothing to capture, switch or edit:
-  // the capture buttons, the WOI mode buttons, the edit button and the list
-  // are disabled, as at start-up.
+  // Without an opened camera there is nothing to capture, set, switch or
+  // edit: the capture buttons, the trigger list, the exposure slider, the WOI
+  // mode buttons, the edit button and the list are disabled, as at start-up;
+  // the next opening enables them again.
   void DisableCameraControls();
   // The camera in normal trigger mode, as the list shows after an opening; a
   // refusal is reported.
