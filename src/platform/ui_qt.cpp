@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QObject>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -209,12 +210,16 @@ std::string QtNameFilters(std::string_view filter) {
     }
     if (patterns.empty()) continue;  // lists nothing
     if (!result.empty()) result += ";;";
-    result.append(desc);
     // Qt shows the entry as given and reads the patterns from its closing
-    // parentheses; a description that ends with them already is shown as it is.
+    // parentheses, separated by blanks; a description that ends with the
+    // patterns already, separated by ';' or blanks, shows them once.
     const std::string shown = "(" + patterns + ")";
-    if (desc.size() < shown.size() || desc.substr(desc.size() - shown.size()) != shown) {
-      result.append(" ").append(shown);
+    std::string ending(desc.substr(desc.size() - std::min(desc.size(), shown.size())));
+    std::replace(ending.begin(), ending.end(), ';', ' ');
+    if (ending == shown) {
+      result.append(desc.substr(0, desc.size() - shown.size())).append(shown);
+    } else {
+      result.append(desc).append(" ").append(shown);
     }
   }
   return result;
