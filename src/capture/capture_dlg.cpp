@@ -126,9 +126,7 @@ void CCaptureDlg::DisableCameraControls() {
 void CCaptureDlg::SetUpControls() {
   DisableCameraControls();
 
-  m_graphicIds.resize(kWoiWindowCount, 0);
-  m_labelIds.resize(kWoiWindowCount, 0);
-  m_edited.resize(kWoiWindowCount, 0);
+  m_woiRows.resize(kWoiWindowCount);
 
   m_woiList.SetExtendedStyle(m_woiList.GetExtendedStyle() | platform::kLvsExCheckBoxes |
                              platform::kLvsExFullRowSelect);

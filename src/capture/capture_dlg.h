@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture/record_dlg.h"
+#include "capture/woi_rows.h"
 #include "components/frame_recorder.h"
 #include "components/image_buffer.h"
 #include "components/image_file.h"
@@ -45,9 +46,12 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   platform::IconHandle m_hIcon = nullptr;
   bool m_bOpened = false;
   int m_bFreeRun = 0;
-  std::vector<std::int32_t> m_graphicIds;
-  std::vector<std::int32_t> m_labelIds;
-  std::vector<std::int32_t> m_edited;
+  // The sixteen WOI rows (empty until the dialog is initialised), and the
+  // three tables of their graphic ids, label ids and edited flags.
+  woi::WoiRows m_woiRows;
+  woi::WoiColumn<&woi::WoiRow::graphicId> m_graphicIds{m_woiRows};
+  woi::WoiColumn<&woi::WoiRow::labelId> m_labelIds{m_woiRows};
+  woi::WoiColumn<&woi::WoiRow::edited> m_edited{m_woiRows};
   platform::Ref<components::IImageView> m_view;
   platform::Ref<components::IImageFile> m_imageFile;
   platform::Ref<components::IImageBuffer> m_bufNormal;
