@@ -154,6 +154,7 @@ TEST_F(WoiEndToEnd, ReopeningKeepsChunkReadOutAndAFileWithoutWoiRemovesTheWindow
     h.AnswerVideoFile(standard);
     user.Click(C::kIdc_Reselect);
     EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiChunk));
+    EXPECT_FALSE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
     EXPECT_EQ(dlg.m_nWoiMode, 1);
     EXPECT_EQ(Camera(dlg)->WoiMode(), 1);
     EXPECT_EQ(view->ImageWidth(), kChunkWidth) << "a CHUNK image is shown after the opening";
@@ -227,6 +228,7 @@ TEST_F(WoiEndToEnd, WindowsSwitchedDuringChunkFreeRunAndNoWindowLeft) {
           "有効なWOIウィンドウがありません。WOIウィンドウ設定で、1つ以上のウィンドウを有効にしてください。");
     }
     EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
+    EXPECT_FALSE(dlg.IsButtonChecked(C::kIdc_WoiChunk)) << "the refused CHUNK button is not left checked";
     EXPECT_EQ(Camera(dlg)->WoiMode(), 0);
     EXPECT_EQ(GetControlText(dlg, C::kIdc_Busy), "");
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
