@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/video_settings.h"
-#include "platform/ini_edit.h"
-#include "platform/system.h"
+#include "base/ini_edit.h"
+#include "base/profile_read.h"
+#include "devices/video_settings.h"
 
 namespace {
 
