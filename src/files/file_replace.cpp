@@ -154,6 +154,9 @@ std::string SystemErrorText(int error) {
       return "フォルダが見つかりません";
     case EEXIST:
       return "同じ名前のファイルがあります";
+    case EISDIR:
+    case ENOTEMPTY:
+      return "同じ名前のフォルダがあります";
     case ENAMETOOLONG:
       return "名前が長すぎます";
     case ENOMEM:

@@ -46,8 +46,9 @@ std::int32_t CodeForErrno(int err, std::int32_t otherwise) {
   switch (err) {
     case EACCES:
     case EPERM:
-    case EROFS:
       return kFileAccessDenied;
+    case EROFS:
+      return kFileReadOnlyFileSystem;
     case ENOSPC:
     case EDQUOT:
     case EIO:
@@ -237,6 +238,8 @@ const char* ErrorTextOf(std::int32_t code) {
       return "フォルダのパスの途中にファイルがあります";
     case kFileAccessDenied:
       return "ファイルかそのフォルダに書き込む権限がありません";
+    case kFileReadOnlyFileSystem:
+      return "読み取り専用でマウントされたファイルシステムには書き込めません";
     case kFileWriteFailed:
       return "ファイルを書き込めませんでした（ディスクがいっぱいか、入出力エラーです）";
     case kFileReplaceFailed:
@@ -305,7 +308,8 @@ Status ImageFile::ChooseTarget(Target& target) {
   if (!S_ISREG(st.st_mode)) return Fail(kFileNotRegular);
   // The rename would replace a read-only file as long as the folder may be
   // written; a file nobody may write is kept, for the administrator too.
-  if ((st.st_mode & 0222) == 0 || ::access(target.file.c_str(), W_OK) != 0) return Fail(kFileAccessDenied);
+  if ((st.st_mode & 0222) == 0) return Fail(kFileAccessDenied);
+  if (::access(target.file.c_str(), W_OK) != 0) return Fail(CodeForErrno(errno, kFileAccessDenied));
   target.mode = st.st_mode & 07777;
   return S_OK;
 }
