@@ -692,6 +692,9 @@ class ArvCameraLink final : public CameraLink {
 
 std::string Text(const char* s) { return s ? s : ""; }
 
+// Set by ShowFakeCameras: the in-process fake cameras are found by every search.
+bool fakeCamerasShown = false;
+
 // The camera of this name, or with an empty name the only one found.
 ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* error) {
   *opened = name;
@@ -714,7 +717,17 @@ ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* e
     }
     *opened = found.front().open_name;
   }
-  if (opened->starts_with("Fake_")) arv_enable_interface("Fake");
+  // Aravis's in-process fake is seen only by a file that names it: its
+  // interface is switched on for this opening alone, so that an empty name
+  // never finds it and a real camera is never one of two because of it.
+  const bool fake = opened->starts_with("Fake_") && !fakeCamerasShown;
+  if (fake) arv_enable_interface("Fake");
+  struct FakeOff {
+    bool on;
+    ~FakeOff() {
+      if (on) arv_disable_interface("Fake");
+    }
+  } fakeOff{fake};
   // A camera named by its address is asked first whether another program
   // controls it: Aravis would take seconds to find out.
   if (const std::optional<std::uint32_t> ip = ParseIpv4(*opened)) {
@@ -788,7 +801,14 @@ bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error) {
   return true;
 }
 
-void EnableFakeCameras() { arv_enable_interface("Fake"); }
+void ShowFakeCameras(bool on) {
+  fakeCamerasShown = on;
+  if (on) {
+    arv_enable_interface("Fake");
+  } else {
+    arv_disable_interface("Fake");
+  }
+}
 
 std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError* error) {
   *error = {};
