@@ -21,27 +21,27 @@ struct WoiRow {
 using WoiRows = std::vector<WoiRow>;
 
 // One field of every row, as a table indexed by window number.
-template <std::int32_t WoiRow::*Field>
+template <std::int32_t WoiRow::*kField>
 class WoiColumn {
  public:
   explicit WoiColumn(WoiRows& rows) : rows_(&rows) {}
   WoiColumn(const WoiColumn&) = delete;
 
   std::size_t size() const { return rows_->size(); }
-  std::int32_t& operator[](std::size_t n) { return (*rows_)[n].*Field; }
-  std::int32_t operator[](std::size_t n) const { return (*rows_)[n].*Field; }
+  std::int32_t& operator[](std::size_t n) { return (*rows_)[n].*kField; }
+  std::int32_t operator[](std::size_t n) const { return (*rows_)[n].*kField; }
 
   // The column as an array of its own, and back. A table given another
   // number of entries gives the rows that number, for all three columns.
   operator std::vector<std::int32_t>() const {
     std::vector<std::int32_t> values;
     values.reserve(rows_->size());
-    for (const WoiRow& row : *rows_) values.push_back(row.*Field);
+    for (const WoiRow& row : *rows_) values.push_back(row.*kField);
     return values;
   }
   WoiColumn& operator=(const std::vector<std::int32_t>& values) {
     rows_->resize(values.size());
-    for (std::size_t n = 0; n < values.size(); ++n) (*rows_)[n].*Field = values[n];
+    for (std::size_t n = 0; n < values.size(); ++n) (*rows_)[n].*kField = values[n];
     return *this;
   }
   WoiColumn& operator=(const WoiColumn&) = delete;
