@@ -67,6 +67,7 @@ bool CCaptureDlg::InitializeDialog() {
   CreateComponents();
   m_bOpened = false;
   SetUpControls();
+  KeepControlsReachable();
   PlaceRememberedWindow();
 
   // An error raised from here on ends the initialisation like any handler's:

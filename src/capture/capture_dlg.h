@@ -210,6 +210,9 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   void StepZoom(int direction, SetZoom set);
   void CreateComponents();
   void SetUpControls();
+  // The window's smallest size shows every control but the view whole: the
+  // view alone gives way.
+  void KeepControlsReachable();
   void StopFreeRun();
   void ShowCaptureError(const char* format);
   // A single capture's failure: the device's code, no message at code 0.

@@ -4,18 +4,19 @@
 // thread starts, as threads keep the namespace they began in), so that a
 // camera on the machine's networks, or a GigE Vision fake of another test
 // run, is never among the cameras found.
+#include "support/private_network.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
-
-#include "support/private_network.h"
 
 namespace genicamtest {
 namespace {
 
 const bool kPrivateNetwork = [] {
   const bool entered = support::EnterPrivateNetwork();
-  if (!entered) std::fprintf(stderr, "genicam_tests: no network namespace of its own; cameras nearby are seen\n");
+  if (!entered)
+    std::fprintf(stderr, "genicam_tests: no network namespace of its own; cameras nearby are seen\n");
   return entered;
 }();
 

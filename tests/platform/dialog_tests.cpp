@@ -221,7 +221,8 @@ TEST_F(DialogTest, EnterAndEscapeInAnOpenListActOnTheListAlone) {
       TestDialog dlg;
       if (filtered) {
         dlg.filter = [&dlg](const platform::Message& m) {
-          if (m.msg == Msg::kKeyDown && (m.wParam == platform::kKeyReturn || m.wParam == platform::kKeyEscape))
+          if (m.msg == Msg::kKeyDown &&
+              (m.wParam == platform::kKeyReturn || m.wParam == platform::kKeyEscape))
             return false;
           return dlg.PreTranslateMessage(m);
         };
