@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "base/error_text.h"
+#include "files/sample_depth_tags.h"
 
 namespace imaging {
 
@@ -347,6 +348,15 @@ std::int32_t EncodeImage(const components::PixelSpan& px, ImageFormat format,
     // that know nothing else.
     if (!sink.open(QIODevice::WriteOnly) || !writer.write(image)) return kFileEncodeFailed;
     out.assign(encoded.begin(), encoded.end());
+    // Samples of fewer than 16 bits look nearly black to a viewer that takes
+    // them for 16-bit ones: the file says how deep they are.
+    if (px.type == PixelType::kGray16 && px.bits >= 1 && px.bits < 16) {
+      if (format == ImageFormat::kPng) {
+        AddPngSignificantBits(out, px.bits);
+      } else {
+        AddTiffMaxSampleValue(out, static_cast<std::uint16_t>((1u << px.bits) - 1));
+      }
+    }
   } catch (const std::bad_alloc&) {
     return kFileEncodeFailed;
   }

@@ -245,6 +245,45 @@ TEST_F(ImageFileTest, EachTypeReadsBackValueForValue) {
   }
 }
 
+// 16-bit grey of fewer significant bits carries its depth: PNG's sBIT chunk
+// and TIFF's largest sample value, read back by a reader of its own
+// (tests/tools/depth_tags.py, the standard library of Python alone); a full
+// 16-bit image and an 8-bit one have no such tag. ImageMagick still reads
+// every file (the samples themselves: EachTypeReadsBackValueForValue).
+TEST_F(ImageFileTest, DeepGreyFilesSayHowDeepTheirSamplesAre) {
+  using components::PixelType;
+  struct Case {
+    PixelType type;
+    std::int32_t bits;
+    const char* name;
+    const char* tags;
+  };
+  const Case cases[] = {
+      {PixelType::kGray16, 10, "g10.png", "sBIT 10"},
+      {PixelType::kGray16, 12, "g12.png", "sBIT 12"},
+      {PixelType::kGray16, 14, "g14.png", "sBIT 14"},
+      {PixelType::kGray16, 16, "g16.png", "none"},
+      {PixelType::kGray8, 8, "g8.png", "none"},
+      {PixelType::kGray16, 10, "g10.tif", "MaxSampleValue 1023"},
+      {PixelType::kGray16, 12, "g12.tiff", "MaxSampleValue 4095"},
+      {PixelType::kGray16, 14, "g14.tif", "MaxSampleValue 16383"},
+      {PixelType::kGray16, 16, "g16.tif", "none"},
+      {PixelType::kGray8, 8, "g8.tif", "none"},
+  };
+  for (const Case& c : cases) {
+    Ref<ImageFile> file = MakeComponent<ImageFile>();
+    Ref<ImageBuffer> buf = TypedPattern(5, 3, c.type, c.bits);
+    const std::string name = (dir_ / c.name).string();
+    ASSERT_EQ(Save(file.get(), name, buf.get()), platform::S_OK) << c.name;
+    EXPECT_EQ(RunTool("python3 '" ZC9_TEST_TOOLS_DIR "/depth_tags.py' '" + name + "'"),
+              std::string(c.tags) + "\n")
+        << c.name;
+    EXPECT_EQ(RunTool("identify -format '%z %[channels]' '" + name + "'"),
+              c.type == PixelType::kGray8 ? "8 gray" : "16 gray")
+        << c.name << ": the file is still read";
+  }
+}
+
 // BMP cannot hold more than 8 bits of grey: such a save is refused with a
 // reason that names the formats that can, and nothing is written.
 TEST_F(ImageFileTest, DeepGreyIsNotCutDownToABmp) {
