@@ -122,7 +122,8 @@ bool AddTiffMaxSampleValue(std::vector<std::uint8_t>& tiff, std::uint16_t maxVal
   tiff.resize(at + 2 + entries.size() * 12 + 4);
   order.Put(tiff.data() + at, static_cast<std::uint32_t>(entries.size()), 2);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::copy(entries[i].begin(), entries[i].end(), tiff.begin() + static_cast<std::ptrdiff_t>(at + 2 + i * 12));
+    std::copy(entries[i].begin(), entries[i].end(),
+              tiff.begin() + static_cast<std::ptrdiff_t>(at + 2 + i * 12));
   }
   order.Put(tiff.data() + at + 2 + entries.size() * 12, next, 4);
   order.Put(tiff.data() + 4, static_cast<std::uint32_t>(at), 4);

@@ -311,6 +311,52 @@ class GigeFake : public ::testing::Test {
   auto camera = Start(__VA_ARGS__); \
   if (!camera) GTEST_SKIP() << skip_;
 
+// A program holding the camera, ended by SIGTERM, SIGINT or SIGHUP, lets it
+// go as closing does: the next opening, at once, gets the camera instead of
+// "カメラは他のプログラムが使っています".
+TEST_F(GigeFake, AProgramEndedByASignalLetsTheCameraGoAtOnce) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "");
+  camera->Close();
+  const std::string path =
+      files.Write("held.ini", "[CameraInfo]\nWoiUsable=FALSE\n[GenICam]\nCamera=127.0.0.1\n");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(ZC9_HOLD_CAMERA, ZC9_HOLD_CAMERA, path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string said;
+    char piece[256];
+    while (said.find('\n') == std::string::npos) {
+      const ssize_t n = ::read(out[0], piece, sizeof piece);
+      if (n <= 0) break;
+      said.append(piece, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(said.substr(0, said.find('\n')), "held") << "signal " << signal << ": " << said;
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (ssize_t n; (n = ::read(out[0], piece, sizeof piece)) > 0;)
+      said.append(piece, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal << ": " << said;
+    EXPECT_NE(said.find("ended by " + std::to_string(signal)), std::string::npos) << said;
+
+    auto next = platform::MakeComponent<genicam::GenicamDevice>();
+    next->SetVideoFile(platform::CountedString::FromText(path));
+    EXPECT_FALSE(platform::Failed(next->raw_Open()))
+        << "signal " << signal << ": " << next->GetErrorCode() << " " << next->LastErrorText();
+    if (next->IsOpen()) next->Close();
+  }
+}
+
 TEST_F(GigeFake, OneFramePerSoftwareTrigger) {
   START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=2000\n");
   camera->SetTriggerMode(1);
