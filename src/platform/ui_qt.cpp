@@ -1,10 +1,12 @@
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QObject>
+#include <QUrl>
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -89,6 +91,10 @@ class QtUiImpl final : public Ui {
 
   std::optional<std::string> SaveFileName(Dialog* owner, const FileDialogOptions& options) override {
     return QtFileDialog(OwnerWidget(owner), options, true);
+  }
+
+  bool OpenWithDesktop(const std::string& path) override {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
   }
 
   void RunModalLoop(Dialog& dialog) override {

@@ -129,6 +129,7 @@ TEST(CurrentUi, IsQtUnlessAnotherIsInstalled) {
     }
     void RunModalLoop(platform::Dialog&) override {}
     void Sleep(int) override {}
+    bool OpenWithDesktop(const std::string&) override { return false; }
   };
   Silent first, second;
   platform::Ui* const before = platform::SetUi(&first);
