@@ -106,11 +106,11 @@ std::size_t HashNoCase(std::string_view s) {
 std::size_t LineReader::LineEnd() {
   const char* const begin = rest_.data();
   const char* const stop = begin + rest_.size();
-  if (next_lf_ == nullptr || next_lf_ < begin) {
+  if (nextLf_ == nullptr || nextLf_ < begin) {
     const void* lf = std::memchr(begin, '\n', rest_.size());
-    next_lf_ = lf ? static_cast<const char*>(lf) : stop;
+    nextLf_ = lf ? static_cast<const char*>(lf) : stop;
   }
-  const auto upTo = static_cast<std::size_t>(next_lf_ - begin);
+  const auto upTo = static_cast<std::size_t>(nextLf_ - begin);
   if (const void* cr = std::memchr(begin, '\r', upTo))
     return static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
   return upTo;

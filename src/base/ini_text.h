@@ -132,7 +132,7 @@ class LineReader {
   std::size_t number_ = 0;
   // The first LF at or after the rest's start, or its end; nothing before
   // the first line is read.
-  const char* next_lf_ = nullptr;
+  const char* nextLf_ = nullptr;
 };
 
 // A value with one pair of matching quotes (both " or both ') around it

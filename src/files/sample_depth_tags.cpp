@@ -67,10 +67,8 @@ bool AddPngSignificantBits(std::vector<std::uint8_t>& png, int bits) {
   }
   const std::uint8_t colourType = png[8 + 8 + 9];
   if (colourType != 0) return false;  // greyscale without alpha: one byte of sBIT
-  std::uint8_t chunk[4 + 4 + 1 + 4];
-  PutBig32(chunk, 1);
-  std::memcpy(chunk + 4, "sBIT", 4);
-  chunk[8] = static_cast<std::uint8_t>(bits);
+  // Length 1, the type, the one byte, the CRC of type and byte.
+  std::uint8_t chunk[4 + 4 + 1 + 4] = {0, 0, 0, 1, 's', 'B', 'I', 'T', static_cast<std::uint8_t>(bits)};
   PutBig32(chunk + 9, Crc32(chunk + 4, 5));
   png.insert(png.begin() + kIhdrEnd, std::begin(chunk), std::end(chunk));
   return true;

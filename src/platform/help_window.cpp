@@ -24,7 +24,8 @@ QWidget* ShowHelpWindow(QWidget* owner, const std::string& path, std::string* wh
   browser->setWindowTitle(QStringLiteral("ヘルプ - ") + QFileInfo(file).fileName());
   browser->setOpenExternalLinks(true);
   browser->setSearchPaths({QFileInfo(file).absolutePath()});
-  browser->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()), QTextDocument::MarkdownResource);
+  browser->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()),
+                     QTextDocument::MarkdownResource);
   browser->resize(900, 700);
   browser->show();
   browser->raise();
