@@ -71,9 +71,9 @@ TEST_F(FakeCamera, OnlyAFileThatNamesTheFakeSeesIt) {
     auto camera = platform::MakeComponent<GenicamDevice>();
     camera->SetVideoFile(platform::CountedString::FromText(files.Write("empty.ini", "[GenICam]\nCamera=\n")));
     EXPECT_TRUE(platform::Failed(camera->raw_Open())) << fakeStillOpen;
-    EXPECT_EQ(Code(camera), genicam::kGenicamNotFound) << fakeStillOpen << ": " << camera->LastErrorText();
-    EXPECT_NE(camera->LastErrorText().find("カメラが見つかりません"), std::string::npos)
-        << camera->LastErrorText();
+    EXPECT_EQ(Code(camera), genicam::kGenicamNotFound) << fakeStillOpen << ": " << camera->GetErrorText();
+    EXPECT_NE(camera->GetErrorText().find("カメラが見つかりません"), std::string::npos)
+        << camera->GetErrorText();
     if (fakeStillOpen) fake->Close();
   }
 }
@@ -182,7 +182,7 @@ TEST_P(WindowRejection, KeepsTheWindowAndSaysWhy) {
   const auto& e = c.edges;
   EXPECT_TRUE(platform::Failed(camera->raw_SetWoiWindow(3, Rect(e[0], e[1], e[2], e[3]).get(), c.flags)));
   EXPECT_EQ(Code(camera), c.code);
-  EXPECT_FALSE(camera->LastErrorText().empty());
+  EXPECT_FALSE(camera->GetErrorText().empty());
   auto after = Rect(0, 0, 0, 0);
   camera->GetWoiWindow(3, after.get());
   EXPECT_EQ(after->GetXs(), before->GetXs());
@@ -213,7 +213,7 @@ TEST_P(OpenRefused, FailsWithItsNumber) {
   auto camera = platform::MakeComponent<GenicamDevice>();
   camera->SetVideoFile(platform::CountedString::FromText(files.Write("bad.ini", GetParam().text)));
   EXPECT_TRUE(platform::Failed(camera->raw_Open()));
-  EXPECT_EQ(Code(camera), GetParam().code) << camera->LastErrorText();
+  EXPECT_EQ(Code(camera), GetParam().code) << camera->GetErrorText();
   EXPECT_FALSE(camera->IsOpen());
 }
 

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   auto camera = platform::MakeComponent<genicam::GenicamDevice>();
   camera->SetVideoFile(platform::CountedString::FromText(argv[1]));
   if (platform::Failed(camera->raw_Open())) {
-    std::printf("not opened: %s\n", camera->LastErrorText().c_str());
+    std::printf("not opened: %s\n", camera->GetErrorText().c_str());
     return 2;
   }
   int ended = 0;
