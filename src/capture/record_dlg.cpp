@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "capture/image_types.h"
 #include "components/frame_recorder.h"
 #include "platform/data_exchange.h"
 #include "platform/system.h"
@@ -60,8 +61,10 @@ const std::vector<platform::Route<CRecordDlg>>& CRecordDlg::Routes() {
 void CRecordDlg::OnBrowse() {
   ReadControls();
   platform::FileDialogOptions options;
-  options.filter =
-      "BMP(*.bmp)|*.bmp|PNG(*.png)|*.png|TIFF(*.tif)|*.tif|MKV 動画(*.mkv)|*.mkv|MP4 動画(*.mp4)|*.mp4||";
+  // The image types, then the videos.
+  options.filter = kImageFileFilter;
+  options.filter.pop_back();
+  options.filter += "MKV 動画(*.mkv)|*.mkv|MP4 動画(*.mp4)|*.mp4||";
   options.initialFolder = m_choice.folder;
   options.initialName = m_choice.baseName;
   if (std::optional<std::string> path = platform::CurrentUi().SaveFileName(this, options)) {
