@@ -121,11 +121,12 @@ class ImageFileSink final : public FrameSink {
     const std::string ext = ExtensionOf(format_);
     DIR* d = ::opendir(folder.c_str());
     if (!d) return {kRecorderNoFolder, "フォルダを読めません: " + folder};
+    // The first of them by number (the numbers have one width): the folder
+    // lists its names in an order of its own.
     std::string existing;
     while (const dirent* e = ::readdir(d)) {
-      if (IsRecordingName(e->d_name, base, ext)) {
+      if (IsRecordingName(e->d_name, base, ext) && (existing.empty() || e->d_name < existing)) {
         existing = e->d_name;
-        break;
       }
     }
     ::closedir(d);
