@@ -67,6 +67,8 @@ struct LinkOptions {
   std::int32_t packet_size = 0;
 };
 
+class FeatureLink;
+
 enum class TriggerKind { kOff, kSoftware, kLine };
 inline constexpr const char* kSoftwareSource = "Software";
 
@@ -106,6 +108,9 @@ class CameraLink {
   // until GiveBack. kIncomplete: a frame came damaged and is given back.
   virtual WaitResult Wait(std::int64_t timeout_us, Frame* frame, std::string* why) = 0;
   virtual void GiveBack() = 0;
+  // The camera's own features (feature_link.h), owned by the link; null
+  // when the link has none.
+  virtual FeatureLink* Features() { return nullptr; }
 };
 
 // Finds, opens and prepares the camera: range checks on, exposure automation
