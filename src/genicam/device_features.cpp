@@ -83,15 +83,15 @@ Status GenicamDevice::raw_SetFeature(const std::string& name, const std::string&
   // frame the dialog shows readable; else the old value goes back.
   Geometry now;
   if (LinkError e = link_->GetGeometry(&now)) return refuse(Fail(e));
-  const bool changed = now.sensor_width != was.sensor_width || now.sensor_height != was.sensor_height ||
-                       now.width_step != was.width_step || now.height_step != was.height_step ||
-                       now.x_step != was.x_step || now.y_step != was.y_step;
+  const bool changed = now.sensorWidth != was.sensorWidth || now.sensorHeight != was.sensorHeight ||
+                       now.widthStep != was.widthStep || now.heightStep != was.heightStep ||
+                       now.xStep != was.xStep || now.yStep != was.yStep;
   if (!changed) return S_OK;
   const Region wanted = readout_;
-  const bool fits = wanted.x + wanted.width <= now.sensor_width && wanted.y + wanted.height <= now.sensor_height &&
-                    wanted.width % std::max(1, now.width_step) == 0 &&
-                    wanted.height % std::max(1, now.height_step) == 0 &&
-                    wanted.x % std::max(1, now.x_step) == 0 && wanted.y % std::max(1, now.y_step) == 0;
+  const bool fits = wanted.x + wanted.width <= now.sensorWidth && wanted.y + wanted.height <= now.sensorHeight &&
+                    wanted.width % std::max(1, now.widthStep) == 0 &&
+                    wanted.height % std::max(1, now.heightStep) == 0 &&
+                    wanted.x % std::max(1, now.xStep) == 0 && wanted.y % std::max(1, now.yStep) == 0;
   if (!fits) {
     if (before.readable && !before.value.empty()) access->Set(name, before.value);
     return refuse(Fail(E_FAIL, kGenicamFeatureFailed,

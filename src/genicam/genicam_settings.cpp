@@ -64,7 +64,7 @@ void FeatureLines(const std::string& text, std::vector<FeatureSetting>* out) {
       continue;
     }
     if (!inside || line.text.starts_with(';') || line.text.starts_with('#')) continue;
-    if (!line.has_value || line.name.empty()) continue;
+    if (!line.hasValue || line.name.empty()) continue;
     out->push_back({line.number, std::string(line.name), std::string(platform::ini::Unquoted(line.value))});
   }
 }
