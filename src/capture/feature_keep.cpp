@@ -1,6 +1,7 @@
 // The camera's own features: the window that shows them, reached from the
 // context menu, and the features changed there written into the settings
 // file's [GenICamFeatures] section.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "capture/capture_dlg.h"
 #include "components/camera_features.h"
 #include "components/class_ids.h"
+#include "components/feature_text.h"
 
 namespace {
 
@@ -46,6 +48,11 @@ void CCaptureDlg::CloseFeatures() {
 
 std::string CCaptureDlg::KeepFeatures(const std::vector<Value>& values) {
   std::vector<platform::ini::KeyValue> keys;
-  for (const Value& v : values) keys.push_back({v.name, v.value});
+  keys.reserve(values.size());
+  for (const Value& v : values) {
+    const std::optional<std::string> line = components::FeatureValueForFile(v.value);
+    if (!line) return v.name + " の値には改行などの制御文字があり、設定ファイルの 1 行に書けません。";
+    keys.push_back({v.name, *line});
+  }
   return WriteSettingsValues("GenICamFeatures", keys);
 }

@@ -4,6 +4,7 @@
 // on the command line.
 
 #include <charconv>
+#include <optional>
 #include <string>
 
 #include "components/camera_features.h"
@@ -82,6 +83,26 @@ inline std::string FeatureValueText(const CameraFeature& f) {
     }
   }
   return f.value;
+}
+
+// The value as a line of a settings file holds it, read back the same:
+// quoted where blanks around it or quotes would otherwise be lost. Nothing
+// for a value with a line break or another control character, which no
+// line can hold.
+inline std::optional<std::string> FeatureValueForFile(const std::string& v) {
+  for (const char c : v) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
+  }
+  const bool blankEdge = !v.empty() && (v.front() == ' ' || v.back() == ' ');
+  const bool quoted = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
+  return blankEdge || quoted ? "\"" + v + "\"" : v;
+}
+
+// Whether the feature's value is one to keep in a settings file: a value
+// the camera lets be written, that the dialog does not set.
+inline bool FeatureKeepable(const CameraFeature& f) {
+  return f.kind != FeatureKind::kCategory && f.kind != FeatureKind::kCommand && f.kind != FeatureKind::kOther &&
+         f.available && f.readable && f.writable && !f.dialogOwned && f.why.empty();
 }
 
 }  // namespace components

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "components/camera_features.h"
+
 namespace genicam {
 
 // Why a camera operation failed: a number of the device's table (see
@@ -134,6 +136,7 @@ struct FoundCamera {
   std::vector<CameraFormat> formats;
   std::uint32_t currentFormat = 0;
   std::vector<std::string> triggerSources;
+  std::vector<components::CameraFeature> features;  // asked for only (DescribeCamera)
 };
 
 // Every camera the stack finds (Aravis's in-process fake ones only after
@@ -142,8 +145,9 @@ struct FoundCamera {
 std::vector<FoundCamera> FindCameras(bool describe);
 
 // Opens the camera of this name (as LinkOptions::camera; an empty name opens
-// the only camera found) and asks it; false with *error when it cannot.
-bool DescribeCamera(const std::string& name, FoundCamera* camera, LinkError* error);
+// the only camera found) and asks it, with `withFeatures` its feature tree
+// too; false with *error when it cannot.
+bool DescribeCamera(const std::string& name, FoundCamera* camera, LinkError* error, bool withFeatures = false);
 
 // From now on, Aravis's in-process fake cameras are found too (Fake_1).
 void EnableFakeCameras();

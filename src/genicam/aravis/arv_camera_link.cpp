@@ -745,7 +745,7 @@ std::vector<FoundCamera> FindCameras(bool describe) {
   return found;
 }
 
-bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error) {
+bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error, bool withFeatures) {
   *error = {};
   std::string opened;
   ArvCamera* camera = OpenCamera(name, &opened, error);
@@ -771,6 +771,7 @@ bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error) {
       (*error = link.GetPixelFormats(&c->formats, &c->currentFormat))) {
     return false;
   }
+  if (withFeatures && (*error = link.Features()->List(&c->features))) return false;
   c->described = true;
   return true;
 }
