@@ -7,7 +7,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: VideoZC9WOI [--version | --help | --list-cameras | --list-features CAMERA |\n"
+    "Usage: VideoZC9WOI [--version | --help | --list-cameras |\n"
+    "                    --list-features CAMERA |\n"
     "                    --write-settings CAMERA FILE [--force] [--with-features]]\n"
     "ZC9カメラ取込: captures images from the ZC9 camera. The program opens its window, asks\n"
     "for a video settings file and works from there; it takes no other arguments.\n"
