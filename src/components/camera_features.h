@@ -65,7 +65,8 @@ class ICameraFeatures : public platform::IComponent {
   // Writes `value` (text as CameraFeature::value holds it) or, for a
   // command, runs it. On failure *why says why in words for the user; the
   // camera keeps the value it had.
-  virtual platform::Status raw_SetFeature(const std::string& name, const std::string& value, std::string* why) = 0;
+  virtual platform::Status raw_SetFeature(const std::string& name, const std::string& value,
+                                          std::string* why) = 0;
 
  protected:
   ~ICameraFeatures() = default;

@@ -21,7 +21,8 @@ inline std::string FeatureNumberText(double v) {
 inline std::string FeatureRangeText(const CameraFeature& f) {
   if (!f.hasRange) return {};
   std::string text = FeatureNumberText(f.min) + " 〜 " + FeatureNumberText(f.max);
-  if (f.step > 0 && !(f.kind == FeatureKind::kInteger && f.step == 1)) text += "、増分 " + FeatureNumberText(f.step);
+  if (f.step > 0 && !(f.kind == FeatureKind::kInteger && f.step == 1))
+    text += "、増分 " + FeatureNumberText(f.step);
   return text;
 }
 
@@ -101,8 +102,9 @@ inline std::optional<std::string> FeatureValueForFile(const std::string& v) {
 // Whether the feature's value is one to keep in a settings file: a value
 // the camera lets be written, that the dialog does not set.
 inline bool FeatureKeepable(const CameraFeature& f) {
-  return f.kind != FeatureKind::kCategory && f.kind != FeatureKind::kCommand && f.kind != FeatureKind::kOther &&
-         f.available && f.readable && f.writable && !f.dialogOwned && f.why.empty();
+  return f.kind != FeatureKind::kCategory && f.kind != FeatureKind::kCommand &&
+         f.kind != FeatureKind::kOther && f.available && f.readable && f.writable && !f.dialogOwned &&
+         f.why.empty();
 }
 
 }  // namespace components

@@ -91,7 +91,8 @@ int ListFeatures(const std::string& name, std::ostream& out, std::ostream& err) 
     return 1;
   }
   MarkDialogsFeatures(&camera.features);
-  out << "カメラ: " << OneLine(camera.vendor + " " + camera.model) << "（" << OneLine(camera.openName) << "）\n"
+  out << "カメラ: " << OneLine(camera.vendor + " " + camera.model) << "（" << OneLine(camera.openName)
+      << "）\n"
       << FeatureListText(camera.features);
   out.flush();
   return out ? 0 : 1;
@@ -116,7 +117,8 @@ int WriteSettings(const std::string& name, const std::string& file, bool force, 
     std::vector<std::string> left;
     text += FeaturesSectionText(camera.features, &left);
     for (const std::string& n : left)
-      err << kProgram << ": " << OneLine(n) << " の値は設定ファイルの 1 行に書けないので、書きませんでした。\n";
+      err << kProgram << ": " << OneLine(n)
+          << " の値は設定ファイルの 1 行に書けないので、書きませんでした。\n";
   }
   if (const int error = platform::WriteNewFile(file, text, force); error != 0) {
     if (error == EEXIST && !force) {
@@ -147,7 +149,8 @@ std::string FeatureListText(const std::vector<components::CameraFeature>& featur
     const std::string value = components::FeatureValueText(f);
     if (!value.empty()) text += " = " + OneLine(value);
     if (!f.unit.empty()) text += " " + OneLine(f.unit);
-    if (const std::string range = components::FeatureRangeText(f); !range.empty()) text += "（" + range + "）";
+    if (const std::string range = components::FeatureRangeText(f); !range.empty())
+      text += "（" + range + "）";
     if (f.kind == components::FeatureKind::kEnumeration && !f.entries.empty()) {
       std::vector<std::string> names;
       for (const components::FeatureEntry& entry : f.entries) {

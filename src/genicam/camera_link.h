@@ -147,7 +147,8 @@ std::vector<FoundCamera> FindCameras(bool describe);
 // Opens the camera of this name (as LinkOptions::camera; an empty name opens
 // the only camera found) and asks it, with `withFeatures` its feature tree
 // too; false with *error when it cannot.
-bool DescribeCamera(const std::string& name, FoundCamera* camera, LinkError* error, bool withFeatures = false);
+bool DescribeCamera(const std::string& name, FoundCamera* camera, LinkError* error,
+                    bool withFeatures = false);
 
 // From now on, Aravis's in-process fake cameras are found too (Fake_1).
 void EnableFakeCameras();

@@ -19,9 +19,10 @@ using platform::Status;
 
 bool DialogOwnsFeature(std::string_view name) {
   static constexpr std::array<std::string_view, 15> kOwned = {
-      "ExposureTime",   "ExposureTimeAbs", "ExposureAuto",     "TriggerMode", "TriggerSource",
-      "TriggerSelector", "TriggerSoftware", "Width",           "Height",      "OffsetX",
-      "OffsetY",        "PixelFormat",     "AcquisitionStart", "AcquisitionStop", "AcquisitionMode",
+      "ExposureTime",     "ExposureTimeAbs", "ExposureAuto",    "TriggerMode",
+      "TriggerSource",    "TriggerSelector", "TriggerSoftware", "Width",
+      "Height",           "OffsetX",         "OffsetY",         "PixelFormat",
+      "AcquisitionStart", "AcquisitionStop", "AcquisitionMode",
   };
   return std::any_of(kOwned.begin(), kOwned.end(),
                      [&](std::string_view owned) { return platform::ini::EqualsNoCase(owned, name); });
@@ -76,33 +77,49 @@ Status GenicamDevice::raw_SetFeature(const std::string& name, const std::string&
   }
   components::CameraFeature before;
   if (LinkError e = access->Get(name, &before)) return refuse(Fail(e));
-  Geometry was;
-  if (LinkError e = link_->GetGeometry(&was)) return refuse(Fail(e));
+  // What the sensor reads out now: binning, decimation and the like change it.
+  struct Extent {
+    Geometry g;
+    components::CameraFeature width, height;
+  };
+  auto extentOf = [&](Extent* x) -> LinkError {
+    if (LinkError e = link_->GetGeometry(&x->g)) return e;
+    access->Get("Width", &x->width);  // a camera without them has a fixed frame
+    access->Get("Height", &x->height);
+    return {};
+  };
+  Extent was, now;
+  if (LinkError e = extentOf(&was)) return refuse(Fail(e));
   if (LinkError e = access->Set(name, value)) return refuse(Fail(e));
-  // A change of the sensor's read-out (binning, decimation) must leave the
-  // frame the dialog shows readable; else the old value goes back.
-  Geometry now;
-  if (LinkError e = link_->GetGeometry(&now)) return refuse(Fail(e));
-  const bool changed = now.sensorWidth != was.sensorWidth || now.sensorHeight != was.sensorHeight ||
-                       now.widthStep != was.widthStep || now.heightStep != was.heightStep ||
-                       now.xStep != was.xStep || now.yStep != was.yStep;
+  if (LinkError e = extentOf(&now)) return refuse(Fail(e));
+  const Geometry& g = now.g;
+  const bool changed = g.sensorWidth != was.g.sensorWidth || g.sensorHeight != was.g.sensorHeight ||
+                       g.widthStep != was.g.widthStep || g.heightStep != was.g.heightStep ||
+                       g.xStep != was.g.xStep || g.yStep != was.g.yStep || now.width.max != was.width.max ||
+                       now.height.max != was.height.max || now.width.value != was.width.value ||
+                       now.height.value != was.height.value;
   if (!changed) return S_OK;
+  // The frame the dialog shows must stay readable; else the old value goes back.
   const Region wanted = readout_;
-  const bool fits = wanted.x + wanted.width <= now.sensorWidth && wanted.y + wanted.height <= now.sensorHeight &&
-                    wanted.width % std::max(1, now.widthStep) == 0 &&
-                    wanted.height % std::max(1, now.heightStep) == 0 &&
-                    wanted.x % std::max(1, now.xStep) == 0 && wanted.y % std::max(1, now.yStep) == 0;
+  const bool fits = wanted.x + wanted.width <= g.sensorWidth && wanted.y + wanted.height <= g.sensorHeight &&
+                    (!now.width.hasRange || wanted.width <= now.width.max) &&
+                    (!now.height.hasRange || wanted.height <= now.height.max) &&
+                    wanted.width % std::max(1, g.widthStep) == 0 &&
+                    wanted.height % std::max(1, g.heightStep) == 0 && wanted.x % std::max(1, g.xStep) == 0 &&
+                    wanted.y % std::max(1, g.yStep) == 0;
   if (!fits) {
     if (before.readable && !before.value.empty()) access->Set(name, before.value);
-    return refuse(Fail(E_FAIL, kGenicamFeatureFailed,
-                       name + "=" + value + ": この値ではセンサーが今の画像 " + std::to_string(frameWidth_) +
-                           " x " + std::to_string(frameHeight_) +
-                           " を読み出せません。ビデオ設定ファイルの [GenICamFeatures] に書いて開き直してください"));
+    link_->SetRegion(wanted);
+    return refuse(
+        Fail(E_FAIL, kGenicamFeatureFailed,
+             name + "=" + value + ": この値では今の画像 " + std::to_string(wanted.width) + " x " +
+                 std::to_string(wanted.height) +
+                 " を読み出せません。ビデオ設定ファイルの [GenICamFeatures] に書いて開き直してください"));
   }
-  // The same frame on a new grid: the stream is stopped and started again
-  // with the region set anew.
+  // The same frame with the new read-out: the stream is stopped and started
+  // again with the region set anew (new buffers).
   if (LinkError e = link_->SetRegion(wanted)) return refuse(Fail(e));
-  grid_ = GridOf(now);
+  grid_ = GridOf(g);
   return S_OK;
 }
 

@@ -147,12 +147,16 @@ class FeatureWidget final : public QWidget {
       Say("カメラの機能を読めません。", true);
       now.clear();
     }
-    const bool same = now.size() == list_.size() &&
-                      std::equal(now.begin(), now.end(), list_.begin(),
-                                 [](const CameraFeature& a, const CameraFeature& b) { return a.name == b.name; });
+    const bool same =
+        now.size() == list_.size() &&
+        std::equal(now.begin(), now.end(), list_.begin(),
+                   [](const CameraFeature& a, const CameraFeature& b) { return a.name == b.name; });
     list_ = std::move(now);
     if (!same) Build();
     for (std::size_t i = 0; i < list_.size(); ++i) Fill(items_[i], list_[i]);
+    if (!same) {
+      for (int c : {kName, kValue, kUnit, kRange}) tree_->resizeColumnToContents(c);
+    }
     Filter();
     ShowChosen();
   }
@@ -161,7 +165,8 @@ class FeatureWidget final : public QWidget {
     std::vector<components::FeatureKeeper::Value> values;
     for (const std::string& name : changed_) {
       const CameraFeature* f = Find(name);
-      if (f && f->kind != FeatureKind::kCommand && f->readable && f->writable) values.push_back({f->name, f->value});
+      if (f && f->kind != FeatureKind::kCommand && f->readable && f->writable)
+        values.push_back({f->name, f->value});
     }
     return values;
   }
@@ -202,7 +207,6 @@ class FeatureWidget final : public QWidget {
       }
     }
     tree_->expandAll();
-    tree_->resizeColumnToContents(kName);
   }
 
   static void Fill(QTreeWidgetItem* item, const CameraFeature& f) {
@@ -235,7 +239,8 @@ class FeatureWidget final : public QWidget {
     std::vector<bool> shown(list_.size(), false);
     for (std::size_t i = list_.size(); i-- > 0;) {
       const CameraFeature& f = list_[i];
-      const bool levelOk = f.visibility != FeatureVisibility::kInvisible && static_cast<int>(f.visibility) <= level;
+      const bool levelOk =
+          f.visibility != FeatureVisibility::kInvisible && static_cast<int>(f.visibility) <= level;
       if (f.kind == FeatureKind::kCategory) {
         bool any = false;
         for (int c = 0; c < items_[i]->childCount(); ++c) any = any || !items_[i]->child(c)->isHidden();
@@ -276,7 +281,8 @@ class FeatureWidget final : public QWidget {
         choice_->clear();
         for (const components::FeatureEntry& e : f->entries) {
           if (!e.available && e.name != f->value) continue;
-          choice_->addItem(Q(e.displayName == e.name ? e.name : e.displayName + " (" + e.name + ")"), Q(e.name));
+          choice_->addItem(Q(e.displayName == e.name ? e.name : e.displayName + " (" + e.name + ")"),
+                           Q(e.name));
         }
         choice_->setCurrentIndex(choice_->findData(Q(f->value)));
         editors_->setCurrentWidget(choice_);
@@ -324,7 +330,8 @@ class FeatureWidget final : public QWidget {
     if (platform::Failed(features_->raw_SetFeature(name, value, &why))) {
       Say(shown + " を変えられません: " + why, true);
     } else {
-      if (f->kind != FeatureKind::kCommand && std::find(changed_.begin(), changed_.end(), name) == changed_.end())
+      if (f->kind != FeatureKind::kCommand &&
+          std::find(changed_.begin(), changed_.end(), name) == changed_.end())
         changed_.push_back(name);
       Say(f->kind == FeatureKind::kCommand ? shown + " を実行しました。" : shown + " を変えました。", false);
     }
@@ -410,7 +417,8 @@ platform::Status FeatureWindow::raw_Show(platform::IComponent* device, component
   void* features = nullptr;
   if (platform::Failed(device->QueryInterface(components::ICameraFeatures::kIid, &features)) || !features)
     return platform::E_NOINTERFACE;
-  auto ref = platform::Ref<components::ICameraFeatures>::Adopt(static_cast<components::ICameraFeatures*>(features));
+  auto ref =
+      platform::Ref<components::ICameraFeatures>::Adopt(static_cast<components::ICameraFeatures*>(features));
   if (state_->widget && state_->features.get() == ref.get()) {
     state_->widget->Reload();
   } else {

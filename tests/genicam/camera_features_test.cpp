@@ -3,6 +3,8 @@
 // camera describes it, changes and their refusals read back from the
 // camera, a selector's effect on the feature it selects, and the settings
 // file's [GenICamFeatures] applied at opening.
+#include "components/camera_features.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "base/status.h"
-#include "components/camera_features.h"
 #include "genicam/feature_camera.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
@@ -66,8 +67,9 @@ TEST_F(CameraFeatures, TheTreeFollowsTheCamerasCategoriesAndKinds) {
   for (const CameraFeature& f : tree) {
     if (f.kind == FeatureKind::kCategory) categories.push_back(f.name + "@" + std::to_string(f.depth));
   }
-  EXPECT_EQ(categories, (std::vector<std::string>{"DeviceControl@0", "ImageFormatControl@0", "AcquisitionControl@0",
-                                                  "TransportLayerControl@0", "ZcExtras@0", "Debug@0"}));
+  EXPECT_EQ(categories,
+            (std::vector<std::string>{"DeviceControl@0", "ImageFormatControl@0", "AcquisitionControl@0",
+                                      "TransportLayerControl@0", "ZcExtras@0", "Debug@0"}));
 
   struct Want {
     const char* name;
@@ -89,7 +91,8 @@ TEST_F(CameraFeatures, TheTreeFollowsTheCamerasCategoriesAndKinds) {
       {"Width", FeatureKind::kInteger, "Width", FeatureVisibility::kBeginner, false, true},
       {"PixelFormat", FeatureKind::kEnumeration, "Pixel format", FeatureVisibility::kBeginner, false, true},
       {"ExposureTimeAbs", FeatureKind::kFloat, "ExposureTimeAbs", FeatureVisibility::kBeginner, false, true},
-      {"AcquisitionStart", FeatureKind::kCommand, "AcquisitionStart", FeatureVisibility::kBeginner, false, true},
+      {"AcquisitionStart", FeatureKind::kCommand, "AcquisitionStart", FeatureVisibility::kBeginner, false,
+       true},
   };
   for (const Want& w : wants) {
     SCOPED_TRACE(w.name);
@@ -148,23 +151,23 @@ TEST_P(FeatureChange, IsWrittenOrRefusedWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fake, FeatureChange,
-    ::testing::Values(Change{"BlackLevel", "8", "8", nullptr}, Change{"BlackLevel", "200", "200", nullptr},
-                      Change{"BlackLevel", "204", nullptr, "範囲 0 〜 200 の外"},
-                      Change{"BlackLevel", "-4", nullptr, "範囲 0 〜 200 の外"},
-                      Change{"BlackLevel", "9", nullptr, "4 ずつの値ではありません"},
-                      Change{"BlackLevel", "8.0", nullptr, "整数ではありません"},
-                      Change{"Gamma", "2.5", "2.5", nullptr}, Change{"Gamma", "4.5", nullptr, "範囲 0 〜 4 の外"},
-                      Change{"Gamma", "nan", nullptr, "数ではありません"},
-                      Change{"GainSelector", "Blue", "Blue", nullptr},
-                      Change{"GainSelector", "Green", nullptr, "選べる値: All, Red, Blue"},
-                      Change{"ReverseX", "true", "true", nullptr}, Change{"ReverseX", "yes", nullptr, "真偽値"},
-                      Change{"DeviceUserID", "line-7", "line-7", nullptr},
-                      Change{"DeviceUserID", "a name of twenty chars", nullptr, "16 バイトまで"},
-                      Change{"PayloadSize", "1", nullptr, "読み取り専用"},
-                      Change{"Sharpness", "3", nullptr, "今は使えない"},
-                      Change{"Width", "640", nullptr, "ダイアログが設定する"},
-                      Change{"TriggerMode", "On", nullptr, "ダイアログが設定する"},
-                      Change{"NoSuchFeature", "1", nullptr, "この名前の機能はありません"}));
+    ::testing::Values(
+        Change{"BlackLevel", "8", "8", nullptr}, Change{"BlackLevel", "200", "200", nullptr},
+        Change{"BlackLevel", "204", nullptr, "範囲 0 〜 200 の外"},
+        Change{"BlackLevel", "-4", nullptr, "範囲 0 〜 200 の外"},
+        Change{"BlackLevel", "9", nullptr, "4 ずつの値ではありません"},
+        Change{"BlackLevel", "8.0", nullptr, "整数ではありません"}, Change{"Gamma", "2.5", "2.5", nullptr},
+        Change{"Gamma", "4.5", nullptr, "範囲 0 〜 4 の外"},
+        Change{"Gamma", "nan", nullptr, "数ではありません"}, Change{"GainSelector", "Blue", "Blue", nullptr},
+        Change{"GainSelector", "Green", nullptr, "選べる値: All, Red, Blue"},
+        Change{"ReverseX", "true", "true", nullptr}, Change{"ReverseX", "yes", nullptr, "真偽値"},
+        Change{"DeviceUserID", "line-7", "line-7", nullptr},
+        Change{"DeviceUserID", "a name of twenty chars", nullptr, "16 バイトまで"},
+        Change{"PayloadSize", "1", nullptr, "読み取り専用"},
+        Change{"Sharpness", "3", nullptr, "今は使えない"},
+        Change{"Width", "640", nullptr, "ダイアログが設定する"},
+        Change{"TriggerMode", "On", nullptr, "ダイアログが設定する"},
+        Change{"NoSuchFeature", "1", nullptr, "この名前の機能はありません"}));
 
 TEST_F(CameraFeatures, ACommandRunsOnTheCamera) {
   platform::Ref<GenicamDevice> camera = Open();
@@ -194,6 +197,35 @@ TEST_F(CameraFeatures, TheSelectedFeatureFollowsItsSelector) {
   EXPECT_FALSE(Feature(camera, "Sharpness")->available);
   ASSERT_EQ(camera->raw_SetFeature("ReverseX", "true", &why), platform::S_OK) << why;
   EXPECT_TRUE(Feature(camera, "Sharpness")->available) << "turned on by ReverseX";
+}
+
+// Binning shrinks what the sensor reads out: taken, with the stream started
+// again, while the frame still fits; else refused and undone.
+TEST_F(CameraFeatures, BinningIsTakenWhileTheFrameStillFits) {
+  struct Case {
+    const char* sensor;
+    bool taken;
+  };
+  for (const Case& c : {Case{"", false}, Case{"[Sensor]\nWidth=512\nHeight=256\n", true}}) {
+    SCOPED_TRACE(c.sensor);
+    platform::Ref<GenicamDevice> camera =
+        OpenDevice(files.Write("binning.ini", "[CameraInfo]\nWoiUsable=TRUE\n" + std::string(c.sensor) +
+                                                  "\n[GenICam]\nCamera=Fake_1\n"));
+    ASSERT_TRUE(camera->IsOpen()) << camera->LastErrorText();
+    auto buffer = NewBuffer();
+    camera->SetupBuffer(buffer.get());
+    const int width = buffer->GetWidth();
+    std::string why;
+    const platform::Status status = camera->raw_SetFeature("BinningHorizontal", "2", &why);
+    EXPECT_EQ(platform::Failed(status), !c.taken) << why;
+    EXPECT_EQ(Value(camera, "BinningHorizontal"), c.taken ? "2" : "1");
+    if (!c.taken) {
+      EXPECT_NE(why.find("を読み出せません"), std::string::npos) << why;
+    }
+    camera->Grab(buffer.get());
+    EXPECT_EQ(buffer->GetWidth(), width) << "the frame the dialog shows";
+    EXPECT_EQ(Value(camera, "Width"), std::to_string(width));
+  }
 }
 
 TEST_F(CameraFeatures, TheFilesFeaturesAreAppliedInOrderAtOpening) {
@@ -236,14 +268,14 @@ TEST_P(FeatureLineRefusal, RefusesTheOpeningWithTheLineAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fake, FeatureLineRefusal,
-    ::testing::Values(
-        Refusal{"BlackLevel=8\nNoSuchFeature=1\n", "[GenICamFeatures] 6 行目 NoSuchFeature=1", "ありません"},
-        Refusal{"BlackLevel=dark\n", "5 行目 BlackLevel=dark", "整数ではありません"},
-        Refusal{"BlackLevel=400\n", "5 行目 BlackLevel=400", "範囲 0 〜 200 の外"},
-        Refusal{"GainSelector=Green\n", "5 行目 GainSelector=Green", "選べる値"},
-        Refusal{"PayloadSize=10\n", "5 行目 PayloadSize=10", "読み取り専用"},
-        Refusal{"Sharpness=2\n", "5 行目 Sharpness=2", "今は使えない"},
-        Refusal{"Width=640\n", "5 行目 Width=640", "ダイアログか [GenICam] のキー"}));
+    ::testing::Values(Refusal{"BlackLevel=8\nNoSuchFeature=1\n", "[GenICamFeatures] 6 行目 NoSuchFeature=1",
+                              "ありません"},
+                      Refusal{"BlackLevel=dark\n", "5 行目 BlackLevel=dark", "整数ではありません"},
+                      Refusal{"BlackLevel=400\n", "5 行目 BlackLevel=400", "範囲 0 〜 200 の外"},
+                      Refusal{"GainSelector=Green\n", "5 行目 GainSelector=Green", "選べる値"},
+                      Refusal{"PayloadSize=10\n", "5 行目 PayloadSize=10", "読み取り専用"},
+                      Refusal{"Sharpness=2\n", "5 行目 Sharpness=2", "今は使えない"},
+                      Refusal{"Width=640\n", "5 行目 Width=640", "ダイアログか [GenICam] のキー"}));
 
 }  // namespace
 }  // namespace genicamtest

@@ -26,6 +26,15 @@ ExtraFeaturesCamera::ExtraFeaturesCamera(const std::string& folder) {
     return;
   }
   xml->insert(at, "<pFeature>ZcExtras</pFeature>\n");
+  // Binning narrows the widest frame, as on a real camera.
+  const std::size_t width = xml->find("<Integer Name=\"Width\"");
+  const std::string max = "<pMax>SensorWidth</pMax>";
+  const std::size_t widthMax = width == std::string::npos ? width : xml->find(max, width);
+  if (widthMax == std::string::npos || widthMax > xml->find("</Integer>", width)) {
+    why_ = "the fake camera's Width is not as expected";
+    return;
+  }
+  xml->replace(widthMax, max.size(), "<pMax>WidthMaxBinned</pMax>");
   xml->insert(xml->rfind(end), extra.str());
   file_ = folder + "/extra_features_camera.xml";
   std::ofstream(file_, std::ios::binary) << *xml;

@@ -4,7 +4,7 @@
 // own (cameras/extra_features.xml): an integer with a step and a unit, a
 // float, a boolean, a string, a selector and the integer it selects (whose
 // range follows it), a feature available only while another is on, a
-// command and one for developers only.
+// command and one for developers only; binning narrows its widest frame.
 
 #include <string>
 

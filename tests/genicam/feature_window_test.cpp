@@ -90,7 +90,9 @@ class FeatureWindowTest : public ::testing::Test {
     }
     Part<QPushButton>(window, "apply")->click();
   }
-  static std::string Message(QWidget* window) { return Part<QLabel>(window, "message")->text().toStdString(); }
+  static std::string Message(QWidget* window) {
+    return Part<QLabel>(window, "message")->text().toStdString();
+  }
 
   platform::MemorySettingsStore store;
   platform::SettingsStore* previous_ = nullptr;
@@ -110,8 +112,9 @@ TEST_F(FeatureWindowTest, TheMenuItemIsGreyedForTheSimulatedCamera) {
 }
 
 TEST_F(FeatureWindowTest, ChangesAreShownRefusedOrWrittenBackIntoTheFile) {
-  const std::string original = "; bench 2\r\n[CameraInfo]\r\nWoiUsable=TRUE\r\n[GenICam]\r\nCamera=Fake_1\r\n"
-                               "[GenICamFeatures]\r\nGamma=0.5\r\n[Notes]\r\nBlackLevel=kept\r\n";
+  const std::string original =
+      "; bench 2\r\n[CameraInfo]\r\nWoiUsable=TRUE\r\n[GenICam]\r\nCamera=Fake_1\r\n"
+      "[GenICamFeatures]\r\nGamma=0.5\r\n[Notes]\r\nBlackLevel=kept\r\n";
   const std::string path = files.Write("bench.ini", original);
   h.OpenWith(path, [&](C& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened) << (h.ui.Messages().empty() ? "" : h.ui.MessageTexts().front());
@@ -157,9 +160,10 @@ TEST_F(FeatureWindowTest, ChangesAreShownRefusedOrWrittenBackIntoTheFile) {
     // Written: only the features changed here, only that section.
     Part<QPushButton>(window, "write")->click();
     EXPECT_NE(Message(window).find("書き込みました"), std::string::npos) << Message(window);
-    EXPECT_EQ(ReadAll(path), "; bench 2\r\n[CameraInfo]\r\nWoiUsable=TRUE\r\n[GenICam]\r\nCamera=Fake_1\r\n"
-                             "[GenICamFeatures]\r\nGamma=0.5\r\nBlackLevel=12\r\nGainSelector=Red\r\nReverseX=true\r\n"
-                             "[Notes]\r\nBlackLevel=kept\r\n");
+    EXPECT_EQ(ReadAll(path),
+              "; bench 2\r\n[CameraInfo]\r\nWoiUsable=TRUE\r\n[GenICam]\r\nCamera=Fake_1\r\n"
+              "[GenICamFeatures]\r\nGamma=0.5\r\nBlackLevel=12\r\nGainSelector=Red\r\nReverseX=true\r\n"
+              "[Notes]\r\nBlackLevel=kept\r\n");
 
     // Refused when the file changed on disk meanwhile.
     files.Write("bench.ini", original);

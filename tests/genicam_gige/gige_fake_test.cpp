@@ -551,7 +551,8 @@ TEST_F(GigeFake, TheFilesFeaturesAreAppliedAtOpeningAsASecondConnectionReadsThem
   EXPECT_EQ(categories, (std::vector<std::string>{"DeviceControl", "ImageFormatControl", "AcquisitionControl",
                                                   "TransportLayerControl", "Debug"}));
   const std::string read = ReadThroughArvTool({"TestRegister", "BinningHorizontal", "BinningVertical"});
-  if (read.find("TestRegister") == std::string::npos) GTEST_SKIP() << "arv-tool cannot reach the fake: " << read;
+  if (read.find("TestRegister") == std::string::npos)
+    GTEST_SKIP() << "arv-tool cannot reach the fake: " << read;
   for (const char* want : {"TestRegister = 77", "BinningHorizontal = 2", "BinningVertical = 4"})
     EXPECT_NE(read.find(want), std::string::npos) << want << "\n" << read;
   // The frame of the file, read out with the camera binning.
@@ -564,8 +565,10 @@ TEST_F(GigeFake, TheFilesFeaturesAreAppliedAtOpeningAsASecondConnectionReadsThem
   auto refused = OpenFile("", "[GenICamFeatures]\nTestRegister=77\nBinningHorizontal=32\n");
   EXPECT_FALSE(refused->IsOpen());
   EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamFeatureLine);
-  EXPECT_NE(refused->LastErrorText().find("BinningHorizontal=32"), std::string::npos) << refused->LastErrorText();
-  EXPECT_NE(refused->LastErrorText().find("範囲 1 〜 16 の外"), std::string::npos) << refused->LastErrorText();
+  EXPECT_NE(refused->LastErrorText().find("BinningHorizontal=32"), std::string::npos)
+      << refused->LastErrorText();
+  EXPECT_NE(refused->LastErrorText().find("範囲 1 〜 16 の外"), std::string::npos)
+      << refused->LastErrorText();
 }
 
 TEST_F(GigeFake, TheProgramListsTheFeaturesAndKeepsThemInTheFileItWrites) {
@@ -573,7 +576,8 @@ TEST_F(GigeFake, TheProgramListsTheFeaturesAndKeepsThemInTheFileItWrites) {
   if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
   std::string out;
   int code = 1;
-  for (int attempt = 0; attempt < 5 && code != 0; ++attempt) code = RunProgram({"--list-features", "127.0.0.1"}, &out);
+  for (int attempt = 0; attempt < 5 && code != 0; ++attempt)
+    code = RunProgram({"--list-features", "127.0.0.1"}, &out);
   if (code != 0 && out.find("見つかりません") != std::string::npos) GTEST_SKIP() << out;
   ASSERT_EQ(code, 0) << out;
   for (const char* part : {"機能 [種類・アクセス・表示レベル] = 値 単位（範囲）", "分類 ImageFormatControl",
@@ -592,8 +596,9 @@ TEST_F(GigeFake, TheProgramListsTheFeaturesAndKeepsThemInTheFileItWrites) {
   const std::string plainText((std::istreambuf_iterator<char>(plainIn)), std::istreambuf_iterator<char>());
   const std::string keptText((std::istreambuf_iterator<char>(keptIn)), std::istreambuf_iterator<char>());
   EXPECT_EQ(plainText.find("[GenICamFeatures]"), std::string::npos) << "no features unless asked";
-  EXPECT_EQ(keptText, plainText + "\n[GenICamFeatures]\nBinningHorizontal=1\nBinningVertical=1\n"
-                                  "TriggerActivation=RisingEdge\nTestRegister=305419896\n");
+  EXPECT_EQ(keptText, plainText +
+                          "\n[GenICamFeatures]\nBinningHorizontal=1\nBinningVertical=1\n"
+                          "TriggerActivation=RisingEdge\nTestRegister=305419896\n");
   auto camera = platform::MakeComponent<genicam::GenicamDevice>();
   camera->SetVideoFile(platform::CountedString::FromText(kept));
   EXPECT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();

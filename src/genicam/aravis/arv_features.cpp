@@ -129,7 +129,8 @@ class ArvFeatures final : public FeatureLink {
     const ArvGcAccessMode mode = arv_gc_feature_node_get_actual_access_mode(node);
     const bool locked = arv_gc_feature_node_is_locked(node, nullptr);
     if (mode == ARV_GC_ACCESS_MODE_RO || locked)
-      return {kGenicamFeatureFailed, name + ": 読み取り専用の機能です" + std::string(locked ? "（ロック中）" : "")};
+      return {kGenicamFeatureFailed,
+              name + ": 読み取り専用の機能です" + std::string(locked ? "（ロック中）" : "")};
     switch (kind) {
       case FeatureKind::kCommand:
         arv_gc_command_execute(ARV_GC_COMMAND(n), e.Fresh());
@@ -140,8 +141,7 @@ class ArvFeatures final : public FeatureLink {
         const std::int64_t min = arv_gc_integer_get_min(ARV_GC_INTEGER(n), nullptr);
         const std::int64_t max = arv_gc_integer_get_max(ARV_GC_INTEGER(n), nullptr);
         const std::int64_t inc = arv_gc_integer_get_inc(ARV_GC_INTEGER(n), nullptr);
-        if (v < min || v > max)
-          return OutOfRange(name, value, std::to_string(min), std::to_string(max));
+        if (v < min || v > max) return OutOfRange(name, value, std::to_string(min), std::to_string(max));
         if (inc > 1 && (v - min) % inc != 0)
           return {kGenicamFeatureFailed, name + ": " + value + " は " + std::to_string(min) + " から " +
                                              std::to_string(inc) + " ずつの値ではありません"};
@@ -153,7 +153,9 @@ class ArvFeatures final : public FeatureLink {
         if (!ParseReal(value, &v)) return Wrong(name, value, "数");
         const double min = arv_gc_float_get_min(ARV_GC_FLOAT(n), nullptr);
         const double max = arv_gc_float_get_max(ARV_GC_FLOAT(n), nullptr);
-        if (v < min || v > max) return OutOfRange(name, value, components::FeatureNumberText(min), components::FeatureNumberText(max));
+        if (v < min || v > max)
+          return OutOfRange(name, value, components::FeatureNumberText(min),
+                            components::FeatureNumberText(max));
         arv_gc_float_set_value(ARV_GC_FLOAT(n), v, e.Fresh());
         break;
       }
