@@ -96,9 +96,8 @@ class FeatureWidget final : public QWidget {
     apply_ = new QPushButton("適用(&A)");
     apply_->setObjectName("apply");
     auto* editRow = new QHBoxLayout;
-    auto* valueLabel = new QLabel("値(&V):");
-    valueLabel->setBuddy(editors_);
-    editRow->addWidget(valueLabel);
+    valueLabel_ = new QLabel("値(&V):");
+    editRow->addWidget(valueLabel_);
     editRow->addWidget(editors_, 1);
     editRow->addWidget(apply_);
     message_ = new QLabel;
@@ -269,6 +268,7 @@ class FeatureWidget final : public QWidget {
       title_->setText(f ? Q(f->displayName) : QString());
       description_->setText(f ? Q(f->description) : QString());
       editors_->setCurrentIndex(0);
+      valueLabel_->setBuddy(nullptr);
       apply_->setEnabled(false);
       return;
     }
@@ -304,6 +304,7 @@ class FeatureWidget final : public QWidget {
         break;
     }
     editors_->currentWidget()->setEnabled(editable);
+    valueLabel_->setBuddy(editors_->currentWidget());  // Alt+V goes to the editor in use
     apply_->setEnabled(editable && f->kind != FeatureKind::kCommand && f->kind != FeatureKind::kOther);
   }
 
@@ -392,6 +393,7 @@ class FeatureWidget final : public QWidget {
   QLabel* title_ = nullptr;
   QLabel* description_ = nullptr;
   QStackedWidget* editors_ = nullptr;
+  QLabel* valueLabel_ = nullptr;
   QLineEdit* text_ = nullptr;
   QComboBox* choice_ = nullptr;
   QCheckBox* check_ = nullptr;
