@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ini_text.h"
 #include "components/feature_text.h"
 #include "genicam/aravis/arv_error_slot.h"
 #include "genicam/genicam_errors.h"
@@ -52,14 +53,7 @@ bool ParseReal(std::string_view text, double* out) {
   return !text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(*out);
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
+using platform::ini::EqualsNoCase;
 
 FeatureKind KindOf(ArvGcNode* node) {
   if (ARV_IS_GC_CATEGORY(node)) return FeatureKind::kCategory;
