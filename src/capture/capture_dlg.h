@@ -137,6 +137,9 @@ class CCaptureDlg : public platform::Dialog,
   void ShowFeatures();
   void UpdateFeaturesItem();
   void CloseFeatures();
+  // The features window, where open, reads the camera again (the dialog
+  // changed a feature it shows).
+  void RefreshFeatures();
   std::string KeepFeatures(const std::vector<Value>& values) override;
   // Recording: the dialog, then the start (false after the refusal's
   // message); each free-run frame; the end of the taking of frames; the

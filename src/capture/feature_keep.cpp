@@ -46,6 +46,10 @@ void CCaptureDlg::CloseFeatures() {
   if (platform::SystemMenu* menu = GetSystemMenu()) menu->EnableItem(kIdmFeatures, false);
 }
 
+void CCaptureDlg::RefreshFeatures() {
+  if (m_featureWindow) m_featureWindow->raw_Refresh();
+}
+
 std::string CCaptureDlg::KeepFeatures(const std::vector<Value>& values) {
   std::vector<platform::ini::KeyValue> keys;
   keys.reserve(values.size());

@@ -98,7 +98,8 @@ class IFeatureWindow : public platform::IComponent {
   virtual platform::Status raw_Show(platform::IComponent* device, FeatureKeeper* keeper) = 0;
   // Closes the window and lets go of the device (the camera is closed or changed).
   virtual platform::Status raw_Hide() = 0;
-  // Reads every value again (the dialog changed something the window shows).
+  // Reads every value again while shown (the dialog changed something the
+  // window shows).
   virtual platform::Status raw_Refresh() = 0;
 
  protected:

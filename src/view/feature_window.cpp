@@ -447,7 +447,7 @@ platform::Status FeatureWindow::raw_Hide() {
 }
 
 platform::Status FeatureWindow::raw_Refresh() {
-  if (state_->widget) state_->widget->Reload();
+  if (state_->widget && state_->widget->isVisible()) state_->widget->Reload();
   return platform::S_OK;
 }
 

@@ -128,6 +128,11 @@ TEST_F(FeatureWindowTest, ChangesAreShownRefusedOrWrittenBackIntoTheFile) {
     EXPECT_EQ(Column(window, "BlackLevel", 2), "DN");
     EXPECT_EQ(Column(window, "Width", 4), "読み取り専用（ダイアログが設定）");
     EXPECT_EQ(Column(window, "Sharpness", 4), "使用不可");
+    // What the dialog sets, the window shows as the camera has it.
+    EXPECT_EQ(Column(window, "TriggerMode", 1), "Off");
+    user.SelectComboItem(C::kIdc_TriggerMode, 2);  // external trigger
+    EXPECT_EQ(Column(window, "TriggerMode", 1), "On");
+    user.SelectComboItem(C::kIdc_TriggerMode, 0);
 
     // The level and the search.
     auto* level = Part<QComboBox>(window, "level");
