@@ -101,19 +101,25 @@ Status GenicamDevice::raw_SetFeature(const std::string& name, const std::string&
   if (!changed) return S_OK;
   // The frame the dialog shows must stay readable; else the old value goes back.
   const Region wanted = readout_;
-  const bool fits = wanted.x + wanted.width <= g.sensorWidth && wanted.y + wanted.height <= g.sensorHeight &&
-                    (!now.width.hasRange || wanted.width <= now.width.max) &&
-                    (!now.height.hasRange || wanted.height <= now.height.max) &&
-                    wanted.width % std::max(1, g.widthStep) == 0 &&
-                    wanted.height % std::max(1, g.heightStep) == 0 && wanted.x % std::max(1, g.xStep) == 0 &&
-                    wanted.y % std::max(1, g.yStep) == 0;
+  // So must the WOI windows on the camera's new grid.
+  bool windowsFit = true;
+  for (const imaging::WoiWindow& w : windows_) {
+    windowsFit = windowsFit && (!woiUsable_ || CheckWindow(w, GridOf(g), frameWidth_, frameHeight_) ==
+                                                   imaging::WindowFault::kNone);
+  }
+  const bool fits =
+      windowsFit && wanted.x + wanted.width <= g.sensorWidth && wanted.y + wanted.height <= g.sensorHeight &&
+      (!now.width.hasRange || wanted.width <= now.width.max) &&
+      (!now.height.hasRange || wanted.height <= now.height.max) &&
+      wanted.width % std::max(1, g.widthStep) == 0 && wanted.height % std::max(1, g.heightStep) == 0 &&
+      wanted.x % std::max(1, g.xStep) == 0 && wanted.y % std::max(1, g.yStep) == 0;
   if (!fits) {
     if (before.readable && !before.value.empty()) access->Set(name, before.value);
     link_->SetRegion(wanted);
     return refuse(
         Fail(E_FAIL, kGenicamFeatureFailed,
              name + "=" + value + ": この値では今の画像 " + std::to_string(wanted.width) + " x " +
-                 std::to_string(wanted.height) +
+                 std::to_string(wanted.height) + (windowsFit ? "" : " の WOI ウィンドウ") +
                  " を読み出せません。ビデオ設定ファイルの [GenICamFeatures] に書いて開き直してください"));
   }
   // The same frame with the new read-out: the stream is stopped and started

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -73,12 +74,15 @@ class FeatureWidget final : public QWidget {
     tree_->header()->setStretchLastSection(true);
 
     // The chosen feature: its name, description and editor.
+    // The camera's own words are shown as they are, never as markup.
     title_ = new QLabel;
     title_->setObjectName("title");
+    title_->setTextFormat(Qt::PlainText);
     title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     description_ = new QLabel;
     description_->setObjectName("description");
     description_->setWordWrap(true);
+    description_->setTextFormat(Qt::PlainText);
     editors_ = new QStackedWidget;
     text_ = new QLineEdit;
     text_->setObjectName("valueText");
@@ -103,6 +107,7 @@ class FeatureWidget final : public QWidget {
     message_ = new QLabel;
     message_->setObjectName("message");
     message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
 
     write_ = new QPushButton("設定ファイルに書き込む(&W)");
     write_->setObjectName("write");
@@ -215,7 +220,8 @@ class FeatureWidget final : public QWidget {
     item->setText(kUnit, Q(f.unit));
     item->setText(kRange, Q(components::FeatureRangeText(f)));
     item->setText(kAccess, Q(components::FeatureAccessText(f)));
-    const QString tip = Q(f.name + (f.description.empty() ? "" : "\n" + f.description));
+    const QString tip =
+        Qt::convertFromPlainText(Q(f.name + (f.description.empty() ? "" : "\n" + f.description)));
     item->setToolTip(kName, tip);
     item->setToolTip(kValue, tip);
     // Unavailable features greyed; read-only ones in italics.
