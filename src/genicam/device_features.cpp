@@ -65,7 +65,7 @@ Status GenicamDevice::raw_GetFeatures(std::vector<components::CameraFeature>* fe
 
 Status GenicamDevice::raw_SetFeature(const std::string& name, const std::string& value, std::string* why) {
   auto refuse = [&](Status status) {
-    if (why) *why = LastErrorText();
+    if (why) *why = GetErrorText();
     return status;
   };
   if (Status s = NeedOpen(); s != S_OK) return refuse(s);
