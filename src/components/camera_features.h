@@ -64,7 +64,8 @@ class ICameraFeatures : public platform::IComponent {
   virtual platform::Status raw_GetFeatures(std::vector<CameraFeature>* features) = 0;
   // Writes `value` (text as CameraFeature::value holds it) or, for a
   // command, runs it. On failure *why says why in words for the user; the
-  // camera keeps the value it had.
+  // camera keeps the value it had. On success *why is empty, or says what
+  // else the change took (the stream stopped and started again).
   virtual platform::Status raw_SetFeature(const std::string& name, const std::string& value,
                                           std::string* why) = 0;
 

@@ -126,6 +126,7 @@ Status GenicamDevice::raw_SetFeature(const std::string& name, const std::string&
   // again with the region set anew (new buffers).
   if (LinkError e = link_->SetRegion(wanted)) return refuse(Fail(e));
   grid_ = GridOf(g);
+  if (why) *why = "センサーの読み出しが変わったので、取り込みを止めて再開しました。";
   return S_OK;
 }
 

@@ -146,7 +146,6 @@ class FeatureWidget final : public QWidget {
   // choice when the camera's tree is the same.
   void Reload() {
     std::vector<CameraFeature> now;
-    std::string why;
     if (platform::Failed(features_->raw_GetFeatures(&now))) {
       Say("カメラの機能を読めません。", true);
       now.clear();
@@ -340,7 +339,8 @@ class FeatureWidget final : public QWidget {
       if (f->kind != FeatureKind::kCommand &&
           std::find(changed_.begin(), changed_.end(), name) == changed_.end())
         changed_.push_back(name);
-      Say(f->kind == FeatureKind::kCommand ? shown + " を実行しました。" : shown + " を変えました。", false);
+      Say((f->kind == FeatureKind::kCommand ? shown + " を実行しました。" : shown + " を変えました。") + why,
+          false);
     }
     // What the camera holds now, also of the features that depend on it.
     Reload();

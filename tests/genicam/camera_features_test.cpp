@@ -219,9 +219,8 @@ TEST_F(CameraFeatures, BinningIsTakenWhileTheFrameStillFits) {
     const platform::Status status = camera->raw_SetFeature("BinningHorizontal", "2", &why);
     EXPECT_EQ(platform::Failed(status), !c.taken) << why;
     EXPECT_EQ(Value(camera, "BinningHorizontal"), c.taken ? "2" : "1");
-    if (!c.taken) {
-      EXPECT_NE(why.find("を読み出せません"), std::string::npos) << why;
-    }
+    EXPECT_NE(why.find(c.taken ? "取り込みを止めて再開しました" : "を読み出せません"), std::string::npos)
+        << why;
     camera->Grab(buffer.get());
     EXPECT_EQ(buffer->GetWidth(), width) << "the frame the dialog shows";
     EXPECT_EQ(Value(camera, "Width"), std::to_string(width));
