@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <fstream>
 #include <sstream>
@@ -176,7 +177,8 @@ TEST_F(FeatureWindowTest, ChangesAreShownRefusedOrWrittenBackIntoTheFile) {
     EXPECT_NE(Message(window).find("変更されています"), std::string::npos) << Message(window);
     EXPECT_EQ(ReadAll(path), original);
 
-    window->close();
+    QTest::keyClick(Part<QTreeWidget>(window, "tree"), Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << "Esc closes the window";
     EXPECT_EQ(store.Values().at("features/level"), "2") << "the filter is remembered";
     EXPECT_EQ(store.Values().count("features/size"), 1u);
   });
