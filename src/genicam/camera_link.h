@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "components/camera_features.h"
+
 namespace genicam {
 
 // Why a camera operation failed: a number of the device's table (see
@@ -81,6 +83,8 @@ struct LinkOptions {
   std::int32_t packetSize = 0;
 };
 
+class FeatureLink;
+
 enum class TriggerKind { kOff, kSoftware, kLine };
 inline constexpr const char* kSoftwareSource = "Software";
 
@@ -129,6 +133,9 @@ class CameraLink {
     (void)tap;
     return false;
   }
+  // The camera's own features (feature_link.h), owned by the link; null
+  // when the link has none.
+  virtual FeatureLink* Features() { return nullptr; }
 };
 
 // Finds, opens and prepares the camera: range checks on, exposure automation
@@ -152,6 +159,7 @@ struct FoundCamera {
   std::vector<CameraFormat> formats;
   std::uint32_t currentFormat = 0;
   std::vector<std::string> triggerSources;
+  std::vector<components::CameraFeature> features;  // asked for only (DescribeCamera)
 };
 
 // Every camera the stack finds (Aravis's in-process fake ones only while
@@ -160,8 +168,10 @@ struct FoundCamera {
 std::vector<FoundCamera> FindCameras(bool describe);
 
 // Opens the camera of this name (as LinkOptions::camera; an empty name opens
-// the only camera found) and asks it; false with *error when it cannot.
-bool DescribeCamera(const std::string& name, FoundCamera* camera, LinkError* error);
+// the only camera found) and asks it, with `withFeatures` its feature tree
+// too; false with *error when it cannot.
+bool DescribeCamera(const std::string& name, FoundCamera* camera, LinkError* error,
+                    bool withFeatures = false);
 
 // Whether Aravis's in-process fake cameras (Fake_1) are found by every search
 // from now on; off at the start. Off, a fake camera is opened only by its name.

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "components/camera_features.h"
 #include "components/device_triggers.h"
 #include "components/stream_tap.h"
 #include "devices/device_core.h"
@@ -42,6 +44,7 @@ class RecordTap;
 // and stacks the windows' pixels one below the other.
 class GenicamDevice final : public imaging::DeviceCore,
                             public components::IDeviceTriggers,
+                            public components::ICameraFeatures,
                             public components::IStreamTap {
  public:
   // How a camera is reached; tests put a scripted link in place of Aravis.
@@ -65,6 +68,9 @@ class GenicamDevice final : public imaging::DeviceCore,
                                 const components::TapLimits* limits) override;
   platform::Status raw_StopTap() override;
   platform::Status raw_GetTapCounts(components::TapCounts* counts) override;
+  platform::Status raw_GetFeatures(std::vector<components::CameraFeature>* features) override;
+  platform::Status raw_SetFeature(const std::string& name, const std::string& value,
+                                  std::string* why) override;
 
   // One identity for both bases.
   platform::Status QueryInterface(platform::InterfaceId iid, void** out) override {
@@ -89,6 +95,9 @@ class GenicamDevice final : public imaging::DeviceCore,
   void* QueryExtra(platform::InterfaceId iid) override {
     if (iid == components::IDeviceTriggers::kIid) return static_cast<components::IDeviceTriggers*>(this);
     if (iid == components::IStreamTap::kIid) return static_cast<components::IStreamTap*>(this);
+    // Only a camera that has a feature tree offers it.
+    if (iid == components::ICameraFeatures::kIid && link_ && link_->Features())
+      return static_cast<components::ICameraFeatures*>(this);
     return nullptr;
   }
   using DeviceCore::Fail;
@@ -99,6 +108,9 @@ class GenicamDevice final : public imaging::DeviceCore,
   // At opening: FrameRate= set, and TimeoutMs from the frame rate when the
   // file gives none.
   platform::Status SetUpFrameRate(CameraLink& link, GenicamSettings* s);
+  // At opening: the [GenICamFeatures] lines, in order; the first the camera
+  // refuses refuses the opening.
+  platform::Status ApplyFeatures(CameraLink& link, const std::vector<FeatureSetting>& features);
   // S_OK when the camera is open and still connected.
   platform::Status NeedOpen() override;
   // What the camera should read out for the current mode and windows.
@@ -131,6 +143,10 @@ class GenicamDevice final : public imaging::DeviceCore,
 // (kNone: it can).
 imaging::WindowFault CheckWindow(const imaging::WoiWindow& w, const components::WoiGrid& grid,
                                  std::int32_t frameWidth, std::int32_t frameHeight);
+
+// Whether the capture dialog (or the file's own keys) sets this feature:
+// such features are shown read-only and are refused in [GenICamFeatures].
+bool DialogOwnsFeature(std::string_view name);
 
 // The WOI grid of a camera: steps that both offset and size honour.
 components::WoiGrid GridOf(const Geometry& g);

@@ -2,6 +2,7 @@
 
 #include "base/component.h"
 #include "base/counted_string.h"
+#include "components/camera_features.h"
 #include "components/device_grid.h"
 #include "components/device_triggers.h"
 #include "components/stream_tap.h"
@@ -62,6 +63,13 @@ class VideoDeviceSelector final
                                 const components::TapLimits* limits) override;
   platform::Status raw_StopTap() override;
   platform::Status raw_GetTapCounts(components::TapCounts* counts) override;
+
+  // A camera's own features are those of the implementation in use, asked
+  // of it (and counted by it) directly: the simulated camera has none.
+  platform::Status QueryInterface(platform::InterfaceId iid, void** out) override {
+    if (iid == components::ICameraFeatures::kIid && out && inner_) return inner_->QueryInterface(iid, out);
+    return ComponentBase::QueryInterface(iid, out);
+  }
 
   // The implementation that takes the calls now.
   components::IVideoDevice* current() const { return inner_.get(); }
