@@ -8,7 +8,7 @@
 #include "capture/recording_session.h"
 
 // `--record SETTINGS FOLDER [--frames N | --seconds S] [--every N]
-// [--format bmp|png|tiff] [--name BASE]`: opens the camera of the settings
+// [--format bmp|png|tiff|mkv|mp4] [--name BASE]`: opens the camera of the settings
 // file without a window, records as the dialog does, prints the progress on
 // one line and the end counts, and exits
 //   0 when every frame was written and none was lost,
