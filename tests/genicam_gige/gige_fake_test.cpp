@@ -34,6 +34,7 @@
 
 #include "base/status.h"
 #include "capture/capture_dlg.h"
+#include "components/camera_features.h"
 #include "components/device_grid.h"
 #include "genicam/camera_commands.h"
 #include "genicam/camera_link.h"
@@ -561,6 +562,84 @@ TEST_F(GigeFake, TheProgramListsTheCameraAndWritesAFileThatOpensIt) {
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
   EXPECT_EQ(buffer->GetWidth(), 2048);
+}
+
+// What Aravis's own tool reads from the camera over a second connection
+// (reads need no control of the camera): "NAME = VALUE" lines.
+std::string ReadThroughArvTool(const std::vector<std::string>& names) {
+  std::string command = "arv-tool-0.8 -a 127.0.0.1 control";
+  for (const std::string& n : names) command += " '" + n + "'";
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char piece[4096];
+  while (const std::size_t n = std::fread(piece, 1, sizeof piece, pipe)) out.append(piece, n);
+  ::pclose(pipe);
+  return out;
+}
+
+TEST_F(GigeFake, TheFilesFeaturesAreAppliedAtOpeningAsASecondConnectionReadsThem) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n",
+                "[GenICamFeatures]\nTestRegister=77\nBinningHorizontal=2\nBinningVertical=4\n");
+  std::vector<components::CameraFeature> tree;
+  ASSERT_EQ(camera->raw_GetFeatures(&tree), platform::S_OK) << camera->GetErrorText();
+  std::vector<std::string> categories;
+  for (const components::CameraFeature& f : tree) {
+    if (f.kind == components::FeatureKind::kCategory) categories.push_back(f.name);
+  }
+  EXPECT_EQ(categories, (std::vector<std::string>{"DeviceControl", "ImageFormatControl", "AcquisitionControl",
+                                                  "TransportLayerControl", "Debug"}));
+  const std::string read = ReadThroughArvTool({"TestRegister", "BinningHorizontal", "BinningVertical"});
+  if (read.find("TestRegister") == std::string::npos)
+    GTEST_SKIP() << "arv-tool cannot reach the fake: " << read;
+  for (const char* want : {"TestRegister = 77", "BinningHorizontal = 2", "BinningVertical = 4"})
+    EXPECT_NE(read.find(want), std::string::npos) << want << "\n" << read;
+  // The frame of the file, read out with the camera binning.
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  EXPECT_EQ(buffer->GetWidth(), 512);
+
+  camera.Reset();
+  auto refused = OpenFile("", "[GenICamFeatures]\nTestRegister=77\nBinningHorizontal=32\n");
+  EXPECT_FALSE(refused->IsOpen());
+  EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamFeatureLine);
+  EXPECT_NE(refused->GetErrorText().find("BinningHorizontal=32"), std::string::npos)
+      << refused->GetErrorText();
+  EXPECT_NE(refused->GetErrorText().find("範囲 1 〜 16 の外"), std::string::npos) << refused->GetErrorText();
+}
+
+TEST_F(GigeFake, TheProgramListsTheFeaturesAndKeepsThemInTheFileItWrites) {
+  std::string why;
+  if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
+  std::string out;
+  int code = 1;
+  for (int attempt = 0; attempt < 5 && code != 0; ++attempt)
+    code = RunProgram({"--list-features", "127.0.0.1"}, &out);
+  if (code != 0 && out.find("見つかりません") != std::string::npos) GTEST_SKIP() << out;
+  ASSERT_EQ(code, 0) << out;
+  for (const char* part : {"機能 [種類・アクセス・表示レベル] = 値 単位（範囲）", "分類 ImageFormatControl",
+                           "  BinningHorizontal [整数・読み書き・初心者] = 1（1 〜 16）",
+                           "  Width [整数・読み取り専用（ダイアログが設定）・初心者]",
+                           "  DeviceVendorName [文字列・読み取り専用・初心者] = Aravis",
+                           "  TriggerActivation [列挙・読み書き・初心者] = RisingEdge"}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  }
+
+  const std::string plain = files.Path("plain.ini");
+  const std::string kept = files.Path("kept.ini");
+  ASSERT_EQ(RunProgram({"--write-settings", "127.0.0.1", plain}, &out), 0) << out;
+  ASSERT_EQ(RunProgram({"--write-settings", "127.0.0.1", kept, "--with-features"}, &out), 0) << out;
+  std::ifstream plainIn(plain), keptIn(kept);
+  const std::string plainText((std::istreambuf_iterator<char>(plainIn)), std::istreambuf_iterator<char>());
+  const std::string keptText((std::istreambuf_iterator<char>(keptIn)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(plainText.find("[GenICamFeatures]"), std::string::npos) << "no features unless asked";
+  EXPECT_EQ(keptText, plainText +
+                          "\n[GenICamFeatures]\nBinningHorizontal=1\nBinningVertical=1\n"
+                          "TriggerActivation=RisingEdge\nTestRegister=305419896\n");
+  auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+  camera->SetVideoFile(platform::CountedString::FromText(kept));
+  EXPECT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();
 }
 
 // Camera= left empty: the only camera found, else none or several refused
