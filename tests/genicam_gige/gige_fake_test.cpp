@@ -602,7 +602,7 @@ TEST_F(GigeFake, TheFilesFeaturesAreAppliedAtOpeningAsASecondConnectionReadsThem
 
   camera.Reset();
   auto refused = OpenFile("", "[GenICamFeatures]\nTestRegister=77\nBinningHorizontal=32\n");
-  EXPECT_FALSE(refused->IsOpen());
+  EXPECT_FALSE(Probe(*refused).IsOpen());
   EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamFeatureLine);
   EXPECT_NE(refused->GetErrorText().find("BinningHorizontal=32"), std::string::npos)
       << refused->GetErrorText();
