@@ -1175,7 +1175,7 @@ TEST_F(GigeFake, SigtermEndsARecordingWithACompleteIndex) {
   }
   EXPECT_EQ(bmps, index.written);
   auto camera = OpenFile("[Sensor]\nWidth=512\nHeight=256\n");
-  EXPECT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+  EXPECT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
 }
 
 // A lossless video of the fake's stream in each kind of pixel it sends, and
