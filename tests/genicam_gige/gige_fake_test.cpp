@@ -1158,7 +1158,7 @@ TEST_F(GigeFake, SigtermEndsARecordingWithACompleteIndex) {
   }
   EXPECT_EQ(bmps, index.written);
   auto camera = OpenFile("[Sensor]\nWidth=512\nHeight=256\n");
-  EXPECT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+  EXPECT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
 }
 
 }  // namespace
