@@ -34,10 +34,9 @@ class RecordTap {
   void Stop(CameraLink& link);
   components::TapCounts Counts();
 
-  // What the stream's thread calls; public for tests.
-  void OnFrame(const StreamFrame& seen);
-
  private:
+  // What the stream's thread calls.
+  void OnFrame(const StreamFrame& seen);
   void Take(const StreamFrame& seen);
   // The recording's frames among positions [from, to) of the camera's.
   std::int64_t RecordingFrames(std::int64_t from, std::int64_t to) const;
