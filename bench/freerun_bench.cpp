@@ -96,6 +96,11 @@ class BenchUi final : public platform::Ui {
     }
   }
   void Sleep(int) override {}
+  // The program's own busy wait, so that a tick costs here what it costs in
+  // the window.
+  void RunBusy(platform::Dialog* owner, const std::function<void()>& work) override {
+    platform::QtUi().RunBusy(owner, work);
+  }
 
  private:
   platform::Ui* previous_;
