@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "imaging/video_settings.h"
-#include "platform/ini_text.h"
+#include "base/ini_text.h"
+#include "devices/video_settings.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "imaging/video_settings.h"
+#include "devices/video_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const imaging::SettingsResult r =

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
+#include "base/creation.h"
+#include "base/status.h"
 #include "capture/about_dlg.h"
 #include "capture/terms_dlg.h"
 #include "components/class_ids.h"
-#include "platform/creation.h"
 #include "platform/data_exchange.h"
 #include "platform/messages.h"
-#include "platform/status.h"
 #include "platform/system.h"
 #include "platform/templates.h"
 #include "resources/resource_ids.h"

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/component.h"
 #include "components/video_contract.h"
-#include "platform/component.h"
 
 namespace components {
 

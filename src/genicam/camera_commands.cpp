@@ -5,10 +5,11 @@
 #include <numeric>
 #include <string_view>
 
+#include "devices/video_settings.h"
+#include "files/file_replace.h"
+#include "genicam/format_choice.h"
 #include "genicam/genicam_device.h"
-#include "genicam/pixel_formats.h"
-#include "imaging/video_settings.h"
-#include "platform/file_replace.h"
+#include "pixels/pixel_formats.h"
 
 namespace genicam {
 namespace {

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <numeric>
 
+#include "genicam/format_choice.h"
 #include "genicam/genicam_errors.h"
-#include "genicam/pixel_formats.h"
+#include "pixels/pixel_formats.h"
 
 namespace genicam {
 

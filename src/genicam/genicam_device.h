@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "components/device_triggers.h"
+#include "devices/device_core.h"
+#include "devices/video_settings.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_settings.h"
-#include "genicam/pixel_formats.h"
-#include "imaging/clock.h"
-#include "imaging/device_core.h"
-#include "imaging/video_settings.h"
+#include "pixels/pixel_formats.h"
+#include "values/clock.h"
 
 namespace genicam {
 

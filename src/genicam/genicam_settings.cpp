@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/ini_text.h"
+#include "base/profile_read.h"
 #include "genicam/genicam_errors.h"
-#include "platform/ini_text.h"
-#include "platform/system.h"
 
 namespace genicam {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/video_settings.h"
+#include "devices/video_settings.h"
 
 namespace genicam {
 

@@ -4,11 +4,11 @@
 #include <new>
 #include <string>
 
+#include "base/creation.h"
 #include "components/class_ids.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_settings.h"
-#include "imaging/video_device.h"
-#include "platform/creation.h"
+#include "simulated/video_device.h"
 
 namespace genicam {
 

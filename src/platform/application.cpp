@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/status.h"
 #include "platform/qt_resources.h"
-#include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 

@@ -4,10 +4,10 @@
 #include <charconv>
 #include <string_view>
 
+#include "base/status.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/dialog_window.h"
-#include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
 #include "platform/messages.h"
-#include "platform/status.h"
 
 namespace captest {
 namespace {

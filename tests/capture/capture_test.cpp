@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
 #include "platform/messages.h"
-#include "platform/status.h"
 #include "platform/ui.h"
 #include "support/test_names.h"
 

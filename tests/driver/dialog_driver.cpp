@@ -11,8 +11,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "base/status.h"
 #include "platform/dialog_window.h"
-#include "platform/status.h"
 #include "platform/templates.h"
 
 namespace platform {

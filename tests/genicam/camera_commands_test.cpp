@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "devices/video_settings.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_settings.h"
 #include "genicam_test_util.h"
-#include "imaging/video_settings.h"
 
 namespace genicamtest {
 namespace {

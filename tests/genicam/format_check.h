@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/counted_string.h"
 #include "components/image_buffer.h"
+#include "files/image_file.h"
 #include "genicam/camera_link.h"
-#include "genicam/pixel_formats.h"
-#include "imaging/image_file.h"
-#include "platform/counted_string.h"
+#include "pixels/pixel_formats.h"
 
 namespace genicamtest {
 

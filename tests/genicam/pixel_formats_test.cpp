@@ -1,6 +1,6 @@
 // The camera's pixel formats into the buffer's pixel types: the published
 // byte layouts, pixel by pixel, and the demosaicing of small mosaics.
-#include "genicam/pixel_formats.h"
+#include "pixels/pixel_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format_check.h"
+#include "genicam/format_choice.h"
 
 namespace {
 

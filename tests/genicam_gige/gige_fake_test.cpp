@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "components/device_grid.h"
 #include "genicam/camera_link.h"
@@ -41,9 +42,8 @@
 #include "genicam/gvcp/gvcp_probe.h"
 #include "genicam/video_device_selector.h"
 #include "genicam_gige/camera_description.h"
-#include "imaging/register.h"
-#include "imaging/video_device.h"
-#include "platform/status.h"
+#include "register.h"
+#include "simulated/video_device.h"
 #include "support/harness.h"
 
 namespace genicamtest {

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "imaging/video_settings.h"
-#include "platform/ini_text.h"
+#include "base/ini_text.h"
+#include "devices/video_settings.h"
 
 namespace imaging {
 namespace {

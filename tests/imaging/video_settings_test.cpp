@@ -1,4 +1,4 @@
-#include "imaging/video_settings.h"
+#include "devices/video_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

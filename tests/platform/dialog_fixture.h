@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/component.h"
 #include "driver/dialog_driver.h"
-#include "platform/component.h"
 #include "platform/controls.h"
 #include "platform/data_exchange.h"
 #include "platform/dialog.h"
