@@ -124,18 +124,27 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px, std::shared_
   ++frameVersion_;
   if (sizeChanged) LayoutScrollBars();
   const QRect area = geometry_.ImageArea();
-  if (histogramShown_ && px.width > 0) {
-    histogramCounter_.Begin(px.width, px.height, px.type, px.bits, histogram_);
-    for (int y = 0; y < px.height; ++y) histogramCounter_.AddRow(frame_.data + static_cast<std::size_t>(y) * frame_.stride, y);
-  }
-  rate_.Frame(clock_->Now());
-  if (histogramShown_) {
-    if (px.width > 0)
+  const Clock::Duration now = clock_->Now();
+  rate_.Frame(now);
+  // In free run the histogram is counted again at most four times a second,
+  // the way a user can read it, and for the last frame when free run ends
+  // (SetFreeRun): counting every frame would cost more than the rest of the
+  // frame's way to the screen. A single frame is counted at once.
+  const bool countNow = histogramShown_ && (!freeRun_ || sizeChanged || px.width == 0 ||
+                                            now - histogramCounted_ >= std::chrono::milliseconds(250));
+  if (countNow) {
+    if (px.width > 0) {
+      histogramCounter_.Begin(px.width, px.height, px.type, px.bits, histogram_);
+      for (int y = 0; y < px.height; ++y)
+        histogramCounter_.AddRow(frame_.data + static_cast<std::size_t>(y) * frame_.stride, y);
       histogramCounter_.Finish();
-    else
+    } else {
       histogram_ = Histogram{};
+    }
     DrawHistogramGraph();
+    histogramCounted_ = now;
   }
+  histogramStale_ = histogramShown_ && !countNow;
   // A new frame of the same size changes only the pixels under the image
   // (and the line and the histogram over it): the background, the scroll
   // bars and graphics beyond it stay as they are.
@@ -143,11 +152,11 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px, std::shared_
     Repaint();
   } else {
     viewport()->update(area);
-    if (histogramShown_) viewport()->update(HistogramBox());
+    if (countNow) viewport()->update(HistogramBox());
   }
   // The rate is read four times a second, the way a user can read it; laying
   // the line out again for every frame would cost more than the rest of it.
-  if (infoLine_ && (sizeChanged || clock_->Now() - infoRefreshed_ >= std::chrono::milliseconds(250)))
+  if (infoLine_ && (sizeChanged || now - infoRefreshed_ >= std::chrono::milliseconds(250)))
     RefreshInfoLine();
   return S_OK;
 }
@@ -948,7 +957,9 @@ void ImageViewWidget::SetHistogram(bool on) {
   histogramShown_ = on;
   if (on) {
     RefreshHistogram(KeptPixels());
+    histogramCounted_ = clock_->Now();
   }
+  histogramStale_ = false;
   viewport()->update(HistogramBox());
 }
 
@@ -959,10 +970,16 @@ void ImageViewWidget::SetHistogramLog(bool on) {
 }
 
 void ImageViewWidget::SetFreeRun(int periodMs) {
+  freeRun_ = periodMs > 0;
   if (periodMs > 0)
     rate_.Start(clock_->Now(), std::chrono::milliseconds(periodMs));
   else
     rate_.Stop();
+  if (!freeRun_ && histogramStale_) {
+    RefreshHistogram(KeptPixels());
+    histogramStale_ = false;
+    viewport()->update(HistogramBox());
+  }
   if (infoLine_) RefreshInfoLine();
 }
 

@@ -291,6 +291,9 @@ class ImageViewWidget final : public QAbstractScrollArea {
   QRect infoBandDrawn_;              // where the line was last drawn
   Clock::Duration infoRefreshed_{};  // when its text was last made
   bool histogramShown_ = false;
+  bool freeRun_ = false;                 // SetFreeRun with a period
+  Clock::Duration histogramCounted_{};  // when the histogram was last counted
+  bool histogramStale_ = false;          // it is of an earlier frame than the one shown
   bool histogramLog_ = false;
   Histogram histogram_;
   HistogramCounter histogramCounter_;
