@@ -34,7 +34,7 @@ std::size_t EndOfLine(std::string_view bytes, std::size_t from) {
 Edit ReplaceValue(std::string_view bytes, const Line& line, std::string_view value) {
   const std::size_t start = static_cast<std::size_t>(line.text.data() - bytes.data());
   const std::size_t end = start + line.text.size();
-  if (!line.has_value) {
+  if (!line.hasValue) {
     // A key without '=' hides the key's later lines from the readers: it
     // becomes the key with its value.
     return {start, line.text.size(), std::string(line.text) + "=" + std::string(value)};

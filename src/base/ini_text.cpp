@@ -33,13 +33,13 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
 
 // UTF-16 after its byte-order mark. A surrogate without its partner becomes
 // U+FFFD; an odd last byte counts as a unit of its own value.
-std::string FromUtf16(std::string_view bytes, bool big_endian) {
+std::string FromUtf16(std::string_view bytes, bool bigEndian) {
   const auto unit = [&](std::size_t i) -> std::uint32_t {
     const auto b = [&](std::size_t k) {
       return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[k]));
     };
     if (i + 1 >= bytes.size()) return b(i);
-    return big_endian ? (b(i) << 8 | b(i + 1)) : (b(i + 1) << 8 | b(i));
+    return bigEndian ? (b(i) << 8 | b(i + 1)) : (b(i + 1) << 8 | b(i));
   };
   std::string out;
   out.reserve(bytes.size());
@@ -127,7 +127,7 @@ bool LineReader::Next(Line& line) {
     line.number = number_;
     line.text = text;
     line.value = {};
-    line.has_value = false;
+    line.hasValue = false;
     line.after = {};
     // Names and values end at a NUL, but the ']' and the '=' are looked for
     // in the whole line, and the blanks are taken off before the cut.
@@ -140,9 +140,9 @@ bool LineReader::Next(Line& line) {
     }
     line.kind = Line::Kind::kKey;
     const std::size_t equals = text.find('=');
-    line.has_value = equals != std::string_view::npos;
-    line.name = UpToNul(line.has_value ? Trim(text.substr(0, equals)) : text);
-    if (line.has_value) line.value = UpToNul(Trim(text.substr(equals + 1)));
+    line.hasValue = equals != std::string_view::npos;
+    line.name = UpToNul(line.hasValue ? Trim(text.substr(0, equals)) : text);
+    if (line.hasValue) line.value = UpToNul(Trim(text.substr(equals + 1)));
     return true;
   }
   return false;
@@ -155,8 +155,8 @@ std::string_view Unquoted(std::string_view value) {
   return value;
 }
 
-std::string ProfileValue(std::string_view value, std::size_t buffer_size) {
-  const std::size_t limit = buffer_size > 0 ? buffer_size - 1 : 0;
+std::string ProfileValue(std::string_view value, std::size_t bufferSize) {
+  const std::size_t limit = bufferSize > 0 ? bufferSize - 1 : 0;
   std::string_view source = value;
   std::size_t take = std::min(source.size(), limit);
   if (Unquoted(value).size() != value.size()) {
@@ -172,14 +172,14 @@ std::string ProfileValue(std::string_view value, std::size_t buffer_size) {
 
 namespace {
 
-// `key` in the lines of `section_text` up to the next section line.
-std::optional<std::string_view> FindInSection(std::string_view section_text, std::string_view key) {
-  LineReader reader(section_text);
+// `key` in the lines of `sectionText` up to the next section line.
+std::optional<std::string_view> FindInSection(std::string_view sectionText, std::string_view key) {
+  LineReader reader(sectionText);
   Line line;
   while (reader.Next(line)) {
     if (line.kind == Line::Kind::kSection) return std::nullopt;
     if (EqualsNoCase(line.name, key)) {
-      if (!line.has_value) return std::nullopt;
+      if (!line.hasValue) return std::nullopt;
       return line.value;
     }
   }

@@ -109,7 +109,7 @@ struct Line {
   std::string_view text;   // the whole line without the blanks around it
   std::string_view name;   // the section's or the key's name, without blanks, up to a NUL
   std::string_view value;  // key lines: after the first '=', without blanks, up to a NUL
-  bool has_value = false;  // key lines: the line has an '='
+  bool hasValue = false;   // key lines: the line has an '='
   std::string_view after;  // section lines: what follows the last ']'
 };
 
@@ -135,12 +135,12 @@ class LineReader {
 std::string_view Unquoted(std::string_view value);
 
 // What the platform's profile call hands back for a value when its buffer
-// holds `buffer_size` bytes with the closing NUL. A quoted value loses its
-// opening quote; the rest is cut to buffer_size - 1 bytes and, when it was at
-// most buffer_size bytes long, loses its last byte as well: the closing quote,
-// or, for exactly buffer_size - 1 bytes inside the quotes, the last of those,
+// holds `bufferSize` bytes with the closing NUL. A quoted value loses its
+// opening quote; the rest is cut to bufferSize - 1 bytes and, when it was at
+// most bufferSize bytes long, loses its last byte as well: the closing quote,
+// or, for exactly bufferSize - 1 bytes inside the quotes, the last of those,
 // as that call does. A UTF-8 character is never split.
-std::string ProfileValue(std::string_view value, std::size_t buffer_size);
+std::string ProfileValue(std::string_view value, std::size_t bufferSize);
 
 // The longest section or key name the profile call takes; a longer one
 // gives the default.

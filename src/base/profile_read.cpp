@@ -17,8 +17,8 @@ std::string ReadProfileText(std::string_view path) {
   std::string text = ini::DecodeText(file.bytes);
   if (file.cut) {
     // The last line was cut at the limit: it is not there at all.
-    const auto last_break = text.find_last_of("\r\n");
-    text.resize(last_break == std::string::npos ? 0 : last_break + 1);
+    const auto lastBreak = text.find_last_of("\r\n");
+    text.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
   }
   return text;
 }

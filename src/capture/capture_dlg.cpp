@@ -40,7 +40,7 @@ void CCaptureDlg::ExchangeData(platform::DataExchange& dx) {
 bool CCaptureDlg::FilterMessage(const platform::Message& message) {
   // Enter and Escape go to the focused control as plain keys: they neither
   // press a button nor end the dialog, which only its close command ends.
-  if (message.msg == platform::Msg::KeyDown &&
+  if (message.msg == platform::Msg::kKeyDown &&
       (message.wParam == platform::kKeyReturn || message.wParam == platform::kKeyEscape)) {
     return false;
   }
@@ -213,7 +213,7 @@ bool CCaptureDlg::RouteMessage(const platform::Message& message, std::intptr_t& 
 
 const std::vector<platform::Route<CCaptureDlg>>& CCaptureDlg::Routes() {
   using D = CCaptureDlg;
-  static const std::vector<platform::Route<D>> routes = {
+  static const std::vector<platform::Route<D>> kRoutes = {
       platform::OnSysCommandMsg<&D::OnSystemMenuCommand>(),
       platform::OnPaintMsg<&D::OnPaintWindow>(),
       platform::OnQueryDragIconMsg<&D::OnDragIconQuery>(),
@@ -239,5 +239,5 @@ const std::vector<platform::Route<CCaptureDlg>>& CCaptureDlg::Routes() {
       platform::OnControlEvent<&D::OnGraphicChanged>(kIdc_View, components::kEventGraphicChanged),
       platform::OnControlEvent<&D::OnZoomWheel>(kIdc_View, components::kEventZoomWheel),
   };
-  return routes;
+  return kRoutes;
 }

@@ -140,10 +140,10 @@ std::vector<KnownKey> KnownKeys(SensorRules rules) {
                     return {};
                   }});
   keys.push_back({"CameraInfo", "WoiUsable", [](std::string_view v, VideoSettings& s) -> Failure {
-                    s.woi_usable = WoiUsableFromText(v);
+                    s.woiUsable = WoiUsableFromText(v);
                     return {};
                   }});
-  keys.push_back(IntKey("CameraInfo", "TriggerSourceCount", &VideoSettings::trigger_sources, 1, 4));
+  keys.push_back(IntKey("CameraInfo", "TriggerSourceCount", &VideoSettings::triggerSources, 1, 4));
   keys.push_back(
       zc9 ? IntKey("Sensor", "Width", &VideoSettings::width, kMinSensorWidth, kMaxSensorWidth, kWoiColumnStep)
           : IntKey("Sensor", "Width", &VideoSettings::width, 1, kMaxCameraSide));
@@ -155,14 +155,14 @@ std::vector<KnownKey> KnownKeys(SensorRules rules) {
   // under 6 s in all. Another camera's file keeps the wider limits.
   const std::int32_t maxExposureUs = zc9 ? kMaxExposureUs : 10000000;
   keys.push_back(
-      IntKey("Sensor", "LineTimeNs", &VideoSettings::line_time_ns, 100, zc9 ? kMaxLineTimeNs : 1000000));
-  keys.push_back(IntKey("Exposure", "MinUs", &VideoSettings::exposure_min_us, 1, maxExposureUs));
-  keys.push_back(IntKey("Exposure", "MaxUs", &VideoSettings::exposure_max_us, 1, maxExposureUs));
-  keys.push_back(IntKey("Exposure", "DefaultUs", &VideoSettings::exposure_default_us, 1, maxExposureUs));
-  keys.push_back(IntKey("Exposure", "ReferenceUs", &VideoSettings::exposure_reference_us, 1, 10000000));
-  keys.push_back(IntKey("Trigger", "DefaultMode", &VideoSettings::trigger_default_mode, 0, 2));
-  keys.push_back(IntKey("Trigger", "ExternalPeriodMs", &VideoSettings::external_period_ms, 0, 60000));
-  keys.push_back(IntKey("Trigger", "TimeoutMs", &VideoSettings::trigger_timeout_ms, 1,
+      IntKey("Sensor", "LineTimeNs", &VideoSettings::lineTimeNs, 100, zc9 ? kMaxLineTimeNs : 1000000));
+  keys.push_back(IntKey("Exposure", "MinUs", &VideoSettings::exposureMinUs, 1, maxExposureUs));
+  keys.push_back(IntKey("Exposure", "MaxUs", &VideoSettings::exposureMaxUs, 1, maxExposureUs));
+  keys.push_back(IntKey("Exposure", "DefaultUs", &VideoSettings::exposureDefaultUs, 1, maxExposureUs));
+  keys.push_back(IntKey("Exposure", "ReferenceUs", &VideoSettings::exposureReferenceUs, 1, 10000000));
+  keys.push_back(IntKey("Trigger", "DefaultMode", &VideoSettings::triggerDefaultMode, 0, 2));
+  keys.push_back(IntKey("Trigger", "ExternalPeriodMs", &VideoSettings::externalPeriodMs, 0, 60000));
+  keys.push_back(IntKey("Trigger", "TimeoutMs", &VideoSettings::triggerTimeoutMs, 1,
                         zc9 ? kMaxTriggerTimeoutMs : 60000));
   for (int n = 0; n < kWoiWindowCount; ++n) {
     keys.push_back(
@@ -198,12 +198,12 @@ Failure CheckTogether(const VideoSettings& s, SensorRules rules) {
     return Bad(kSettingsOutOfLimits,
                "[Sensor] Width x Height が " + std::to_string(kMaxSensorPixels) + " 画素を超えています");
   }
-  if (s.exposure_min_us > s.exposure_max_us)
+  if (s.exposureMinUs > s.exposureMaxUs)
     return Bad(kSettingsInconsistent, "[Exposure] MinUs が MaxUs を超えています");
-  if (s.exposure_default_us < s.exposure_min_us || s.exposure_default_us > s.exposure_max_us) {
+  if (s.exposureDefaultUs < s.exposureMinUs || s.exposureDefaultUs > s.exposureMaxUs) {
     return Bad(kSettingsInconsistent, "[Exposure] DefaultUs が MinUs から MaxUs の範囲外です");
   }
-  if (s.trigger_default_mode == 2 && s.trigger_sources < 2) {
+  if (s.triggerDefaultMode == 2 && s.triggerSources < 2) {
     return Bad(kSettingsInconsistent, "[Trigger] DefaultMode 2 には TriggerSourceCount 2 以上が必要です");
   }
   for (int n = 0; zc9 && n < kWoiWindowCount; ++n) {
@@ -219,10 +219,10 @@ Failure CheckTogether(const VideoSettings& s, SensorRules rules) {
     }
   }
   // CHUNK read-out puts the enabled windows one below the other in one image.
-  std::int64_t chunk_rows = 0;
-  for (const WoiWindow& w : s.windows) chunk_rows += w.enabled ? w.Height() : 0;
-  if (s.woi_usable && chunk_rows > kMaxChunkRows) {
-    return Bad(kSettingsInconsistent, "[Woi] 有効なウィンドウが合わせて " + std::to_string(chunk_rows) +
+  std::int64_t chunkRows = 0;
+  for (const WoiWindow& w : s.windows) chunkRows += w.enabled ? w.Height() : 0;
+  if (s.woiUsable && chunkRows > kMaxChunkRows) {
+    return Bad(kSettingsInconsistent, "[Woi] 有効なウィンドウが合わせて " + std::to_string(chunkRows) +
                                           " 行あります。CHUNK 画像は " + std::to_string(kMaxChunkRows) +
                                           " 行までです");
   }
@@ -251,8 +251,8 @@ struct Entry {
   std::size_t line = 0;
   std::string_view section;
   std::string_view key;
-  std::string_view value;      // quotes taken off
-  std::size_t first_line = 0;  // of the first section of this name, when this one repeats a camera's section
+  std::string_view value;     // quotes taken off
+  std::size_t firstLine = 0;  // of the first section of this name, when this one repeats a camera's section
 };
 
 // The sections that hold the camera's keys (every section of KnownKeys): only a
@@ -265,9 +265,9 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
   // The line of the first section of each of the camera's names. Other
   // sections are not remembered at all: a file of many of them is read in
   // time in proportion to its size, as a file of comments is.
-  std::size_t first_lines[std::size(kCameraSections)] = {};
+  std::size_t firstLines[std::size(kCameraSections)] = {};
   std::optional<std::string_view> current;  // none before the first section
-  std::size_t repeat_of = 0;
+  std::size_t repeatOf = 0;
   platform::ini::LineReader reader(text);
   platform::ini::Line line;
   while (reader.Next(line)) {
@@ -275,11 +275,11 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
     if (line.kind == platform::ini::Line::Kind::kSection) {
       if (line.text.size() < 3 || !line.after.empty())
         return Bad(kSettingsSyntax, where() + "セクション名は [Name] の形で書いてください");
-      repeat_of = 0;
+      repeatOf = 0;
       for (std::size_t n = 0; n < std::size(kCameraSections); ++n) {
         if (!EqualsNoCase(line.name, kCameraSections[n])) continue;
-        repeat_of = first_lines[n];
-        if (first_lines[n] == 0) first_lines[n] = line.number;
+        repeatOf = firstLines[n];
+        if (firstLines[n] == 0) firstLines[n] = line.number;
       }
       current = line.name;
       continue;
@@ -287,12 +287,12 @@ Failure ReadEntries(std::string_view text, std::vector<Entry>& entries) {
     if (line.text.front() == ';' || line.text.front() == '#') continue;
     if (line.text.front() == '[')
       return Bad(kSettingsSyntax, where() + "セクション名は [Name] の形で書いてください");
-    if (!line.has_value) return Bad(kSettingsSyntax, where() + "key=value の形ではありません");
+    if (!line.hasValue) return Bad(kSettingsSyntax, where() + "key=value の形ではありません");
     if (line.name.empty()) return Bad(kSettingsSyntax, where() + "'=' の前にキー名がありません");
     if (!current)
       return Bad(kSettingsSyntax,
                  where() + "キー " + Shown(line.name) + " が最初の [section] より前にあります");
-    entries.push_back({line.number, *current, line.name, platform::ini::Unquoted(line.value), repeat_of});
+    entries.push_back({line.number, *current, line.name, platform::ini::Unquoted(line.value), repeatOf});
   }
   return {};
 }
@@ -311,11 +311,11 @@ Failure ApplyKeys(const std::vector<Entry>& entries, VideoSettings& s, SensorRul
       if (spec == keys.end()) continue;
       const std::string where =
           std::to_string(e.line) + " 行目: [" + std::string(spec->section) + "] " + spec->name + ": ";
-      if (e.first_line != 0) {
+      if (e.firstLine != 0) {
         // Readers of the file take only the first section of a name.
         return Bad(kSettingsDuplicate, where + "2 つ目の [" + std::string(spec->section) +
                                            "] セクションにあります。有効なのは " +
-                                           std::to_string(e.first_line) + " 行目の最初のセクションです");
+                                           std::to_string(e.firstLine) + " 行目の最初のセクションです");
       }
       const std::size_t index = static_cast<std::size_t>(spec - keys.begin());
       if (seen[index]) return Bad(kSettingsDuplicate, where + "2 回以上書かれています");
@@ -335,11 +335,11 @@ Failure ApplyKeys(const std::vector<Entry>& entries, VideoSettings& s, SensorRul
 
 bool WoiUsableFromText(std::string_view value) { return Upper(value) != "FALSE"; }
 
-WindowFault CheckWoiWindow(const WoiWindow& w, std::int32_t sensor_width, std::int32_t sensor_height) {
+WindowFault CheckWoiWindow(const WoiWindow& w, std::int32_t sensorWidth, std::int32_t sensorHeight) {
   const std::int64_t width = std::int64_t{w.xe} - w.xs + 1;
   const std::int64_t height = std::int64_t{w.ye} - w.ys + 1;
   if (width <= 0 || height <= 0) return WindowFault::kEmpty;
-  if (w.xs < 0 || w.ys < 0 || w.xe >= sensor_width || w.ye >= sensor_height) return WindowFault::kOutside;
+  if (w.xs < 0 || w.ys < 0 || w.xe >= sensorWidth || w.ye >= sensorHeight) return WindowFault::kOutside;
   if (w.xs % kWoiColumnStep != 0 || width % kWoiColumnStep != 0 || width < kWoiMinWidth)
     return WindowFault::kOffGrid;
   if (w.ys % kWoiRowStep != 0 || height % kWoiRowStep != 0) return WindowFault::kOffGrid;
@@ -349,14 +349,14 @@ WindowFault CheckWoiWindow(const WoiWindow& w, std::int32_t sensor_width, std::i
 std::array<WoiWindow, kWoiWindowCount> VideoSettings::DefaultWindows(std::int32_t width,
                                                                      std::int32_t height) {
   std::array<WoiWindow, kWoiWindowCount> out{};
-  const std::int32_t cell_w = std::max(kWoiMinWidth, width / 4 / kWoiColumnStep * kWoiColumnStep);
-  const std::int32_t cell_h = std::max(kWoiRowStep, height / 4 / kWoiRowStep * kWoiRowStep);
+  const std::int32_t cellW = std::max(kWoiMinWidth, width / 4 / kWoiColumnStep * kWoiColumnStep);
+  const std::int32_t cellH = std::max(kWoiRowStep, height / 4 / kWoiRowStep * kWoiRowStep);
   for (int n = 0; n < kWoiWindowCount; ++n) {
-    std::int32_t xs = (n % 4) * cell_w;
-    std::int32_t ys = (n / 4) * cell_h;
-    if (xs + cell_w > width) xs = width - cell_w;  // both on the grid, so xs stays on it
-    if (ys + cell_h > height) ys = height - cell_h;
-    out[n] = {xs, ys, xs + cell_w - 1, ys + cell_h - 1, n == 0};
+    std::int32_t xs = (n % 4) * cellW;
+    std::int32_t ys = (n / 4) * cellH;
+    if (xs + cellW > width) xs = width - cellW;  // both on the grid, so xs stays on it
+    if (ys + cellH > height) ys = height - cellH;
+    out[n] = {xs, ys, xs + cellW - 1, ys + cellH - 1, n == 0};
   }
   return out;
 }

@@ -69,26 +69,26 @@ struct WoiWindow {
 
 // Why a window is not a valid window of a sensor (0: it is).
 enum class WindowFault { kNone, kOffGrid, kEmpty, kOutside };
-WindowFault CheckWoiWindow(const WoiWindow& w, std::int32_t sensor_width, std::int32_t sensor_height);
+WindowFault CheckWoiWindow(const WoiWindow& w, std::int32_t sensorWidth, std::int32_t sensorHeight);
 
 // Everything the camera takes from a video settings file.
 struct VideoSettings {
   std::string model = "ZC9";
-  bool woi_usable = false;
-  std::int32_t trigger_sources = 1;
+  bool woiUsable = false;
+  std::int32_t triggerSources = 1;
 
   std::int32_t width = 2048;
   std::int32_t height = 1088;
-  std::int32_t line_time_ns = 9000;  // read-out time of one sensor row
+  std::int32_t lineTimeNs = 9000;  // read-out time of one sensor row
 
-  std::int32_t exposure_min_us = 100;
-  std::int32_t exposure_max_us = 1000000;
-  std::int32_t exposure_default_us = 10000;
-  std::int32_t exposure_reference_us = 10000;  // the chart shows its nominal levels here
+  std::int32_t exposureMinUs = 100;
+  std::int32_t exposureMaxUs = 1000000;
+  std::int32_t exposureDefaultUs = 10000;
+  std::int32_t exposureReferenceUs = 10000;  // the chart shows its nominal levels here
 
-  std::int32_t trigger_default_mode = 0;
-  std::int32_t external_period_ms = 0;  // 0: no external trigger ever comes
-  std::int32_t trigger_timeout_ms = 1000;
+  std::int32_t triggerDefaultMode = 0;
+  std::int32_t externalPeriodMs = 0;  // 0: no external trigger ever comes
+  std::int32_t triggerTimeoutMs = 1000;
 
   std::array<WoiWindow, kWoiWindowCount> windows{};
 

@@ -85,20 +85,20 @@ namespace {
 // With `headOnly` `out` is sized for the headers and the palette alone, for a
 // caller that writes the rows from elsewhere.
 std::size_t PutBmpHeaders(std::vector<std::uint8_t>& out, std::int32_t width, std::int32_t height,
-                          std::uint32_t bitsPerPixel, std::uint32_t colours, std::size_t& row_bytes,
+                          std::uint32_t bitsPerPixel, std::uint32_t colours, std::size_t& rowBytes,
                           bool headOnly = false) {
   constexpr std::size_t kHeaders = 14 + 40;
-  row_bytes = (static_cast<std::size_t>(width) * bitsPerPixel / 8 + 3) & ~std::size_t{3};
-  const std::size_t image_bytes = row_bytes * static_cast<std::size_t>(height);
+  rowBytes = (static_cast<std::size_t>(width) * bitsPerPixel / 8 + 3) & ~std::size_t{3};
+  const std::size_t imageBytes = rowBytes * static_cast<std::size_t>(height);
   const std::size_t offset = kHeaders + 4 * std::size_t{colours};
   // Every byte is written by the caller or here, so a reused vector needs no clearing.
-  out.resize(headOnly ? offset : offset + image_bytes);
+  out.resize(headOnly ? offset : offset + imageBytes);
   std::memset(out.data(), 0, offset);
 
   // File header.
   out[0] = 'B';
   out[1] = 'M';
-  Put32(out, 2, static_cast<std::uint32_t>(offset + image_bytes));
+  Put32(out, 2, static_cast<std::uint32_t>(offset + imageBytes));
   Put32(out, 10, static_cast<std::uint32_t>(offset));
   // Information header.
   Put32(out, 14, 40);
@@ -107,7 +107,7 @@ std::size_t PutBmpHeaders(std::vector<std::uint8_t>& out, std::int32_t width, st
   Put16(out, 26, 1);
   Put16(out, 28, bitsPerPixel);
   Put32(out, 30, 0);
-  Put32(out, 34, static_cast<std::uint32_t>(image_bytes));
+  Put32(out, 34, static_cast<std::uint32_t>(imageBytes));
   Put32(out, 38, 2835);  // 72 dots per inch
   Put32(out, 42, 2835);
   Put32(out, 46, colours);
@@ -117,8 +117,8 @@ std::size_t PutBmpHeaders(std::vector<std::uint8_t>& out, std::int32_t width, st
 
 // PutBmpHeaders for 8-bit grey, and its palette: entry i is (i, i, i).
 std::size_t PutGreyBmpHeaders(std::vector<std::uint8_t>& out, std::int32_t width, std::int32_t height,
-                              std::size_t& row_bytes, bool headOnly = false) {
-  const std::size_t offset = PutBmpHeaders(out, width, height, 8, 256, row_bytes, headOnly);
+                              std::size_t& rowBytes, bool headOnly = false) {
+  const std::size_t offset = PutBmpHeaders(out, width, height, 8, 256, rowBytes, headOnly);
   constexpr std::size_t kPalette = 14 + 40;
   for (std::size_t i = 0; i < 256; ++i) {
     out[kPalette + 4 * i] = out[kPalette + 4 * i + 1] = out[kPalette + 4 * i + 2] =
@@ -141,32 +141,32 @@ bool EncodeBmpHead(const components::PixelSpan& px, std::vector<std::uint8_t>& o
 
 void EncodeBmp(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                std::vector<std::uint8_t>& out) {
-  std::size_t row_bytes = 0;
-  const std::size_t offset = PutGreyBmpHeaders(out, width, height, row_bytes);
+  std::size_t rowBytes = 0;
+  const std::size_t offset = PutGreyBmpHeaders(out, width, height, rowBytes);
   const std::size_t w = static_cast<std::size_t>(width);
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * stride;
-    std::uint8_t* row = out.data() + offset + static_cast<std::size_t>(y) * row_bytes;
+    std::uint8_t* row = out.data() + offset + static_cast<std::size_t>(y) * rowBytes;
     std::memcpy(row, src, w);
-    if (row_bytes > w) std::memset(row + w, 0, row_bytes - w);
+    if (rowBytes > w) std::memset(row + w, 0, rowBytes - w);
   }
 }
 
 void EncodeBmpRgb(const std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::int32_t stride,
                   std::vector<std::uint8_t>& out) {
-  std::size_t row_bytes = 0;
-  const std::size_t offset = PutBmpHeaders(out, width, height, 24, 0, row_bytes);
+  std::size_t rowBytes = 0;
+  const std::size_t offset = PutBmpHeaders(out, width, height, 24, 0, rowBytes);
   const std::size_t w = static_cast<std::size_t>(width);
   for (std::int32_t y = 0; y < height; ++y) {
     const std::uint8_t* src = pixels + static_cast<std::size_t>(height - 1 - y) * stride;
-    std::uint8_t* row = out.data() + offset + static_cast<std::size_t>(y) * row_bytes;
+    std::uint8_t* row = out.data() + offset + static_cast<std::size_t>(y) * rowBytes;
     // A BMP pixel is blue, green, red.
     for (std::size_t x = 0; x < w; ++x) {
       row[3 * x] = src[3 * x + 2];
       row[3 * x + 1] = src[3 * x + 1];
       row[3 * x + 2] = src[3 * x];
     }
-    if (row_bytes > 3 * w) std::memset(row + 3 * w, 0, row_bytes - 3 * w);
+    if (rowBytes > 3 * w) std::memset(row + 3 * w, 0, rowBytes - 3 * w);
   }
 }
 
@@ -281,18 +281,18 @@ Status ImageFile::raw_Save(components::IImageBuffer* buffer) {
 Status ImageFile::ChooseTarget(Target& target) {
   // A link stays a link: the file it points to is replaced, or made where
   // the link points to nothing yet.
-  int link_error = 0;
-  target.file = platform::ResolveLinks(path_.string(), link_error);
-  if (link_error != 0) return Fail(kFileBadName);
+  int linkError = 0;
+  target.file = platform::ResolveLinks(path_.string(), linkError);
+  if (linkError != 0) return Fail(kFileBadName);
   struct stat st {};
   if (!target.file.has_filename()) {  // "folder/"
     return Fail(::stat(target.file.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? kFileIsFolder : kFileBadName);
   }
   // The folder first: what is wrong with it says more than anything about the name.
   target.folder = target.file.has_parent_path() ? target.file.parent_path() : std::filesystem::path(".");
-  struct stat folder_st {};
-  if (::stat(target.folder.c_str(), &folder_st) != 0) return Fail(CodeForErrno(errno, kFileNoFolder));
-  if (!S_ISDIR(folder_st.st_mode)) return Fail(kFileParentNotFolder);
+  struct stat folderSt {};
+  if (::stat(target.folder.c_str(), &folderSt) != 0) return Fail(CodeForErrno(errno, kFileNoFolder));
+  if (!S_ISDIR(folderSt.st_mode)) return Fail(kFileParentNotFolder);
 
   if (::stat(target.file.c_str(), &st) != 0) {
     if (errno != ENOENT) return Fail(CodeForErrno(errno, kFileBadName));

@@ -61,8 +61,8 @@ class ReplacementFile {
 
 // Removes what crashed saves left in `folder`: regular files of this user
 // named `prefix` followed by six letters and digits, not locked by a save
-// still writing them and unchanged for `stale_seconds`. Anything else, of
+// still writing them and unchanged for `staleSeconds`. Anything else, of
 // any name, is left alone.
-void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix, int stale_seconds = 60);
+void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix, int staleSeconds = 60);
 
 }  // namespace platform

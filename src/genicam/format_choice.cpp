@@ -29,7 +29,7 @@ FormatChoice ChooseFormat(std::string_view asked, const std::vector<CameraFormat
   };
   const auto take = [&](const CameraFormat& c) {
     choice.format = FindPixelFormat(c.code);
-    choice.camera_name = c.name;
+    choice.cameraName = c.name;
   };
   if (!asked.empty()) {
     const PixelFormatInfo* known = FindPixelFormat(asked);

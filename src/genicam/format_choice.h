@@ -24,7 +24,7 @@ std::vector<std::string> UsableFormats(const std::vector<CameraFormat>& offered)
 // when the camera offers none that is.
 struct FormatChoice {
   const PixelFormatInfo* format = nullptr;
-  std::string camera_name;  // the camera's own name for it, to set
+  std::string cameraName;  // the camera's own name for it, to set
   std::string reason;
 };
 FormatChoice ChooseFormat(std::string_view asked, const std::vector<CameraFormat>& offered,

@@ -119,10 +119,10 @@ ZC9_WIDE_LOOPS void Unpack10p(const std::uint8_t* __restrict p, std::int32_t qua
 }
 ZC9_WIDE_LOOPS void UnpackGige(const std::uint8_t* __restrict p, std::int32_t pairs, unsigned low,
                                std::uint16_t* __restrict to) {
-  const unsigned low_mask = (1u << low) - 1;
+  const unsigned lowMask = (1u << low) - 1;
   for (std::int32_t k = 0; k < pairs; ++k) {
-    to[2 * k] = static_cast<std::uint16_t>(p[3 * k] << low | (p[3 * k + 1] & low_mask));
-    to[2 * k + 1] = static_cast<std::uint16_t>(p[3 * k + 2] << low | ((p[3 * k + 1] >> 4) & low_mask));
+    to[2 * k] = static_cast<std::uint16_t>(p[3 * k] << low | (p[3 * k + 1] & lowMask));
+    to[2 * k + 1] = static_cast<std::uint16_t>(p[3 * k + 2] << low | ((p[3 * k + 1] >> 4) & lowMask));
   }
 }
 
@@ -172,11 +172,11 @@ void UnpackPixels(const PixelFormatInfo& f, const std::uint8_t* from, std::size_
       // the first and the second pixel, byte 1 their low bits (the first
       // pixel's from bit 0, the second's from bit 4).
       const unsigned low = static_cast<unsigned>(f.bits) - 8;
-      const unsigned low_mask = (1u << low) - 1;
+      const unsigned lowMask = (1u << low) - 1;
       const auto one = [&](std::size_t n) {
         const std::uint8_t* p = from + n / 2 * 3;
-        return static_cast<std::uint16_t>(n % 2 == 0 ? (p[0] << low | (p[1] & low_mask))
-                                                     : (p[2] << low | ((p[1] >> 4) & low_mask)));
+        return static_cast<std::uint16_t>(n % 2 == 0 ? (p[0] << low | (p[1] & lowMask))
+                                                     : (p[2] << low | ((p[1] >> 4) & lowMask)));
       };
       std::int32_t i = 0;
       if (first % 2 != 0 && count > 0) to[i++] = one(first);
@@ -217,7 +217,7 @@ Cell CellOf(BayerOrder order) {
 // `up` and `down` are null outside the frame.
 template <typename T, typename ToByte>
 void EdgePixel(const Cell& cell, const T* up, const T* row, const T* down, std::int32_t x, std::int32_t y,
-               std::int32_t width, const ToByte& to_byte, std::uint8_t* out) {
+               std::int32_t width, const ToByte& toByte, std::uint8_t* out) {
   const T* rows[3] = {up, row, down};
   const int own = cell[y & 1][x & 1];
   std::uint32_t sum[3] = {}, n[3] = {};
@@ -234,10 +234,10 @@ void EdgePixel(const Cell& cell, const T* up, const T* row, const T* down, std::
   }
   for (int c = 0; c < 3; ++c) {
     if (c == own) {
-      out[c] = to_byte(row[x]);
+      out[c] = toByte(row[x]);
     } else {
       // A frame of one row or one column lacks a colour: black then.
-      out[c] = n[c] ? to_byte(static_cast<T>((sum[c] + n[c] / 2) / n[c])) : 0;
+      out[c] = n[c] ? toByte(static_cast<T>((sum[c] + n[c] / 2) / n[c])) : 0;
     }
   }
 }
@@ -246,38 +246,38 @@ void EdgePixel(const Cell& cell, const T* up, const T* row, const T* down, std::
 // EdgePixel with its neighbours spelled out. `side` is the column next to
 // `x` in the row (x + 1 or x - 1); `own` the row's non-green colour.
 template <typename T, typename ToByte>
-void SidePixel(bool is_green, int own, const T* up, const T* row, const T* down, std::int32_t x,
-               std::int32_t side, const ToByte& to_byte, std::uint8_t* out) {
+void SidePixel(bool isGreen, int own, const T* up, const T* row, const T* down, std::int32_t x,
+               std::int32_t side, const ToByte& toByte, std::uint8_t* out) {
   using Sum = std::uint32_t;
   const int other = 2 - own;
-  if (is_green) {
-    out[kGreen] = to_byte(row[x]);
-    out[own] = to_byte(row[side]);
-    out[other] = to_byte(static_cast<T>((Sum{up[x]} + down[x] + 1) >> 1));
+  if (isGreen) {
+    out[kGreen] = toByte(row[x]);
+    out[own] = toByte(row[side]);
+    out[other] = toByte(static_cast<T>((Sum{up[x]} + down[x] + 1) >> 1));
   } else {
-    out[own] = to_byte(row[x]);
-    out[kGreen] = to_byte(static_cast<T>((Sum{row[side]} + up[x] + down[x] + 1) / 3));
-    out[other] = to_byte(static_cast<T>((Sum{up[side]} + down[side] + 1) >> 1));
+    out[own] = toByte(row[x]);
+    out[kGreen] = toByte(static_cast<T>((Sum{row[side]} + up[x] + down[x] + 1) / 3));
+    out[other] = toByte(static_cast<T>((Sum{up[side]} + down[side] + 1) >> 1));
   }
 }
 
 // The inner pixels of the frame's top or bottom row, `next` the one row
 // beside it: EdgePixel with one row of neighbours missing.
 template <typename T, typename ToByte>
-void OuterRow(bool green_even, int own, const T* row, const T* next, std::int32_t width,
-              const ToByte& to_byte, std::uint8_t* out) {
+void OuterRow(bool greenEven, int own, const T* row, const T* next, std::int32_t width, const ToByte& toByte,
+              std::uint8_t* out) {
   using Sum = std::uint32_t;
   const int other = 2 - own;
   for (std::int32_t x = 1; x + 1 < width; ++x) {
     std::uint8_t* o = out + 3 * x;
-    if (green_even == (x % 2 == 0)) {
-      o[kGreen] = to_byte(row[x]);
-      o[own] = to_byte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + 1) >> 1));
-      o[other] = to_byte(next[x]);
+    if (greenEven == (x % 2 == 0)) {
+      o[kGreen] = toByte(row[x]);
+      o[own] = toByte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + 1) >> 1));
+      o[other] = toByte(next[x]);
     } else {
-      o[own] = to_byte(row[x]);
-      o[kGreen] = to_byte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + next[x] + 1) / 3));
-      o[other] = to_byte(static_cast<T>((Sum{next[x - 1]} + next[x + 1] + 1) >> 1));
+      o[own] = toByte(row[x]);
+      o[kGreen] = toByte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + next[x] + 1) / 3));
+      o[other] = toByte(static_cast<T>((Sum{next[x - 1]} + next[x + 1] + 1) >> 1));
     }
   }
 }
@@ -285,21 +285,21 @@ void OuterRow(bool green_even, int own, const T* row, const T* next, std::int32_
 // The frame's inner pixels of one row, whose non-green colour is kOwn (red or
 // blue) and whose green pixels stand in the columns of parity kGreenParity.
 template <int kOwn, int kGreenParity, typename T, typename ToByte>
-void InnerRow(const T* up, const T* row, const T* down, std::int32_t width, const ToByte& to_byte,
+void InnerRow(const T* up, const T* row, const T* down, std::int32_t width, const ToByte& toByte,
               std::uint8_t* out) {
   constexpr int kOther = 2 - kOwn;
   using Sum = std::uint32_t;
   const auto green = [&](std::int32_t x) {
     std::uint8_t* o = out + 3 * x;
-    o[kGreen] = to_byte(row[x]);
-    o[kOwn] = to_byte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + 1) >> 1));
-    o[kOther] = to_byte(static_cast<T>((Sum{up[x]} + down[x] + 1) >> 1));
+    o[kGreen] = toByte(row[x]);
+    o[kOwn] = toByte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + 1) >> 1));
+    o[kOther] = toByte(static_cast<T>((Sum{up[x]} + down[x] + 1) >> 1));
   };
   const auto other = [&](std::int32_t x) {
     std::uint8_t* o = out + 3 * x;
-    o[kOwn] = to_byte(row[x]);
-    o[kGreen] = to_byte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + up[x] + down[x] + 2) >> 2));
-    o[kOther] = to_byte(static_cast<T>((Sum{up[x - 1]} + up[x + 1] + down[x - 1] + down[x + 1] + 2) >> 2));
+    o[kOwn] = toByte(row[x]);
+    o[kGreen] = toByte(static_cast<T>((Sum{row[x - 1]} + row[x + 1] + up[x] + down[x] + 2) >> 2));
+    o[kOther] = toByte(static_cast<T>((Sum{up[x - 1]} + up[x + 1] + down[x - 1] + down[x + 1] + 2) >> 2));
   };
   std::int32_t x = 1;
   if ((x & 1) != kGreenParity) other(x++);
@@ -324,13 +324,13 @@ ZC9_WIDE_LOOPS void InnerPlanes8(const std::uint8_t* __restrict up, const std::u
     const auto along = static_cast<std::uint16_t>(up[x] + down[x]);
     const auto corners = static_cast<std::uint16_t>(up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]);
     const std::uint8_t m = green[x], c = row[x];
-    const auto half_across = static_cast<std::uint8_t>((across + 1) >> 1);
-    const auto half_along = static_cast<std::uint8_t>((along + 1) >> 1);
+    const auto halfAcross = static_cast<std::uint8_t>((across + 1) >> 1);
+    const auto halfAlong = static_cast<std::uint8_t>((along + 1) >> 1);
     const auto cross = static_cast<std::uint8_t>((across + along + 2) >> 2);
     const auto diagonal = static_cast<std::uint8_t>((corners + 2) >> 2);
-    own[x] = static_cast<std::uint8_t>((half_across & m) | (c & ~m));
+    own[x] = static_cast<std::uint8_t>((halfAcross & m) | (c & ~m));
     g[x] = static_cast<std::uint8_t>((c & m) | (cross & ~m));
-    other[x] = static_cast<std::uint8_t>((half_along & m) | (diagonal & ~m));
+    other[x] = static_cast<std::uint8_t>((halfAlong & m) | (diagonal & ~m));
   }
 }
 
@@ -388,11 +388,11 @@ __attribute__((target("avx2"))) inline Across AcrossOf(const std::uint8_t* p) {
 // rounded up and the low bits of a ^ b and c ^ d: the two means' mean rounded
 // up, less one where it was rounded (their sum odd) and one of the sums a + b,
 // c + d was odd (a mean rounded up already).
-__attribute__((target("avx2"))) inline __m256i Quarter(__m256i half_ab, __m256i odd_ab, __m256i half_cd,
-                                                       __m256i odd_cd, __m256i bit) {
+__attribute__((target("avx2"))) inline __m256i Quarter(__m256i halfAb, __m256i oddAb, __m256i halfCd,
+                                                       __m256i oddCd, __m256i bit) {
   const __m256i rounded = _mm256_and_si256(
-      _mm256_and_si256(_mm256_or_si256(odd_ab, odd_cd), _mm256_xor_si256(half_ab, half_cd)), bit);
-  return _mm256_sub_epi8(_mm256_avg_epu8(half_ab, half_cd), rounded);
+      _mm256_and_si256(_mm256_or_si256(oddAb, oddCd), _mm256_xor_si256(halfAb, halfCd)), bit);
+  return _mm256_sub_epi8(_mm256_avg_epu8(halfAb, halfCd), rounded);
 }
 
 // The constants of the spreading: the three colours' shuffles and the
@@ -420,13 +420,13 @@ __attribute__((target("avx2"))) inline void StoreRgb(const Across& above, const 
                                                      const Across& below, __m256i green, __m256i bit,
                                                      const Spreading& s, std::uint8_t* out) {
   constexpr int kOther = 2 - kOwn;
-  const __m256i half_along = _mm256_avg_epu8(above.centre, below.centre);
+  const __m256i halfAlong = _mm256_avg_epu8(above.centre, below.centre);
   const __m256i cross =
-      Quarter(mid.half, mid.odd, half_along, _mm256_xor_si256(above.centre, below.centre), bit);
+      Quarter(mid.half, mid.odd, halfAlong, _mm256_xor_si256(above.centre, below.centre), bit);
   const __m256i diagonal = Quarter(above.half, above.odd, below.half, below.odd, bit);
   const __m256i own = _mm256_shuffle_epi8(_mm256_blendv_epi8(mid.centre, mid.half, green), s.to[kOwn]);
   const __m256i g = _mm256_shuffle_epi8(_mm256_blendv_epi8(cross, mid.centre, green), s.to[kGreen]);
-  const __m256i other = _mm256_shuffle_epi8(_mm256_blendv_epi8(diagonal, half_along, green), s.to[kOther]);
+  const __m256i other = _mm256_shuffle_epi8(_mm256_blendv_epi8(diagonal, halfAlong, green), s.to[kOther]);
   // Part k's bytes of colour c: third[(c - k) mod 3].
   const __m256i p0 = _mm256_blendv_epi8(_mm256_blendv_epi8(own, g, s.third[1]), other, s.third[kOther]);
   const __m256i p1 =
@@ -441,7 +441,7 @@ __attribute__((target("avx2"))) inline void StoreRgb(const Across& above, const 
 // The rows and the constants of one row's (or two rows') inner pixels.
 struct InnerRows {
   const std::uint8_t *up, *row, *down, *after;
-  std::uint8_t *out, *out_next;
+  std::uint8_t *out, *outNext;
   __m256i green[2];  // the green columns among x + i for even and odd x
   __m256i bit;
   Spreading spreading;
@@ -456,29 +456,29 @@ __attribute__((target("avx2"))) inline void InnerStep(const InnerRows& r, std::i
   if (r.after) {
     // The row below: green where this one is not, the other non-green colour.
     StoreRgb<2 - kOwn>(b, c, AcrossOf(r.after + x), _mm256_xor_si256(green, _mm256_set1_epi8(-1)), r.bit,
-                       r.spreading, r.out_next + 3 * static_cast<std::size_t>(x));
+                       r.spreading, r.outNext + 3 * static_cast<std::size_t>(x));
   }
 }
 
 // The inner pixels of row `row` of an 8-bit mosaic, whose non-green colour
 // is kOwn, straight into R, G, B bytes, 32 at a time from column 1, as
 // InnerPlanes8 and Interleave make them; with `after` (the row below `down`)
-// those of the row below too, into `out_next`, from the same loads. Returns
+// those of the row below too, into `outNext`, from the same loads. Returns
 // the first column not done.
 template <int kOwn>
 __attribute__((target("avx2"))) std::int32_t InnerRgb8Avx2(const std::uint8_t* up, const std::uint8_t* row,
                                                            const std::uint8_t* down,
                                                            const std::uint8_t* after, std::int32_t width,
-                                                           bool green_even, std::uint8_t* out,
-                                                           std::uint8_t* out_next) {
+                                                           bool greenEven, std::uint8_t* out,
+                                                           std::uint8_t* outNext) {
   if (width < 34) return 1;
-  InnerRows r{up, row, down, after, out, out_next, {}, _mm256_set1_epi8(1), SpreadingOf()};
+  InnerRows r{up, row, down, after, out, outNext, {}, _mm256_set1_epi8(1), SpreadingOf()};
   // From an odd x the green columns are the odd i where green columns are
   // even, else the even i; from an even x the other way round.
   const __m256i odd = _mm256_set1_epi16(static_cast<short>(0xFF00));
   const __m256i even = _mm256_xor_si256(odd, _mm256_set1_epi8(-1));
-  r.green[0] = green_even ? even : odd;
-  r.green[1] = green_even ? odd : even;
+  r.green[0] = greenEven ? even : odd;
+  r.green[1] = greenEven ? odd : even;
   // After the first step the steps start where the output is on a 32-byte
   // boundary (out + 3 x is 0 modulo 32, 11 being 1 / 3 modulo 32). The last
   // step is moved back onto the one before where the row does not end on a
@@ -497,8 +497,8 @@ __attribute__((target("avx2"))) std::int32_t InnerRgb8Avx2(const std::uint8_t* u
 // keep three rows only; 8-bit mosaics, whose rows are the frame's own, are
 // asked for one row further ahead too).
 template <typename T, typename Rows, typename ToByte>
-void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& rows, const ToByte& to_byte,
-              std::uint8_t* to, std::size_t to_stride, RowPath path) {
+void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& rows, const ToByte& toByte,
+              std::uint8_t* to, std::size_t toStride, RowPath path) {
   const Cell cell = CellOf(order);
   constexpr bool kBytes = std::is_same_v<T, std::uint8_t>;
   // For 8-bit mosaics: three planes and the green columns of either parity.
@@ -510,59 +510,59 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
   }
   // The AVX2 code makes the inner pixels of two rows at once: the second of
   // them, and how far it got.
-  [[maybe_unused]] std::int32_t paired_row = -1, paired_x = 1;
+  [[maybe_unused]] std::int32_t pairedRow = -1, pairedX = 1;
   const T* up = nullptr;
   const T* row = rows(0);
   for (std::int32_t y = 0; y < height; ++y) {
     const T* down = y + 1 < height ? rows(y + 1) : nullptr;
-    std::uint8_t* out = to + static_cast<std::size_t>(y) * to_stride;
+    std::uint8_t* out = to + static_cast<std::size_t>(y) * toStride;
     // The row's colours: whether green stands in its even columns, and its
     // non-green colour.
     const int first = cell[y & 1][0], second = cell[y & 1][1];
-    const bool green_even = first == kGreen;
-    const int own = green_even ? second : first;
+    const bool greenEven = first == kGreen;
+    const int own = greenEven ? second : first;
     if (up && down && width >= 3) {
       const std::int32_t end = width - 1;
-      SidePixel(green_even, own, up, row, down, 0, 1, to_byte, out);
+      SidePixel(greenEven, own, up, row, down, 0, 1, toByte, out);
       if constexpr (kBytes) {
         std::uint8_t* p = planes.data();
         std::int32_t x = 1;
 #ifdef ZC9_FORMAT_AVX2
-        if (y == paired_row) {
-          x = paired_x;
+        if (y == pairedRow) {
+          x = pairedX;
         } else if (UseAvx2(path)) {
           // With a row below the next one, the next row's inner pixels too.
           const std::uint8_t* after = y + 2 < height ? rows(y + 2) : nullptr;
-          std::uint8_t* next = out + to_stride;
-          x = own == kRed ? InnerRgb8Avx2<kRed>(up, row, down, after, width, green_even, out, next)
-                          : InnerRgb8Avx2<kBlue>(up, row, down, after, width, green_even, out, next);
+          std::uint8_t* next = out + toStride;
+          x = own == kRed ? InnerRgb8Avx2<kRed>(up, row, down, after, width, greenEven, out, next)
+                          : InnerRgb8Avx2<kBlue>(up, row, down, after, width, greenEven, out, next);
           if (after) {
-            paired_row = y + 1;
-            paired_x = x;
+            pairedRow = y + 1;
+            pairedX = x;
           }
         }
 #else
         (void)path;
 #endif
         if (x < end) {
-          InnerPlanes8(up, row, down, p + (green_even ? 3 : 4) * w, x, width, p, p + w, p + 2 * w);
+          InnerPlanes8(up, row, down, p + (greenEven ? 3 : 4) * w, x, width, p, p + w, p + 2 * w);
           Interleave(own == kRed ? p : p + 2 * w, p + w, own == kRed ? p + 2 * w : p, x, end, out);
         }
       } else if (own == kRed) {
-        green_even ? InnerRow<kRed, 0>(up, row, down, width, to_byte, out)
-                   : InnerRow<kRed, 1>(up, row, down, width, to_byte, out);
+        greenEven ? InnerRow<kRed, 0>(up, row, down, width, toByte, out)
+                  : InnerRow<kRed, 1>(up, row, down, width, toByte, out);
       } else {
-        green_even ? InnerRow<kBlue, 0>(up, row, down, width, to_byte, out)
-                   : InnerRow<kBlue, 1>(up, row, down, width, to_byte, out);
+        greenEven ? InnerRow<kBlue, 0>(up, row, down, width, toByte, out)
+                  : InnerRow<kBlue, 1>(up, row, down, width, toByte, out);
       }
-      SidePixel(green_even == (end % 2 == 0), own, up, row, down, end, end - 1, to_byte, out + 3 * end);
+      SidePixel(greenEven == (end % 2 == 0), own, up, row, down, end, end - 1, toByte, out + 3 * end);
     } else if ((up || down) && width >= 3) {
-      OuterRow(green_even, own, row, up ? up : down, width, to_byte, out);
-      EdgePixel(cell, up, row, down, 0, y, width, to_byte, out);
-      EdgePixel(cell, up, row, down, width - 1, y, width, to_byte, out + 3 * (width - 1));
+      OuterRow(greenEven, own, row, up ? up : down, width, toByte, out);
+      EdgePixel(cell, up, row, down, 0, y, width, toByte, out);
+      EdgePixel(cell, up, row, down, width - 1, y, width, toByte, out + 3 * (width - 1));
     } else {
       for (std::int32_t x = 0; x < width; ++x)
-        EdgePixel(cell, up, row, down, x, y, width, to_byte, out + 3 * x);
+        EdgePixel(cell, up, row, down, x, y, width, toByte, out + 3 * x);
     }
     up = row;
     row = down;
@@ -638,26 +638,26 @@ bool FrameIsImage(const PixelFormatInfo& f, bool demosaic) {
 }
 
 void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* from, std::int32_t width,
-                  std::int32_t height, std::uint8_t* to, std::size_t to_stride, RowPath path) {
+                  std::int32_t height, std::uint8_t* to, std::size_t toStride, RowPath path) {
   if (width <= 0 || height <= 0) return;
   const auto w = static_cast<std::size_t>(width);
-  const auto row_of = [&](std::int32_t y) { return to + static_cast<std::size_t>(y) * to_stride; };
+  const auto rowOf = [&](std::int32_t y) { return to + static_cast<std::size_t>(y) * toStride; };
   const bool mosaic = f.layout == PixelLayout::kBayer8 || f.layout == PixelLayout::kBayer16;
 
   if (FrameIsImage(f, demosaic)) {
     const std::size_t bytes =
         w * static_cast<std::size_t>(components::BytesPerPixel(ImageTypeOf(f, demosaic).type));
-    if (to_stride == bytes) {
+    if (toStride == bytes) {
       std::memcpy(to, from, bytes * height);
     } else {
-      for (std::int32_t y = 0; y < height; ++y) std::memcpy(row_of(y), from + y * bytes, bytes);
+      for (std::int32_t y = 0; y < height; ++y) std::memcpy(rowOf(y), from + y * bytes, bytes);
     }
     return;
   }
   if (f.layout == PixelLayout::kBgr8) {
     for (std::int32_t y = 0; y < height; ++y) {
       const std::uint8_t* in = from + y * w * 3;
-      std::uint8_t* out = row_of(y);
+      std::uint8_t* out = rowOf(y);
       for (std::size_t x = 0; x < w; ++x, in += 3, out += 3) {
         out[0] = in[2];
         out[1] = in[1];
@@ -669,16 +669,16 @@ void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* f
   if (f.layout == PixelLayout::kBayer8) {
     Demosaic<std::uint8_t>(
         f.order, width, height, [&](std::int32_t y) { return from + y * w; },
-        [](std::uint8_t v) { return v; }, to, to_stride, path);
+        [](std::uint8_t v) { return v; }, to, toStride, path);
     return;
   }
   if (mosaic && demosaic) {
     // Three rows of samples at a time, demosaiced at their own depth and
     // only then brought to 8 bits.
     std::vector<std::uint16_t> ring(w * 3);
-    std::array<std::uint8_t, 65536> to_8{};
+    std::array<std::uint8_t, 65536> to8{};
     const std::uint32_t max = (1u << f.bits) - 1;
-    for (std::uint32_t v = 0; v <= max; ++v) to_8[v] = static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+    for (std::uint32_t v = 0; v <= max; ++v) to8[v] = static_cast<std::uint8_t>((v * 255 + max / 2) / max);
     Demosaic<std::uint16_t>(
         f.order, width, height,
         [&](std::int32_t y) {
@@ -686,14 +686,14 @@ void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* f
           UnpackPixels(f, from, y * w, width, r, path);
           return static_cast<const std::uint16_t*>(r);
         },
-        [&to_8](std::uint16_t v) { return to_8[v]; }, to, to_stride, path);
+        [&to8](std::uint16_t v) { return to8[v]; }, to, toStride, path);
     return;
   }
   // Deep grey: each row unpacked where it is still in the cache, then copied.
   std::vector<std::uint16_t> samples(w);
   for (std::int32_t y = 0; y < height; ++y) {
     UnpackPixels(f, from, y * w, width, samples.data(), path);
-    std::memcpy(row_of(y), samples.data(), w * 2);
+    std::memcpy(rowOf(y), samples.data(), w * 2);
   }
 }
 

@@ -66,14 +66,14 @@ std::size_t FrameBytes(const PixelFormatInfo& format, std::int32_t width, std::i
 bool FrameIsImage(const PixelFormatInfo& format, bool demosaic);
 
 // Converts a frame of width x height (at least FrameBytes of it) into rows of
-// ImageTypeOf(format, demosaic), `to_stride` bytes apart. Demosaicing is
+// ImageTypeOf(format, demosaic), `toStride` bytes apart. Demosaicing is
 // bilinear: a missing colour is the mean of the neighbours of that colour
 // among the eight around the pixel, within the frame, rounded to nearest.
 // `path` chooses the code for Mono12p and the 8-bit mosaics as the view's
 // rows do (kBest: AVX2 where the processor has it); every path gives the
 // same image.
 void ConvertFrame(const PixelFormatInfo& format, bool demosaic, const std::uint8_t* from, std::int32_t width,
-                  std::int32_t height, std::uint8_t* to, std::size_t to_stride,
+                  std::int32_t height, std::uint8_t* to, std::size_t toStride,
                   imaging::RowPath path = imaging::RowPath::kBest);
 
 }  // namespace genicam

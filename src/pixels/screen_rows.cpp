@@ -52,8 +52,8 @@ __attribute__((target("avx2"))) void WidenRowAvx2(const std::uint8_t* in, std::u
 }
 
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  static const bool kHas = __builtin_cpu_supports("avx2");
+  return kHas;
 }
 #endif
 

@@ -114,7 +114,7 @@ void DataExchange::Radio(int firstId, int& index) {
     } else if (inGroup && c->StartsGroup()) {
       break;
     }
-    if (inGroup && c->Kind() == ControlKind::RadioButton) radios.push_back(c.get());
+    if (inGroup && c->Kind() == ControlKind::kRadioButton) radios.push_back(c.get());
   }
   if (fromControls_) {
     index = -1;

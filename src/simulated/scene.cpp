@@ -54,22 +54,22 @@ std::uint8_t ChartLevel(int x, int y, int w, int h) {
 
   const int mid = h - 2 * band;
   const int radius = std::max(1, std::min(w, mid) / 4);
-  const int star_x = w / 2, star_y = h / 2;
-  const double dx = x - star_x, dy = y - star_y;
+  const int starX = w / 2, starY = h / 2;
+  const double dx = x - starX, dy = y - starY;
   const double r2 = dx * dx + dy * dy;
   if (r2 < double(radius) * radius) {
     if (r2 < double(radius) * radius / 100.0) return 128;
     const double turn = (std::atan2(dy, dx) + std::numbers::pi) / (2 * std::numbers::pi);
     return (static_cast<int>(turn * 36) % 2) ? 235 : 25;  // Siemens star, 18 spokes
   }
-  const int check_x = w / 16;
-  if (x >= check_x && x < check_x + radius * 2 && y >= star_y - radius && y < star_y + radius &&
-      star_x - radius > check_x + radius * 2) {
-    return (((x - check_x) / 16 + (y - star_y + radius) / 16) % 2) ? 200 : 40;
+  const int checkX = w / 16;
+  if (x >= checkX && x < checkX + radius * 2 && y >= starY - radius && y < starY + radius &&
+      starX - radius > checkX + radius * 2) {
+    return (((x - checkX) / 16 + (y - starY + radius) / 16) % 2) ? 200 : 40;
   }
-  const int ring_x = w - w / 16 - radius;
-  if (ring_x - radius > star_x + radius) {
-    const double rx = x - ring_x;
+  const int ringX = w - w / 16 - radius;
+  if (ringX - radius > starX + radius) {
+    const double rx = x - ringX;
     const double rr = rx * rx + dy * dy;
     if (rr < double(radius) * radius) {
       return static_cast<std::uint8_t>(128 +
@@ -94,7 +94,7 @@ std::uint8_t PartLevel(int x, int y) {
 
 }  // namespace
 
-bool Scene::Init(std::int32_t width, std::int32_t height, std::int32_t reference_us) {
+bool Scene::Init(std::int32_t width, std::int32_t height, std::int32_t referenceUs) {
   Release();
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   try {
@@ -107,7 +107,7 @@ bool Scene::Init(std::int32_t width, std::int32_t height, std::int32_t reference
   }
   width_ = width;
   height_ = height;
-  referenceUs_ = std::max(1, reference_us);
+  referenceUs_ = std::max(1, referenceUs);
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = chart_.data() + static_cast<std::size_t>(y) * width;
     for (int x = 0; x < width; ++x) row[x] = ChartLevel(x, y, width, height);
@@ -124,9 +124,9 @@ void Scene::Release() {
   dirty_ = true;
 }
 
-void Scene::SetExposure(std::int32_t exposure_us) {
-  if (exposure_us != exposureUs_) dirty_ = true;
-  exposureUs_ = exposure_us;
+void Scene::SetExposure(std::int32_t exposureUs) {
+  if (exposureUs != exposureUs_) dirty_ = true;
+  exposureUs_ = exposureUs;
 }
 
 void Scene::Rebuild() {

@@ -16,14 +16,14 @@ namespace imaging {
 class Scene {
  public:
   // False when the memory for the chart cannot be had.
-  bool Init(std::int32_t width, std::int32_t height, std::int32_t reference_us);
+  bool Init(std::int32_t width, std::int32_t height, std::int32_t referenceUs);
   void Release();
 
   std::int32_t width() const { return width_; }
   std::int32_t height() const { return height_; }
 
   // Sets the exposure of the frames rendered from now on.
-  void SetExposure(std::int32_t exposure_us);
+  void SetExposure(std::int32_t exposureUs);
 
   // Renders the w x h region at (x, y) of frame n into dst (rows `stride`
   // bytes apart). The region must lie inside the sensor.

@@ -32,7 +32,7 @@ Clock::Duration VideoDevice::Exposure() const { return microseconds(exposureUs_)
 Clock::Duration VideoDevice::ReadoutTime() const {
   std::int32_t w = 0, rows = 0;
   ImageSize(&w, &rows);
-  return std::chrono::nanoseconds(std::int64_t{rows} * settings_.line_time_ns);
+  return std::chrono::nanoseconds(std::int64_t{rows} * settings_.lineTimeNs);
 }
 
 void VideoDevice::Restart() {
@@ -46,16 +46,16 @@ Status VideoDevice::raw_Open() {
     return Fail(E_FAIL, kSettingsNoFile, "ビデオ設定ファイルが指定されていません");
   SettingsResult loaded = LoadVideoSettings(path_);
   if (!loaded.ok()) return Fail(E_FAIL, loaded.error, loaded.message);
-  if (!scene_.Init(loaded.settings.width, loaded.settings.height, loaded.settings.exposure_reference_us)) {
+  if (!scene_.Init(loaded.settings.width, loaded.settings.height, loaded.settings.exposureReferenceUs)) {
     return Fail(E_OUTOFMEMORY, kSettingsNoMemory, "センサーの画像メモリを確保できません");
   }
   settings_ = std::move(loaded.settings);
   frameWidth_ = settings_.width;
   frameHeight_ = settings_.height;
-  woiUsable_ = settings_.woi_usable;
-  exposureUs_ = settings_.exposure_default_us;
+  woiUsable_ = settings_.woiUsable;
+  exposureUs_ = settings_.exposureDefaultUs;
   scene_.SetExposure(exposureUs_);
-  triggerMode_ = settings_.trigger_default_mode;
+  triggerMode_ = settings_.triggerDefaultMode;
   woiMode_ = components::kWoiModeNormal;
   windows_ = settings_.windows;
   open_ = true;
@@ -73,14 +73,14 @@ Status VideoDevice::raw_Close() {
 Status VideoDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
   if (Status s = NeedResult(count); s != S_OK) return s;
   if (Status s = NeedOpen(); s != S_OK) return s;
-  *count = settings_.trigger_sources;
+  *count = settings_.triggerSources;
   return S_OK;
 }
 
 Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
   components::PixelSpan px;
   if (Status s = CheckGrabBuffer(buffer, &px); s != S_OK) return s;
-  const std::int32_t want_w = px.width, want_h = px.height;
+  const std::int32_t wantW = px.width, wantH = px.height;
 
   const Clock::Duration now = clock_->Now();
   const Clock::Duration capture = Exposure() + ReadoutTime();
@@ -96,8 +96,8 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
       clock_->SleepUntil(now + capture);
       break;
     default: {  // external trigger: pulses every ExternalPeriodMs from the start of the sequence
-      const Clock::Duration timeout = milliseconds(settings_.trigger_timeout_ms);
-      const Clock::Duration period = milliseconds(settings_.external_period_ms);
+      const Clock::Duration timeout = milliseconds(settings_.triggerTimeoutMs);
+      const Clock::Duration period = milliseconds(settings_.externalPeriodMs);
       Clock::Duration trigger = Clock::Duration::max();
       if (period.count() > 0) trigger = runStart_ + period * ((now - runStart_) / period + 1);
       if (trigger - now > timeout) {
@@ -110,16 +110,16 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
   }
 
   if (woiMode_ == components::kWoiModeNormal) {
-    scene_.Render(frame, 0, 0, want_w, want_h, px.data, px.stride);
+    scene_.Render(frame, 0, 0, wantW, wantH, px.data, px.stride);
   } else {
     std::int32_t row = 0;
     for (const WoiWindow& win : windows_) {
       if (!win.enabled) continue;
       std::uint8_t* out = px.data + static_cast<std::size_t>(row) * px.stride;
       scene_.Render(frame, win.xs, win.ys, win.Width(), win.Height(), out, px.stride);
-      if (win.Width() < want_w) {
+      if (win.Width() < wantW) {
         for (std::int32_t r = 0; r < win.Height(); ++r) {
-          std::memset(out + static_cast<std::size_t>(r) * px.stride + win.Width(), 0, want_w - win.Width());
+          std::memset(out + static_cast<std::size_t>(r) * px.stride + win.Width(), 0, wantW - win.Width());
         }
       }
       row += win.Height();
@@ -132,10 +132,10 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
 
 Status VideoDevice::raw_SetExposureTime(std::int32_t us) {
   if (Status s = NeedOpen(); s != S_OK) return s;
-  if (us < settings_.exposure_min_us || us > settings_.exposure_max_us) {
+  if (us < settings_.exposureMinUs || us > settings_.exposureMaxUs) {
     return Fail(E_INVALIDARG, kDeviceExposureRange,
-                std::to_string(us) + " us は " + std::to_string(settings_.exposure_min_us) + " から " +
-                    std::to_string(settings_.exposure_max_us) + " us の範囲外です");
+                std::to_string(us) + " us は " + std::to_string(settings_.exposureMinUs) + " から " +
+                    std::to_string(settings_.exposureMaxUs) + " us の範囲外です");
   }
   exposureUs_ = us;
   scene_.SetExposure(us);
@@ -155,7 +155,7 @@ Status VideoDevice::raw_SetTriggerMode(std::int32_t mode) {
   if (mode < 0 || mode > 2)
     return Fail(E_INVALIDARG, kDeviceBadTriggerMode,
                 "トリガーモード " + std::to_string(mode) + " はありません");
-  if (mode == 2 && settings_.trigger_sources < 2) {
+  if (mode == 2 && settings_.triggerSources < 2) {
     return Fail(E_INVALIDARG, kDeviceNoExternalTrigger, "このカメラには外部トリガー入力がありません");
   }
   triggerMode_ = mode;

@@ -115,8 +115,8 @@ __attribute__((target("avx2"))) void CountEnds8Avx2(const std::uint8_t* p, std::
 }
 
 bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  static const bool kHas = __builtin_cpu_supports("avx2");
+  return kHas;
 }
 #endif
 

@@ -335,10 +335,10 @@ TEST(PixelFormatsTest, TheFormatToOpenInOrTheReasonWhyNot) {
     const genicam::FormatChoice got = genicam::ChooseFormat(c.asked, c.offered, c.current);
     if (c.set) {
       ASSERT_NE(got.format, nullptr) << got.reason;
-      EXPECT_EQ(got.camera_name, c.set);
+      EXPECT_EQ(got.cameraName, c.set);
       EXPECT_EQ(got.format, FindPixelFormat(std::uint32_t{got.format->code}));
     } else {
-      EXPECT_EQ(got.format, nullptr) << got.camera_name;
+      EXPECT_EQ(got.format, nullptr) << got.cameraName;
       for (const char* part : c.reason) EXPECT_NE(got.reason.find(part), std::string::npos) << got.reason;
     }
   }

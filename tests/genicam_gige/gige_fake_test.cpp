@@ -672,7 +672,7 @@ TEST_F(GigeFake, ACameraWhoseExposureCannotReachAMillisecondIsRefusedWithItsLimi
 // long enough for a slow camera's next frame.
 TEST_F(GigeFake, ASlowCamerasGrabWaitsForItsNextFrame) {
   START_OR_SKIP(camera, "[Sensor]\nWidth=256\nHeight=64\n", "FrameRate=0.5\n");
-  EXPECT_GT(camera->Settings().timeout_ms, 2000) << "a frame comes every 2 s";
+  EXPECT_GT(camera->Settings().timeoutMs, 2000) << "a frame comes every 2 s";
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   EXPECT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->LastErrorText();

@@ -34,7 +34,7 @@ TEST_P(SettingsAgreement, ProgramSeesWhatTheCameraDoes) {
   EXPECT_EQ(camera.error, c.camera_error) << camera.message;
   EXPECT_EQ(program, c.usable);
   if (camera.ok()) {
-    EXPECT_EQ(camera.settings.woi_usable, program);
+    EXPECT_EQ(camera.settings.woiUsable, program);
   }
 }
 

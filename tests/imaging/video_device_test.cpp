@@ -715,7 +715,7 @@ TEST_F(CameraTest, ShippedSamplesOpenAndGrab) {
     Ref<ImageBuffer> buf = Buffer();
     cam->SetupBuffer(buf.get());
     cam->Grab(buf.get());
-    if (cam->Settings().woi_usable) {
+    if (cam->Settings().woiUsable) {
       cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
       cam->SetupBuffer(buf.get());
       cam->Grab(buf.get());
