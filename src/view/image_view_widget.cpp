@@ -1056,6 +1056,7 @@ void ImageViewWidget::RefreshInfoLine() {
     infoLaidOut_.setTextFormat(Qt::PlainText);
     infoLaidOut_.setTextWidth(-1);
     infoLaidOut_.prepare(QTransform(), font());
+    infoImageStale_ = true;
   }
   const QRect band = InfoBand();
   if (band != infoBandDrawn_) viewport()->update(infoBandDrawn_);
@@ -1068,10 +1069,24 @@ void ImageViewWidget::DrawInfoLine(QPainter& p) {
   if (width != infoWidth_) RefreshInfoLine();
   const QRect band = InfoBand();
   if (band.isEmpty()) return;
-  p.fillRect(band, kOverlayBox);
-  p.setPen(kOverlayText);
-  p.setFont(font());
-  p.drawStaticText(band.topLeft() + QPoint(kInfoPadding, kInfoPadding), infoLaidOut_);
+  // The band with its text is drawn once per change of either; each frame
+  // puts it over the image in one go.
+  if (infoImageStale_ || infoImage_.size() != band.size()) {
+    infoImage_ = QImage(band.size(), QImage::Format_ARGB32_Premultiplied);
+    if (!infoImage_.isNull()) {
+      infoImage_.fill(kOverlayBox);
+      QPainter text(&infoImage_);
+      text.setPen(kOverlayText);
+      text.setFont(font());
+      text.drawStaticText(QPoint(kInfoPadding, kInfoPadding), infoLaidOut_);
+    }
+    infoImageStale_ = false;
+  }
+  if (infoImage_.isNull()) {
+    p.fillRect(band, kOverlayBox);
+  } else {
+    p.drawImage(band.topLeft(), infoImage_);
+  }
   infoBandDrawn_ = band;
 }
 
@@ -1121,6 +1136,18 @@ void ImageViewWidget::DrawHistogramGraph() {
     histogramLines_[i].setTextFormat(Qt::PlainText);
     histogramLines_[i].prepare(QTransform(), font());
   }
+  // The counts go into the box's image too: each frame puts the box over the
+  // image in one go, and it is drawn again only when counted again.
+  if (histogramGraph_.isNull()) return;
+  QPainter p(&histogramGraph_);
+  p.setPen(kOverlayText);
+  p.setFont(font());
+  const int lineHeight = QFontMetrics(font()).height();
+  for (std::size_t i = 0; i < histogramLines_.size(); ++i) {
+    const QPoint at = QPoint(kInfoPadding, kGraphSize.height() + static_cast<int>(i) * lineHeight);
+    p.drawStaticText(at, histogramLines_[i]);
+    DrawNumber(p, QPointF(at) + QPointF(histogramLines_[i].size().width(), 0), histogramNumbers_[i]);
+  }
 }
 
 void ImageViewWidget::DrawNumber(QPainter& p, QPointF topLeft, const QString& text) {
@@ -1166,15 +1193,6 @@ void ImageViewWidget::DrawHistogram(QPainter& p) {
     p.fillRect(box, kOverlayBox);
   else
     p.drawImage(box.topLeft(), histogramGraph_);
-  p.setPen(kOverlayText);
-  p.setFont(font());
-  const int lineHeight = QFontMetrics(font()).height();
-  for (std::size_t i = 0; i < histogramLines_.size(); ++i) {
-    const QPoint at =
-        box.topLeft() + QPoint(kInfoPadding, kGraphSize.height() + static_cast<int>(i) * lineHeight);
-    p.drawStaticText(at, histogramLines_[i]);
-    DrawNumber(p, QPointF(at) + QPointF(histogramLines_[i].size().width(), 0), histogramNumbers_[i]);
-  }
 }
 
 }  // namespace imaging

@@ -289,6 +289,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
   QStaticText infoLaidOut_;
   int infoWidth_ = -1;               // the width it was laid out for
   QRect infoBandDrawn_;              // where the line was last drawn
+  QImage infoImage_;                 // the band with its text, as it is put over the image
+  bool infoImageStale_ = true;       // the text changed since infoImage_ was drawn
   Clock::Duration infoRefreshed_{};  // when its text was last made
   bool histogramShown_ = false;
   bool freeRun_ = false;                 // SetFreeRun with a period
