@@ -536,6 +536,7 @@ void ImageViewWidget::PrepareTables(const QRect& area) {
   columns_.resize(static_cast<std::size_t>(area.width()));
   for (int x = 0; x < area.width(); ++x) columns_[x] = geometry_.ImageColumnAt(area.x() + x);
   columnsInOrder_ = ColumnsInOrder(columns_.data(), area.width());
+  if (!columnsInOrder_) greyPlan_.Prepare(columns_.data(), area.width(), geometry_.ImageWidth());
   tableKey_ = key;
 }
 
@@ -561,7 +562,10 @@ void ImageViewWidget::ScaleRow(int y, quint32* out, const quint32* above) {
   const std::uint8_t* in = frame_.data + static_cast<std::size_t>(sourceRow) * frame_.stride;
   switch (frame_.type) {
     case components::PixelType::kGray8:
-      GreyToScreenRow(in, columns_.data(), width, columnsInOrder_, out);
+      if (columnsInOrder_)
+        GreyToScreenRow(in, columns_.data(), width, true, out);
+      else
+        greyPlan_.Row(in, out);
       return;
     case components::PixelType::kGray16:
     case components::PixelType::kRgb8: {
@@ -573,7 +577,10 @@ void ImageViewWidget::ScaleRow(int y, quint32* out, const quint32* above) {
       if (frame_.type == components::PixelType::kGray16) {
         grey8_.resize(w);
         Gray16RowToGray8(in + 2 * static_cast<std::size_t>(first), grey8_.data() + first, count, frame_.bits);
-        GreyToScreenRow(grey8_.data(), columns_.data(), width, columnsInOrder_, out);
+        if (columnsInOrder_)
+          GreyToScreenRow(grey8_.data(), columns_.data(), width, true, out);
+        else
+          greyPlan_.Row(grey8_.data(), out);
       } else {
         words_.resize(w);
         Rgb8RowToRgb32(in + 3 * static_cast<std::size_t>(first), words_.data() + first, count);

@@ -21,6 +21,7 @@
 #include "base/status.h"
 #include "components/image_buffer.h"
 #include "values/clock.h"
+#include "pixels/screen_rows.h"
 #include "view/image_view_geometry.h"
 #include "view/image_view_info.h"
 #include "view/image_view_options.h"
@@ -256,6 +257,7 @@ class ImageViewWidget final : public QAbstractScrollArea {
   std::vector<int> columns_;     // image column of each screen column
   std::vector<int> rows_;        // image row of each screen row
   bool columnsInOrder_ = false;  // screen column x shows image column columns_[0] + x
+  GreyRowPlan greyPlan_;         // the grey rows of a table not in order
 
   bool aScope_ = false;
   bool smooth_ = false;
