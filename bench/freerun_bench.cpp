@@ -310,7 +310,8 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
     const auto start = std::chrono::steady_clock::now();
     driver.FireTimer(CCaptureDlg::kFreeRunTimer);
     QCoreApplication::processEvents();
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     (on ? t.on : t.plain).push_back(us);
     ++tick;
   }

@@ -179,9 +179,9 @@ class Dialog {
   bool defaultDone_ = false;
   bool ended_ = false;
   int result_ = 0;
-  bool reportingError_ = false;   // an uncaught error's message box is open
-  bool readingControls_ = false;  // a read of the controls (and its message) is running
-  int busyWaits_ = 0;             // busy waits running (RunBusyCall)
+  bool reportingError_ = false;             // an uncaught error's message box is open
+  bool readingControls_ = false;            // a read of the controls (and its message) is running
+  int busyWaits_ = 0;                       // busy waits running (RunBusyCall)
   std::shared_ptr<BusyWorker> busyWorker_;  // made at the first busy wait
   IconHandle bigIcon_ = nullptr;
   IconHandle smallIcon_ = nullptr;

@@ -144,8 +144,8 @@ class QtUiImpl final : public Ui {
 
  private:
   static std::shared_ptr<BusyWorker> ProgramWorker() {
-    static const std::shared_ptr<BusyWorker> worker = std::make_shared<BusyWorker>();
-    return worker;
+    static const std::shared_ptr<BusyWorker> kWorker = std::make_shared<BusyWorker>();
+    return kWorker;
   }
 };
 

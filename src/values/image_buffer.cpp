@@ -62,7 +62,8 @@ Status ImageBuffer::raw_SetFormatOf(std::int32_t width, std::int32_t height, com
 }
 
 components::PixelSpan ImageBuffer::SpanOf(std::uint8_t* data) const {
-  return components::PixelSpan{data, width_, height_, width_ * components::BytesPerPixel(type_), type_, bits_};
+  return components::PixelSpan{data,  width_, height_, width_ * components::BytesPerPixel(type_),
+                               type_, bits_};
 }
 
 Status ImageBuffer::raw_GetPixels(components::PixelSpan* pixels) {

@@ -156,8 +156,7 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px, std::shared_
   }
   // The rate is read four times a second, the way a user can read it; laying
   // the line out again for every frame would cost more than the rest of it.
-  if (infoLine_ && (sizeChanged || now - infoRefreshed_ >= std::chrono::milliseconds(250)))
-    RefreshInfoLine();
+  if (infoLine_ && (sizeChanged || now - infoRefreshed_ >= std::chrono::milliseconds(250))) RefreshInfoLine();
   return S_OK;
 }
 
@@ -607,8 +606,8 @@ const QImage& ImageViewWidget::SmoothSource() {
     case components::PixelType::kGray16:
       smoothSource_ = QImage(w, h, QImage::Format_Grayscale8);
       for (int y = 0; y < h && !smoothSource_.isNull(); ++y) {
-        Gray16RowToGray8(frame_.data + static_cast<std::size_t>(y) * frame_.stride, smoothSource_.scanLine(y), w,
-                         frame_.bits);
+        Gray16RowToGray8(frame_.data + static_cast<std::size_t>(y) * frame_.stride, smoothSource_.scanLine(y),
+                         w, frame_.bits);
       }
       break;
   }

@@ -20,8 +20,8 @@
 
 #include "base/status.h"
 #include "components/image_buffer.h"
-#include "values/clock.h"
 #include "pixels/screen_rows.h"
+#include "values/clock.h"
 #include "view/image_view_geometry.h"
 #include "view/image_view_info.h"
 #include "view/image_view_options.h"
@@ -59,7 +59,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
   // With `held`, a hold that keeps the pixels as they are (the buffer's
   // store), the view keeps that hold until the next frame instead of a copy;
   // without it, it copies them.
-  platform::Status ShowPixels(const components::PixelSpan& pixels, std::shared_ptr<const void> held = nullptr);
+  platform::Status ShowPixels(const components::PixelSpan& pixels,
+                              std::shared_ptr<const void> held = nullptr);
 
   double Zoom() const { return geometry_.Zoom(); }
   void SetZoom(double zoom);
@@ -295,9 +296,9 @@ class ImageViewWidget final : public QAbstractScrollArea {
   bool infoImageStale_ = true;       // the text changed since infoImage_ was drawn
   Clock::Duration infoRefreshed_{};  // when its text was last made
   bool histogramShown_ = false;
-  bool freeRun_ = false;                 // SetFreeRun with a period
+  bool freeRun_ = false;                // SetFreeRun with a period
   Clock::Duration histogramCounted_{};  // when the histogram was last counted
-  bool histogramStale_ = false;          // it is of an earlier frame than the one shown
+  bool histogramStale_ = false;         // it is of an earlier frame than the one shown
   bool histogramLog_ = false;
   Histogram histogram_;
   HistogramCounter histogramCounter_;

@@ -40,7 +40,7 @@ constexpr std::uint32_t kMono8 = 0x01080001;
 // A camera that answers from a script and counts every call.
 struct Script {
   genicam::Geometry geometry{640, 480, 1, 1, 1, 1, 1, 1};
-  std::deque<WaitResult> waits;  // one per Wait; empty: a good frame
+  std::deque<WaitResult> waits;           // one per Wait; empty: a good frame
   std::vector<std::string> before_waits;  // "Drain" or "KeepNewest", each call
   bool lost = false;
   std::int32_t frame_width = -1;  // -1: the region's size

@@ -1,8 +1,6 @@
 // The thread that runs the calls that may wait long: one thread for every
 // call, one call at a time, its errors raised to the waiter, and no call cut
 // short when the worker goes.
-#include "platform/busy_worker.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +9,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "platform/busy_worker.h"
 
 namespace {
 
