@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -108,7 +109,8 @@ class BenchUi final : public platform::Ui {
   platform::Ui* previous_;
 };
 
-void RunCaptureDialog(benchmark::State& state, BenchUi& ui) {
+void RunCaptureDialog(benchmark::State& state, BenchUi& ui,
+                      const std::string& videoFile = SampleVideoFile()) {
   static const bool registered = [] {
     imaging::RegisterImagingComponents();
     return true;
@@ -116,7 +118,7 @@ void RunCaptureDialog(benchmark::State& state, BenchUi& ui) {
   (void)registered;
   BenchApp app;
   app.EnableControlContainer();
-  ui.videoFile = SampleVideoFile();
+  ui.videoFile = videoFile;
   if (ui.videoFile.empty()) {
     state.SkipWithError("no video settings file in samples/Video_IniFiles");
     return;
@@ -183,6 +185,60 @@ void BM_FreeRunTick(benchmark::State& state) {
   RunCaptureDialog(state, ui);
 }
 BENCHMARK(BM_FreeRunTick)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The standard sample with another sensor size, in a file of its own that
+// goes with the object.
+class SizedSample {
+ public:
+  SizedSample(int width, int height)
+      : path_(std::filesystem::temp_directory_path() /
+              ("zc9-bench-" + std::to_string(::getpid()) + "-" + std::to_string(width) + ".ini")) {
+    std::ifstream in(SampleVideoFile());
+    std::ofstream out(path_);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Width=", 0) == 0) line = "Width=" + std::to_string(width);
+      if (line.rfind("Height=", 0) == 0) line = "Height=" + std::to_string(height);
+      out << line << '\n';
+    }
+  }
+  ~SizedSample() { std::filesystem::remove(path_); }
+  SizedSample(const SizedSample&) = delete;
+  SizedSample& operator=(const SizedSample&) = delete;
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The tick at the opening zoom per pixel of the frame, for the standard
+// sensor (2048 x 1088) and a large one (8192 x 4096): `ns_per_px` is the tick's
+// wall time over the frame's pixels, to be compared between the two sizes
+// within one run.
+void BM_FreeRunTickPerPixel(benchmark::State& state) {
+  imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const SizedSample sample(width, height);
+  BenchUi ui;
+  double wall = 0;
+  ui.body = [&](CCaptureDlg&, platform::DialogDriver& driver) {
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+      const auto start = std::chrono::steady_clock::now();
+      driver.FireTimer(CCaptureDlg::kFreeRunTimer);
+      QCoreApplication::processEvents();
+      wall += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (ui.messages != 0) state.SkipWithError("a message box came up");
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+  };
+  RunCaptureDialog(state, ui, sample.Path());
+  if (state.iterations() > 0)
+    state.counters["ns_per_px"] =
+        wall / static_cast<double>(state.iterations()) / (static_cast<double>(width) * height);
+}
+BENCHMARK(BM_FreeRunTickPerPixel)->Args({2048, 1088})->Args({8192, 4096})->Unit(benchmark::kMicrosecond);
 
 double CpuSeconds() {
   rusage usage{};
