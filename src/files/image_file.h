@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -96,7 +97,8 @@ class ImageFile final : public platform::ComponentBase<components::IImageFile> {
   struct Target {
     std::filesystem::path file;
     std::filesystem::path folder;
-    mode_t mode = 0;  // for the new file: the old file's, or what a new file gets
+    bool exists = false;  // a file of the name is replaced
+    struct stat old {};   // that file's owner, group and permissions
   };
 
   platform::Status Fail(std::int32_t code);
@@ -104,7 +106,6 @@ class ImageFile final : public platform::ComponentBase<components::IImageFile> {
   platform::Status Encode(const components::PixelSpan& px, ImageFormat format);
   platform::Status ReplaceFile(const Target& target);
   platform::Status WriteAll(int fd, const std::vector<std::uint8_t>& bytes);
-  platform::Status SyncFolder(const std::filesystem::path& folder);
 
   WriteFn write_;
   SyncFn sync_;

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef ZC9_AVX2_CODE
 #include <immintrin.h>
-#define ZC9_VIEW_AVX2 1
 #endif
 
 namespace imaging {
@@ -16,7 +15,7 @@ void GatherRow(const std::uint8_t* in, const int* column, std::uint32_t* out, in
   for (int x = from; x < to; ++x) out[x] = 0xFF000000u | (in[column[x]] * 0x010101u);
 }
 
-#ifdef ZC9_VIEW_AVX2
+#ifdef ZC9_AVX2_CODE
 // The same, eight pixels at a time: the eight greys are packed into one word,
 // which one shuffle spreads into eight opaque pixels.
 __attribute__((target("avx2"))) void GatherRowAvx2(const std::uint8_t* in, const int* column,
@@ -52,11 +51,6 @@ __attribute__((target("avx2"))) void WidenRowAvx2(const std::uint8_t* in, std::u
   for (; x < width; ++x) out[x] = 0xFF000000u | (in[x] * 0x010101u);
 }
 
-bool HasAvx2() {
-  static const bool kHas = __builtin_cpu_supports("avx2");
-  return kHas;
-}
-
 // Two groups of four at a time: each lane loads the 16 bytes from its
 // group's first column and shuffles its four greys into opaque pixels.
 __attribute__((target("avx2"))) void ShuffleGroupsAvx2(const std::uint8_t* in, const int* columns,
@@ -82,23 +76,14 @@ __attribute__((target("avx2"))) void ShuffleGroupsAvx2(const std::uint8_t* in, c
 
 }  // namespace
 
-bool RowPathAvailable(RowPath path) {
-#ifdef ZC9_VIEW_AVX2
-  if (path == RowPath::kAvx2) return HasAvx2();
-#else
-  if (path == RowPath::kAvx2) return false;
-#endif
-  return true;
-}
-
 bool ColumnsInOrder(const int* columns, int width) {
   return width > 0 && columns[width - 1] - columns[0] == width - 1;
 }
 
 void GreyToScreenRow(const std::uint8_t* in, const int* columns, int width, bool inOrder, std::uint32_t* out,
                      RowPath path) {
-#ifdef ZC9_VIEW_AVX2
-  if (path == RowPath::kAvx2 || (path == RowPath::kBest && HasAvx2())) {
+#ifdef ZC9_AVX2_CODE
+  if (UseAvx2(path)) {
     if (inOrder)
       WidenRowAvx2(in + columns[0], out, width);
     else
@@ -131,8 +116,8 @@ void GreyRowPlan::Prepare(const int* columns, int width, int imageWidth) {
 void GreyRowPlan::Row(const std::uint8_t* in, std::uint32_t* out, RowPath path) const {
   const int width = static_cast<int>(columns_.size());
   int done = 0;
-#ifdef ZC9_VIEW_AVX2
-  if (path == RowPath::kAvx2 || (path == RowPath::kBest && HasAvx2())) {
+#ifdef ZC9_AVX2_CODE
+  if (UseAvx2(path)) {
     ShuffleGroupsAvx2(in, columns_.data(), shuffles_.data(), groups_, out);
     done = 4 * groups_;
   }

@@ -166,7 +166,7 @@ TEST_P(WindowRejection, KeepsTheWindowAndSaysWhy) {
   const auto& e = c.edges;
   EXPECT_TRUE(platform::Failed(camera->raw_SetWoiWindow(3, Rect(e[0], e[1], e[2], e[3]).get(), c.flags)));
   EXPECT_EQ(Code(camera), c.code);
-  EXPECT_FALSE(camera->LastErrorText().empty());
+  EXPECT_FALSE(camera->GetErrorText().empty());
   auto after = Rect(0, 0, 0, 0);
   camera->GetWoiWindow(3, after.get());
   EXPECT_EQ(after->GetXs(), before->GetXs());
@@ -197,7 +197,7 @@ TEST_P(OpenRefused, FailsWithItsNumber) {
   auto camera = platform::MakeComponent<GenicamDevice>();
   camera->SetVideoFile(platform::CountedString::FromText(files.Write("bad.ini", GetParam().text)));
   EXPECT_TRUE(platform::Failed(camera->raw_Open()));
-  EXPECT_EQ(Code(camera), GetParam().code) << camera->LastErrorText();
+  EXPECT_EQ(Code(camera), GetParam().code) << camera->GetErrorText();
   EXPECT_FALSE(camera->IsOpen());
 }
 

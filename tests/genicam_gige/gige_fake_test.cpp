@@ -267,7 +267,7 @@ class GigeFake : public ::testing::Test {
     camera->SetVideoFile(platform::CountedString::FromText(path));
     if (Open(camera.get())) return camera;
     skip_ = "the GigE fake camera on 127.0.0.1 does not answer (" + std::to_string(camera->GetErrorCode()) +
-            ": " + camera->LastErrorText() + "): the loopback interface cannot be used here";
+            ": " + camera->GetErrorText() + "): the loopback interface cannot be used here";
     return {};
   }
 
@@ -368,7 +368,7 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
   int good = 0;
   for (int grab = 0; grab < 40 && (camera->DamagedFrames() < 1 || good < 3); ++grab) {
     if (platform::Failed(camera->raw_Grab(buffer.get()))) {
-      EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->LastErrorText();
+      EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->GetErrorText();
       continue;
     }
     ++good;
@@ -410,13 +410,13 @@ TEST_F(GigeFake, PacketsAreTheLargestThePathCarriesOrTheFilesSize) {
                        Case{"PacketSize=1402\n", false, 0}}) {
     SCOPED_TRACE(c.key);
     auto again = OpenFile("[Sensor]\nWidth=512\nHeight=256\n", c.key);
-    EXPECT_EQ(again->IsOpen(), c.opens) << again->LastErrorText();
+    EXPECT_EQ(again->IsOpen(), c.opens) << again->GetErrorText();
     if (c.opens) {
       EXPECT_EQ(StreamPacketSize(), c.size);
     } else {
       EXPECT_EQ(again->GetErrorCode(), genicam::kGenicamFeatureFailed);
-      EXPECT_NE(again->LastErrorText().find("220 から 16404 バイト、4 バイト刻み"), std::string::npos)
-          << again->LastErrorText();
+      EXPECT_NE(again->GetErrorText().find("220 から 16404 バイト、4 バイト刻み"), std::string::npos)
+          << again->GetErrorText();
     }
     if (again->IsOpen()) again->Close();
   }
@@ -435,7 +435,7 @@ TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
   auto last_frame = Clock::now();
   while (!platform::Failed(camera->raw_Grab(buffer.get())) && Clock::now() < deadline)
     last_frame = Clock::now();
-  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->GetErrorText();
   ASSERT_TRUE(camera->CameraLost()) << "the loss was not noticed within 20 s";
   std::cout << "loss told " << std::chrono::duration_cast<milliseconds>(Clock::now() - last_frame).count()
             << " ms after the last frame\n";
@@ -472,7 +472,7 @@ TEST_F(GigeFake, ATriggerChangeOnAVanishingCameraLeavesNoErrorBehindAndTheCamera
   EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1))) << "the camera has gone";
   std::string why;
   ASSERT_TRUE(fake_.Start(*program_, 0, &why)) << why;
-  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
+  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
   camera->SetTriggerMode(1);
@@ -515,7 +515,7 @@ TEST_F(GigeFake, TheProgramListsTheCameraAndWritesAFileThatOpensIt) {
   ASSERT_EQ(RunProgram({"--write-settings", "", path}, &out), 0) << out;
   auto camera = platform::MakeComponent<genicam::GenicamDevice>();
   camera->SetVideoFile(platform::CountedString::FromText(path));
-  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
+  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();
   EXPECT_EQ(camera->Settings().camera, "127.0.0.1") << "a GigE Vision camera is written by its address";
   EXPECT_EQ(camera->GetTriggerSourceCount(), 2);
   auto buffer = NewBuffer();
@@ -534,12 +534,12 @@ TEST_F(GigeFake, AnEmptyCameraOpensTheOnlyOneFound) {
   if (isolated_) {  // elsewhere other cameras may answer on this machine's networks
     EXPECT_TRUE(platform::Failed(camera->raw_Open()));
     EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNotFound);
-    EXPECT_NE(camera->LastErrorText().find("カメラが見つかりません"), std::string::npos)
-        << camera->LastErrorText();
+    EXPECT_NE(camera->GetErrorText().find("カメラが見つかりません"), std::string::npos)
+        << camera->GetErrorText();
   }
   std::string why;
   if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
-  if (!Open(camera.get())) GTEST_SKIP() << "the fake is not found here: " << camera->LastErrorText();
+  if (!Open(camera.get())) GTEST_SKIP() << "the fake is not found here: " << camera->GetErrorText();
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
@@ -550,8 +550,7 @@ TEST_F(GigeFake, AnEmptyCameraOpensTheOnlyOneFound) {
   EXPECT_TRUE(platform::Failed(camera->raw_Open()));
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNotFound);
   for (const char* part : {"2 台", "127.0.0.1", "Fake_1", "Camera="}) {
-    EXPECT_NE(camera->LastErrorText().find(part), std::string::npos)
-        << part << ": " << camera->LastErrorText();
+    EXPECT_NE(camera->GetErrorText().find(part), std::string::npos) << part << ": " << camera->GetErrorText();
   }
 }
 
@@ -592,10 +591,10 @@ TEST_F(GigeFake, TheCamerasOwnStepsDecideTheFrameAndTheWindows) {
                         Case{"[Woi]\nWindow3=24,2,71,3\n", true, 0},
                         Case{"[Woi]\nWindow3=32,2,95,3\n", true, genicam::kGenicamSizeMismatch}}) {
     auto again = OpenFile(c.sections, "", c.woi);
-    EXPECT_EQ(again->GetErrorCode(), c.code) << c.sections << again->LastErrorText();
+    EXPECT_EQ(again->GetErrorCode(), c.code) << c.sections << again->GetErrorText();
     EXPECT_EQ(again->IsOpen(), c.code == 0) << c.sections;
     if (c.code == genicam::kGenicamSizeMismatch) {
-      EXPECT_NE(again->LastErrorText().find("24"), std::string::npos) << again->LastErrorText();
+      EXPECT_NE(again->GetErrorText().find("24"), std::string::npos) << again->GetErrorText();
     }
   }
 }
@@ -622,7 +621,7 @@ TEST_F(GigeFake, ACameraWithAFixedFrameOpensAndCropsTheWindows) {
   for (const char* readout : {"Crop", "Region"}) {
     auto again =
         OpenFile("[Woi]\nWindow0=5,3,104,52\nEnable0=1\n", std::string("ChunkReadout=") + readout + "\n");
-    ASSERT_TRUE(again->IsOpen()) << again->LastErrorText();
+    ASSERT_TRUE(again->IsOpen()) << again->GetErrorText();
     std::int32_t w = 0, h = 0;
     again->ImageSize(&w, &h);
     EXPECT_EQ(w, 1001);
@@ -641,7 +640,7 @@ TEST_F(GigeFake, ACameraWithAFixedFrameOpensAndCropsTheWindows) {
   }
   auto rated = OpenFile("", "FrameRate=10\n");
   EXPECT_EQ(rated->GetErrorCode(), genicam::kGenicamFrameRate);
-  EXPECT_NE(rated->LastErrorText().find("AcquisitionFrameRate"), std::string::npos) << rated->LastErrorText();
+  EXPECT_NE(rated->GetErrorText().find("AcquisitionFrameRate"), std::string::npos) << rated->GetErrorText();
 }
 
 // The dialog shows whole milliseconds from 1 to 250: an exposure left
@@ -654,7 +653,7 @@ TEST_F(GigeFake, TheExposureAtOpeningIsOneTheDialogCanShow) {
     camera->SetExposureTime(left);
     camera->Close();
     camera = OpenFile("");
-    ASSERT_TRUE(camera->IsOpen()) << camera->LastErrorText();
+    ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
     EXPECT_EQ(camera->GetExposureTime(), opened) << "left at " << left << " us";
   }
 }
@@ -664,8 +663,8 @@ TEST_F(GigeFake, ACameraWhoseExposureCannotReachAMillisecondIsRefusedWithItsLimi
   std::string why;
   ASSERT_TRUE(fake_.Start(*program_, 0, &why, description_)) << why;
   auto camera = OpenFile("");
-  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamExposureRange) << camera->LastErrorText();
-  EXPECT_NE(camera->LastErrorText().find("500"), std::string::npos) << camera->LastErrorText();
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamExposureRange) << camera->GetErrorText();
+  EXPECT_NE(camera->GetErrorText().find("500"), std::string::npos) << camera->GetErrorText();
 }
 
 // FrameRate= sets the camera's rate, and with no TimeoutMs a grab waits
@@ -675,11 +674,11 @@ TEST_F(GigeFake, ASlowCamerasGrabWaitsForItsNextFrame) {
   EXPECT_GT(camera->Settings().timeoutMs, 2000) << "a frame comes every 2 s";
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
-  EXPECT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->LastErrorText();
+  EXPECT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->GetErrorText();
   camera->Close();
   auto refused = OpenFile("", "FrameRate=5000\n");
   EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamFrameRate);
-  EXPECT_NE(refused->LastErrorText().find("1000"), std::string::npos) << "the camera's bounds";
+  EXPECT_NE(refused->GetErrorText().find("1000"), std::string::npos) << "the camera's bounds";
 }
 
 // The GigE Vision fake in each pixel format it offers: every pixel of the
@@ -695,7 +694,7 @@ TEST_F(GigeFake, EachFormatIsShownAndSavedPixelForPixel) {
                           c.format + "\n" + (c.demosaic ? "" : "Demosaic=Off\n"));
     auto camera = platform::MakeComponent<genicam::GenicamDevice>(&ConnectRecording);
     camera->SetVideoFile(platform::CountedString::FromText(path));
-    if (!Open(camera.get())) GTEST_SKIP() << "the fake does not answer: " << camera->LastErrorText();
+    if (!Open(camera.get())) GTEST_SKIP() << "the fake does not answer: " << camera->GetErrorText();
     auto buffer = NewBuffer();
     camera->SetupBuffer(buffer.get());
     camera->Grab(buffer.get());
@@ -733,7 +732,7 @@ TEST_F(GigeFake, TheTriggerListHoldsTheModesTheCameraHas) {
     EXPECT_EQ(camera->GetErrorCode(), imaging::kDeviceTriggerTimeout) << "it waits for the line";
     EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
     EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNoSoftwareTrigger);
-    EXPECT_NE(camera->LastErrorText().find("Software"), std::string::npos) << camera->LastErrorText();
+    EXPECT_NE(camera->GetErrorText().find("Software"), std::string::npos) << camera->GetErrorText();
   });
 }
 
@@ -747,8 +746,8 @@ TEST_F(GigeFake, DamagedFramesAreToldInWords) {
   EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete);
   // Missing packets, or the wait for their resending ran out.
-  EXPECT_NE(camera->LastErrorText().find("フレームは"), std::string::npos) << camera->LastErrorText();
-  EXPECT_EQ(camera->LastErrorText().find("status"), std::string::npos) << camera->LastErrorText();
+  EXPECT_NE(camera->GetErrorText().find("フレームは"), std::string::npos) << camera->GetErrorText();
+  EXPECT_EQ(camera->GetErrorText().find("status"), std::string::npos) << camera->GetErrorText();
 }
 
 // A camera another program holds (here: a second opening in this one) is
@@ -760,7 +759,7 @@ TEST_F(GigeFake, ACameraHeldByAnotherProgramIsToldAsInUse) {
   std::cout << "refused after " << std::chrono::duration_cast<milliseconds>(Clock::now() - start).count()
             << " ms\n";
   EXPECT_FALSE(camera->IsOpen());
-  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamInUse) << camera->LastErrorText();
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamInUse) << camera->GetErrorText();
 }
 
 // A call a moment after the camera went (a user choosing another trigger
@@ -777,22 +776,22 @@ TEST_F(GigeFake, ACallAMomentAfterTheCameraWentIsToldTheLossQuickly) {
     if (!camera->IsOpen()) {
       std::string why;
       ASSERT_TRUE(fake_.Start(*program_, 0, &why)) << why;
-      ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
+      ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();
     }
     camera->SetupBuffer(buffer.get());
-    ASSERT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->LastErrorText();
+    ASSERT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->GetErrorText();
     const auto killed = Clock::now();
     fake_.Kill();
     std::this_thread::sleep_for(pause);
     const auto start = Clock::now();
     EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
     const auto told = Clock::now() - start;
-    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
-    EXPECT_NE(camera->LastErrorText().find("カメラとの接続が切れました"), std::string::npos)
-        << camera->LastErrorText();
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->GetErrorText();
+    EXPECT_NE(camera->GetErrorText().find("カメラとの接続が切れました"), std::string::npos)
+        << camera->GetErrorText();
     const auto next = Clock::now();
     EXPECT_TRUE(platform::Failed(camera->raw_SetExposureTime(20000)));
-    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->GetErrorText();
     std::cout << "a call " << pause.count() << " ms after the loss was told it after "
               << std::chrono::duration_cast<milliseconds>(told).count() << " ms ("
               << std::chrono::duration_cast<milliseconds>(next - killed).count()

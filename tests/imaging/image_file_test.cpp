@@ -491,7 +491,7 @@ TEST_F(ImageFileTest, AReadOnlyFileIsNotReplaced) {
     std::filesystem::permissions(target, std::filesystem::perms(0600));  // to read it back
     EXPECT_EQ(ReadAll(target), "the old picture") << c.what;
     for (const auto& e : std::filesystem::directory_iterator(dir_ / "sub")) {
-      EXPECT_EQ(e.path().filename().string().rfind(".zc9save", 0), std::string::npos)
+      EXPECT_EQ(e.path().filename().string().rfind(".zc9tmp", 0), std::string::npos)
           << c.what << ": a temporary file is left";
     }
   }
@@ -572,7 +572,7 @@ TEST_F(ImageFileTest, ASaveKilledMidWriteLeavesNothingThatOutlivesTheNextSave) {
       continue;
     }
     ASSERT_EQ(left.size(), 2u);
-    EXPECT_EQ(left[0].substr(0, 9), ".zc9save-");
+    EXPECT_EQ(left[0].substr(0, 8), ".zc9tmp-");
     // Fresh: it may be another save's, still being written.
     Ref<ImageFile> next = MakeComponent<ImageFile>();
     ASSERT_EQ(Save(next.get(), dir_ / "other.bmp", image.get()), platform::S_OK);
@@ -592,23 +592,34 @@ TEST_F(ImageFileTest, OnlyStaleTemporaryFilesOfOursAreRemoved) {
     bool removed;
   };
   const Case cases[] = {
-      {".zc9save-AbC123", true},  {".zc9save-AbC12", false},  {".zc9save-AbC1234", false},
-      {".zc9save-AbC12!", false}, {"zc9save-AbC123", false},  {".zc9save-AbC123.bmp", false},
-      {".zc9ini-AbC123", false},  {".zc9save-locked", false}, {".zc9save-linked", false},
-      {".zc9save-folder", false}, {".zc9save-others", false},
+      {".zc9tmp-AbC123", true},
+      {".zc9tmp-AbC12", false},
+      {".zc9tmp-AbC1234", false},
+      {".zc9tmp-AbC12!", false},
+      {"zc9tmp-AbC123", false},
+      {".zc9tmp-AbC123.bmp", false},
+      {".zc9tmp-locked", false},
+      {".zc9tmp-linked", false},
+      {".zc9tmp-folder", false},
+      {".zc9tmp-others", false},
+      {".zc9other-AbC123", false},
+      // What earlier versions' saves, recordings and settings writes left.
+      {".zc9save-AbC123", true},
+      {".zc9rec-AbC123", true},
+      {".zc9ini-AbC123", true},
   };
   for (const Case& c : cases) dir_.Write(c.name, "left over");
-  std::filesystem::remove(dir_ / ".zc9save-linked");
-  std::filesystem::create_symlink(dir_ / ".zc9save-AbC12", dir_ / ".zc9save-linked");
-  std::filesystem::remove(dir_ / ".zc9save-folder");
-  std::filesystem::create_directory(dir_ / ".zc9save-folder");
+  std::filesystem::remove(dir_ / ".zc9tmp-linked");
+  std::filesystem::create_symlink(dir_ / ".zc9tmp-AbC12", dir_ / ".zc9tmp-linked");
+  std::filesystem::remove(dir_ / ".zc9tmp-folder");
+  std::filesystem::create_directory(dir_ / ".zc9tmp-folder");
   const bool root = ::geteuid() == 0;
   if (root) {
-    ASSERT_EQ(::chown((dir_ / ".zc9save-others").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((dir_ / ".zc9tmp-others").c_str(), 65534, 65534), 0);
   }
   for (const Case& c : cases) MakeOld(dir_ / c.name);
   // A save still writing holds a lock on its file.
-  const int locked = ::open((dir_ / ".zc9save-locked").c_str(), O_RDONLY);
+  const int locked = ::open((dir_ / ".zc9tmp-locked").c_str(), O_RDONLY);
   ASSERT_GE(locked, 0);
   ASSERT_EQ(::flock(locked, LOCK_EX), 0);
 
@@ -617,7 +628,7 @@ TEST_F(ImageFileTest, OnlyStaleTemporaryFilesOfOursAreRemoved) {
   ASSERT_EQ(Save(file.get(), dir_ / "new.bmp", image.get()), platform::S_OK);
   ::close(locked);
   for (const Case& c : cases) {
-    if (std::string_view(c.name) == ".zc9save-others" && !root) continue;  // not ours only for root to make
+    if (std::string_view(c.name) == ".zc9tmp-others" && !root) continue;  // not ours only for root to make
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir_ / c.name)), !c.removed) << c.name;
   }
 }
