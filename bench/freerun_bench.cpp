@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_count.h"
 #include "capture/capture_dlg.h"
 #include "capture/record_dlg.h"
 #include "capture/video_file_dlg.h"
@@ -170,10 +171,14 @@ void BM_FreeRunTick(benchmark::State& state) {
     PaintedArea painted;
     for (QWidget* w : driver.Window()->findChildren<QWidget*>()) w->installEventFilter(&painted);
     const std::uint64_t before = Sequence(dialog.m_bufNormal.get());
+    const long long allocationsBefore = bench::Allocations();
     for (auto _ : state) {
       driver.FireTimer(CCaptureDlg::kFreeRunTimer);
       QCoreApplication::processEvents();
     }
+    // Heap allocations a tick makes, on every thread (the busy thread's grab too).
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(bench::Allocations() - allocationsBefore), benchmark::Counter::kAvgIterations);
     const std::uint64_t frames = Sequence(dialog.m_bufNormal.get()) - before;
     state.counters["painted_px"] =
         benchmark::Counter(static_cast<double>(painted.pixels), benchmark::Counter::kAvgIterations);
