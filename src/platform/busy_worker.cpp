@@ -18,12 +18,12 @@ BusyWorker::~BusyWorker() {
   thread_.join();
 }
 
-bool BusyWorker::Start(const std::function<void()>& work, const std::function<void()>& finished) {
+bool BusyWorker::Start(const std::function<void()>& work) {
   {
     std::lock_guard lock(mutex_);
     if (started_) return false;
     work_ = &work;
-    finished_ = &finished;
+    tell_ = nullptr;
     started_ = true;
     returned_ = false;
     error_ = nullptr;
@@ -52,6 +52,13 @@ bool BusyWorker::Wait(std::chrono::milliseconds timeout) {
   return true;
 }
 
+bool BusyWorker::TellOnReturn(const std::function<void()>& tell) {
+  std::lock_guard lock(mutex_);
+  if (!started_ || returned_) return false;
+  tell_ = &tell;
+  return true;
+}
+
 bool BusyWorker::Busy() const {
   std::lock_guard lock(mutex_);
   return started_;
@@ -63,7 +70,6 @@ void BusyWorker::Run() {
     wake_.wait(lock, [&] { return ending_ || (started_ && !returned_ && work_ != nullptr); });
     if (ending_) return;
     const std::function<void()>* work = std::exchange(work_, nullptr);
-    const std::function<void()>* finished = std::exchange(finished_, nullptr);
     lock.unlock();
     std::exception_ptr error;
     try {
@@ -71,10 +77,12 @@ void BusyWorker::Run() {
     } catch (...) {
       error = std::current_exception();
     }
-    if (*finished) (*finished)();
     lock.lock();
     error_ = error;
     returned_ = true;
+    // Under the lock: whoever asked to be told waits for it in Wait, so what
+    // `tell` reaches is still there.
+    if (const std::function<void()>* tell = std::exchange(tell_, nullptr)) (*tell)();
     done_.notify_all();
   }
 }

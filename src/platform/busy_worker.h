@@ -20,11 +20,14 @@ class BusyWorker {
   BusyWorker(const BusyWorker&) = delete;
   BusyWorker& operator=(const BusyWorker&) = delete;
 
-  // Starts `work` on the thread and returns at once; `finished` runs on the
-  // thread after it, before Wait sees the call done. `work` and `finished`
-  // are held by reference: they must outlive the call. Returns false, having
-  // started nothing, when the thread is running another call.
-  bool Start(const std::function<void()>& work, const std::function<void()>& finished);
+  // Starts `work` on the thread and returns at once. `work` is held by
+  // reference: it must outlive the call. Returns false, having started
+  // nothing, when the thread is running another call.
+  bool Start(const std::function<void()>& work);
+  // Has `tell` run on the thread as the call started last returns, before
+  // Wait can see it done; false, and nothing is kept, when it has returned
+  // already. `tell` is held by reference until then.
+  bool TellOnReturn(const std::function<void()>& tell);
   // Waits until the call started last has returned, at most `timeout` (a
   // negative one waits as long as it takes); true when it has. Then it raises
   // what the call raised, once.
@@ -39,7 +42,7 @@ class BusyWorker {
   std::condition_variable wake_;  // a call to run, or the end
   std::condition_variable done_;  // the call has returned
   const std::function<void()>* work_ = nullptr;
-  const std::function<void()>* finished_ = nullptr;
+  const std::function<void()>* tell_ = nullptr;
   bool started_ = false;   // a call was given and Wait has not yet seen it return
   bool returned_ = false;  // the call given has returned
   bool ending_ = false;

@@ -119,18 +119,18 @@ class QtUiImpl final : public Ui {
     // begun while that thread is still busy with another (a wait inside a
     // wait) has one of its own.
     std::shared_ptr<BusyWorker> worker = owner != nullptr ? owner->BusyThread() : ProgramWorker();
-    QEventLoop loop;
-    // The loop is told before the call counts as returned, so that it cannot
-    // begin to wait after the last word; it outlives the call (waited for below).
-    const std::function<void()> finished = [&loop] {
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    };
-    if (!worker->Start(work, finished)) {
+    if (!worker->Start(work)) {
       worker = std::make_shared<BusyWorker>();
-      worker->Start(work, finished);
+      worker->Start(work);
     }
     if (!worker->Wait(kBusyGrace)) {
-      {
+      // A call this long gets a loop of its own, which the worker quits as
+      // the call returns; a short call costs no loop nor posted word.
+      QEventLoop loop;
+      const std::function<void()> quit = [&loop] {
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      };
+      if (worker->TellOnReturn(quit)) {
         InputBlocker blocker;
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         // Returns at the worker's word, or early when the application is told

@@ -16,14 +16,12 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const std::function<void()> kNothing;
-
 TEST(BusyWorker, RunsEveryCallOnTheSameThreadOfItsOwn) {
   platform::BusyWorker worker;
   std::vector<std::thread::id> ran;
   const std::function<void()> work = [&] { ran.push_back(std::this_thread::get_id()); };
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(worker.Start(work, kNothing));
+    ASSERT_TRUE(worker.Start(work));
     EXPECT_TRUE(worker.Wait(milliseconds(-1)));
     EXPECT_FALSE(worker.Busy());
   }
@@ -33,7 +31,7 @@ TEST(BusyWorker, RunsEveryCallOnTheSameThreadOfItsOwn) {
   EXPECT_EQ(ran[2], ran[0]);
 }
 
-TEST(BusyWorker, TakesNoSecondCallWhileOneRunsAndTellsItsEndAfterTheCall) {
+TEST(BusyWorker, TakesNoSecondCallWhileOneRunsAndTellsItsReturnAfterTheCall) {
   platform::BusyWorker worker;
   std::atomic<bool> release{false};
   std::atomic<int> order{0};
@@ -44,28 +42,29 @@ TEST(BusyWorker, TakesNoSecondCallWhileOneRunsAndTellsItsEndAfterTheCall) {
   };
   const std::function<void()> finished = [&] { finishedRan = ++order; };
   const std::function<void()> other = [] { ADD_FAILURE() << "a second call ran"; };
-  ASSERT_TRUE(worker.Start(work, finished));
+  ASSERT_TRUE(worker.Start(work));
   EXPECT_TRUE(worker.Busy());
-  EXPECT_FALSE(worker.Start(other, kNothing));
+  EXPECT_FALSE(worker.Start(other));
   EXPECT_FALSE(worker.Wait(milliseconds(0)));
+  EXPECT_TRUE(worker.TellOnReturn(finished));
   release = true;
   EXPECT_TRUE(worker.Wait(milliseconds(-1)));
   EXPECT_EQ(workEnded, 1);
+  EXPECT_EQ(finishedRan, 2);
+  // A call that has returned tells nobody any more.
+  EXPECT_FALSE(worker.TellOnReturn(finished));
   EXPECT_EQ(finishedRan, 2);
 }
 
 TEST(BusyWorker, RaisesWhatTheCallRaisedOnceAndRunsTheNextCall) {
   platform::BusyWorker worker;
-  bool finishedRan = false;
   const std::function<void()> failing = [] { throw std::runtime_error("camera lost"); };
-  const std::function<void()> finished = [&] { finishedRan = true; };
-  ASSERT_TRUE(worker.Start(failing, finished));
+  ASSERT_TRUE(worker.Start(failing));
   EXPECT_THROW(worker.Wait(milliseconds(-1)), std::runtime_error);
-  EXPECT_TRUE(finishedRan);
   EXPECT_NO_THROW(EXPECT_TRUE(worker.Wait(milliseconds(-1))));
   bool ran = false;
   const std::function<void()> next = [&] { ran = true; };
-  ASSERT_TRUE(worker.Start(next, kNothing));
+  ASSERT_TRUE(worker.Start(next));
   EXPECT_NO_THROW(worker.Wait(milliseconds(-1)));
   EXPECT_TRUE(ran);
 }
@@ -83,7 +82,7 @@ TEST(BusyWorker, GoingWaitsForTheCallStillRunning) {
   std::thread releaser;
   {
     platform::BusyWorker worker;
-    ASSERT_TRUE(worker.Start(work, kNothing));
+    ASSERT_TRUE(worker.Start(work));
     releaser = std::thread([&] { release = true; });
   }
   EXPECT_TRUE(ended);
