@@ -100,6 +100,7 @@ class BenchUi final : public platform::Ui {
     }
   }
   void Sleep(int) override {}
+  bool OpenWithDesktop(const std::string&) override { return false; }
   // The program's own busy wait, so that a tick costs here what it costs in
   // the window.
   void RunBusy(platform::Dialog* owner, const std::function<void()>& work) override {

@@ -107,6 +107,7 @@ FileError FileErrorOf(int error) {
     case ENOTDIR:
       return FileError::kNotFolder;
     case EISDIR:
+    case ENOTEMPTY:  // a rename onto a folder that holds files
       return FileError::kIsFolder;
     case EEXIST:
       return FileError::kExists;
@@ -145,6 +146,7 @@ std::string SystemErrorText(int error) {
     case FileError::kNoMemory:
       return "メモリが足りません";
     case FileError::kIsFolder:
+      return "同じ名前のフォルダがあります";
     case FileError::kBadName:
     case FileError::kOther:
       break;

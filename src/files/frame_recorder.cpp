@@ -240,11 +240,12 @@ Status FrameRecorder::raw_Start(const platform::CountedString& folder,
   }
   const std::string ext = ExtensionOf(format);
   if (DIR* d = ::opendir(dir.c_str())) {
+    // The first of them by number (the numbers have one width): the folder
+    // lists its names in an order of its own.
     std::string existing;
     while (const dirent* e = ::readdir(d)) {
-      if (IsRecordingName(e->d_name, base, ext)) {
+      if (IsRecordingName(e->d_name, base, ext) && (existing.empty() || e->d_name < existing)) {
         existing = e->d_name;
-        break;
       }
     }
     ::closedir(d);

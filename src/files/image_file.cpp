@@ -13,6 +13,7 @@
 
 #include "base/error_text.h"
 #include "files/file_replace.h"
+#include "files/sample_depth_tags.h"
 
 namespace imaging {
 
@@ -47,8 +48,9 @@ std::int32_t CodeForErrno(int err, std::int32_t otherwise) {
   using platform::FileError;
   switch (platform::FileErrorOf(err)) {
     case FileError::kDenied:
-    case FileError::kReadOnlyFileSystem:
       return kFileAccessDenied;
+    case FileError::kReadOnlyFileSystem:
+      return kFileReadOnlyFileSystem;
     case FileError::kDiskFull:
     case FileError::kInputOutput:
     case FileError::kTooLarge:
@@ -237,6 +239,8 @@ const char* ErrorTextOf(std::int32_t code) {
       return "フォルダのパスの途中にファイルがあります";
     case kFileAccessDenied:
       return "ファイルかそのフォルダに書き込む権限がありません";
+    case kFileReadOnlyFileSystem:
+      return "読み取り専用でマウントされたファイルシステムには書き込めません";
     case kFileWriteFailed:
       return "ファイルを書き込めませんでした（ディスクがいっぱいか、入出力エラーです）";
     case kFileReplaceFailed:
@@ -303,7 +307,8 @@ Status ImageFile::ChooseTarget(Target& target) {
   if (!S_ISREG(st.st_mode)) return Fail(kFileNotRegular);
   // The rename would replace a read-only file as long as the folder may be
   // written; a file nobody may write is kept, for the administrator too.
-  if ((st.st_mode & 0222) == 0 || ::access(target.file.c_str(), W_OK) != 0) return Fail(kFileAccessDenied);
+  if ((st.st_mode & 0222) == 0) return Fail(kFileAccessDenied);
+  if (::access(target.file.c_str(), W_OK) != 0) return Fail(CodeForErrno(errno, kFileAccessDenied));
   target.exists = true;
   target.old = st;
   return S_OK;
@@ -342,6 +347,15 @@ std::int32_t EncodeImage(const components::PixelSpan& px, ImageFormat format,
     // that know nothing else.
     if (!sink.open(QIODevice::WriteOnly) || !writer.write(image)) return kFileEncodeFailed;
     out.assign(encoded.begin(), encoded.end());
+    // Samples of fewer than 16 bits look nearly black to a viewer that takes
+    // them for 16-bit ones: the file says how deep they are.
+    if (px.type == PixelType::kGray16 && px.bits >= 1 && px.bits < 16) {
+      if (format == ImageFormat::kPng) {
+        AddPngSignificantBits(out, px.bits);
+      } else {
+        AddTiffMaxSampleValue(out, static_cast<std::uint16_t>((1u << px.bits) - 1));
+      }
+    }
   } catch (const std::bad_alloc&) {
     return kFileEncodeFailed;
   }

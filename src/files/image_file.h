@@ -19,19 +19,20 @@ namespace imaging {
 // The image file writer's error numbers (GetErrorCode gives the latest one).
 enum ImageFileError : std::int32_t {
   kFileOk = 0,
-  kFileNoName = 1,           // SetFileName was not called, or with an empty name
-  kFileNothingToSave = 2,    // the buffer holds no image: 0 x 0, or nothing captured since its set-up
-  kFileNoBuffer = 3,         // no buffer was passed
-  kFileNoFolder = 4,         // the folder of the name does not exist
-  kFileIsFolder = 5,         // the name is that of a folder
-  kFileParentNotFolder = 6,  // a part of the folder path is a file
-  kFileAccessDenied = 7,     // no permission to write in the folder (or it is read-only)
-  kFileWriteFailed = 8,      // writing failed: disk full or an input/output error
-  kFileReplaceFailed = 9,    // the finished file could not be put in place of the name
-  kFileEncodeFailed = 10,    // the image could not be encoded in the chosen format
-  kFileNotRegular = 11,      // the name is a device, pipe or socket, not a file
-  kFileBadName = 12,         // the name is too long or not valid here
-  kFileBmpNoDeepGrey = 13,   // a BMP was asked for 16-bit grey, which BMP cannot hold
+  kFileNoName = 1,               // SetFileName was not called, or with an empty name
+  kFileNothingToSave = 2,        // the buffer holds no image: 0 x 0, or nothing captured since its set-up
+  kFileNoBuffer = 3,             // no buffer was passed
+  kFileNoFolder = 4,             // the folder of the name does not exist
+  kFileIsFolder = 5,             // the name is that of a folder
+  kFileParentNotFolder = 6,      // a part of the folder path is a file
+  kFileAccessDenied = 7,         // no permission to write the file or in its folder
+  kFileWriteFailed = 8,          // writing failed: disk full or an input/output error
+  kFileReplaceFailed = 9,        // the finished file could not be put in place of the name
+  kFileEncodeFailed = 10,        // the image could not be encoded in the chosen format
+  kFileNotRegular = 11,          // the name is a device, pipe or socket, not a file
+  kFileBadName = 12,             // the name is too long or not valid here
+  kFileBmpNoDeepGrey = 13,       // a BMP was asked for 16-bit grey, which BMP cannot hold
+  kFileReadOnlyFileSystem = 14,  // the folder is on a file system mounted read-only
 };
 
 // File format chosen from the name's extension (letter case does not matter):

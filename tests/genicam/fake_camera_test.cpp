@@ -62,6 +62,22 @@ TEST_F(FakeCamera, TheShippedSampleOpensAndEveryPixelIsTheCameras) {
   }
 }
 
+// The fake is seen only by a file that names it: after the shipped sample
+// was opened (and while it is open), an empty Camera= still finds no camera.
+TEST_F(FakeCamera, OnlyAFileThatNamesTheFakeSeesIt) {
+  platform::Ref<GenicamDevice> fake = OpenDevice(testsupport::SampleFile("GenICam_Fake.ini"));
+  ASSERT_TRUE(fake->IsOpen());
+  for (const bool fakeStillOpen : {true, false}) {
+    auto camera = platform::MakeComponent<GenicamDevice>();
+    camera->SetVideoFile(platform::CountedString::FromText(files.Write("empty.ini", "[GenICam]\nCamera=\n")));
+    EXPECT_TRUE(platform::Failed(camera->raw_Open())) << fakeStillOpen;
+    EXPECT_EQ(Code(camera), genicam::kGenicamNotFound) << fakeStillOpen << ": " << camera->GetErrorText();
+    EXPECT_NE(camera->GetErrorText().find("カメラが見つかりません"), std::string::npos)
+        << camera->GetErrorText();
+    if (fakeStillOpen) fake->Close();
+  }
+}
+
 // CHUNK read-out: the enabled windows, in window order, one below the other,
 // each padded with black to the widest.
 struct ChunkCase {

@@ -27,6 +27,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "components/device_grid.h"
+#include "genicam/camera_commands.h"
 #include "genicam/camera_link.h"
 #include "genicam/format_check.h"
 #include "genicam/genicam_device.h"
@@ -45,6 +47,7 @@
 #include "register.h"
 #include "simulated/video_device.h"
 #include "support/harness.h"
+#include "support/private_network.h"
 
 namespace genicamtest {
 namespace {
@@ -165,23 +168,6 @@ class PortLock {
   int fd_ = -1;
 };
 
-// Where it may (as root), the test process gets a network namespace of its
-// own with only a loopback interface: then no other program's GigE Vision
-// traffic, and no other test run, meets this one. Elsewhere the port lock
-// above keeps runs apart.
-bool PrivateLoopback() {
-  if (::unshare(CLONE_NEWNET) != 0) return false;
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  ifreq ifr{};
-  std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-  bool up = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-  ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
-  up = up && ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-  ::close(fd);
-  return up;
-}
-
 // Whether the GigE Vision control port on 127.0.0.1 is free (else why not).
 bool ControlPortFree(std::string* why) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -243,7 +229,11 @@ class GigeFake : public ::testing::Test {
     if (!genicam::GenicamAvailable()) GTEST_SKIP() << "built without Aravis";
     program_ = FindProgram(kFakeProgram);
     if (!program_) GTEST_SKIP() << kFakeProgram << " is not installed (package aravis-tools)";
-    static const bool isolated = PrivateLoopback();
+    // Where it may (as root), the test process gets a network namespace of
+    // its own with only a loopback interface: then no other program's GigE
+    // Vision traffic, and no other test run, meets this one. Elsewhere the
+    // port lock keeps runs apart.
+    static const bool isolated = support::EnterPrivateNetwork();
     isolated_ = isolated;
     if (!isolated && !lock_.Take(std::chrono::seconds(45))) {
       GTEST_SKIP() << "another test run kept the fake camera's port for 45 s";
@@ -320,6 +310,52 @@ class GigeFake : public ::testing::Test {
 #define START_OR_SKIP(camera, ...)  \
   auto camera = Start(__VA_ARGS__); \
   if (!camera) GTEST_SKIP() << skip_;
+
+// A program holding the camera, ended by SIGTERM, SIGINT or SIGHUP, lets it
+// go as closing does: the next opening, at once, gets the camera instead of
+// "カメラは他のプログラムが使っています".
+TEST_F(GigeFake, AProgramEndedByASignalLetsTheCameraGoAtOnce) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "");
+  camera->Close();
+  const std::string path =
+      files.Write("held.ini", "[CameraInfo]\nWoiUsable=FALSE\n[GenICam]\nCamera=127.0.0.1\n");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(ZC9_HOLD_CAMERA, ZC9_HOLD_CAMERA, path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string said;
+    char piece[256];
+    while (said.find('\n') == std::string::npos) {
+      const ssize_t n = ::read(out[0], piece, sizeof piece);
+      if (n <= 0) break;
+      said.append(piece, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(said.substr(0, said.find('\n')), "held") << "signal " << signal << ": " << said;
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (ssize_t n; (n = ::read(out[0], piece, sizeof piece)) > 0;)
+      said.append(piece, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal << ": " << said;
+    EXPECT_NE(said.find("ended by " + std::to_string(signal)), std::string::npos) << said;
+
+    auto next = platform::MakeComponent<genicam::GenicamDevice>();
+    next->SetVideoFile(platform::CountedString::FromText(path));
+    EXPECT_FALSE(platform::Failed(next->raw_Open()))
+        << "signal " << signal << ": " << next->GetErrorCode() << " " << next->GetErrorText();
+    if (next->IsOpen()) next->Close();
+  }
+}
 
 TEST_F(GigeFake, OneFramePerSoftwareTrigger) {
   START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=2000\n");
@@ -546,12 +582,22 @@ TEST_F(GigeFake, AnEmptyCameraOpensTheOnlyOneFound) {
   EXPECT_EQ(camera->Readout(), (genicam::Region{0, 0, 512, 256}));
   camera->Close();
 
-  genicam::EnableFakeCameras();  // now Fake_1 is found as well
+  genicam::ShowFakeCameras(true);  // now Fake_1 is found as well
   EXPECT_TRUE(platform::Failed(camera->raw_Open()));
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNotFound);
   for (const char* part : {"2 台", "127.0.0.1", "Fake_1", "Camera="}) {
     EXPECT_NE(camera->GetErrorText().find(part), std::string::npos) << part << ": " << camera->GetErrorText();
   }
+  // On the command line the camera is named there, not in a file.
+  std::ostringstream out, err;
+  std::string args[] = {"VideoZC9WOI", "--write-settings", "", files.Path("two.ini")};
+  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data()};
+  EXPECT_EQ(genicam::AnswerCameraCommands(argv, out, err), 1);
+  for (const char* part : {"2 台", "127.0.0.1", "Fake_1", "--write-settings CAMERA FILE"}) {
+    EXPECT_NE(err.str().find(part), std::string::npos) << part << ": " << err.str();
+  }
+  EXPECT_EQ(err.str().find("Camera="), std::string::npos) << err.str();
+  genicam::ShowFakeCameras(false);
 }
 
 // A camera on a grid of 24 x 2: with no [Sensor] and no [Woi] it opens at

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,6 +245,45 @@ TEST_F(ImageFileTest, EachTypeReadsBackValueForValue) {
   }
 }
 
+// 16-bit grey of fewer significant bits carries its depth: PNG's sBIT chunk
+// and TIFF's largest sample value, read back by a reader of its own
+// (tests/tools/depth_tags.py, the standard library of Python alone); a full
+// 16-bit image and an 8-bit one have no such tag. ImageMagick still reads
+// every file (the samples themselves: EachTypeReadsBackValueForValue).
+TEST_F(ImageFileTest, DeepGreyFilesSayHowDeepTheirSamplesAre) {
+  using components::PixelType;
+  struct Case {
+    PixelType type;
+    std::int32_t bits;
+    const char* name;
+    const char* tags;
+  };
+  const Case cases[] = {
+      {PixelType::kGray16, 10, "g10.png", "sBIT 10"},
+      {PixelType::kGray16, 12, "g12.png", "sBIT 12"},
+      {PixelType::kGray16, 14, "g14.png", "sBIT 14"},
+      {PixelType::kGray16, 16, "g16.png", "none"},
+      {PixelType::kGray8, 8, "g8.png", "none"},
+      {PixelType::kGray16, 10, "g10.tif", "MaxSampleValue 1023"},
+      {PixelType::kGray16, 12, "g12.tiff", "MaxSampleValue 4095"},
+      {PixelType::kGray16, 14, "g14.tif", "MaxSampleValue 16383"},
+      {PixelType::kGray16, 16, "g16.tif", "none"},
+      {PixelType::kGray8, 8, "g8.tif", "none"},
+  };
+  for (const Case& c : cases) {
+    Ref<ImageFile> file = MakeComponent<ImageFile>();
+    Ref<ImageBuffer> buf = TypedPattern(5, 3, c.type, c.bits);
+    const std::string name = (dir_ / c.name).string();
+    ASSERT_EQ(Save(file.get(), name, buf.get()), platform::S_OK) << c.name;
+    EXPECT_EQ(RunTool("python3 '" ZC9_TEST_TOOLS_DIR "/depth_tags.py' '" + name + "'"),
+              std::string(c.tags) + "\n")
+        << c.name;
+    EXPECT_EQ(RunTool("identify -format '%z %[channels]' '" + name + "'"),
+              c.type == PixelType::kGray8 ? "8 gray" : "16 gray")
+        << c.name << ": the file is still read";
+  }
+}
+
 // BMP cannot hold more than 8 bits of grey: such a save is refused with a
 // reason that names the formats that can, and nothing is written.
 TEST_F(ImageFileTest, DeepGreyIsNotCutDownToABmp) {
@@ -465,6 +506,59 @@ TEST_F(ImageFileTest, AFailedSyncIsAFailedSave) {
     EXPECT_EQ(ReadAll(name).substr(0, 2) == "BM", c.replaced) << c.what;
     EXPECT_EQ(Listing(), std::vector<std::string>{"keep.bmp"}) << c.what << ": no temporary file is left";
   }
+}
+
+// A folder on a file system mounted read-only: the save says so, not that
+// permission is missing, for a new name and for a file that is there. The
+// mount is made in a child of its own (a user and mount namespace), so that
+// nothing outside the test sees it.
+TEST_F(ImageFileTest, AReadOnlyFileSystemIsToldAsSuch) {
+  const auto mounted = dir_ / "mounted";
+  std::filesystem::create_directory(mounted);
+  std::filesystem::create_directory(dir_ / "source");
+  dir_.Write("source/there.bmp", "the old picture");
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::string answer;
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount((dir_ / "source").c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      answer = std::string("no mount: ") + std::strerror(errno);
+    } else {
+      Ref<ImageBuffer> image = Pattern(4, 2);
+      for (const char* name : {"new.png", "there.bmp"}) {
+        Ref<ImageFile> file = MakeComponent<ImageFile>();
+        file->raw_SetFileName(CountedString::FromText((mounted / name).string()));
+        const bool failed = Failed(file->raw_Save(image.get()));
+        std::int32_t code = 0;
+        file->raw_GetErrorCode(&code);
+        CountedString text;
+        file->raw_GetErrorText(&text);
+        answer += std::string(name) + (failed ? " failed " : " saved ") + std::to_string(code) + " " +
+                  text.ToText() + "\n";
+      }
+    }
+    const ssize_t written = ::write(pipeFds[1], answer.data(), answer.size());
+    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
+  std::string answer;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;)
+    answer.append(chunk, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string reason = "読み取り専用でマウントされたファイルシステムには書き込めません";
+  const std::string code = std::to_string(kFileReadOnlyFileSystem);
+  EXPECT_EQ(answer,
+            "new.png failed " + code + " " + reason + "\nthere.bmp failed " + code + " " + reason + "\n");
+  EXPECT_EQ(ReadAll(dir_ / "source" / "there.bmp"), "the old picture");
 }
 
 TEST_F(ImageFileTest, AReadOnlyFileIsNotReplaced) {
