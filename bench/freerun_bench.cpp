@@ -321,9 +321,10 @@ double CountAfter(const std::string& text, const std::string& label) {
 
 // Until the recorder has dealt with every frame given to it.
 void WaitForWriter(CCaptureDlg& dialog) {
-  while (dialog.m_recorder) {
-    const components::RecordProgress p = dialog.m_recorder->GetProgress();
-    if (p.written + p.dropped >= dialog.m_nRecordTaken || p.state != components::RecordState::kRecording)
+  while (dialog.m_recording) {
+    const components::RecordProgress p = dialog.m_recording->Progress();
+    if (p.written + p.dropped >= dialog.m_recording->Taken() ||
+        p.state != components::RecordState::kRecording)
       return;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -437,11 +438,11 @@ void BM_FreeRunTickRecording(benchmark::State& state) {
     };
     t.end = [&] {
       WaitForWriter(dialog);
-      const components::RecordProgress p = dialog.m_recorder->GetProgress();
+      const components::RecordProgress p = dialog.m_recording->Progress();
       written += p.written;
       dropped += p.dropped;
       driver.SystemCommand(CCaptureDlg::kIdmRecordStop);
-      while (dialog.m_recorder) driver.FireTimer(CCaptureDlg::kRecordTimer);
+      while (dialog.m_recording) driver.FireTimer(CCaptureDlg::kRecordTimer);
     };
     t.settle = [&] { WaitForWriter(dialog); };
     TimeByTurns(state, dialog, driver, t);
@@ -475,7 +476,7 @@ void BM_RecordingRealTime(benchmark::State& state) {
       QEventLoop loop;
       QTimer poll;
       QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!dialog.m_recorder) loop.quit();
+        if (!dialog.m_recording) loop.quit();
       });
       poll.start(5);
       QTimer::singleShot(60000, &loop, &QEventLoop::quit);

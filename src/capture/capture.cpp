@@ -137,7 +137,10 @@ void CCaptureDlg::OnTimerTick(std::uintptr_t id) {
       const double elapsed = m_stopWatch->GetElapsed();
       ShowBuffer(ModeBuffer());
       SetControlText(kIdc_Time, FormatTime(elapsed));
-      if (m_bRecording) RecordFrame();
+      if (m_bRecording) {
+        m_recording->Take(ModeBuffer());
+        if (!m_recording->Taking()) FinishRecording({});  // at its limit
+      }
     } catch (const platform::ComponentError&) {
       // Stopped first, so that no tick starts while the message is open.
       StopFreeRun();

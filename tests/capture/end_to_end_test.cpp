@@ -478,7 +478,7 @@ TEST_F(EndToEnd, TheInformationLineAndTheHistogramFollowTheDialog) {
     user.Click(C::kIdc_Freerun);
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
-    EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr(" fps  取りこぼし "));
+    EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr(" fps  更新の遅れ "));
     user.Click(C::kIdc_Freerun);
     EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr("フリーラン停止中"));
     // The last frame of free run is counted: the scene's dark frame counter moved.

@@ -344,7 +344,7 @@ TEST_F(ViewTest, InformationLineNamesTheZoomTheFreeRunAndTheExtraTexts) {
   view->SetFreeRun(50);
   view->SetInfoText(components::kInfoTextRecording, QString());
   line = view->InfoLineText().toStdString();
-  EXPECT_THAT(line, ::testing::StartsWith("0.0 fps  取りこぼし 0"));
+  EXPECT_THAT(line, ::testing::StartsWith("表示 0.0 fps  更新の遅れ 0 回"));
   EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("録画")));
   // Drawn over the bottom edge of the image as far as it is seen, across the view.
   const QRect band = view->InfoBand();
