@@ -24,8 +24,13 @@ std::string FormatTime(double milliseconds) {
 
 }  // namespace
 
-void CCaptureDlg::GrabInto(components::IImageBuffer* buffer) {
-  platform::RunBusy(*this, [&] { m_device->Grab(buffer); });
+void CCaptureDlg::GrabInto(components::IImageBuffer* buffer, bool newest) {
+  platform::RunBusy(*this, [&] {
+    if (newest)
+      m_device->GrabNewest(buffer);
+    else
+      m_device->Grab(buffer);
+  });
 }
 
 components::IImageBuffer* CCaptureDlg::ModeBuffer() const {
@@ -128,7 +133,7 @@ void CCaptureDlg::OnTimerTick(std::uintptr_t id) {
   if (id == kFreeRunTimer && m_bOpened) {
     try {
       m_stopWatch->Start();
-      GrabInto(ModeBuffer());
+      GrabInto(ModeBuffer(), true);
       const double elapsed = m_stopWatch->GetElapsed();
       ShowBuffer(ModeBuffer());
       SetControlText(kIdc_Time, FormatTime(elapsed));

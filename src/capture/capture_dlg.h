@@ -234,7 +234,7 @@ class CCaptureDlg : public platform::Dialog,
   void ShowGrabError();
   // Grab into buffer, with the window kept alive while the camera waits
   // (platform::RunBusy).
-  void GrabInto(components::IImageBuffer* buffer);
+  void GrabInto(components::IImageBuffer* buffer, bool newest = false);
   // A message box titled "エラー" with the warning icon, owned by this dialog;
   // a reason, when there is one, is its second line.
   void ShowErrorBox(std::string_view text, std::string_view reason = {});

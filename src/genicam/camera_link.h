@@ -120,6 +120,10 @@ class CameraLink {
   virtual LinkError SoftwareTrigger() = 0;
   // Gives back every frame already waiting.
   virtual void Drain() = 0;
+  // Gives back every frame already waiting but the newest whole one, which
+  // the next Wait returns at once; with none waiting, the next Wait waits.
+  // A link that keeps no frames drains.
+  virtual void KeepNewest() { Drain(); }
   // Waits at most timeoutUs for the next frame. kFrame: *frame holds it
   // until GiveBack. kIncomplete: a frame came damaged and is given back.
   virtual WaitResult Wait(std::int64_t timeoutUs, Frame* frame, std::string* why) = 0;

@@ -362,7 +362,11 @@ std::string GenicamDevice::MismatchText(const Frame& frame, const PixelFormatInf
   return text + " のフレームが来ました";
 }
 
-Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
+Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) { return GrabFrame(buffer, false); }
+
+Status GenicamDevice::raw_GrabNewest(components::IImageBuffer* buffer) { return GrabFrame(buffer, true); }
+
+Status GenicamDevice::GrabFrame(components::IImageBuffer* buffer, bool newest) {
   components::PixelSpan px;
   if (Status s = CheckGrabBuffer(buffer, &px); s != S_OK) return s;
   if (const Region wanted = WantedReadout(); !(wanted == readout_)) {
@@ -377,8 +381,12 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
   for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - clock_->Now()).count();
     if (attempt > 0 && left <= 0) break;
-    // Frames that came before this call are not this grab's.
-    link_->Drain();
+    // Frames that came before this call are not this grab's, but for a
+    // free-run tick on a running stream the newest of them is.
+    if (newest && attempt == 0 && triggerMode_ == 0)
+      link_->KeepNewest();
+    else
+      link_->Drain();
     if (triggerMode_ == 1) {
       if (LinkError e = link_->SoftwareTrigger()) return Fail(e);
     }

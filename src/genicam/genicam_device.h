@@ -56,6 +56,7 @@ class GenicamDevice final : public imaging::DeviceCore,
   platform::Status raw_Close() override;
   platform::Status raw_GetTriggerSourceCount(std::int32_t* count) override;
   platform::Status raw_Grab(components::IImageBuffer* buffer) override;
+  platform::Status raw_GrabNewest(components::IImageBuffer* buffer) override;
   platform::Status raw_SetExposureTime(std::int32_t microseconds) override;
   platform::Status raw_GetExposureTime(std::int32_t* microseconds) override;
   platform::Status raw_SetTriggerMode(std::int32_t mode) override;
@@ -93,6 +94,8 @@ class GenicamDevice final : public imaging::DeviceCore,
   }
   using DeviceCore::Fail;
   platform::Status Fail(const LinkError& e);
+  // Grab and GrabNewest: `newest` takes a running stream's newest frame.
+  platform::Status GrabFrame(components::IImageBuffer* buffer, bool newest);
   // At opening: an exposure the dialog cannot show (outside 1 to 250 ms) is
   // set to the nearest one it can, if the camera takes one.
   platform::Status BringExposureIntoView(CameraLink& link, double minUs, double maxUs);

@@ -337,8 +337,25 @@ class ArvCameraLink final : public CameraLink {
   void Drain() override {
     const std::lock_guard<std::recursive_mutex> call(callMutex_);
     GiveBack();
+    DropReady();
     if (!stream_) return;
     while (ArvBuffer* b = arv_stream_try_pop_buffer(stream_)) arv_stream_push_buffer(stream_, b);
+  }
+
+  void KeepNewest() override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
+    GiveBack();
+    if (!stream_) return;
+    while (ArvBuffer* b = arv_stream_try_pop_buffer(stream_)) {
+      const bool whole = arv_buffer_get_status(b) == ARV_BUFFER_STATUS_SUCCESS &&
+                         static_cast<std::int64_t>(arv_buffer_get_system_timestamp(b)) >= staleBefore_;
+      if (!whole) {
+        arv_stream_push_buffer(stream_, b);
+        continue;
+      }
+      if (ready_) arv_stream_push_buffer(stream_, ready_);
+      ready_ = b;
+    }
   }
 
   WaitResult Wait(std::int64_t timeoutUs, Frame* frame, std::string* why) override {
@@ -363,8 +380,9 @@ class ArvCameraLink final : public CameraLink {
     const std::int64_t start = NowNs();
     waitingSince_ = start;
     const std::int64_t end = start + std::max<std::int64_t>(timeoutUs, 0) * 1000;
-    ArvBuffer* b = nullptr;
-    for (;;) {
+    // The newest frame KeepNewest kept, or the next one the stream brings.
+    ArvBuffer* b = std::exchange(ready_, nullptr);
+    while (b == nullptr) {
       const std::int64_t leftUs = (end - NowNs()) / 1000;
       b = arv_stream_timeout_pop_buffer(
           stream_, static_cast<guint64>(std::clamp<std::int64_t>(leftUs, 0, kWaitSliceUs)));
@@ -525,6 +543,11 @@ class ArvCameraLink final : public CameraLink {
 
   bool HasFeature(const char* name) { return arv_camera_is_feature_available(camera_, name, nullptr); }
 
+  void DropReady() {
+    if (ready_ && stream_) arv_stream_push_buffer(stream_, ready_);
+    ready_ = nullptr;
+  }
+
   // What the stream's thread calls for every buffer it completes: made with
   // the stream and freed only after the stream (and its thread) is gone.
   struct TapHook {
@@ -575,6 +598,7 @@ class ArvCameraLink final : public CameraLink {
 
   void StopStream() {
     GiveBack();
+    DropReady();
     if (!stream_) return;
     arv_camera_stop_acquisition(camera_, nullptr);
     g_object_unref(stream_);  // stops its thread and frees its buffers
@@ -753,6 +777,7 @@ class ArvCameraLink final : public CameraLink {
   LostFlag lost_;
   ArvStream* stream_ = nullptr;
   ArvBuffer* held_ = nullptr;
+  ArvBuffer* ready_ = nullptr;  // the newest frame KeepNewest kept for the next Wait
   bool hasOffsets_ = true;
 
   std::uint32_t ip_ = 0;
