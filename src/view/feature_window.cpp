@@ -332,18 +332,36 @@ class FeatureWidget final : public QWidget {
     }
     const std::string name = f->name;
     const std::string shown = f->displayName;
+    const bool command = f->kind == FeatureKind::kCommand;
     std::string why;
-    if (platform::Failed(features_->raw_SetFeature(name, value, &why))) {
+    const bool failed = platform::Failed(features_->raw_SetFeature(name, value, &why));
+    if (failed) {
       Say(shown + " を変えられません: " + why, true);
     } else {
-      if (f->kind != FeatureKind::kCommand &&
-          std::find(changed_.begin(), changed_.end(), name) == changed_.end())
+      if (!command && std::find(changed_.begin(), changed_.end(), name) == changed_.end())
         changed_.push_back(name);
-      Say((f->kind == FeatureKind::kCommand ? shown + " を実行しました。" : shown + " を変えました。") + why,
-          false);
+      Say((command ? shown + " を実行しました。" : shown + " を変えました。") + why, false);
     }
     // What the camera holds now, also of the features that depend on it.
-    Reload();
+    // A command, or a change that restarted the stream, may have altered
+    // anything: every value is read again.
+    const bool restarted = !failed && !why.empty();
+    std::vector<CameraFeature> fresh;
+    bool whole = true;
+    if (command || restarted ||
+        platform::Failed(features_->raw_GetFeaturesAfterChange(name, &fresh, &whole)) || whole) {
+      Reload();
+      return;
+    }
+    for (CameraFeature& now : fresh) {
+      for (std::size_t i = 0; i < list_.size(); ++i) {
+        if (list_[i].name != now.name) continue;
+        now.depth = list_[i].depth;
+        list_[i] = now;
+        Fill(items_[i], list_[i]);
+      }
+    }
+    ShowChosen();
   }
 
   void Write() {
