@@ -99,6 +99,12 @@ Status GenicamDevice::raw_SetFeature(const std::string& name, const std::string&
     return refuse(Fail(E_FAIL, kGenicamFeatureFailed,
                        name + ": ダイアログが設定する機能です。ダイアログで変えてください"));
   }
+  // A change that cannot touch the read-out is written alone: the checks
+  // below read the sensor's size, steps and the region from the camera.
+  if (!access->MayAlter(name, {"SensorWidth", "SensorHeight", "Width", "Height", "OffsetX", "OffsetY"})) {
+    if (LinkError e = access->Set(name, value)) return refuse(Fail(e));
+    return S_OK;
+  }
   components::CameraFeature before;
   if (LinkError e = access->Get(name, &before)) return refuse(Fail(e));
   // What the sensor reads out now: binning, decimation and the like change it.

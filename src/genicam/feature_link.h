@@ -31,6 +31,11 @@ class FeatureLink {
   // true/false, 1/0 or On/Off) or runs a command. Numbers outside the range
   // or off the step are refused before the camera is asked.
   virtual LinkError Set(const std::string& name, const std::string& value) = 0;
+  // Whether writing `changed` can alter the value, range or state of any of
+  // `names` (features the camera lacks are left out), as the description
+  // links them; true when that cannot be told (a command, a change of the
+  // tree's shape, a camera gone).
+  virtual bool MayAlter(const std::string& changed, const std::vector<std::string>& names) = 0;
 };
 
 }  // namespace genicam

@@ -131,6 +131,21 @@ class ArvFeatures final : public FeatureLink {
     return {};
   }
 
+  bool MayAlter(const std::string& changed, const std::vector<std::string>& names) override {
+    const std::lock_guard<std::recursive_mutex> call(*callMutex_);
+    if (gone_()) return true;
+    ArvGcFeatureNode* node = Find(changed);
+    const Graph* graph = GraphOf();
+    if (!node || !graph || KindOf(ARV_GC_NODE(node)) == FeatureKind::kCommand) return true;
+    const Reach written = graph->Written(ARV_GC_NODE(node));
+    if (written.Meets(graph->shape)) return true;
+    auto any = [](ArvGcPropertyNodeType) { return true; };
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+      ArvGcFeatureNode* other = Find(name);
+      return other && written.Meets(graph->From({ARV_GC_NODE(other)}, any));
+    });
+  }
+
   LinkError Set(const std::string& name, const std::string& value) override {
     const std::lock_guard<std::recursive_mutex> call(*callMutex_);
     if (gone_()) return Lost();
