@@ -56,17 +56,8 @@ class GenicamDevice final : public imaging::DeviceCore,
   std::uint32_t AddRef() override { return DeviceCore::AddRef(); }
   std::uint32_t Release() override { return DeviceCore::Release(); }
 
-  // For tests, tools and benchmarks.
-  bool IsOpen() const { return link_ != nullptr; }
-  bool CameraLost() const { return link_ && link_->Lost(); }
-  // The region the camera reads out now, and the id of the latest frame grabbed.
-  Region Readout() const { return readout_; }
-  std::uint64_t LastFrame() const { return lastFrame_; }
-  // Damaged frames that grabs have passed over since the camera was opened.
-  std::uint64_t DamagedFrames() const { return damagedFrames_; }
-  const GenicamSettings& Settings() const { return settings_; }
-  // The format the camera was opened in (null while closed).
-  const PixelFormatInfo* PixelFormat() const { return link_ ? format_ : nullptr; }
+  // The tests read the state behind the interface through this.
+  friend struct GenicamDeviceProbe;
 
  private:
   void* QueryExtra(platform::InterfaceId iid) override {

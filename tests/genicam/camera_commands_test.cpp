@@ -15,6 +15,7 @@
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_settings.h"
 #include "genicam_test_util.h"
+#include "support/device_probe.h"
 
 namespace genicamtest {
 namespace {
@@ -54,10 +55,10 @@ TEST_F(CameraCommands, TheWrittenFileOpensTheCameraAndAFileIsReplacedOnlyWhenFor
   const std::string written = ReadAll(path);
 
   auto camera = OpenDevice(path);
-  ASSERT_TRUE(camera->IsOpen());
-  EXPECT_EQ(camera->Settings().camera, "Fake_1");
+  ASSERT_TRUE(Probe(*camera).IsOpen());
+  EXPECT_EQ(Probe(*camera).Settings().camera, "Fake_1");
   EXPECT_EQ(camera->GetTriggerSourceCount(), 2) << "Fake_1 has Line0";
-  EXPECT_EQ(camera->PixelFormat()->name, "Mono8");
+  EXPECT_EQ(Probe(*camera).PixelFormat()->name, "Mono8");
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());

@@ -17,6 +17,7 @@
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
 #include "genicam_test_util.h"
+#include "support/device_probe.h"
 
 namespace genicamtest {
 namespace {
@@ -61,7 +62,7 @@ class CameraFeatures : public ::testing::Test {
 
 TEST_F(CameraFeatures, TheTreeFollowsTheCamerasCategoriesAndKinds) {
   platform::Ref<GenicamDevice> camera = Open();
-  ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+  ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
   const std::vector<CameraFeature> tree = Tree(camera);
   std::vector<std::string> categories;
   for (const CameraFeature& f : tree) {
@@ -134,7 +135,7 @@ class FeatureChange : public CameraFeatures, public ::testing::WithParamInterfac
 TEST_P(FeatureChange, IsWrittenOrRefusedWithTheReason) {
   const Change& c = GetParam();
   platform::Ref<GenicamDevice> camera = Open();
-  ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+  ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
   const std::string before = Value(camera, c.name);
   std::string why;
   const platform::Status status = camera->raw_SetFeature(c.name, c.value, &why);
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CameraFeatures, ACommandRunsOnTheCamera) {
   platform::Ref<GenicamDevice> camera = Open();
-  ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+  ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
   // Run, the command writes its value (1) into its register.
   EXPECT_EQ(Value(camera, "UserSetLoadReg"), "0");
   std::string why;
@@ -181,7 +182,7 @@ TEST_F(CameraFeatures, ACommandRunsOnTheCamera) {
 
 TEST_F(CameraFeatures, TheSelectedFeatureFollowsItsSelector) {
   platform::Ref<GenicamDevice> camera = Open();
-  ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+  ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
   std::string why;
   ASSERT_EQ(camera->raw_SetFeature("GainRaw", "80", &why), platform::S_OK) << why;
   EXPECT_EQ(Feature(camera, "GainRaw")->max, 100);
@@ -267,7 +268,7 @@ TEST_F(CameraFeatures, BinningIsTakenWhileTheFrameStillFits) {
     platform::Ref<GenicamDevice> camera =
         OpenDevice(files.Write("binning.ini", "[CameraInfo]\nWoiUsable=TRUE\n" + std::string(c.sensor) +
                                                   "\n[GenICam]\nCamera=Fake_1\n"));
-    ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+    ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
     auto buffer = NewBuffer();
     camera->SetupBuffer(buffer.get());
     const int width = buffer->GetWidth();
@@ -287,7 +288,7 @@ TEST_F(CameraFeatures, TheFilesFeaturesAreAppliedInOrderAtOpening) {
   platform::Ref<GenicamDevice> camera = Open(
       "\n[GenICamFeatures]\n; kept for the next opening\nBlackLevel=12\nGainSelector=Blue\nGainRaw=40\n"
       "GainSelector=All\nGamma = 1.25\nReverseX=On\nDeviceUserID=\"dock 3\"\n");
-  ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+  ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
   EXPECT_EQ(Value(camera, "BlackLevel"), "12");
   EXPECT_EQ(Value(camera, "Gamma"), "1.25");
   EXPECT_EQ(Value(camera, "ReverseX"), "true");
@@ -314,7 +315,7 @@ TEST_P(FeatureLineRefusal, RefusesTheOpeningWithTheLineAndTheReason) {
   camera->SetVideoFile(platform::CountedString::FromText(
       files.Write("fake.ini", FakeSettings(std::string("\n[GenICamFeatures]\n") + r.lines))));
   EXPECT_TRUE(platform::Failed(camera->raw_Open()));
-  EXPECT_FALSE(camera->IsOpen());
+  EXPECT_FALSE(Probe(*camera).IsOpen());
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamFeatureLine);
   const std::string text = camera->GetErrorText();
   EXPECT_NE(text.find(r.where), std::string::npos) << text;

@@ -47,6 +47,7 @@
 #include "genicam_gige/camera_description.h"
 #include "register.h"
 #include "simulated/video_device.h"
+#include "support/device_probe.h"
 #include "support/harness.h"
 #include "support/private_network.h"
 
@@ -354,7 +355,7 @@ TEST_F(GigeFake, AProgramEndedByASignalLetsTheCameraGoAtOnce) {
     next->SetVideoFile(platform::CountedString::FromText(path));
     EXPECT_FALSE(platform::Failed(next->raw_Open()))
         << "signal " << signal << ": " << next->GetErrorCode() << " " << next->GetErrorText();
-    if (next->IsOpen()) next->Close();
+    if (Probe(*next).IsOpen()) next->Close();
   }
 }
 
@@ -364,11 +365,12 @@ TEST_F(GigeFake, OneFramePerSoftwareTrigger) {
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
-  std::uint64_t previous = camera->LastFrame();
+  std::uint64_t previous = Probe(*camera).LastFrame();
   for (int trigger = 0; trigger < 5; ++trigger) {
     camera->Grab(buffer.get());
-    EXPECT_EQ(camera->LastFrame(), previous + 1) << "the fake sends one frame per trigger, and only then";
-    previous = camera->LastFrame();
+    EXPECT_EQ(Probe(*camera).LastFrame(), previous + 1)
+        << "the fake sends one frame per trigger, and only then";
+    previous = Probe(*camera).LastFrame();
     const components::PixelSpan p = buffer->GetPixels();
     EXPECT_EQ(p.data[0], FakePixel(0, 0, previous));
     EXPECT_EQ(p.data[static_cast<std::size_t>(255) * p.stride + 511], FakePixel(511, 255, previous));
@@ -403,7 +405,7 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   int good = 0;
-  for (int grab = 0; grab < 40 && (camera->DamagedFrames() < 1 || good < 3); ++grab) {
+  for (int grab = 0; grab < 40 && (Probe(*camera).DamagedFrames() < 1 || good < 3); ++grab) {
     if (platform::Failed(camera->raw_Grab(buffer.get()))) {
       EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->GetErrorText();
       continue;
@@ -413,13 +415,13 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
     std::size_t wrong = 0;
     for (int y = 0; y < 256; ++y) {
       for (int x = 0; x < 512; ++x)
-        wrong += pixels[static_cast<std::size_t>(y) * 512 + x] != FakePixel(x, y, camera->LastFrame());
+        wrong += pixels[static_cast<std::size_t>(y) * 512 + x] != FakePixel(x, y, Probe(*camera).LastFrame());
     }
     EXPECT_EQ(wrong, 0u) << "a frame that is delivered is whole";
   }
-  EXPECT_GE(camera->DamagedFrames(), 1u) << "the fake lost no packet in 40 frames";
+  EXPECT_GE(Probe(*camera).DamagedFrames(), 1u) << "the fake lost no packet in 40 frames";
   EXPECT_GE(good, 3);
-  std::cout << good << " grabs, " << camera->DamagedFrames() << " damaged frames passed over\n";
+  std::cout << good << " grabs, " << Probe(*camera).DamagedFrames() << " damaged frames passed over\n";
 }
 
 // The stream channel's packet size as the camera holds it (bootstrap register
@@ -447,7 +449,7 @@ TEST_F(GigeFake, PacketsAreTheLargestThePathCarriesOrTheFilesSize) {
                        Case{"PacketSize=1402\n", false, 0}}) {
     SCOPED_TRACE(c.key);
     auto again = OpenFile("[Sensor]\nWidth=512\nHeight=256\n", c.key);
-    EXPECT_EQ(again->IsOpen(), c.opens) << again->GetErrorText();
+    EXPECT_EQ(Probe(*again).IsOpen(), c.opens) << again->GetErrorText();
     if (c.opens) {
       EXPECT_EQ(StreamPacketSize(), c.size);
     } else {
@@ -455,7 +457,7 @@ TEST_F(GigeFake, PacketsAreTheLargestThePathCarriesOrTheFilesSize) {
       EXPECT_NE(again->GetErrorText().find("220 から 16404 バイト、4 バイト刻み"), std::string::npos)
           << again->GetErrorText();
     }
-    if (again->IsOpen()) again->Close();
+    if (Probe(*again).IsOpen()) again->Close();
   }
 }
 
@@ -473,7 +475,7 @@ TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
   while (!platform::Failed(camera->raw_Grab(buffer.get())) && Clock::now() < deadline)
     last_frame = Clock::now();
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->GetErrorText();
-  ASSERT_TRUE(camera->CameraLost()) << "the loss was not noticed within 20 s";
+  ASSERT_TRUE(Probe(*camera).CameraLost()) << "the loss was not noticed within 20 s";
   std::cout << "loss told " << std::chrono::duration_cast<milliseconds>(Clock::now() - last_frame).count()
             << " ms after the last frame\n";
 
@@ -553,7 +555,8 @@ TEST_F(GigeFake, TheProgramListsTheCameraAndWritesAFileThatOpensIt) {
   auto camera = platform::MakeComponent<genicam::GenicamDevice>();
   camera->SetVideoFile(platform::CountedString::FromText(path));
   ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();
-  EXPECT_EQ(camera->Settings().camera, "127.0.0.1") << "a GigE Vision camera is written by its address";
+  EXPECT_EQ(Probe(*camera).Settings().camera, "127.0.0.1")
+      << "a GigE Vision camera is written by its address";
   EXPECT_EQ(camera->GetTriggerSourceCount(), 2);
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
@@ -599,7 +602,7 @@ TEST_F(GigeFake, TheFilesFeaturesAreAppliedAtOpeningAsASecondConnectionReadsThem
 
   camera.Reset();
   auto refused = OpenFile("", "[GenICamFeatures]\nTestRegister=77\nBinningHorizontal=32\n");
-  EXPECT_FALSE(refused->IsOpen());
+  EXPECT_FALSE(Probe(*refused).IsOpen());
   EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamFeatureLine);
   EXPECT_NE(refused->GetErrorText().find("BinningHorizontal=32"), std::string::npos)
       << refused->GetErrorText();
@@ -658,7 +661,7 @@ TEST_F(GigeFake, AnEmptyCameraOpensTheOnlyOneFound) {
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
-  EXPECT_EQ(camera->Readout(), (genicam::Region{0, 0, 512, 256}));
+  EXPECT_EQ(Probe(*camera).Readout(), (genicam::Region{0, 0, 512, 256}));
   camera->Close();
 
   genicam::ShowFakeCameras(true);  // now Fake_1 is found as well
@@ -717,7 +720,7 @@ TEST_F(GigeFake, TheCamerasOwnStepsDecideTheFrameAndTheWindows) {
                         Case{"[Woi]\nWindow3=32,2,95,3\n", true, genicam::kGenicamSizeMismatch}}) {
     auto again = OpenFile(c.sections, "", c.woi);
     EXPECT_EQ(again->GetErrorCode(), c.code) << c.sections << again->GetErrorText();
-    EXPECT_EQ(again->IsOpen(), c.code == 0) << c.sections;
+    EXPECT_EQ(Probe(*again).IsOpen(), c.code == 0) << c.sections;
     if (c.code == genicam::kGenicamSizeMismatch) {
       EXPECT_NE(again->GetErrorText().find("24"), std::string::npos) << again->GetErrorText();
     }
@@ -733,7 +736,7 @@ TEST_F(GigeFake, AFrameOfAnySizeOpensOnACameraOfSteps1) {
   camera->Grab(buffer.get());
   EXPECT_EQ(buffer->GetWidth(), 1000);
   EXPECT_EQ(buffer->GetHeight(), 751);
-  EXPECT_EQ(buffer->GetPixels().data[750 * 1000 + 999], FakePixel(999, 750, camera->LastFrame()));
+  EXPECT_EQ(buffer->GetPixels().data[750 * 1000 + 999], FakePixel(999, 750, Probe(*camera).LastFrame()));
 }
 
 // A camera without offsets opens at its whole sensor; CHUNK windows are
@@ -746,7 +749,7 @@ TEST_F(GigeFake, ACameraWithAFixedFrameOpensAndCropsTheWindows) {
   for (const char* readout : {"Crop", "Region"}) {
     auto again =
         OpenFile("[Woi]\nWindow0=5,3,104,52\nEnable0=1\n", std::string("ChunkReadout=") + readout + "\n");
-    ASSERT_TRUE(again->IsOpen()) << again->GetErrorText();
+    ASSERT_TRUE(Probe(*again).IsOpen()) << again->GetErrorText();
     std::int32_t w = 0, h = 0;
     again->ImageSize(&w, &h);
     EXPECT_EQ(w, 1001);
@@ -755,11 +758,11 @@ TEST_F(GigeFake, ACameraWithAFixedFrameOpensAndCropsTheWindows) {
     auto buffer = NewBuffer();
     again->SetupBuffer(buffer.get());
     again->Grab(buffer.get());
-    EXPECT_EQ(again->Readout(), (genicam::Region{0, 0, 1001, 751})) << readout;
+    EXPECT_EQ(Probe(*again).Readout(), (genicam::Region{0, 0, 1001, 751})) << readout;
     const components::PixelSpan p = buffer->GetPixels();
     ASSERT_EQ(p.width, 100);
     ASSERT_EQ(p.height, 50);
-    const std::uint64_t frame = again->LastFrame();
+    const std::uint64_t frame = Probe(*again).LastFrame();
     EXPECT_EQ(p.data[0], FakePixel(5, 3, frame)) << readout;
     EXPECT_EQ(p.data[49 * p.stride + 99], FakePixel(104, 52, frame)) << readout;
   }
@@ -778,7 +781,7 @@ TEST_F(GigeFake, TheExposureAtOpeningIsOneTheDialogCanShow) {
     camera->SetExposureTime(left);
     camera->Close();
     camera = OpenFile("");
-    ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+    ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
     EXPECT_EQ(camera->GetExposureTime(), opened) << "left at " << left << " us";
   }
 }
@@ -796,7 +799,7 @@ TEST_F(GigeFake, ACameraWhoseExposureCannotReachAMillisecondIsRefusedWithItsLimi
 // long enough for a slow camera's next frame.
 TEST_F(GigeFake, ASlowCamerasGrabWaitsForItsNextFrame) {
   START_OR_SKIP(camera, "[Sensor]\nWidth=256\nHeight=64\n", "FrameRate=0.5\n");
-  EXPECT_GT(camera->Settings().timeoutMs, 2000) << "a frame comes every 2 s";
+  EXPECT_GT(Probe(*camera).Settings().timeoutMs, 2000) << "a frame comes every 2 s";
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   EXPECT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->GetErrorText();
@@ -883,7 +886,7 @@ TEST_F(GigeFake, ACameraHeldByAnotherProgramIsToldAsInUse) {
   auto camera = OpenFile("");
   std::cout << "refused after " << std::chrono::duration_cast<milliseconds>(Clock::now() - start).count()
             << " ms\n";
-  EXPECT_FALSE(camera->IsOpen());
+  EXPECT_FALSE(Probe(*camera).IsOpen());
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamInUse) << camera->GetErrorText();
 }
 
@@ -898,7 +901,7 @@ TEST_F(GigeFake, ACallAMomentAfterTheCameraWentIsToldTheLossQuickly) {
   auto buffer = NewBuffer();
   for (const milliseconds pause : {milliseconds(2), milliseconds(300)}) {
     SCOPED_TRACE("call " + std::to_string(pause.count()) + " ms after the loss");
-    if (!camera->IsOpen()) {
+    if (!Probe(*camera).IsOpen()) {
       std::string why;
       ASSERT_TRUE(fake_.Start(*program_, 0, &why)) << why;
       ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();
