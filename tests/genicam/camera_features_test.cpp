@@ -206,7 +206,7 @@ TEST_F(CameraFeatures, TheSelectedFeatureFollowsItsSelector) {
 // left out, and a command brings the whole tree.
 TEST_F(CameraFeatures, AChangeReadsAgainWhatDependsOnIt) {
   platform::Ref<GenicamDevice> camera = Open();
-  ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+  ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
   const std::size_t treeSize = Tree(camera).size();
   struct Case {
     const char* name;
