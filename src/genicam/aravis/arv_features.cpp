@@ -139,10 +139,9 @@ class ArvFeatures final : public FeatureLink {
     if (!node || !graph || KindOf(ARV_GC_NODE(node)) == FeatureKind::kCommand) return true;
     const Reach written = graph->Written(ARV_GC_NODE(node));
     if (written.Meets(graph->shape)) return true;
-    auto any = [](ArvGcPropertyNodeType) { return true; };
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
       ArvGcFeatureNode* other = Find(name);
-      return other && written.Meets(graph->From({ARV_GC_NODE(other)}, any));
+      return other && written.Meets(graph->InputsOf(ARV_GC_NODE(other)));
     });
   }
 
@@ -450,6 +449,7 @@ class ArvFeatures final : public FeatureLink {
     std::vector<Feature> features;  // every feature in the categories, implemented or not
     Reach shape;                    // what decides which features are implemented
     std::unordered_map<ArvGcNode*, std::vector<ArvGcNode*>> selectors;  // selected feature -> its selectors
+    mutable std::unordered_map<ArvGcNode*, Reach> inputs;               // InputsOf's, as asked
 
     // Every node reached from `from` through the links `want` picks; a
     // selected feature reaches its selectors too.
@@ -467,6 +467,16 @@ class ArvFeatures final : public FeatureLink {
           next.insert(next.end(), s->second.begin(), s->second.end());
       }
       return reach;
+    }
+
+    // Everything `node`'s value, range and state are read from; kept, as
+    // the description does not change.
+    const Reach& InputsOf(ArvGcNode* node) const {
+      auto kept = inputs.find(node);
+      if (kept == inputs.end()) {
+        kept = inputs.emplace(node, From({node}, [](ArvGcPropertyNodeType) { return true; })).first;
+      }
+      return kept->second;
     }
 
     // What writing `node` changes: the node and the values it is written
