@@ -42,6 +42,32 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 enum Column { kName, kValue, kUnit, kRange, kAccess, kColumnCount };
 
+// An enumeration's entries that may be chosen (and the one it has), by
+// their display names.
+void FillChoices(QComboBox* box, const CameraFeature& f) {
+  box->clear();
+  for (const components::FeatureEntry& e : f.entries) {
+    if (!e.available && e.name != f.value) continue;
+    box->addItem(Q(e.displayName == e.name ? e.name : e.displayName + " (" + e.name + ")"), Q(e.name));
+  }
+  box->setCurrentIndex(box->findData(Q(f.value)));
+}
+
+// The value an editor holds, as text the camera link takes; false for an
+// editor without one (a command's button, nothing to edit).
+bool EditorValue(QWidget* editor, std::string* value) {
+  if (auto* box = qobject_cast<QComboBox*>(editor)) {
+    *value = box->currentData().toString().toStdString();
+  } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
+    *value = check->isChecked() ? "true" : "false";
+  } else if (auto* text = qobject_cast<QLineEdit*>(editor)) {
+    *value = text->text().trimmed().toStdString();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Edits a feature's value in its cell of the tree: a field for numbers and
 // strings (typed, so that the camera's range and step refuse a value with
 // their reason instead of a spin box clamping it silently), a list for an
@@ -91,12 +117,7 @@ class ValueDelegate final : public QStyledItemDelegate {
     const CameraFeature* f = lookup_(index);
     if (!f) return;
     if (auto* box = qobject_cast<QComboBox*>(editor)) {
-      box->clear();
-      for (const components::FeatureEntry& e : f->entries) {
-        if (!e.available && e.name != f->value) continue;
-        box->addItem(Q(e.displayName == e.name ? e.name : e.displayName + " (" + e.name + ")"), Q(e.name));
-      }
-      box->setCurrentIndex(box->findData(Q(f->value)));
+      FillChoices(box, *f);
     } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
       check->setChecked(f->value == "true");
     } else if (auto* text = qobject_cast<QLineEdit*>(editor)) {
@@ -111,16 +132,7 @@ class ValueDelegate final : public QStyledItemDelegate {
     const CameraFeature* f = lookup_(index);
     if (!f) return;
     std::string value;
-    if (auto* box = qobject_cast<QComboBox*>(editor)) {
-      value = box->currentData().toString().toStdString();
-    } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
-      value = check->isChecked() ? "true" : "false";
-    } else if (auto* text = qobject_cast<QLineEdit*>(editor)) {
-      value = text->text().trimmed().toStdString();
-    } else {
-      return;
-    }
-    if (value != f->value) Later(f->name, value);
+    if (EditorValue(editor, &value) && value != f->value) Later(f->name, value);
   }
 
  private:
@@ -403,13 +415,7 @@ class FeatureWidget final : public QWidget {
     const bool editable = f->available && f->writable;
     switch (f->kind) {
       case FeatureKind::kEnumeration: {
-        choice_->clear();
-        for (const components::FeatureEntry& e : f->entries) {
-          if (!e.available && e.name != f->value) continue;
-          choice_->addItem(Q(e.displayName == e.name ? e.name : e.displayName + " (" + e.name + ")"),
-                           Q(e.name));
-        }
-        choice_->setCurrentIndex(choice_->findData(Q(f->value)));
+        FillChoices(choice_, *f);
         editors_->setCurrentWidget(choice_);
         break;
       }
@@ -436,20 +442,8 @@ class FeatureWidget final : public QWidget {
   void Apply() {
     const CameraFeature* f = Chosen();
     if (!f) return;
-    std::string value;
-    switch (f->kind) {
-      case FeatureKind::kEnumeration:
-        value = choice_->currentData().toString().toStdString();
-        break;
-      case FeatureKind::kBoolean:
-        value = check_->isChecked() ? "true" : "false";
-        break;
-      case FeatureKind::kCommand:
-        break;
-      default:
-        value = text_->text().trimmed().toStdString();
-        break;
-    }
+    std::string value;  // stays empty for a command
+    if (f->kind != FeatureKind::kCommand) EditorValue(editors_->currentWidget(), &value);
     ApplyValue(f->name, value);
   }
 
