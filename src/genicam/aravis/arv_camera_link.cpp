@@ -63,6 +63,32 @@ std::chrono::steady_clock::duration SinceOwnRelease(const std::string& name) {
   return std::chrono::steady_clock::duration::max();
 }
 
+bool ControlledNow(std::uint32_t ip) {
+  const std::optional<std::uint32_t> privilege =
+      ReadCameraRegister(ip, kGvcpPort, kControlPrivilegeRegister, 250, 2);
+  return privilege && (*privilege & kControlledMask) != 0;
+}
+
+// Whether a GigE Vision camera has no controller, or loses it within its
+// heartbeat time-out. A program that ended a moment ago may not have been
+// heard letting go (its release lost on a busy machine, or never sent by a
+// program that was killed); the camera frees itself when that program's
+// heartbeat stops, and only a camera still controlled after that is another
+// program's.
+bool FreeOfControllers(std::uint32_t ip) {
+  if (!ControlledNow(ip)) return true;
+  const std::optional<std::uint32_t> heartbeatMs =
+      ReadCameraRegister(ip, kGvcpPort, kHeartbeatTimeoutRegister, 250, 2);
+  const auto patience =
+      std::chrono::milliseconds(std::clamp<std::uint32_t>(heartbeatMs.value_or(3000), 500, 10000) + 500);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ControlledNow(ip)) return true;
+  }
+  return false;
+}
+
 LinkError InUseError() {
   return {kGenicamInUse,
           "カメラは他のプログラムが使っています。そのプログラムを閉じてから、ビデオ設定ファイルを選び直してく"
@@ -845,13 +871,9 @@ ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* e
   } fakeOff{fake};
   // A camera named by its address is asked first whether another program
   // controls it: Aravis would take seconds to find out.
-  if (const std::optional<std::uint32_t> ip = ParseIpv4(*opened)) {
-    const std::optional<std::uint32_t> privilege =
-        ReadCameraRegister(*ip, kGvcpPort, kControlPrivilegeRegister, 250, 2);
-    if (privilege && (*privilege & kControlledMask) != 0) {
-      *error = InUseError();
-      return nullptr;
-    }
+  if (const std::optional<std::uint32_t> ip = ParseIpv4(*opened); ip && !FreeOfControllers(*ip)) {
+    *error = InUseError();
+    return nullptr;
   }
   InstallGvAccessGuard();
   ErrorSlot e;
