@@ -546,8 +546,8 @@ double ThreadCpuUs() {
 
 // Free run on the GigE fake in turns of one second (20 ticks of the 50 ms
 // timer): plain, and with the features window open and one feature changed
-// through it in each second (TestRegister, the whole tree read back after
-// it). The turns alternate in one dialog so that both meet the same load.
+// through it in each second (TestRegister, and what depends on it read back
+// after it). The turns alternate in one dialog so that both meet the same load.
 // Reported: the median tick of each kind in real time (a tick waits for its
 // frame, about 40 ms at the fake's 25 frames a second, so its wall time says
 // whether frames are lost) and its ratio; the dialog thread's CPU time per

@@ -70,6 +70,9 @@ class GenicamDevice final : public imaging::DeviceCore,
   platform::Status raw_StopTap() override;
   platform::Status raw_GetTapCounts(components::TapCounts* counts) override;
   platform::Status raw_GetFeatures(std::vector<components::CameraFeature>* features) override;
+  platform::Status raw_GetFeaturesAfterChange(const std::string& name,
+                                              std::vector<components::CameraFeature>* features,
+                                              bool* whole) override;
   platform::Status raw_SetFeature(const std::string& name, const std::string& value,
                                   std::string* why) override;
 
