@@ -13,6 +13,7 @@ CRecordDlg::CRecordDlg(platform::Dialog* parent) : platform::Dialog(kTemplateId,
 bool CRecordDlg::InitializeDialog() {
   ComboResetContent(kIdc_Format);
   for (const char* format : kFormats) ComboAddString(kIdc_Format, format);
+  SetControlText(kIdc_Source, m_source);
   const bool focus = platform::Dialog::InitializeDialog();
   ShowNameEnding(m_choice.format);
   return focus;

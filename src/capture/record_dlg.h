@@ -23,6 +23,7 @@ class CRecordDlg : public platform::Dialog, public resources::RecordDialogIds {
                                              "MP4 動画 (H.264・8ビット、計測には使えません)"};
 
   RecordChoice m_choice;
+  std::string m_source;  // which frames the recording takes, in the user's words
 
   void OnBrowse();
   void OnFormatChanged();

@@ -44,7 +44,8 @@ struct RecordDialogIds {
     kIdc_ByTime = 1107,
     kIdc_Seconds = 1108,
     kIdc_Every = 1109,
-    kIdc_NameEnding = 1110,  // what follows the base name: the number and extension, or the extension
+    kIdc_Source = 1110,      // which frames are recorded: the camera's stream or the free run's
+    kIdc_NameEnding = 1111,  // what follows the base name: the number and extension, or the extension
   };
 };
 
