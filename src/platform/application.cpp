@@ -9,11 +9,13 @@
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
 #include <vector>
 
+#include "platform/liveness_probe.h"
 #include "platform/qt_resources.h"
 #include "platform/status.h"
 #include "platform/system.h"
@@ -98,6 +100,8 @@ int RunApplication(int argc, char** argv) {
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&qtTranslator);
   QApplication::setFont(DialogFont("ＭＳ Ｐゴシック", 9));
+  // For test drivers only (scripts/monkey): answers from the event loop.
+  const LivenessProbe probe(LivenessFdFromEnvironment(std::getenv("ZC9_LIVENESS_FD")));
 
   Application* application = Application::Current();
   if (application == nullptr) return 1;
