@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image_buffer.h"
-#include "imaging/image_file.h"
-#include "imaging/instant_clock.h"
-#include "imaging/rect_obj.h"
-#include "imaging/video_device.h"
-#include "platform/counted_string.h"
+#include "base/counted_string.h"
+#include "files/image_file.h"
+#include "simulated/video_device.h"
+#include "values/image_buffer.h"
+#include "values/instant_clock.h"
+#include "values/rect_obj.h"
 
 namespace {
 

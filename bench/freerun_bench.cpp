@@ -25,13 +25,13 @@
 #include "capture/record_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "driver/dialog_driver.h"
-#include "imaging/clock.h"
-#include "imaging/instant_clock.h"
-#include "imaging/register.h"
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
+#include "register.h"
+#include "values/clock.h"
+#include "values/instant_clock.h"
 
 namespace {
 

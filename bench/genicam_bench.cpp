@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/component.h"
+#include "base/counted_string.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
-#include "imaging/image_buffer.h"
-#include "platform/component.h"
-#include "platform/counted_string.h"
+#include "values/image_buffer.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "genicam/pixel_formats.h"
+#include "pixels/pixel_formats.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "imaging/video_settings.h"
-#include "platform/system.h"
+#include "base/profile_read.h"
+#include "devices/video_settings.h"
 
 namespace {
 

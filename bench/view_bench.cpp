@@ -10,14 +10,14 @@
 #include <cstring>
 #include <vector>
 
-#include "imaging/image_buffer.h"
-#include "imaging/image_view.h"
-#include "imaging/image_view_widget.h"
-#include "imaging/rect_obj.h"
-#include "imaging/view_frame.h"
+#include "pixels/view_frame.h"
 #include "platform/templates.h"
 #include "resources/dialog_templates.h"
 #include "resources/resource_ids.h"
+#include "values/image_buffer.h"
+#include "values/rect_obj.h"
+#include "view/image_view.h"
+#include "view/image_view_widget.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ini_text.h"
-#include "platform/system.h"
+#include "base/ini_text.h"
+#include "base/profile_read.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "imaging/video_settings.h"
-#include "platform/ini_text.h"
+#include "base/ini_text.h"
+#include "devices/video_settings.h"
 
 namespace {
 
@@ -36,17 +36,17 @@ struct NumberKey {
 };
 
 constexpr NumberKey kNumberKeys[] = {
-    {"CameraInfo", "TriggerSourceCount", &imaging::VideoSettings::trigger_sources},
+    {"CameraInfo", "TriggerSourceCount", &imaging::VideoSettings::triggerSources},
     {"Sensor", "Width", &imaging::VideoSettings::width},
     {"Sensor", "Height", &imaging::VideoSettings::height},
-    {"Sensor", "LineTimeNs", &imaging::VideoSettings::line_time_ns},
-    {"Exposure", "MinUs", &imaging::VideoSettings::exposure_min_us},
-    {"Exposure", "MaxUs", &imaging::VideoSettings::exposure_max_us},
-    {"Exposure", "DefaultUs", &imaging::VideoSettings::exposure_default_us},
-    {"Exposure", "ReferenceUs", &imaging::VideoSettings::exposure_reference_us},
-    {"Trigger", "DefaultMode", &imaging::VideoSettings::trigger_default_mode},
-    {"Trigger", "ExternalPeriodMs", &imaging::VideoSettings::external_period_ms},
-    {"Trigger", "TimeoutMs", &imaging::VideoSettings::trigger_timeout_ms},
+    {"Sensor", "LineTimeNs", &imaging::VideoSettings::lineTimeNs},
+    {"Exposure", "MinUs", &imaging::VideoSettings::exposureMinUs},
+    {"Exposure", "MaxUs", &imaging::VideoSettings::exposureMaxUs},
+    {"Exposure", "DefaultUs", &imaging::VideoSettings::exposureDefaultUs},
+    {"Exposure", "ReferenceUs", &imaging::VideoSettings::exposureReferenceUs},
+    {"Trigger", "DefaultMode", &imaging::VideoSettings::triggerDefaultMode},
+    {"Trigger", "ExternalPeriodMs", &imaging::VideoSettings::externalPeriodMs},
+    {"Trigger", "TimeoutMs", &imaging::VideoSettings::triggerTimeoutMs},
 };
 
 }  // namespace
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // What the program itself decides on.
   const std::string woi = read("CameraInfo", "WoiUsable");
-  if (imaging::WoiUsableFromText(woi == kMissing ? "FALSE" : woi) != s.woi_usable) {
+  if (imaging::WoiUsableFromText(woi == kMissing ? "FALSE" : woi) != s.woiUsable) {
     Disagree("CameraInfo", "WoiUsable", woi);
   }
   // And every other value the camera took, read the same way.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "imaging/video_settings.h"
+#include "devices/video_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const imaging::SettingsResult r =
@@ -15,9 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool sane = s.width >= imaging::kMinSensorWidth && s.width <= imaging::kMaxSensorWidth &&
                     s.height >= imaging::kMinSensorHeight && s.height <= imaging::kMaxSensorHeight &&
                     std::int64_t{s.width} * s.height <= imaging::kMaxSensorPixels &&
-                    s.exposure_min_us <= s.exposure_default_us &&
-                    s.exposure_default_us <= s.exposure_max_us && s.trigger_sources >= 1 &&
-                    (s.trigger_default_mode != 2 || s.trigger_sources >= 2);
+                    s.exposureMinUs <= s.exposureDefaultUs && s.exposureDefaultUs <= s.exposureMaxUs &&
+                    s.triggerSources >= 1 && (s.triggerDefaultMode != 2 || s.triggerSources >= 2);
   if (!sane) std::abort();
   for (const imaging::WoiWindow& w : s.windows) {
     if (imaging::CheckWoiWindow(w, s.width, s.height) != imaging::WindowFault::kNone) std::abort();

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "imaging/image_view_options.h"
+#include "view/image_view_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const imaging::ImageViewOptions o =

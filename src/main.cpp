@@ -6,8 +6,8 @@
 #include "app/command_line.h"
 #include "genicam/camera_commands.h"
 #include "genicam/video_device_selector.h"
-#include "imaging/register.h"
 #include "platform/application.h"
+#include "register.h"
 
 int main(int argc, char** argv) {
   // --version and --help answer before Qt starts, so they need no display.

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "platform/messages.h"
-#include "platform/status.h"
 
 void CCaptureDlg::OnTriggerModeChanged() {
   // The list is exchanged before the exposure field, so m_nTriggerMode holds the

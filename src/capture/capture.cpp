@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture/woi_format.h"
 #include "platform/busy_wait.h"
-#include "platform/status.h"
 #include "platform/ui.h"
 
 namespace {

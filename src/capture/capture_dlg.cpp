@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
+#include "base/creation.h"
+#include "base/status.h"
 #include "capture/about_dlg.h"
 #include "capture/terms_dlg.h"
 #include "components/class_ids.h"
-#include "platform/creation.h"
 #include "platform/data_exchange.h"
 #include "platform/messages.h"
-#include "platform/status.h"
 #include "platform/system.h"
 #include "platform/templates.h"
 #include "resources/resource_ids.h"
@@ -40,7 +40,7 @@ void CCaptureDlg::ExchangeData(platform::DataExchange& dx) {
 bool CCaptureDlg::FilterMessage(const platform::Message& message) {
   // Enter and Escape go to the focused control as plain keys: they neither
   // press a button nor end the dialog, which only its close command ends.
-  if (message.msg == platform::Msg::KeyDown &&
+  if (message.msg == platform::Msg::kKeyDown &&
       (message.wParam == platform::kKeyReturn || message.wParam == platform::kKeyEscape)) {
     return false;
   }
@@ -213,7 +213,7 @@ bool CCaptureDlg::RouteMessage(const platform::Message& message, std::intptr_t& 
 
 const std::vector<platform::Route<CCaptureDlg>>& CCaptureDlg::Routes() {
   using D = CCaptureDlg;
-  static const std::vector<platform::Route<D>> routes = {
+  static const std::vector<platform::Route<D>> kRoutes = {
       platform::OnSysCommandMsg<&D::OnSystemMenuCommand>(),
       platform::OnPaintMsg<&D::OnPaintWindow>(),
       platform::OnQueryDragIconMsg<&D::OnDragIconQuery>(),
@@ -239,5 +239,5 @@ const std::vector<platform::Route<CCaptureDlg>>& CCaptureDlg::Routes() {
       platform::OnControlEvent<&D::OnGraphicChanged>(kIdc_View, components::kEventGraphicChanged),
       platform::OnControlEvent<&D::OnZoomWheel>(kIdc_View, components::kEventZoomWheel),
   };
-  return routes;
+  return kRoutes;
 }

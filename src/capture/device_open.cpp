@@ -1,13 +1,14 @@
 // Choosing the video settings file and opening the camera with it.
 #include <string>
 
+#include "base/counted_string.h"
+#include "base/profile_read.h"
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "components/device_triggers.h"
+#include "files/file_replace.h"
 #include "platform/busy_wait.h"
-#include "platform/counted_string.h"
-#include "platform/file_replace.h"
-#include "platform/status.h"
 #include "platform/system.h"
 
 namespace {

@@ -33,10 +33,10 @@ bool CRecordDlg::RouteMessage(const platform::Message& message, std::intptr_t& r
 }
 
 const std::vector<platform::Route<CRecordDlg>>& CRecordDlg::Routes() {
-  static const std::vector<platform::Route<CRecordDlg>> routes = {
+  static const std::vector<platform::Route<CRecordDlg>> kRoutes = {
       platform::OnClicked<&CRecordDlg::OnBrowse>(kIdc_FolderBrowse),
   };
-  return routes;
+  return kRoutes;
 }
 
 // The save dialog chooses the folder and the base name at once: the name of

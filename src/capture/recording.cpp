@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <string>
 
+#include "base/counted_string.h"
+#include "base/creation.h"
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture/record_dlg.h"
 #include "components/class_ids.h"
-#include "platform/counted_string.h"
-#include "platform/creation.h"
-#include "platform/file_replace.h"
-#include "platform/status.h"
+#include "files/file_replace.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 

@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
+#include "base/counted_string.h"
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
-#include "platform/counted_string.h"
 #include "platform/settings_store.h"
-#include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 

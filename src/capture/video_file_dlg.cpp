@@ -25,10 +25,10 @@ bool CVideoFileDlg::RouteMessage(const platform::Message& message, std::intptr_t
 }
 
 const std::vector<platform::Route<CVideoFileDlg>>& CVideoFileDlg::Routes() {
-  static const std::vector<platform::Route<CVideoFileDlg>> routes = {
+  static const std::vector<platform::Route<CVideoFileDlg>> kRoutes = {
       platform::OnClicked<&CVideoFileDlg::OnBrowse>(kIdc_Browse),
   };
-  return routes;
+  return kRoutes;
 }
 
 std::string CVideoFileDlg::ShippedVideoFileFolder() {

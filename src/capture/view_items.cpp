@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
+#include "base/counted_string.h"
 #include "capture/capture_dlg.h"
-#include "platform/counted_string.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
 

@@ -20,10 +20,10 @@ namespace {
 // being undefined.
 std::int64_t Trunc(double v) {
   if (std::isnan(v)) return 0;
-  constexpr double lo = std::numeric_limits<std::int32_t>::min();
-  constexpr double hi = std::numeric_limits<std::int32_t>::max();
-  if (v <= lo) return static_cast<std::int64_t>(lo);
-  if (v >= hi) return static_cast<std::int64_t>(hi);
+  constexpr double kLo = std::numeric_limits<std::int32_t>::min();
+  constexpr double kHi = std::numeric_limits<std::int32_t>::max();
+  if (v <= kLo) return static_cast<std::int64_t>(kLo);
+  if (v >= kHi) return static_cast<std::int64_t>(kHi);
   return static_cast<std::int32_t>(v);
 }
 
@@ -41,10 +41,10 @@ double EndEdge(double v, double step) {
 }  // namespace
 
 Edges AlignEdges(const Edges& edges, const components::WoiGrid& grid) {
-  const double columns = grid.column_step;
-  const double rows = grid.row_step;
-  const double minWidth = grid.min_width;
-  const double minHeight = grid.min_height;
+  const double columns = grid.columnStep;
+  const double rows = grid.rowStep;
+  const double minWidth = grid.minWidth;
+  const double minHeight = grid.minHeight;
   Edges e = edges;
   if (e.xs > e.xe) std::swap(e.xs, e.xe);
   if (e.ys > e.ye) std::swap(e.ys, e.ye);
@@ -61,11 +61,11 @@ Edges AlignEdges(const Edges& edges, const components::WoiGrid& grid) {
 Edges SnapMovedEdges(const Edges& edges, const components::WoiGrid& grid) {
   // Rounding each edge on its own would let a moved window grow or shrink by
   // a grid step.
-  const double columns = grid.column_step;
-  const double rows = grid.row_step;
+  const double columns = grid.columnStep;
+  const double rows = grid.rowStep;
   const double width = edges.xe - edges.xs + 1;
   const double height = edges.ye - edges.ys + 1;
-  const bool onGrid = width >= grid.min_width && height >= std::max<double>(rows, grid.min_height) &&
+  const bool onGrid = width >= grid.minWidth && height >= std::max<double>(rows, grid.minHeight) &&
                       std::fmod(width, columns) == 0 && std::fmod(height, rows) == 0;
   if (!onGrid) return AlignEdges(edges, grid);
   const double xs = Snap(edges.xs, columns);

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/creation.h"
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture/woi_busy.h"
 #include "capture/woi_format.h"
 #include "components/class_ids.h"
-#include "platform/creation.h"
-#include "platform/status.h"
 
 void CCaptureDlg::EnableCaptureControls(bool on) {
   for (int id : {kIdc_Grab, kIdc_Freerun, kIdc_TriggerMode, kIdc_ExposureSlider, kIdc_Exposure,

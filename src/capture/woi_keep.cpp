@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/creation.h"
+#include "base/ini_edit.h"
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "components/class_ids.h"
-#include "platform/creation.h"
-#include "platform/file_replace.h"
-#include "platform/ini_edit.h"
-#include "platform/status.h"
+#include "files/file_replace.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 

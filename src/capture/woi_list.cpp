@@ -2,12 +2,12 @@
 // and one label per window, tied together by the window number.
 #include <algorithm>
 
+#include "base/counted_string.h"
+#include "base/creation.h"
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture/woi_format.h"
 #include "components/class_ids.h"
-#include "platform/counted_string.h"
-#include "platform/creation.h"
-#include "platform/status.h"
 
 namespace {
 

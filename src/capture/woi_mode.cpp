@@ -1,10 +1,10 @@
 // Normal and WOI CHUNK read-out, and switching single windows from the list's
 // check boxes in edit mode.
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture/woi_busy.h"
 #include "capture/woi_format.h"
 #include "platform/messages.h"
-#include "platform/status.h"
 
 void CCaptureDlg::OnWoiModeNormal() { ApplyWoiMode(components::kWoiModeNormal); }
 

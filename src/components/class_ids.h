@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/component.h"
+#include "base/component.h"
 
 namespace components {
 

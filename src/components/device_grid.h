@@ -2,20 +2,20 @@
 
 #include <cstdint>
 
+#include "base/component.h"
 #include "components/video_contract.h"
-#include "platform/component.h"
 
 namespace components {
 
 // The grid on which a camera places its WOI windows. The left edge and the
-// width are whole multiples of column_step, the top edge and the height of
-// row_step; a window is at least min_width wide and, when min_height is not
-// 0, at least min_height high.
+// width are whole multiples of columnStep, the top edge and the height of
+// rowStep; a window is at least minWidth wide and, when minHeight is not
+// 0, at least minHeight high.
 struct WoiGrid {
-  std::int32_t column_step = kWoiColumnStep;
-  std::int32_t row_step = kWoiRowStep;
-  std::int32_t min_width = kWoiMinWidth;
-  std::int32_t min_height = 0;
+  std::int32_t columnStep = kWoiColumnStep;
+  std::int32_t rowStep = kWoiRowStep;
+  std::int32_t minWidth = kWoiMinWidth;
+  std::int32_t minHeight = 0;
   friend bool operator==(const WoiGrid&, const WoiGrid&) = default;
 };
 
@@ -44,8 +44,8 @@ inline WoiGrid WoiGridOf(platform::IComponent* device) {
   WoiGrid g;
   const platform::Status s = grid->raw_GetWoiGrid(&g);
   grid->Release();
-  if (platform::Failed(s) || g.column_step < 1 || g.row_step < 1 || g.min_width < g.column_step ||
-      g.min_width % g.column_step != 0 || g.min_height < 0) {
+  if (platform::Failed(s) || g.columnStep < 1 || g.rowStep < 1 || g.minWidth < g.columnStep ||
+      g.minWidth % g.columnStep != 0 || g.minHeight < 0) {
     return kDefaultWoiGrid;
   }
   return g;

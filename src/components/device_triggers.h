@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/component.h"
+#include "base/component.h"
 
 namespace components {
 

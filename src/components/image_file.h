@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/component.h"
+#include "base/counted_string.h"
 #include "components/image_buffer.h"
-#include "platform/component.h"
-#include "platform/counted_string.h"
 
 namespace components {
 

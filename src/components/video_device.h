@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/component.h"
+#include "base/counted_string.h"
 #include "components/geometry.h"
 #include "components/image_buffer.h"
 #include "components/video_contract.h"
-#include "platform/component.h"
-#include "platform/counted_string.h"
 
 namespace components {
 

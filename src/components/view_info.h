@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/component.h"
-#include "platform/counted_string.h"
+#include "base/component.h"
+#include "base/counted_string.h"
 
 namespace components {
 

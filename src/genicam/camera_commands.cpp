@@ -5,10 +5,11 @@
 #include <numeric>
 #include <string_view>
 
+#include "devices/video_settings.h"
+#include "files/file_replace.h"
+#include "genicam/format_choice.h"
 #include "genicam/genicam_device.h"
-#include "genicam/pixel_formats.h"
-#include "imaging/video_settings.h"
-#include "platform/file_replace.h"
+#include "pixels/pixel_formats.h"
 
 namespace genicam {
 namespace {
@@ -81,7 +82,7 @@ int WriteSettings(const std::string& name, const std::string& file, bool force, 
     return 1;
   }
   std::string why;
-  const std::string text = SettingsFileText(camera, name.empty() ? camera.open_name : name, &why);
+  const std::string text = SettingsFileText(camera, name.empty() ? camera.openName : name, &why);
   if (text.empty()) {
     err << kProgram << ": " << why << "\n";
     return 1;
@@ -110,23 +111,23 @@ std::string CameraListText(const std::vector<FoundCamera>& cameras) {
     text += "  シリアル番号: " + OneLine(c.serial) + "\n";
     text += "  アドレス: " + OneLine(c.address) +
             (c.protocol.empty() ? "" : " (" + OneLine(c.protocol) + ")") + "\n";
-    text += "  設定ファイルの Camera=: " + OneLine(c.open_name) + "\n";
+    text += "  設定ファイルの Camera=: " + OneLine(c.openName) + "\n";
     if (!c.described) {
-      text += "  開けません: " + OneLine(c.why_not) + "\n";
+      text += "  開けません: " + OneLine(c.whyNot) + "\n";
       continue;
     }
-    text += "  センサー: " + std::to_string(c.geometry.sensor_width) + " x " +
-            std::to_string(c.geometry.sensor_height) + "\n";
+    text += "  センサー: " + std::to_string(c.geometry.sensorWidth) + " x " +
+            std::to_string(c.geometry.sensorHeight) + "\n";
     const std::vector<std::string> usable = UsableFormats(c.formats);
     text +=
         "  使えるピクセルフォーマット: " + (usable.empty() ? std::string("なし") : OneLine(Joined(usable))) +
-        "（いま " + OneLine(FormatName(c, c.current_format)) + "）\n";
+        "（いま " + OneLine(FormatName(c, c.currentFormat)) + "）\n";
   }
   return text;
 }
 
 std::string SettingsFileText(const FoundCamera& c, const std::string& name, std::string* why) {
-  const FormatChoice format = ChooseFormat("", c.formats, c.current_format);
+  const FormatChoice format = ChooseFormat("", c.formats, c.currentFormat);
   if (!format.format) {
     *why = format.reason;
     return {};
@@ -135,26 +136,25 @@ std::string SettingsFileText(const FoundCamera& c, const std::string& name, std:
   const components::WoiGrid grid = GridOf(g);
   // The frame: as much of the sensor as the file's limits allow, in sizes
   // both the file and the camera take.
-  const std::int32_t width_step = std::lcm(imaging::kWoiColumnStep, std::max(1, g.width_step));
-  const std::int32_t height_step = std::lcm(imaging::kWoiRowStep, std::max(1, g.height_step));
-  const std::int32_t width = Down(std::min(g.sensor_width, imaging::kMaxSensorWidth), width_step);
-  std::int32_t height = Down(std::min(g.sensor_height, imaging::kMaxSensorHeight), height_step);
+  const std::int32_t widthStep = std::lcm(imaging::kWoiColumnStep, std::max(1, g.widthStep));
+  const std::int32_t heightStep = std::lcm(imaging::kWoiRowStep, std::max(1, g.heightStep));
+  const std::int32_t width = Down(std::min(g.sensorWidth, imaging::kMaxSensorWidth), widthStep);
+  std::int32_t height = Down(std::min(g.sensorHeight, imaging::kMaxSensorHeight), heightStep);
   height = std::min<std::int32_t>(
-      height, Down(static_cast<std::int32_t>(imaging::kMaxSensorPixels / std::max(width, 1)), height_step));
-  if (width < std::max(imaging::kMinSensorWidth, g.min_width) ||
-      height < std::max(imaging::kMinSensorHeight, g.min_height)) {
-    *why = "このカメラのセンサー（" + std::to_string(g.sensor_width) + " x " +
-           std::to_string(g.sensor_height) + "）からは設定ファイルに書ける大きさの画像が取れません。";
+      height, Down(static_cast<std::int32_t>(imaging::kMaxSensorPixels / std::max(width, 1)), heightStep));
+  if (width < std::max(imaging::kMinSensorWidth, g.minWidth) ||
+      height < std::max(imaging::kMinSensorHeight, g.minHeight)) {
+    *why = "このカメラのセンサー（" + std::to_string(g.sensorWidth) + " x " + std::to_string(g.sensorHeight) +
+           "）からは設定ファイルに書ける大きさの画像が取れません。";
     return {};
   }
   // The windows: a 4 x 4 layout on both grids, the file's and the camera's.
-  const std::int32_t column_step = std::lcm(imaging::kWoiColumnStep, grid.column_step);
-  const std::int32_t row_step = std::lcm(imaging::kWoiRowStep, grid.row_step);
-  const std::int32_t cell_w = std::max(Down(width / 4, column_step),
-                                       Up(std::max(imaging::kWoiMinWidth, grid.min_width), column_step));
-  const std::int32_t cell_h =
-      std::max(Down(height / 4, row_step), Up(std::max(2, grid.min_height), row_step));
-  const bool woi = cell_w <= width && cell_h <= height;
+  const std::int32_t columnStep = std::lcm(imaging::kWoiColumnStep, grid.columnStep);
+  const std::int32_t rowStep = std::lcm(imaging::kWoiRowStep, grid.rowStep);
+  const std::int32_t cellW =
+      std::max(Down(width / 4, columnStep), Up(std::max(imaging::kWoiMinWidth, grid.minWidth), columnStep));
+  const std::int32_t cellH = std::max(Down(height / 4, rowStep), Up(std::max(2, grid.minHeight), rowStep));
+  const bool woi = cellW <= width && cellH <= height;
 
   const std::string model = OneLine(c.vendor + " " + c.model).substr(0, 63);
   std::string t;
@@ -165,27 +165,27 @@ std::string SettingsFileText(const FoundCamera& c, const std::string& name, std:
   t += woi ? "WoiUsable=TRUE\n\n"
            : "; The camera's grid leaves no room for WOI windows in this frame.\nWoiUsable=FALSE\n\n";
   t += "[GenICam]\nCamera=" + OneLine(name) + "\n";
-  if (const std::string line = TriggerInput(c.trigger_sources); !line.empty()) {
-    t += "; The camera's trigger sources: " + OneLine(Joined(c.trigger_sources)) + ".\n";
+  if (const std::string line = TriggerInput(c.triggerSources); !line.empty()) {
+    t += "; The camera's trigger sources: " + OneLine(Joined(c.triggerSources)) + ".\n";
     t += "TriggerLine=" + OneLine(line) + "\n";
   } else {
     t += "; The camera has no trigger input: trigger mode 2 is not offered.\n";
   }
   t += "; The camera's formats the program can use: " + OneLine(Joined(UsableFormats(c.formats))) + ".\n";
-  t += "PixelFormat=" + OneLine(format.camera_name) + "\n\n";
-  t += "[Sensor]\n; The camera's sensor is " + std::to_string(g.sensor_width) + " x " +
-       std::to_string(g.sensor_height) + "; its WOI grid: offsets and sizes in steps of " +
-       std::to_string(grid.column_step) + " x " + std::to_string(grid.row_step) + ", at least " +
-       std::to_string(grid.min_width) + " x " + std::to_string(grid.min_height) + ".\n";
+  t += "PixelFormat=" + OneLine(format.cameraName) + "\n\n";
+  t += "[Sensor]\n; The camera's sensor is " + std::to_string(g.sensorWidth) + " x " +
+       std::to_string(g.sensorHeight) + "; its WOI grid: offsets and sizes in steps of " +
+       std::to_string(grid.columnStep) + " x " + std::to_string(grid.rowStep) + ", at least " +
+       std::to_string(grid.minWidth) + " x " + std::to_string(grid.minHeight) + ".\n";
   t += "Width=" + std::to_string(width) + "\nHeight=" + std::to_string(height) + "\n";
   if (woi) {
-    t += "\n[Woi]\n; Sixteen windows of " + std::to_string(cell_w) + " x " + std::to_string(cell_h) +
+    t += "\n[Woi]\n; Sixteen windows of " + std::to_string(cellW) + " x " + std::to_string(cellH) +
          " in four rows of four, window 0 on.\n";
-    const std::int32_t last_x = Down(width - cell_w, column_step), last_y = Down(height - cell_h, row_step);
+    const std::int32_t lastX = Down(width - cellW, columnStep), lastY = Down(height - cellH, rowStep);
     for (std::int32_t n = 0; n < imaging::kWoiWindowCount; ++n) {
-      const std::int32_t xs = std::min(n % 4 * cell_w, last_x), ys = std::min(n / 4 * cell_h, last_y);
+      const std::int32_t xs = std::min(n % 4 * cellW, lastX), ys = std::min(n / 4 * cellH, lastY);
       t += "Window" + std::to_string(n) + "=" + std::to_string(xs) + "," + std::to_string(ys) + "," +
-           std::to_string(xs + cell_w - 1) + "," + std::to_string(ys + cell_h - 1) + "\n";
+           std::to_string(xs + cellW - 1) + "," + std::to_string(ys + cellH - 1) + "\n";
       t += "Enable" + std::to_string(n) + "=" + (n == 0 ? "1" : "0") + "\n";
     }
   }

@@ -28,13 +28,13 @@ struct Region {
 
 // What the camera says of its sensor and of the regions it accepts.
 struct Geometry {
-  std::int32_t sensor_width = 0, sensor_height = 0;
-  std::int32_t x_step = 1, y_step = 1;           // offset increments
-  std::int32_t width_step = 1, height_step = 1;  // size increments
-  std::int32_t min_width = 1, min_height = 1;
+  std::int32_t sensorWidth = 0, sensorHeight = 0;
+  std::int32_t xStep = 1, yStep = 1;           // offset increments
+  std::int32_t widthStep = 1, heightStep = 1;  // size increments
+  std::int32_t minWidth = 1, minHeight = 1;
   // Whether the read-out can be moved (OffsetX and OffsetY); without them the
   // camera reads out from the sensor's top-left corner only.
-  bool has_offsets = true;
+  bool hasOffsets = true;
 };
 
 // One frame as the stream delivered it. The pixels stay valid until the
@@ -45,7 +45,7 @@ struct Frame {
   std::int32_t width = 0, height = 0;
   std::int32_t x = 0, y = 0;  // the region it was read from
   std::uint64_t id = 0;
-  std::uint32_t pixel_format = 0;  // its number in the pixel format naming convention
+  std::uint32_t pixelFormat = 0;  // its number in the pixel format naming convention
 };
 
 // A pixel format the camera offers: its own name for it and its number.
@@ -58,13 +58,13 @@ enum class WaitResult { kFrame, kTimeout, kIncomplete, kLost };
 
 struct LinkOptions {
   std::string camera;  // device id, address, MAC or "Fake_N"
-  std::int32_t buffer_count = 4;
+  std::int32_t bufferCount = 4;
   // The kernel's packet socket for GigE Vision streams: 1 on, 0 off, -1
   // tried at the first stream and given up when no frame comes through it.
-  std::int32_t packet_socket = -1;
+  std::int32_t packetSocket = -1;
   // GigE Vision packet size in bytes; 0: the largest the path carries,
   // found at the first stream.
-  std::int32_t packet_size = 0;
+  std::int32_t packetSize = 0;
 };
 
 enum class TriggerKind { kOff, kSoftware, kLine };
@@ -86,12 +86,12 @@ class CameraLink {
   // Stops the stream, reads out `region` from now on with a new pool of
   // buffers of its size, and starts the stream again.
   virtual LinkError SetRegion(const Region& region) = 0;
-  virtual LinkError GetExposureBounds(double* min_us, double* max_us) = 0;
+  virtual LinkError GetExposureBounds(double* minUs, double* maxUs) = 0;
   virtual LinkError SetExposure(double us) = 0;
   virtual LinkError GetExposure(double* us) = 0;
   // The acquisition frame rate in frames a second and its bounds; false
   // when the camera has no AcquisitionFrameRate.
-  virtual bool FrameRate(double* fps, double* min_fps, double* max_fps) = 0;
+  virtual bool FrameRate(double* fps, double* minFps, double* maxFps) = 0;
   virtual LinkError SetFrameRate(double fps) = 0;
   // Whether the trigger source of this name exists (kSoftwareSource: with
   // the command that fires it).
@@ -102,9 +102,9 @@ class CameraLink {
   virtual LinkError SoftwareTrigger() = 0;
   // Gives back every frame already waiting.
   virtual void Drain() = 0;
-  // Waits at most timeout_us for the next frame. kFrame: *frame holds it
+  // Waits at most timeoutUs for the next frame. kFrame: *frame holds it
   // until GiveBack. kIncomplete: a frame came damaged and is given back.
-  virtual WaitResult Wait(std::int64_t timeout_us, Frame* frame, std::string* why) = 0;
+  virtual WaitResult Wait(std::int64_t timeoutUs, Frame* frame, std::string* why) = 0;
   virtual void GiveBack() = 0;
 };
 
@@ -112,7 +112,7 @@ class CameraLink {
 // off, triggers cleared, continuous acquisition. An empty options.camera
 // opens the only camera found, and fails naming them when there are none or
 // several. The stream
-// (options.buffer_count buffers) starts with the first SetRegion. Null with
+// (options.bufferCount buffers) starts with the first SetRegion. Null with
 // *error on failure. Without the GenICam stack in the build it always fails.
 std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError* error);
 
@@ -122,13 +122,13 @@ bool GenicamAvailable();
 // A camera the GenICam stack sees, and what it says of itself when asked.
 struct FoundCamera {
   std::string id, vendor, model, serial, address, protocol;
-  std::string open_name;  // what opens it: a GigE Vision camera's address, else its id
+  std::string openName;  // what opens it: a GigE Vision camera's address, else its id
   bool described = false;
-  std::string why_not;  // not described: why it could not be asked
+  std::string whyNot;  // not described: why it could not be asked
   Geometry geometry;
   std::vector<CameraFormat> formats;
-  std::uint32_t current_format = 0;
-  std::vector<std::string> trigger_sources;
+  std::uint32_t currentFormat = 0;
+  std::vector<std::string> triggerSources;
 };
 
 // Every camera the stack finds (Aravis's in-process fake ones only after

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <numeric>
 
+#include "genicam/format_choice.h"
 #include "genicam/genicam_errors.h"
-#include "genicam/pixel_formats.h"
+#include "pixels/pixel_formats.h"
 
 namespace genicam {
 
@@ -50,20 +51,20 @@ std::string Number(double v) {
 
 components::WoiGrid GridOf(const Geometry& g) {
   components::WoiGrid grid;
-  grid.column_step = std::lcm(std::max(1, g.x_step), std::max(1, g.width_step));
-  grid.row_step = std::lcm(std::max(1, g.y_step), std::max(1, g.height_step));
-  grid.min_width = RoundUp(std::max(1, g.min_width), grid.column_step);
-  grid.min_height = RoundUp(std::max(1, g.min_height), grid.row_step);
+  grid.columnStep = std::lcm(std::max(1, g.xStep), std::max(1, g.widthStep));
+  grid.rowStep = std::lcm(std::max(1, g.yStep), std::max(1, g.heightStep));
+  grid.minWidth = RoundUp(std::max(1, g.minWidth), grid.columnStep);
+  grid.minHeight = RoundUp(std::max(1, g.minHeight), grid.rowStep);
   return grid;
 }
 
 imaging::WindowFault CheckWindow(const imaging::WoiWindow& w, const components::WoiGrid& grid,
-                                 std::int32_t frame_width, std::int32_t frame_height) {
+                                 std::int32_t frameWidth, std::int32_t frameHeight) {
   using imaging::WindowFault;
   if (w.xe < w.xs || w.ye < w.ys) return WindowFault::kEmpty;
-  if (w.xs < 0 || w.ys < 0 || w.xe >= frame_width || w.ye >= frame_height) return WindowFault::kOutside;
-  if (w.xs % grid.column_step != 0 || w.Width() % grid.column_step != 0 || w.Width() < grid.min_width ||
-      w.ys % grid.row_step != 0 || w.Height() % grid.row_step != 0 || w.Height() < grid.min_height) {
+  if (w.xs < 0 || w.ys < 0 || w.xe >= frameWidth || w.ye >= frameHeight) return WindowFault::kOutside;
+  if (w.xs % grid.columnStep != 0 || w.Width() % grid.columnStep != 0 || w.Width() < grid.minWidth ||
+      w.ys % grid.rowStep != 0 || w.Height() % grid.rowStep != 0 || w.Height() < grid.minHeight) {
     return WindowFault::kOffGrid;
   }
   return WindowFault::kNone;
@@ -86,7 +87,7 @@ Status GenicamDevice::NeedOpen() {
 
 Region GenicamDevice::WantedReadout() const {
   const Region full{0, 0, frameWidth_, frameHeight_};
-  if (woiMode_ == 0 || !settings_.region_readout || !hasOffsets_) return full;
+  if (woiMode_ == 0 || !settings_.regionReadout || !hasOffsets_) return full;
   std::int32_t xs = frameWidth_, ys = frameHeight_, xe = -1, ye = -1;
   for (const imaging::WoiWindow& w : windows_) {
     if (!w.enabled) continue;
@@ -104,31 +105,31 @@ std::array<imaging::WoiWindow, imaging::kWoiWindowCount> DefaultWindows(const co
                                                                         std::int32_t width,
                                                                         std::int32_t height) {
   std::array<imaging::WoiWindow, imaging::kWoiWindowCount> out{};
-  const std::int32_t min_h = std::max(grid.row_step, grid.min_height);
-  const std::int32_t cell_w = std::max(grid.min_width, width / 4 / grid.column_step * grid.column_step);
-  const std::int32_t cell_h = std::max(min_h, height / 4 / grid.row_step * grid.row_step);
-  if (cell_w > width || cell_h > height) {
+  const std::int32_t minH = std::max(grid.rowStep, grid.minHeight);
+  const std::int32_t cellW = std::max(grid.minWidth, width / 4 / grid.columnStep * grid.columnStep);
+  const std::int32_t cellH = std::max(minH, height / 4 / grid.rowStep * grid.rowStep);
+  if (cellW > width || cellH > height) {
     // No window of the grid fits the frame: all off, each the whole frame.
     out.fill({0, 0, width - 1, height - 1, false});
     return out;
   }
   for (int n = 0; n < imaging::kWoiWindowCount; ++n) {
-    std::int32_t xs = (n % 4) * cell_w;
-    std::int32_t ys = (n / 4) * cell_h;
+    std::int32_t xs = (n % 4) * cellW;
+    std::int32_t ys = (n / 4) * cellH;
     // Back inside the frame, on the grid.
-    if (xs + cell_w > width) xs = (width - cell_w) / grid.column_step * grid.column_step;
-    if (ys + cell_h > height) ys = (height - cell_h) / grid.row_step * grid.row_step;
-    out[n] = {xs, ys, xs + cell_w - 1, ys + cell_h - 1, n == 0};
+    if (xs + cellW > width) xs = (width - cellW) / grid.columnStep * grid.columnStep;
+    if (ys + cellH > height) ys = (height - cellH) / grid.rowStep * grid.rowStep;
+    out[n] = {xs, ys, xs + cellW - 1, ys + cellH - 1, n == 0};
   }
   return out;
 }
 
-Status GenicamDevice::BringExposureIntoView(CameraLink& link, double min_us, double max_us) {
-  const double lo = std::max(kShownMinUs, std::ceil(min_us));
-  const double hi = std::min(kShownMaxUs, std::floor(max_us));
+Status GenicamDevice::BringExposureIntoView(CameraLink& link, double minUs, double maxUs) {
+  const double lo = std::max(kShownMinUs, std::ceil(minUs));
+  const double hi = std::min(kShownMaxUs, std::floor(maxUs));
   if (lo > hi) {
     return Fail(E_FAIL, kGenicamExposureRange,
-                "カメラの露光時間 " + Number(min_us) + " から " + Number(max_us) +
+                "カメラの露光時間 " + Number(minUs) + " から " + Number(maxUs) +
                     " µs は、ダイアログの 1 から 250 ms に届きません");
   }
   double us = 0;
@@ -141,20 +142,20 @@ Status GenicamDevice::BringExposureIntoView(CameraLink& link, double min_us, dou
 }
 
 Status GenicamDevice::SetUpFrameRate(CameraLink& link, GenicamSettings* s) {
-  double fps = 0, min_fps = 0, max_fps = 0;
-  const bool has_rate = link.FrameRate(&fps, &min_fps, &max_fps);
-  if (s->frame_rate > 0) {
-    if (!has_rate || s->frame_rate < min_fps || s->frame_rate > max_fps) {
+  double fps = 0, minFps = 0, maxFps = 0;
+  const bool hasRate = link.FrameRate(&fps, &minFps, &maxFps);
+  if (s->frameRate > 0) {
+    if (!hasRate || s->frameRate < minFps || s->frameRate > maxFps) {
       return Fail(E_FAIL, kGenicamFrameRate,
-                  "[GenICam] FrameRate " + Number(s->frame_rate) +
-                      (has_rate ? ": カメラのフレームレートは " + Number(min_fps) + " から " +
-                                      Number(max_fps) + " fps です"
-                                : ": カメラにフレームレートの設定（AcquisitionFrameRate）がありません"));
+                  "[GenICam] FrameRate " + Number(s->frameRate) +
+                      (hasRate ? ": カメラのフレームレートは " + Number(minFps) + " から " + Number(maxFps) +
+                                     " fps です"
+                               : ": カメラにフレームレートの設定（AcquisitionFrameRate）がありません"));
     }
-    if (LinkError e = link.SetFrameRate(s->frame_rate)) return Fail(e);
-    fps = s->frame_rate;
+    if (LinkError e = link.SetFrameRate(s->frameRate)) return Fail(e);
+    fps = s->frameRate;
   }
-  if (s->timeout_ms == 0) s->timeout_ms = DefaultTimeoutMs(has_rate ? fps : 0);
+  if (s->timeoutMs == 0) s->timeoutMs = DefaultTimeoutMs(hasRate ? fps : 0);
   return S_OK;
 }
 
@@ -176,69 +177,69 @@ Status GenicamDevice::raw_Open() {
 
   LinkError e;
   std::unique_ptr<CameraLink> link =
-      connect_(LinkOptions{s.camera, s.buffer_count, s.packet_socket, s.packet_size}, &e);
+      connect_(LinkOptions{s.camera, s.bufferCount, s.packetSocket, s.packetSize}, &e);
   if (!link) return Fail(e.code ? e : LinkError{kGenicamNotFound, "カメラを開けません"});
   // The format first: the sizes a camera allows may depend on it.
   std::vector<CameraFormat> offered;
   std::uint32_t current = 0;
   if ((e = link->GetPixelFormats(&offered, &current))) return Fail(e);
-  const FormatChoice choice = ChooseFormat(s.pixel_format, offered, current);
+  const FormatChoice choice = ChooseFormat(s.pixelFormat, offered, current);
   if (!choice.format) return Fail(E_FAIL, kGenicamPixelFormat, choice.reason);
-  if ((e = link->SetPixelFormat(choice.camera_name))) return Fail(e);
+  if ((e = link->SetPixelFormat(choice.cameraName))) return Fail(e);
   const ImageType type = ImageTypeOf(*choice.format, s.demosaic);
   Geometry g;
   if ((e = link->GetGeometry(&g))) return Fail(e);
   const components::WoiGrid grid = GridOf(g);
 
   // Left out, the frame is the largest the camera reads out.
-  const std::int32_t width = s.width ? s.width : LargestSize(g.sensor_width, g.width_step);
-  const std::int32_t height = s.height ? s.height : LargestSize(g.sensor_height, g.height_step);
-  if (width > g.sensor_width || height > g.sensor_height || width < g.min_width || height < g.min_height ||
-      width % std::max(1, g.width_step) != 0 || height % std::max(1, g.height_step) != 0) {
+  const std::int32_t width = s.width ? s.width : LargestSize(g.sensorWidth, g.widthStep);
+  const std::int32_t height = s.height ? s.height : LargestSize(g.sensorHeight, g.heightStep);
+  if (width > g.sensorWidth || height > g.sensorHeight || width < g.minWidth || height < g.minHeight ||
+      width % std::max(1, g.widthStep) != 0 || height % std::max(1, g.heightStep) != 0) {
     return Fail(E_FAIL, kGenicamSizeMismatch,
                 "[Sensor] " + std::to_string(width) + " x " + std::to_string(height) + " はカメラの " +
-                    std::to_string(g.sensor_width) + " x " + std::to_string(g.sensor_height) +
-                    " のセンサーで読み出せません（幅は " + std::to_string(g.width_step) + " の倍数で " +
-                    std::to_string(g.min_width) + " 以上、高さは " + std::to_string(g.height_step) +
-                    " の倍数で " + std::to_string(g.min_height) + " 以上）");
+                    std::to_string(g.sensorWidth) + " x " + std::to_string(g.sensorHeight) +
+                    " のセンサーで読み出せません（幅は " + std::to_string(g.widthStep) + " の倍数で " +
+                    std::to_string(g.minWidth) + " 以上、高さは " + std::to_string(g.heightStep) +
+                    " の倍数で " + std::to_string(g.minHeight) + " 以上）");
   }
   std::array<imaging::WoiWindow, imaging::kWoiWindowCount> windows = DefaultWindows(grid, width, height);
   // Windows matter only where the file allows WOI; those the file gives
   // must fit the camera, the default ones are made to.
-  for (int n = 0; s.common.woi_usable && n < imaging::kWoiWindowCount; ++n) {
+  for (int n = 0; s.common.woiUsable && n < imaging::kWoiWindowCount; ++n) {
     const imaging::WoiWindow& given = s.common.windows[n];
-    if (s.rect_given[n]) windows[n] = {given.xs, given.ys, given.xe, given.ye, windows[n].enabled};
-    if (s.enable_given[n]) windows[n].enabled = given.enabled;
-    if (s.rect_given[n] && CheckWindow(windows[n], grid, width, height) != imaging::WindowFault::kNone) {
+    if (s.rectGiven[n]) windows[n] = {given.xs, given.ys, given.xe, given.ye, windows[n].enabled};
+    if (s.enableGiven[n]) windows[n].enabled = given.enabled;
+    if (s.rectGiven[n] && CheckWindow(windows[n], grid, width, height) != imaging::WindowFault::kNone) {
       return Fail(E_FAIL, kGenicamSizeMismatch,
                   "[Woi] Window" + std::to_string(n) + " はカメラの " + std::to_string(width) + " x " +
-                      std::to_string(height) + " の画像と " + std::to_string(grid.column_step) + " x " +
-                      std::to_string(grid.row_step) + " の格子に合いません（幅は " +
-                      std::to_string(grid.min_width) + " 以上）");
+                      std::to_string(height) + " の画像と " + std::to_string(grid.columnStep) + " x " +
+                      std::to_string(grid.rowStep) + " の格子に合いません（幅は " +
+                      std::to_string(grid.minWidth) + " 以上）");
     }
   }
-  if (s.common.woi_usable) {
+  if (s.common.woiUsable) {
     if (Status st = CheckChunkFits(windows, type.type); st != S_OK) return st;
   }
   const Region full{0, 0, width, height};
   if ((e = link->SetRegion(full))) return Fail(e);
-  double min_us = 0, max_us = 0;
-  if ((e = link->GetExposureBounds(&min_us, &max_us))) return Fail(e);
-  if (Status st = BringExposureIntoView(*link, min_us, max_us); st != S_OK) return st;
+  double minUs = 0, maxUs = 0;
+  if ((e = link->GetExposureBounds(&minUs, &maxUs))) return Fail(e);
+  if (Status st = BringExposureIntoView(*link, minUs, maxUs); st != S_OK) return st;
   if (Status st = SetUpFrameRate(*link, &s); st != S_OK) return st;
 
   settings_ = std::move(s);
   grid_ = grid;
-  hasOffsets_ = g.has_offsets;
+  hasOffsets_ = g.hasOffsets;
   frameWidth_ = width;
   frameHeight_ = height;
-  woiUsable_ = settings_.common.woi_usable;
+  woiUsable_ = settings_.common.woiUsable;
   format_ = choice.format;
   pixelType_ = type.type;
   pixelBits_ = type.bits;
-  exposureMinUs_ = min_us;
-  exposureMaxUs_ = max_us;
-  hasLine_ = link->HasTriggerSource(settings_.trigger_line);
+  exposureMinUs_ = minUs;
+  exposureMaxUs_ = maxUs;
+  hasLine_ = link->HasTriggerSource(settings_.triggerLine);
   hasSoftware_ = link->HasTriggerSource(kSoftwareSource);
   triggerMode_ = 0;
   woiMode_ = 0;
@@ -273,14 +274,14 @@ void GenicamDevice::CopyFrame(const Frame& frame, const PixelFormatInfo& sent,
   // CHUNK: the windows are cut from the whole converted image (a mosaic is
   // demosaiced with its neighbours beyond each window's edge).
   const auto pixel = static_cast<std::size_t>(components::BytesPerPixel(pixelType_));
-  const std::size_t src_stride = static_cast<std::size_t>(frame.width) * pixel;
+  const std::size_t srcStride = static_cast<std::size_t>(frame.width) * pixel;
   const std::uint8_t* image = frame.data;
   if (!FrameIsImage(sent, demosaic)) {
-    converted_.resize(src_stride * static_cast<std::size_t>(frame.height));
-    ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, converted_.data(), src_stride);
+    converted_.resize(srcStride * static_cast<std::size_t>(frame.height));
+    ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, converted_.data(), srcStride);
     image = converted_.data();
   }
-  const std::size_t out_bytes = static_cast<std::size_t>(to.width) * pixel;
+  const std::size_t outBytes = static_cast<std::size_t>(to.width) * pixel;
   std::int32_t row = 0;
   for (const imaging::WoiWindow& win : windows_) {
     if (!win.enabled) continue;
@@ -289,8 +290,8 @@ void GenicamDevice::CopyFrame(const Frame& frame, const PixelFormatInfo& sent,
     const std::size_t bytes = static_cast<std::size_t>(win.Width()) * pixel;
     for (std::int32_t r = 0; r < win.Height(); ++r) {
       std::uint8_t* out = to.data + static_cast<std::size_t>(row + r) * to.stride;
-      std::memcpy(out, image + static_cast<std::size_t>(y + r) * src_stride + x, bytes);
-      if (bytes < out_bytes) std::memset(out + bytes, 0, out_bytes - bytes);
+      std::memcpy(out, image + static_cast<std::size_t>(y + r) * srcStride + x, bytes);
+      if (bytes < outBytes) std::memset(out + bytes, 0, outBytes - bytes);
     }
     row += win.Height();
   }
@@ -298,7 +299,7 @@ void GenicamDevice::CopyFrame(const Frame& frame, const PixelFormatInfo& sent,
 
 std::string GenicamDevice::MismatchText(const Frame& frame, const PixelFormatInfo* sent) const {
   char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(frame.pixel_format));
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(frame.pixelFormat));
   const std::string got = sent ? std::string(sent->name) : code;
   std::string text = "カメラから " + std::to_string(readout_.width) + " x " +
                      std::to_string(readout_.height) + " の " + std::string(format_->name) + " ではなく、" +
@@ -319,7 +320,7 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
 
   // One time-out for the whole grab, damaged frames and their retries
   // included.
-  const imaging::Clock::Duration deadline = clock_->Now() + std::chrono::milliseconds(settings_.timeout_ms);
+  const imaging::Clock::Duration deadline = clock_->Now() + std::chrono::milliseconds(settings_.timeoutMs);
   std::string why;
   for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - clock_->Now()).count();
@@ -342,11 +343,11 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
         if (triggerMode_ == 2)
           return Fail(E_FAIL, imaging::kDeviceTriggerTimeout, "外部トリガーが来ませんでした");
         return Fail(E_FAIL, kGenicamGrabTimeout,
-                    std::to_string(settings_.timeout_ms) + " ms 以内にフレームが来ませんでした");
+                    std::to_string(settings_.timeoutMs) + " ms 以内にフレームが来ませんでした");
     }
     // A camera may name a mosaic's order after a region's corner: any format
     // that makes the same image type will do.
-    const PixelFormatInfo* sent = FindPixelFormat(frame.pixel_format);
+    const PixelFormatInfo* sent = FindPixelFormat(frame.pixelFormat);
     if (!sent || ImageTypeOf(*sent, settings_.demosaic) != ImageType{pixelType_, pixelBits_} ||
         frame.width != readout_.width || frame.height != readout_.height || !frame.data ||
         frame.size < FrameBytes(*sent, frame.width, frame.height)) {
@@ -360,7 +361,7 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
     return S_OK;
   }
   return Fail(E_FAIL, kGenicamIncomplete,
-              std::to_string(settings_.timeout_ms) +
+              std::to_string(settings_.timeoutMs) +
                   " ms 以内に壊れたフレームしか来ませんでした（最後: " + why + "）");
 }
 
@@ -396,7 +397,7 @@ Status GenicamDevice::raw_SetTriggerMode(std::int32_t mode) {
   }
   if (mode == 2 && !hasLine_) {
     return Fail(E_INVALIDARG, imaging::kDeviceNoExternalTrigger,
-                "カメラにトリガー入力 " + settings_.trigger_line + " がありません");
+                "カメラにトリガー入力 " + settings_.triggerLine + " がありません");
   }
   if (mode == 1 && !hasSoftware_) {
     return Fail(E_INVALIDARG, kGenicamNoSoftwareTrigger,
@@ -405,7 +406,7 @@ Status GenicamDevice::raw_SetTriggerMode(std::int32_t mode) {
   const TriggerKind kind = mode == 0   ? TriggerKind::kOff
                            : mode == 1 ? TriggerKind::kSoftware
                                        : TriggerKind::kLine;
-  if (LinkError e = link_->SetTrigger(kind, settings_.trigger_line)) return Fail(e);
+  if (LinkError e = link_->SetTrigger(kind, settings_.triggerLine)) return Fail(e);
   triggerMode_ = mode;
   return S_OK;
 }
@@ -422,9 +423,9 @@ Status GenicamDevice::raw_SetWoiWindow(std::int32_t window, components::IRectObj
       return Fail(E_INVALIDARG, imaging::kDeviceWindowOutside, "ウィンドウが画像の外にあります");
     case imaging::WindowFault::kOffGrid:
       return Fail(E_INVALIDARG, imaging::kDeviceWindowOffGrid,
-                  "ウィンドウがカメラの " + std::to_string(grid_.column_step) + " x " +
-                      std::to_string(grid_.row_step) + " の格子に合っていません（" +
-                      std::to_string(grid_.min_width) + " x " + std::to_string(grid_.min_height) + " 以上）");
+                  "ウィンドウがカメラの " + std::to_string(grid_.columnStep) + " x " +
+                      std::to_string(grid_.rowStep) + " の格子に合っていません（" +
+                      std::to_string(grid_.minWidth) + " x " + std::to_string(grid_.minHeight) + " 以上）");
   }
   if (Status s = CheckChunkFitsWith(window, w); s != S_OK) return s;
   windows_[window] = w;

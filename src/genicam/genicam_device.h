@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "components/device_triggers.h"
+#include "devices/device_core.h"
+#include "devices/video_settings.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_settings.h"
-#include "genicam/pixel_formats.h"
-#include "imaging/clock.h"
-#include "imaging/device_core.h"
-#include "imaging/video_settings.h"
+#include "pixels/pixel_formats.h"
+#include "values/clock.h"
 
 namespace genicam {
 
@@ -67,7 +67,7 @@ class GenicamDevice final : public imaging::DeviceCore, public components::IDevi
   platform::Status Fail(const LinkError& e);
   // At opening: an exposure the dialog cannot show (outside 1 to 250 ms) is
   // set to the nearest one it can, if the camera takes one.
-  platform::Status BringExposureIntoView(CameraLink& link, double min_us, double max_us);
+  platform::Status BringExposureIntoView(CameraLink& link, double minUs, double maxUs);
   // At opening: FrameRate= set, and TimeoutMs from the frame rate when the
   // file gives none.
   platform::Status SetUpFrameRate(CameraLink& link, GenicamSettings* s);
@@ -100,7 +100,7 @@ class GenicamDevice final : public imaging::DeviceCore, public components::IDevi
 // Why a window cannot be one of a camera's with this grid and frame size
 // (kNone: it can).
 imaging::WindowFault CheckWindow(const imaging::WoiWindow& w, const components::WoiGrid& grid,
-                                 std::int32_t frame_width, std::int32_t frame_height);
+                                 std::int32_t frameWidth, std::int32_t frameHeight);
 
 // The WOI grid of a camera: steps that both offset and size honour.
 components::WoiGrid GridOf(const Geometry& g);

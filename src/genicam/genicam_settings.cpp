@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
+#include "base/ini_text.h"
+#include "base/profile_read.h"
 #include "genicam/genicam_errors.h"
-#include "platform/ini_text.h"
-#include "platform/system.h"
 
 namespace genicam {
 namespace {
@@ -127,22 +127,22 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
 
   s.camera = Read("GenICam", "Camera", text);
   if (!Given(s.camera)) return bad("Camera", "カメラが指定されていません");
-  if (std::string v = Read("GenICam", "TriggerLine", text); Given(v)) s.trigger_line = v;
+  if (std::string v = Read("GenICam", "TriggerLine", text); Given(v)) s.triggerLine = v;
   if (std::string v = Read("GenICam", "TimeoutMs", text);
-      Given(v) && !ParseInt(v, 1, kMaxTimeoutMs, &s.timeout_ms)) {
+      Given(v) && !ParseInt(v, 1, kMaxTimeoutMs, &s.timeoutMs)) {
     return bad("TimeoutMs",
                "\"" + v + "\" は 1 から " + std::to_string(kMaxTimeoutMs) + " の整数ではありません");
   }
   if (std::string v = Read("GenICam", "FrameRate", text);
-      Given(v) && !ParseDouble(v, 1e-3, kMaxFrameRate, &s.frame_rate)) {
+      Given(v) && !ParseDouble(v, 1e-3, kMaxFrameRate, &s.frameRate)) {
     return bad("FrameRate", "\"" + v + "\" は 1 秒あたりのフレーム数（0 より大きい数）ではありません");
   }
   if (std::string v = Read("GenICam", "BufferCount", text);
-      Given(v) && !ParseInt(v, kMinBufferCount, kMaxBufferCount, &s.buffer_count)) {
+      Given(v) && !ParseInt(v, kMinBufferCount, kMaxBufferCount, &s.bufferCount)) {
     return bad("BufferCount", "\"" + v + "\" は " + std::to_string(kMinBufferCount) + " から " +
                                   std::to_string(kMaxBufferCount) + " の整数ではありません");
   }
-  if (std::string v = Read("GenICam", "PixelFormat", text); Given(v)) s.pixel_format = v;
+  if (std::string v = Read("GenICam", "PixelFormat", text); Given(v)) s.pixelFormat = v;
   if (std::string v = Read("GenICam", "Demosaic", text); Given(v)) {
     if (EqualsNoCase(v, "Off")) {
       s.demosaic = false;
@@ -152,22 +152,22 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   }
   if (std::string v = Read("GenICam", "ChunkReadout", text); Given(v)) {
     if (EqualsNoCase(v, "Region")) {
-      s.region_readout = true;
+      s.regionReadout = true;
     } else if (!EqualsNoCase(v, "Crop")) {
       return bad("ChunkReadout", "\"" + v + "\" は Crop でも Region でもありません");
     }
   }
   if (std::string v = Read("GenICam", "PacketSocket", text); Given(v)) {
     if (EqualsNoCase(v, "On")) {
-      s.packet_socket = 1;
+      s.packetSocket = 1;
     } else if (EqualsNoCase(v, "Off")) {
-      s.packet_socket = 0;
+      s.packetSocket = 0;
     } else if (!EqualsNoCase(v, "Auto")) {
       return bad("PacketSocket", "\"" + v + "\" は Auto、On、Off のどれでもありません");
     }
   }
   if (std::string v = Read("GenICam", "PacketSize", text);
-      Given(v) && !EqualsNoCase(v, "Auto") && !ParseInt(v, 1, kMaxPacketSize, &s.packet_size)) {
+      Given(v) && !EqualsNoCase(v, "Auto") && !ParseInt(v, 1, kMaxPacketSize, &s.packetSize)) {
     return bad("PacketSize", "\"" + v + "\" は Auto でも 1 から " + std::to_string(kMaxPacketSize) +
                                  " の整数でもありません");
   }
@@ -177,8 +177,8 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
   if (Given(Read("Sensor", "Width", text))) s.width = s.common.width;
   if (Given(Read("Sensor", "Height", text))) s.height = s.common.height;
   for (int n = 0; n < imaging::kWoiWindowCount; ++n) {
-    s.rect_given[n] = Given(Read("Woi", "Window" + std::to_string(n), text));
-    s.enable_given[n] = Given(Read("Woi", "Enable" + std::to_string(n), text));
+    s.rectGiven[n] = Given(Read("Woi", "Window" + std::to_string(n), text));
+    s.enableGiven[n] = Given(Read("Woi", "Enable" + std::to_string(n), text));
   }
   return result;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imaging/video_settings.h"
+#include "devices/video_settings.h"
 
 namespace genicam {
 
@@ -16,22 +16,22 @@ namespace genicam {
 // Width and Height (the frame's size; left out, the whole sensor) and [Woi].
 // docs/video-settings.md lists every key.
 struct GenicamSettings {
-  std::string camera;                  // Camera: device id, address, MAC or Fake_N; empty: the only one found
-  std::string trigger_line = "Line0";  // TriggerLine: the external trigger input
-  std::int32_t timeout_ms = 0;         // TimeoutMs: how long a grab waits; 0: from the frame rate
-  double frame_rate = 0;               // FrameRate: frames a second; 0: the camera's own
-  std::int32_t buffer_count = 4;       // BufferCount
-  std::string pixel_format;            // PixelFormat; empty: the camera's own, if handled
-  bool demosaic = true;                // Demosaic=Off: colour mosaics shown as they come, grey
-  bool region_readout = false;         // ChunkReadout=Region: one camera region around the windows
-  std::int32_t packet_socket = -1;     // PacketSocket: Auto (-1), On (1), Off (0)
-  std::int32_t packet_size = 0;        // PacketSize: bytes a packet; 0 (Auto): the largest the path carries
+  std::string camera;                 // Camera: device id, address, MAC or Fake_N; empty: the only one found
+  std::string triggerLine = "Line0";  // TriggerLine: the external trigger input
+  std::int32_t timeoutMs = 0;         // TimeoutMs: how long a grab waits; 0: from the frame rate
+  double frameRate = 0;               // FrameRate: frames a second; 0: the camera's own
+  std::int32_t bufferCount = 4;       // BufferCount
+  std::string pixelFormat;            // PixelFormat; empty: the camera's own, if handled
+  bool demosaic = true;               // Demosaic=Off: colour mosaics shown as they come, grey
+  bool regionReadout = false;         // ChunkReadout=Region: one camera region around the windows
+  std::int32_t packetSocket = -1;     // PacketSocket: Auto (-1), On (1), Off (0)
+  std::int32_t packetSize = 0;        // PacketSize: bytes a packet; 0 (Auto): the largest the path carries
 
   std::int32_t width = 0, height = 0;  // from [Sensor]; 0: the camera's whole sensor
   // Which windows' rectangles (WindowN) and switches (EnableN) the file
   // gives; the others follow the default layout over the camera's frame.
-  std::array<bool, imaging::kWoiWindowCount> rect_given{};
-  std::array<bool, imaging::kWoiWindowCount> enable_given{};
+  std::array<bool, imaging::kWoiWindowCount> rectGiven{};
+  std::array<bool, imaging::kWoiWindowCount> enableGiven{};
   imaging::VideoSettings common;  // WoiUsable and the [Woi] windows
 };
 

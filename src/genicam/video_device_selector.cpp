@@ -4,11 +4,11 @@
 #include <new>
 #include <string>
 
+#include "base/creation.h"
 #include "components/class_ids.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_settings.h"
-#include "imaging/video_device.h"
-#include "platform/creation.h"
+#include "simulated/video_device.h"
 
 namespace genicam {
 
@@ -21,23 +21,23 @@ platform::Status VideoDeviceSelector::raw_SetVideoFile(const platform::CountedSt
 }
 
 platform::Status VideoDeviceSelector::raw_Open() {
-  bool wants_genicam = false;
+  bool wantsGenicam = false;
   try {
     const std::string text = path_.ToText();
-    wants_genicam =
+    wantsGenicam =
         !text.empty() && HasGenicamSection(std::filesystem::path(std::u8string(text.begin(), text.end())));
   } catch (...) {
-    wants_genicam = false;  // the simulated camera reports the path
+    wantsGenicam = false;  // the simulated camera reports the path
   }
-  if (wants_genicam != genicam_) {
+  if (wantsGenicam != genicam_) {
     // The other kind's camera goes, closed if it was open.
     inner_->raw_Close();
-    if (wants_genicam) {
+    if (wantsGenicam) {
       inner_ = platform::MakeComponent<GenicamDevice, components::IVideoDevice>();
     } else {
       inner_ = platform::MakeComponent<imaging::VideoDevice, components::IVideoDevice>();
     }
-    genicam_ = wants_genicam;
+    genicam_ = wantsGenicam;
     if (platform::Status s = inner_->raw_SetVideoFile(path_); platform::Failed(s)) return s;
   }
   return inner_->raw_Open();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/component.h"
+#include "base/counted_string.h"
 #include "components/device_grid.h"
 #include "components/device_triggers.h"
 #include "components/video_device.h"
-#include "platform/component.h"
-#include "platform/counted_string.h"
 
 namespace genicam {
 

@@ -15,9 +15,9 @@
 #include <system_error>
 #include <vector>
 
+#include "base/status.h"
 #include "platform/liveness_probe.h"
 #include "platform/qt_resources.h"
-#include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 

@@ -74,7 +74,7 @@ class RadioButton : public QRadioButton {
   void nextCheckState() override {
     setChecked(true);
     for (ControlWindow* other : control_->Owner().GroupOf(control_)) {
-      if (other != control_ && other->Kind() == ControlKind::RadioButton) other->SetCheckState(0);
+      if (other != control_ && other->Kind() == ControlKind::kRadioButton) other->SetCheckState(0);
     }
   }
 
@@ -106,7 +106,7 @@ class ControlWindow::Sink final : public IEventSink {
   explicit Sink(ControlWindow& control) : control_(control) {}
   void OnControlEvent(std::int32_t eventId, std::span<const std::int32_t> args) override {
     std::span<const std::int32_t> copy = args;
-    Message m{Msg::ControlEvent, control_.Id(), eventId, 0, 0, &copy};
+    Message m{Msg::kControlEvent, control_.Id(), eventId, 0, 0, &copy};
     control_.dialog().SendMessage(m);
   }
 
@@ -147,44 +147,44 @@ std::unique_ptr<ControlWindow> ControlWindow::Create(DialogWindow& owner, const 
 
 void ControlWindow::MakeWidget(const ControlTemplate& t, BaseUnits units, Status* status) {
   switch (kind_) {
-    case ControlKind::PushButton:
+    case ControlKind::kPushButton:
       widget_ = MakePushButton();
       break;
-    case ControlKind::CheckBox:
+    case ControlKind::kCheckBox:
       widget_ = MakeCheckBox();
       break;
-    case ControlKind::RadioButton:
+    case ControlKind::kRadioButton:
       widget_ = MakeRadioButton();
       break;
-    case ControlKind::ComboBox:
+    case ControlKind::kComboBox:
       widget_ = MakeComboBox();
       break;
-    case ControlKind::Edit:
+    case ControlKind::kEdit:
       widget_ = (style_ & kMultiline) ? MakeMultilineEdit() : MakeLineEdit();
       break;
-    case ControlKind::Trackbar:
+    case ControlKind::kTrackbar:
       widget_ = MakeTrackbar();
       break;
-    case ControlKind::ListView:
+    case ControlKind::kListView:
       widget_ = MakeListView();
       break;
-    case ControlKind::Static:
+    case ControlKind::kStatic:
       widget_ = MakeStatic();
       break;
-    case ControlKind::GroupBox:
+    case ControlKind::kGroupBox:
       widget_ = MakeGroupBox();
       break;
-    case ControlKind::Icon:
+    case ControlKind::kIcon:
       widget_ = MakeIcon();
       break;
-    case ControlKind::Hosted:
+    case ControlKind::kHosted:
       widget_ = MakeHosted(status);
       break;
   }
   if (widget_ == nullptr) return;
   // Connected once the widget is known: the handlers look it up.
-  if (kind_ == ControlKind::Trackbar) ConnectSlider();
-  if (kind_ == ControlKind::ListView) ConnectList();
+  if (kind_ == ControlKind::kTrackbar) ConnectSlider();
+  if (kind_ == ControlKind::kListView) ConnectList();
   PlaceWidget(t, units);
 }
 
@@ -195,7 +195,7 @@ Qt::FocusPolicy ControlWindow::FocusPolicy() const {
 void ControlWindow::SendClicks(QAbstractButton* button) {
   button->setFocusPolicy(FocusPolicy());
   connections_.push_back(QObject::connect(button, &QAbstractButton::clicked, button, [this] {
-    dialog().SendMessage(Message{Msg::Command, id_, kClicked});
+    dialog().SendMessage(Message{Msg::kCommand, id_, kClicked});
   }));
 }
 
@@ -235,7 +235,7 @@ QWidget* ControlWindow::MakeComboBox() {
   c->setFocusPolicy(FocusPolicy());
   c->setCurrentIndex(-1);
   connections_.push_back(QObject::connect(c, &QComboBox::activated, c, [this](int) {
-    dialog().SendMessage(Message{Msg::Command, id_, kSelChange});
+    dialog().SendMessage(Message{Msg::kCommand, id_, kSelChange});
   }));
   return c;
 }
@@ -349,10 +349,10 @@ QWidget* ControlWindow::MakeHosted(Status* status) {
 void ControlWindow::PlaceWidget(const ControlTemplate& t, BaseUnits units) {
   const QRect r(DluToPixelX(t.x, units), DluToPixelY(t.y, units), DluToPixelX(t.cx, units),
                 DluToPixelY(t.cy, units));
-  if (kind_ == ControlKind::ComboBox) {
+  if (kind_ == ControlKind::kComboBox) {
     // The template's height includes the open list; the closed box is one line.
     widget_->setGeometry(r.x(), r.y(), r.width(), std::min(r.height(), widget_->sizeHint().height()));
-  } else if (kind_ == ControlKind::Icon) {
+  } else if (kind_ == ControlKind::kIcon) {
     widget_->setGeometry(r.x(), r.y(), 32, 32);
   } else {
     widget_->setGeometry(r);
@@ -369,31 +369,31 @@ void ControlWindow::Unadvise() {
 
 QAbstractButton* ControlWindow::Button() const { return qobject_cast<QAbstractButton*>(widget_); }
 QComboBox* ControlWindow::Combo() const {
-  return kind_ == ControlKind::ComboBox ? static_cast<QComboBox*>(widget_) : nullptr;
+  return kind_ == ControlKind::kComboBox ? static_cast<QComboBox*>(widget_) : nullptr;
 }
 QLineEdit* ControlWindow::LineEdit() const {
-  return kind_ == ControlKind::Edit ? qobject_cast<QLineEdit*>(widget_) : nullptr;
+  return kind_ == ControlKind::kEdit ? qobject_cast<QLineEdit*>(widget_) : nullptr;
 }
 QPlainTextEdit* ControlWindow::TextEdit() const {
-  return kind_ == ControlKind::Edit ? qobject_cast<QPlainTextEdit*>(widget_) : nullptr;
+  return kind_ == ControlKind::kEdit ? qobject_cast<QPlainTextEdit*>(widget_) : nullptr;
 }
 QSlider* ControlWindow::Slider() const {
-  return kind_ == ControlKind::Trackbar ? static_cast<QSlider*>(widget_) : nullptr;
+  return kind_ == ControlKind::kTrackbar ? static_cast<QSlider*>(widget_) : nullptr;
 }
 QTreeWidget* ControlWindow::List() const {
-  return kind_ == ControlKind::ListView ? static_cast<QTreeWidget*>(widget_) : nullptr;
+  return kind_ == ControlKind::kListView ? static_cast<QTreeWidget*>(widget_) : nullptr;
 }
-bool ControlWindow::IsPushButton() const { return kind_ == ControlKind::PushButton; }
+bool ControlWindow::IsPushButton() const { return kind_ == ControlKind::kPushButton; }
 
 std::string ControlWindow::Text() const {
   switch (kind_) {
-    case ControlKind::PushButton:
-    case ControlKind::CheckBox:
-    case ControlKind::RadioButton:
+    case ControlKind::kPushButton:
+    case ControlKind::kCheckBox:
+    case ControlKind::kRadioButton:
       return FromQ(Button()->text());
-    case ControlKind::ComboBox:
+    case ControlKind::kComboBox:
       return FromQ(Combo()->currentText());
-    case ControlKind::Edit:
+    case ControlKind::kEdit:
       if (auto* e = LineEdit()) return FromQ(e->text());
       return FromEditText(TextEdit()->toPlainText());
     default:
@@ -404,12 +404,12 @@ std::string ControlWindow::Text() const {
 void ControlWindow::SetText(std::string_view text) {
   text_ = std::string(text);
   switch (kind_) {
-    case ControlKind::PushButton:
-    case ControlKind::CheckBox:
-    case ControlKind::RadioButton:
+    case ControlKind::kPushButton:
+    case ControlKind::kCheckBox:
+    case ControlKind::kRadioButton:
       Button()->setText(ToQ(text));
       break;
-    case ControlKind::Edit:
+    case ControlKind::kEdit:
       if (auto* e = LineEdit()) {
         e->setText(ToQ(text));
         e->setCursorPosition(0);
@@ -417,10 +417,10 @@ void ControlWindow::SetText(std::string_view text) {
         TextEdit()->setPlainText(ToEditText(text));
       }
       break;
-    case ControlKind::Static:
+    case ControlKind::kStatic:
       static_cast<QLabel*>(widget_)->setText(StaticText(text, (style_ & kNoPrefix) != 0));
       break;
-    case ControlKind::GroupBox:
+    case ControlKind::kGroupBox:
       static_cast<QGroupBox*>(widget_)->setTitle(StaticText(text, false));
       break;
     default:

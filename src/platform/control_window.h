@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.h"
+#include "base/component.h"
 #include "platform/event_source.h"
 #include "platform/messages.h"
 #include "platform/templates.h"

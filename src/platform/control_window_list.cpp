@@ -67,7 +67,7 @@ void ControlWindow::SendListNotify(int row, unsigned oldState, unsigned newState
   n.oldState = oldState;
   n.newState = newState;
   n.changed = changed;
-  Message m{Msg::Notify, id_, kItemChanged, 0, 0, &n};
+  Message m{Msg::kNotify, id_, kItemChanged, 0, 0, &n};
   dialog().SendMessage(m);
 }
 

@@ -49,7 +49,7 @@ void ControlWindow::ConnectSlider() {
 
 void ControlWindow::SendScroll(int code) {
   QSlider* s = Slider();
-  Message m{Msg::HScroll, id_, code, s->value(), 0, static_cast<WindowHandle>(this)};
+  Message m{Msg::kHScroll, id_, code, s->value(), 0, static_cast<WindowHandle>(this)};
   dialog().SendMessage(m);
 }
 

@@ -2,8 +2,8 @@
 
 #include <QSlider>
 
+#include "base/status.h"
 #include "platform/control_window.h"
-#include "platform/status.h"
 
 namespace platform {
 

@@ -4,10 +4,10 @@
 #include <charconv>
 #include <string_view>
 
+#include "base/status.h"
 #include "platform/controls.h"
 #include "platform/dialog.h"
 #include "platform/dialog_window.h"
-#include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 
@@ -114,7 +114,7 @@ void DataExchange::Radio(int firstId, int& index) {
     } else if (inGroup && c->StartsGroup()) {
       break;
     }
-    if (inGroup && c->Kind() == ControlKind::RadioButton) radios.push_back(c.get());
+    if (inGroup && c->Kind() == ControlKind::kRadioButton) radios.push_back(c.get());
   }
   if (fromControls_) {
     index = -1;

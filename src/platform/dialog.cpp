@@ -59,7 +59,7 @@ int Dialog::RunModal() {
   struct Finish {
     Dialog& d;
     ~Finish() {
-      d.SendMessage(Message{Msg::Destroy});
+      d.SendMessage(Message{Msg::kDestroy});
       d.window_->Teardown();
       d.window_.reset();
     }
@@ -177,10 +177,10 @@ bool Dialog::InitializeDialog() {
 bool Dialog::FilterMessage(const Message& message) { return PreTranslateMessage(message); }
 
 bool Dialog::PreTranslateMessage(const Message& message) {
-  if (message.msg != Msg::KeyDown || !window_) return false;
+  if (message.msg != Msg::kKeyDown || !window_) return false;
   ControlWindow* focused = window_->Control(message.id);
   if (message.wParam == kKeyEscape) {
-    SendMessage(Message{Msg::Command, kIdCancel, kClicked});
+    SendMessage(Message{Msg::kCommand, kIdCancel, kClicked});
     return true;
   }
   // F1 is the standard help command, for the application's command map.
@@ -190,7 +190,7 @@ bool Dialog::PreTranslateMessage(const Message& message) {
   }
   if (message.wParam == kKeyReturn) {
     // A multi-line edit that keeps Enter gets it as a line break.
-    if (focused && focused->Kind() == ControlKind::Edit && (focused->Style() & kMultiline) &&
+    if (focused && focused->Kind() == ControlKind::kEdit && (focused->Style() & kMultiline) &&
         (focused->Style() & kWantReturn)) {
       return false;
     }
@@ -199,7 +199,7 @@ bool Dialog::PreTranslateMessage(const Message& message) {
     if (button != nullptr) {
       if (button->Widget()->isEnabled()) button->Button()->click();
     } else {
-      SendMessage(Message{Msg::Command, kIdOk, kClicked});
+      SendMessage(Message{Msg::kCommand, kIdOk, kClicked});
     }
     return true;
   }
@@ -222,20 +222,20 @@ void Dialog::Default() {
 
 std::intptr_t Dialog::DefaultHandling(const Message& message) {
   switch (message.msg) {
-    case Msg::Command:
+    case Msg::kCommand:
       if (message.id == kIdOk) {
         OnOK();
       } else if (message.id == kIdCancel) {
         OnCancel();
       }
       return 0;
-    case Msg::SysCommand: {
+    case Msg::kSysCommand: {
       if (!window_) return 0;
       switch (static_cast<unsigned>(message.wParam) & 0xFFF0u) {
         case kScClose:
           // As the platform does: closing is the cancel command, which a
           // dialog's table may take like any other.
-          SendMessage(Message{Msg::Command, kIdCancel, kClicked});
+          SendMessage(Message{Msg::kCommand, kIdCancel, kClicked});
           break;
         case kScMinimize:
           window_->showMinimized();
@@ -273,11 +273,11 @@ std::intptr_t Dialog::SendMessage(const Message& message) {
   // A timer keeps ticking while the message box of an uncaught error or of a
   // failed read of the controls waits for the user; a tick that failed once
   // would open box upon box, or act behind the user's back.
-  if ((reportingError_ || readingControls_) && message.msg == Msg::Timer) return 0;
+  if ((reportingError_ || readingControls_) && message.msg == Msg::kTimer) return 0;
   // During a busy wait the window only keeps itself drawn and in shape: what
   // the user does, and the ticks, would run a handler in the middle of one.
-  if (busyWaits_ > 0 && message.msg != Msg::Paint && message.msg != Msg::QueryDragIcon &&
-      message.msg != Msg::Size && message.msg != Msg::Destroy) {
+  if (busyWaits_ > 0 && message.msg != Msg::kPaint && message.msg != Msg::kQueryDragIcon &&
+      message.msg != Msg::kSize && message.msg != Msg::kDestroy) {
     return 0;
   }
   const Message* outer = current_;
@@ -286,7 +286,7 @@ std::intptr_t Dialog::SendMessage(const Message& message) {
   defaultDone_ = false;
   std::intptr_t result = 0;
   try {
-    if (message.msg == Msg::KeyDown) {
+    if (message.msg == Msg::kKeyDown) {
       result = FilterMessage(message) ? 1 : 0;
     } else if (!RouteMessage(message, result)) {
       result = DefaultHandling(message);

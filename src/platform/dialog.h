@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/component.h"
+#include "base/component.h"
 #include "platform/messages.h"
 
 namespace platform {

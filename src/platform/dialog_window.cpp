@@ -77,7 +77,7 @@ bool DialogWindow::CreateControls(Status* status) {
   }
   // Group boxes frame the controls drawn over them.
   for (const auto& c : controls_) {
-    if (c->Kind() == ControlKind::GroupBox) c->Widget()->lower();
+    if (c->Kind() == ControlKind::kGroupBox) c->Widget()->lower();
   }
   return true;
 }
@@ -147,7 +147,7 @@ void DialogWindow::SetTimer(std::uintptr_t id, unsigned milliseconds) {
   if (!timer) {
     timer = std::make_unique<QTimer>();
     QObject::connect(timer.get(), &QTimer::timeout, this, [this, id] {
-      dialog_.SendMessage(Message{Msg::Timer, 0, 0, static_cast<std::intptr_t>(id)});
+      dialog_.SendMessage(Message{Msg::kTimer, 0, 0, static_cast<std::intptr_t>(id)});
     });
   }
   timer->start(static_cast<int>(milliseconds));
@@ -206,7 +206,7 @@ std::unique_ptr<QMenu> DialogWindow::BuildSystemMenu() {
     if (a->isSeparator()) continue;
     const unsigned id = a->data().toUInt();
     QObject::connect(a, &QAction::triggered, this, [this, id] {
-      dialog_.SendMessage(Message{Msg::SysCommand, 0, 0, static_cast<std::intptr_t>(id)});
+      dialog_.SendMessage(Message{Msg::kSysCommand, 0, 0, static_cast<std::intptr_t>(id)});
     });
   }
   return menu;
@@ -254,18 +254,18 @@ bool DialogWindow::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers, bool au
       return true;
     }
     if (qtKey == Qt::Key_F4) {
-      dialog_.SendMessage(Message{Msg::SysCommand, 0, 0, static_cast<std::intptr_t>(kScClose)});
+      dialog_.SendMessage(Message{Msg::kSysCommand, 0, 0, static_cast<std::intptr_t>(kScClose)});
       return true;
     }
     return false;
   }
   const int vk = VirtualKey(qtKey);
   if (vk == 0) return false;
-  Message m{Msg::KeyDown, control != nullptr && control->Id() > 0 ? control->Id() : 0, 0, vk};
+  Message m{Msg::kKeyDown, control != nullptr && control->Id() > 0 ? control->Id() : 0, 0, vk};
   if (dialog_.SendMessage(m) != 0) return true;
   // The trackbar moves the way the platform's does (left and up decrease).
-  if (control != nullptr && control->Kind() == ControlKind::Trackbar && control->SliderKey(vk)) return true;
-  if (control != nullptr && control->Kind() == ControlKind::ListView && control->ListKey(vk, autoRepeat))
+  if (control != nullptr && control->Kind() == ControlKind::kTrackbar && control->SliderKey(vk)) return true;
+  if (control != nullptr && control->Kind() == ControlKind::kListView && control->ListKey(vk, autoRepeat))
     return true;
   return false;
 }
@@ -287,7 +287,7 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
       ControlWindow* control = ControlOf(widget);
-      if (control != nullptr && control->Kind() == ControlKind::Trackbar && !key->isAutoRepeat()) {
+      if (control != nullptr && control->Kind() == ControlKind::kTrackbar && !key->isAutoRepeat()) {
         switch (key->key()) {
           case Qt::Key_Left:
           case Qt::Key_Right:
@@ -309,7 +309,7 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
       // A click beside the thumb pages the trackbar; its release ends the scroll
       // as the release of a dragged thumb does (sliderReleased).
       ControlWindow* control = ControlOf(widget);
-      if (control != nullptr && control->Kind() == ControlKind::Trackbar && control->Widget()->isEnabled() &&
+      if (control != nullptr && control->Kind() == ControlKind::kTrackbar && control->Widget()->isEnabled() &&
           !control->Slider()->isSliderDown()) {
         control->SliderEndTrack();
       }
@@ -343,7 +343,7 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
 void DialogWindow::closeEvent(QCloseEvent* event) {
   // The close box is the system menu's close command; the dialog decides.
   event->ignore();
-  if (!tornDown_) dialog_.SendMessage(Message{Msg::SysCommand, 0, 0, static_cast<std::intptr_t>(kScClose)});
+  if (!tornDown_) dialog_.SendMessage(Message{Msg::kSysCommand, 0, 0, static_cast<std::intptr_t>(kScClose)});
 }
 
 void DialogWindow::paintEvent(QPaintEvent* event) {
@@ -351,7 +351,7 @@ void DialogWindow::paintEvent(QPaintEvent* event) {
   if (tornDown_) return;
   QPainter painter(this);
   painter_ = &painter;
-  dialog_.SendMessage(Message{Msg::Paint});
+  dialog_.SendMessage(Message{Msg::kPaint});
   painter_ = nullptr;
 }
 
@@ -369,7 +369,7 @@ void DialogWindow::SendSize() {
   }
   if (type == lastSize_.type && w == lastSize_.width && h == lastSize_.height) return;
   lastSize_ = {type, w, h};
-  dialog_.SendMessage(Message{Msg::Size, 0, h, static_cast<std::intptr_t>(type), w});
+  dialog_.SendMessage(Message{Msg::kSize, 0, h, static_cast<std::intptr_t>(type), w});
 }
 
 void DialogWindow::resizeEvent(QResizeEvent* event) {

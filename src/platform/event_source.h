@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/component.h"
+#include "base/component.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "platform/component.h"
+#include "base/component.h"
 
 class QWidget;
 

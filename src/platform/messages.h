@@ -6,17 +6,17 @@ namespace platform {
 
 // The window messages a dialog's routing table can name.
 enum class Msg {
-  Command,     // id = control, code = notification (kClicked, kSelChange); also menu/accelerator
-  Notify,      // id = control, code = notification (kItemChanged); data = the notification record
-  Timer,       // wParam = timer number
-  HScroll,     // code = scroll code, wParam = position, data = the control's handle
-  SysCommand,  // wParam = command id, lParam = parameter
-  Paint,
-  QueryDragIcon,  // the handler's result is the icon
-  Destroy,
-  Size,          // wParam = size type, lParam = client width, code = client height
-  KeyDown,       // wParam = key code; id = focused control (0 when none)
-  ControlEvent,  // id = hosted control, code = event number, data = std::span<const int32_t> of args
+  kCommand,     // id = control, code = notification (kClicked, kSelChange); also menu/accelerator
+  kNotify,      // id = control, code = notification (kItemChanged); data = the notification record
+  kTimer,       // wParam = timer number
+  kHScroll,     // code = scroll code, wParam = position, data = the control's handle
+  kSysCommand,  // wParam = command id, lParam = parameter
+  kPaint,
+  kQueryDragIcon,  // the handler's result is the icon
+  kDestroy,
+  kSize,          // wParam = size type, lParam = client width, code = client height
+  kKeyDown,       // wParam = key code; id = focused control (0 when none)
+  kControlEvent,  // id = hosted control, code = event number, data = std::span<const int32_t> of args
 };
 
 // Command notification codes.
@@ -87,7 +87,7 @@ inline constexpr unsigned StateImage(unsigned index) { return index << 12; }
 using WindowHandle = const void*;
 
 struct Message {
-  Msg msg = Msg::Command;
+  Msg msg = Msg::kCommand;
   int id = 0;
   int code = 0;
   std::intptr_t wParam = 0;

@@ -22,8 +22,8 @@ struct MemberOf<R (C::*)(A...)> {
 }  // namespace route_detail
 
 // The dialog class of handler H (a member function of it).
-template <auto H>
-using HandlerClass = typename route_detail::MemberOf<decltype(H)>::Class;
+template <auto kH>
+using HandlerClass = typename route_detail::MemberOf<decltype(kH)>::Class;
 
 // One entry of a dialog class's routing table: which message it takes and
 // the handler to call with the message's values. The makers below build the
@@ -39,78 +39,78 @@ struct Route {
   void (*call)(D&, const Message&, std::intptr_t& result) = nullptr;
 };
 
-template <auto H, class D = HandlerClass<H>>
-requires std::same_as<decltype(H), void (D::*)()> Route<D> OnClicked(int id) {
-  return {Msg::Command, id, kClicked, true, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
+template <auto kH, class D = HandlerClass<kH>>
+requires std::same_as<decltype(kH), void (D::*)()> Route<D> OnClicked(int id) {
+  return {Msg::kCommand, id, kClicked, true, [](D& d, const Message&, std::intptr_t&) { (d.*kH)(); }};
 }
 
-template <auto H, class D = HandlerClass<H>>
-requires std::same_as<decltype(H), void (D::*)()> Route<D> OnSelChange(int id) {
-  return {Msg::Command, id, kSelChange, true, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
+template <auto kH, class D = HandlerClass<kH>>
+requires std::same_as<decltype(kH), void (D::*)()> Route<D> OnSelChange(int id) {
+  return {Msg::kCommand, id, kSelChange, true, [](D& d, const Message&, std::intptr_t&) { (d.*kH)(); }};
 }
 
-template <auto H, class D = HandlerClass<H>>
-requires std::same_as<decltype(H), void (D::*)(const ListViewNotify*, std::intptr_t*)> Route<D> OnNotify(
+template <auto kH, class D = HandlerClass<kH>>
+requires std::same_as<decltype(kH), void (D::*)(const ListViewNotify*, std::intptr_t*)> Route<D> OnNotify(
     int id, int code) {
-  return {Msg::Notify, id, code, true, [](D& d, const Message& m, std::intptr_t& result) {
-            (d.*H)(static_cast<const ListViewNotify*>(m.data), &result);
+  return {Msg::kNotify, id, code, true, [](D& d, const Message& m, std::intptr_t& result) {
+            (d.*kH)(static_cast<const ListViewNotify*>(m.data), &result);
           }};
 }
 
-template <auto H, class D = HandlerClass<H>>
-requires std::same_as<decltype(H), void (D::*)(std::uintptr_t)> Route<D> OnTimerMsg() {
-  return {Msg::Timer, 0, 0, false,
-          [](D& d, const Message& m, std::intptr_t&) { (d.*H)(static_cast<std::uintptr_t>(m.wParam)); }};
+template <auto kH, class D = HandlerClass<kH>>
+requires std::same_as<decltype(kH), void (D::*)(std::uintptr_t)> Route<D> OnTimerMsg() {
+  return {Msg::kTimer, 0, 0, false,
+          [](D& d, const Message& m, std::intptr_t&) { (d.*kH)(static_cast<std::uintptr_t>(m.wParam)); }};
 }
 
-template <auto H, class D = HandlerClass<H>>
-requires std::same_as<decltype(H), void (D::*)(int, int, WindowHandle)> Route<D> OnHScrollMsg() {
-  return {Msg::HScroll, 0, 0, false, [](D& d, const Message& m, std::intptr_t&) {
-            (d.*H)(m.code, static_cast<int>(m.wParam), static_cast<WindowHandle>(m.data));
+template <auto kH, class D = HandlerClass<kH>>
+requires std::same_as<decltype(kH), void (D::*)(int, int, WindowHandle)> Route<D> OnHScrollMsg() {
+  return {Msg::kHScroll, 0, 0, false, [](D& d, const Message& m, std::intptr_t&) {
+            (d.*kH)(m.code, static_cast<int>(m.wParam), static_cast<WindowHandle>(m.data));
           }};
 }
 
-template <auto H, class D = HandlerClass<H>>
-requires std::same_as<decltype(H), void (D::*)(unsigned, std::intptr_t)> Route<D> OnSysCommandMsg() {
-  return {Msg::SysCommand, 0, 0, false,
-          [](D& d, const Message& m, std::intptr_t&) { (d.*H)(static_cast<unsigned>(m.wParam), m.lParam); }};
+template <auto kH, class D = HandlerClass<kH>>
+requires std::same_as<decltype(kH), void (D::*)(unsigned, std::intptr_t)> Route<D> OnSysCommandMsg() {
+  return {Msg::kSysCommand, 0, 0, false,
+          [](D& d, const Message& m, std::intptr_t&) { (d.*kH)(static_cast<unsigned>(m.wParam), m.lParam); }};
 }
 
-template <auto H, class D = HandlerClass<H>>
-requires std::same_as<decltype(H), void (D::*)()> Route<D> OnPaintMsg() {
-  return {Msg::Paint, 0, 0, false, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
+template <auto kH, class D = HandlerClass<kH>>
+requires std::same_as<decltype(kH), void (D::*)()> Route<D> OnPaintMsg() {
+  return {Msg::kPaint, 0, 0, false, [](D& d, const Message&, std::intptr_t&) { (d.*kH)(); }};
 }
 
-template <auto H, class D = HandlerClass<H>>
-requires std::same_as<decltype(H), IconHandle (D::*)()> Route<D> OnQueryDragIconMsg() {
-  return {Msg::QueryDragIcon, 0, 0, false, [](D& d, const Message&, std::intptr_t& result) {
-            result = reinterpret_cast<std::intptr_t>((d.*H)());
+template <auto kH, class D = HandlerClass<kH>>
+requires std::same_as<decltype(kH), IconHandle (D::*)()> Route<D> OnQueryDragIconMsg() {
+  return {Msg::kQueryDragIcon, 0, 0, false, [](D& d, const Message&, std::intptr_t& result) {
+            result = reinterpret_cast<std::intptr_t>((d.*kH)());
           }};
 }
 
-template <auto H, class D = HandlerClass<H>>
-requires std::same_as<decltype(H), void (D::*)()> Route<D> OnDestroyMsg() {
-  return {Msg::Destroy, 0, 0, false, [](D& d, const Message&, std::intptr_t&) { (d.*H)(); }};
+template <auto kH, class D = HandlerClass<kH>>
+requires std::same_as<decltype(kH), void (D::*)()> Route<D> OnDestroyMsg() {
+  return {Msg::kDestroy, 0, 0, false, [](D& d, const Message&, std::intptr_t&) { (d.*kH)(); }};
 }
 
-template <auto H, class D = HandlerClass<H>>
-requires std::same_as<decltype(H), void (D::*)(unsigned, int, int)> Route<D> OnSizeMsg() {
-  return {Msg::Size, 0, 0, false, [](D& d, const Message& m, std::intptr_t&) {
-            (d.*H)(static_cast<unsigned>(m.wParam), static_cast<int>(m.lParam), m.code);
+template <auto kH, class D = HandlerClass<kH>>
+requires std::same_as<decltype(kH), void (D::*)(unsigned, int, int)> Route<D> OnSizeMsg() {
+  return {Msg::kSize, 0, 0, false, [](D& d, const Message& m, std::intptr_t&) {
+            (d.*kH)(static_cast<unsigned>(m.wParam), static_cast<int>(m.lParam), m.code);
           }};
 }
 
 // An event of a hosted control with up to five integer arguments; missing
 // ones are 0.
-template <auto H, class D = HandlerClass<H>>
-requires std::same_as<decltype(H),
+template <auto kH, class D = HandlerClass<kH>>
+requires std::same_as<decltype(kH),
                       void (D::*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t)>
     Route<D> OnControlEvent(int id, int eventId) {
-  return {Msg::ControlEvent, id, eventId, true, [](D& d, const Message& m, std::intptr_t&) {
+  return {Msg::kControlEvent, id, eventId, true, [](D& d, const Message& m, std::intptr_t&) {
             const auto args = *static_cast<const std::span<const std::int32_t>*>(m.data);
             std::int32_t a[5] = {0, 0, 0, 0, 0};
             for (std::size_t i = 0; i < args.size() && i < 5; ++i) a[i] = args[i];
-            (d.*H)(a[0], a[1], a[2], a[3], a[4]);
+            (d.*kH)(a[0], a[1], a[2], a[3], a[4]);
           }};
 }
 

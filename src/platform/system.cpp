@@ -7,17 +7,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/file_read.h"
-#include "platform/ini_text.h"
 #include "platform/ui.h"
 
 namespace platform {
-namespace {
-
-// More than any settings file needs; a larger file is read only this far.
-constexpr std::size_t kMaxProfileBytes = 4u << 20;
-
-}  // namespace
 
 std::string ModuleFileName() {
   std::error_code ec;
@@ -64,23 +56,6 @@ std::string ExpandHomeFolder(const std::string& path) {
   if (home.empty() || home == "/") return path;
   if (home.back() == '/') home.pop_back();
   return home + path.substr(1);
-}
-
-std::string ReadProfileText(std::string_view path) {
-  const FileBytes file = ReadRegularFile(std::string(path), kMaxProfileBytes);
-  if (file.fault != FileFault::kNone) return {};
-  std::string text = ini::DecodeText(file.bytes);
-  if (file.cut) {
-    // The last line was cut at the limit: it is not there at all.
-    const auto last_break = text.find_last_of("\r\n");
-    text.resize(last_break == std::string::npos ? 0 : last_break + 1);
-  }
-  return text;
-}
-
-std::string ReadProfileString(std::string_view section, std::string_view key, std::string_view fallback,
-                              std::string_view path) {
-  return ini::ProfileStringInText(ReadProfileText(path), section, key, fallback);
 }
 
 void Sleep(int milliseconds) { CurrentUi().Sleep(milliseconds); }

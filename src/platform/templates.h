@@ -7,17 +7,17 @@
 namespace platform {
 
 enum class ControlKind {
-  PushButton,   // kDefault makes it the default push button
-  CheckBox,     // automatic; kPushLike draws it as a push button
-  RadioButton,  // automatic
-  ComboBox,     // drop-down list
-  Edit,
-  Trackbar,
-  ListView,  // report view
-  Static,    // text; kCenter / kRight alignment
-  GroupBox,
-  Icon,    // text holds the icon resource number ("128")
-  Hosted,  // a control of a registered kind (className), given initData
+  kPushButton,   // kDefault makes it the default push button
+  kCheckBox,     // automatic; kPushLike draws it as a push button
+  kRadioButton,  // automatic
+  kComboBox,     // drop-down list
+  kEdit,
+  kTrackbar,
+  kListView,  // report view
+  kStatic,    // text; kCenter / kRight alignment
+  kGroupBox,
+  kIcon,    // text holds the icon resource number ("128")
+  kHosted,  // a control of a registered kind (className), given initData
 };
 
 // Control styles.
@@ -58,7 +58,7 @@ enum : std::uint32_t {
 
 struct ControlTemplate {
   int id = -1;  // -1 for controls without a number
-  ControlKind kind = ControlKind::Static;
+  ControlKind kind = ControlKind::kStatic;
   std::string text;
   int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   std::uint32_t style = 0;

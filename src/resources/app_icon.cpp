@@ -52,16 +52,16 @@ constexpr PaletteEntry kPalette[] = {
     {'r', 0xFFE02020},  // lamp
 };
 
-template <std::size_t N>
-QImage MakeImage(const std::array<std::string_view, N>& rows) {
-  QImage image(static_cast<int>(N), static_cast<int>(N), QImage::Format_Indexed8);
+template <std::size_t kN>
+QImage MakeImage(const std::array<std::string_view, kN>& rows) {
+  QImage image(static_cast<int>(kN), static_cast<int>(kN), QImage::Format_Indexed8);
   // A full 256-entry table: the unused entries are transparent.
   QList<QRgb> table(256, 0x00000000);
   for (std::size_t i = 0; i < std::size(kPalette); ++i) table[static_cast<int>(i)] = kPalette[i].colour;
   image.setColorTable(table);
-  for (std::size_t y = 0; y < N; ++y) {
+  for (std::size_t y = 0; y < kN; ++y) {
     uchar* line = image.scanLine(static_cast<int>(y));
-    for (std::size_t x = 0; x < N; ++x) {
+    for (std::size_t x = 0; x < kN; ++x) {
       uchar index = 0;
       for (std::size_t i = 0; i < std::size(kPalette); ++i) {
         if (kPalette[i].key == rows[y][x]) index = static_cast<uchar>(i);

@@ -203,7 +203,7 @@ TEST(CaptureDialog, AMinimisedWindowIsDraggedByItsIcon) {
   Harness h;
   h.OpenWithoutDevice([&](CCaptureDlg& dlg, platform::DialogDriver& user) {
     user.Minimize();
-    const std::intptr_t icon = dlg.SendMessage(platform::Message{platform::Msg::QueryDragIcon});
+    const std::intptr_t icon = dlg.SendMessage(platform::Message{platform::Msg::kQueryDragIcon});
     EXPECT_EQ(reinterpret_cast<platform::IconHandle>(icon), dlg.m_hIcon);
     user.Restore();
   });

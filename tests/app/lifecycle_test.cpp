@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "driver/dialog_driver.h"
-#include "platform/status.h"
 #include "support/harness.h"
 
 namespace {

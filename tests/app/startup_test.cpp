@@ -165,7 +165,7 @@ TEST(Startup, ATermsDialogThatCannotBeCreatedCountsAsARefusal) {
   platform::DialogTemplate broken = *platform::FindDialogTemplate(CTermsDlg::kTemplateId);
   platform::ControlTemplate unknown;
   unknown.id = 1099;
-  unknown.kind = platform::ControlKind::Hosted;
+  unknown.kind = platform::ControlKind::kHosted;
   unknown.className = "NoSuchControlKind";
   broken.controls.push_back(unknown);
   platform::RegisterDialogTemplate(broken);

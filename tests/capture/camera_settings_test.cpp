@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
 #include "platform/messages.h"
-#include "platform/status.h"
 
 namespace captest {
 namespace {
@@ -103,7 +103,7 @@ TEST_F(SettingsTest, ScrollMessagesSendTheSlidersOwnPosition) {
     world.log.Clear();
     for (int code : {platform::kTbEndTrack, platform::kTbThumbPosition}) {
       dlg().SendMessage(
-          platform::Message{platform::Msg::HScroll, 0, code, 0, 0, dlg().m_exposureSlider.Handle()});
+          platform::Message{platform::Msg::kHScroll, 0, code, 0, 0, dlg().m_exposureSlider.Handle()});
     }
     EXPECT_EQ(Text(C::kIdc_Exposure), "37");
     EXPECT_EQ(world.log.Entries(),
@@ -116,8 +116,8 @@ TEST_F(SettingsTest, ScrollMessagesOfOtherControlsAreIgnored) {
     const std::string before = Text(C::kIdc_Exposure);
     int other = 0;
     dlg().SendMessage(
-        platform::Message{platform::Msg::HScroll, 0, platform::kTbThumbPosition, 120, 0, &other});
-    dlg().SendMessage(platform::Message{platform::Msg::HScroll, 0, platform::kTbEndTrack, 0, 0, nullptr});
+        platform::Message{platform::Msg::kHScroll, 0, platform::kTbThumbPosition, 120, 0, &other});
+    dlg().SendMessage(platform::Message{platform::Msg::kHScroll, 0, platform::kTbEndTrack, 0, 0, nullptr});
     EXPECT_EQ(Text(C::kIdc_Exposure), before);
     EXPECT_TRUE(world.log.empty());
   });

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
 #include "platform/messages.h"
-#include "platform/status.h"
 #include "platform/ui.h"
 #include "support/test_names.h"
 
@@ -223,7 +223,7 @@ TEST_F(CaptureOpened, OtherTimersOnlyExchangeTheControls) {
   RunOpened([&] {
     dlg().CheckButton(C::kIdc_AScope, true);
     for (std::uintptr_t id : {0u, 2u, 77u}) {
-      dlg().SendMessage(platform::Message{platform::Msg::Timer, 0, 0, static_cast<std::intptr_t>(id)});
+      dlg().SendMessage(platform::Message{platform::Msg::kTimer, 0, 0, static_cast<std::intptr_t>(id)});
     }
     EXPECT_EQ(dlg().m_bAScope, 1) << "the data exchange ran";
     EXPECT_TRUE(world.log.empty());

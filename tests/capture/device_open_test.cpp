@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
 #include "driver/dialog_driver.h"
-#include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 #include "support/test_names.h"

@@ -23,15 +23,15 @@
 
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
-#include "imaging/clock.h"
-#include "imaging/image_file.h"
-#include "imaging/image_view_widget.h"
-#include "imaging/instant_clock.h"
-#include "imaging/register.h"
-#include "imaging/video_device.h"
+#include "files/image_file.h"
 #include "platform/system.h"
 #include "platform/ui.h"
+#include "register.h"
+#include "simulated/video_device.h"
 #include "support/harness.h"
+#include "values/clock.h"
+#include "values/instant_clock.h"
+#include "view/image_view_widget.h"
 
 namespace captest {
 namespace {

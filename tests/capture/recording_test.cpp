@@ -14,16 +14,16 @@
 #include <thread>
 #include <vector>
 
+#include "base/creation.h"
 #include "capture/capture_dlg.h"
 #include "components/class_ids.h"
-#include "imaging/frame_recorder.h"
-#include "imaging/image_view_widget.h"
-#include "imaging/instant_clock.h"
-#include "imaging/register.h"
-#include "platform/creation.h"
+#include "files/frame_recorder.h"
+#include "register.h"
 #include "support/harness.h"
 #include "support/temp_folder.h"
 #include "support/test_names.h"
+#include "values/instant_clock.h"
+#include "view/image_view_widget.h"
 
 namespace captest {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
 #include "platform/settings_store.h"
-#include "platform/status.h"
 #include "platform/system.h"
 #include "platform/ui.h"
 #include "support/temp_folder.h"

@@ -10,14 +10,14 @@
 #include <sstream>
 #include <string>
 
+#include "base/creation.h"
 #include "capture/capture_dlg.h"
 #include "components/class_ids.h"
-#include "imaging/instant_clock.h"
-#include "imaging/register.h"
-#include "platform/creation.h"
+#include "register.h"
 #include "support/harness.h"
 #include "support/temp_folder.h"
 #include "support/test_names.h"
+#include "values/instant_clock.h"
 
 namespace captest {
 namespace {

@@ -11,8 +11,8 @@
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "base/status.h"
 #include "platform/dialog_window.h"
-#include "platform/status.h"
 #include "platform/templates.h"
 
 namespace platform {
@@ -107,7 +107,7 @@ void DialogDriver::ClickListRow(int id, int row) {
 
 bool DialogDriver::FireTimer(std::uintptr_t id) {
   if (!dialog_.HasTimer(id)) return false;
-  dialog_.SendMessage(Message{Msg::Timer, 0, 0, static_cast<std::intptr_t>(id)});
+  dialog_.SendMessage(Message{Msg::kTimer, 0, 0, static_cast<std::intptr_t>(id)});
   return true;
 }
 
@@ -131,7 +131,7 @@ void DialogDriver::SystemCommand(unsigned id) {
       return;
     }
   }
-  dialog_.SendMessage(Message{Msg::SysCommand, 0, 0, static_cast<std::intptr_t>(id)});
+  dialog_.SendMessage(Message{Msg::kSysCommand, 0, 0, static_cast<std::intptr_t>(id)});
 }
 
 void DialogDriver::ResizeClient(int width, int height) {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "devices/video_settings.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_settings.h"
 #include "genicam_test_util.h"
-#include "imaging/video_settings.h"
 
 namespace genicamtest {
 namespace {
@@ -148,8 +148,8 @@ TEST(SettingsFileText, FitsTheFilesLimitsAndTheCamerasGrid) {
     camera.described = true;
     camera.geometry = c.geometry;
     camera.formats = c.formats;
-    camera.current_format = c.formats.front().code;
-    camera.trigger_sources = c.triggers;
+    camera.currentFormat = c.formats.front().code;
+    camera.triggerSources = c.triggers;
     std::string why;
     const std::string text = genicam::SettingsFileText(camera, "192.0.2.7", &why);
     if (c.width == 0) {
@@ -168,7 +168,7 @@ TEST(SettingsFileText, FitsTheFilesLimitsAndTheCamerasGrid) {
     EXPECT_EQ(read.settings.height, c.height);
     const components::WoiGrid grid = genicam::GridOf(c.geometry);
     for (int n = 0; n < 16; ++n) {
-      EXPECT_TRUE(read.settings.rect_given[n]);
+      EXPECT_TRUE(read.settings.rectGiven[n]);
       EXPECT_EQ(genicam::CheckWindow(read.settings.common.windows[n], grid, c.width, c.height),
                 imaging::WindowFault::kNone)
           << "window " << n;
@@ -184,16 +184,16 @@ TEST(CameraListText, SaysWhatEachCameraIsAndWhatItOffers) {
   asked.serial = "0042";
   asked.address = "192.0.2.7";
   asked.protocol = "GigEVision";
-  asked.open_name = "192.0.2.7";
+  asked.openName = "192.0.2.7";
   asked.described = true;
-  asked.geometry.sensor_width = 1936;
-  asked.geometry.sensor_height = 1216;
+  asked.geometry.sensorWidth = 1936;
+  asked.geometry.sensorHeight = 1216;
   asked.formats = {{"YUV422Packed", 0x0210001F}, {"BayerRG8", 0x01080009}, {"Mono8", 0x01080001}};
-  asked.current_format = 0x0210001F;
+  asked.currentFormat = 0x0210001F;
   FoundCamera busy = asked;
   busy.id = "Maker-Model-0043";
   busy.described = false;
-  busy.why_not = "the camera is in use";
+  busy.whyNot = "the camera is in use";
   const std::string text = genicam::CameraListText({asked, busy});
   for (const char* part : {"カメラ 1: Maker-Model-0042\n", "Maker Model", "0042", "192.0.2.7", "1936 x 1216",
                            "Mono8, BayerRG8（いま YUV422Packed）", "カメラ 2: Maker-Model-0043\n",

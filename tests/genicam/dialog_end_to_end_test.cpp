@@ -9,16 +9,16 @@
 #include <array>
 #include <string>
 
+#include "base/creation.h"
 #include "capture/capture_dlg.h"
 #include "components/class_ids.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
 #include "genicam/video_device_selector.h"
 #include "genicam_test_util.h"
-#include "imaging/image_view_widget.h"
-#include "imaging/register.h"
-#include "platform/creation.h"
+#include "register.h"
 #include "support/harness.h"
+#include "view/image_view_widget.h"
 
 namespace genicamtest {
 namespace {

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "components/device_grid.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
 #include "genicam_test_util.h"
-#include "imaging/video_device.h"
-#include "platform/status.h"
+#include "simulated/video_device.h"
 #include "support/harness.h"
 
 namespace genicamtest {

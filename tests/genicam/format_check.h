@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/counted_string.h"
 #include "components/image_buffer.h"
+#include "files/image_file.h"
 #include "genicam/camera_link.h"
-#include "genicam/pixel_formats.h"
-#include "imaging/image_file.h"
-#include "platform/counted_string.h"
+#include "pixels/pixel_formats.h"
 
 namespace genicamtest {
 
@@ -28,7 +28,7 @@ namespace genicamtest {
 struct RecordedFrame {
   std::vector<std::uint8_t> bytes;
   std::int32_t width = 0, height = 0;
-  std::uint32_t pixel_format = 0;
+  std::uint32_t pixelFormat = 0;
 };
 inline RecordedFrame recorded_frame;
 
@@ -60,7 +60,7 @@ class RecordingLink final : public genicam::CameraLink {
     const genicam::WaitResult r = inner_->Wait(timeout_us, frame, why);
     if (r == genicam::WaitResult::kFrame) {
       recorded_frame = {
-          {frame->data, frame->data + frame->size}, frame->width, frame->height, frame->pixel_format};
+          {frame->data, frame->data + frame->size}, frame->width, frame->height, frame->pixelFormat};
     }
     return r;
   }
@@ -171,8 +171,8 @@ inline bool HaveImageMagick() { return !RunTool("convert -version").empty(); }
 // what a saved PNG and TIFF hold when ImageMagick reads them back.
 inline void CheckGrabbedFrame(const FormatCase& c, components::IImageBuffer* buffer,
                               const std::filesystem::path& folder) {
-  const genicam::PixelFormatInfo* sent = genicam::FindPixelFormat(recorded_frame.pixel_format);
-  ASSERT_NE(sent, nullptr) << "the camera sent format 0x" << std::hex << recorded_frame.pixel_format;
+  const genicam::PixelFormatInfo* sent = genicam::FindPixelFormat(recorded_frame.pixelFormat);
+  ASSERT_NE(sent, nullptr) << "the camera sent format 0x" << std::hex << recorded_frame.pixelFormat;
   EXPECT_EQ(sent->name, c.format) << "the camera sends the format it was set to";
   EXPECT_EQ(recorded_frame.bytes.size(),
             genicam::FrameBytes(*sent, recorded_frame.width, recorded_frame.height));

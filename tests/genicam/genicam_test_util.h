@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/component.h"
+#include "base/counted_string.h"
 #include "components/image_buffer.h"
 #include "genicam/genicam_device.h"
-#include "imaging/image_buffer.h"
-#include "imaging/rect_obj.h"
-#include "platform/component.h"
-#include "platform/counted_string.h"
 #include "support/temp_folder.h"
+#include "values/image_buffer.h"
+#include "values/rect_obj.h"
 
 namespace genicamtest {
 

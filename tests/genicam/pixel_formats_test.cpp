@@ -1,6 +1,6 @@
 // The camera's pixel formats into the buffer's pixel types: the published
 // byte layouts, pixel by pixel, and the demosaicing of small mosaics.
-#include "genicam/pixel_formats.h"
+#include "pixels/pixel_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format_check.h"
+#include "genicam/format_choice.h"
 
 namespace {
 
@@ -334,10 +335,10 @@ TEST(PixelFormatsTest, TheFormatToOpenInOrTheReasonWhyNot) {
     const genicam::FormatChoice got = genicam::ChooseFormat(c.asked, c.offered, c.current);
     if (c.set) {
       ASSERT_NE(got.format, nullptr) << got.reason;
-      EXPECT_EQ(got.camera_name, c.set);
+      EXPECT_EQ(got.cameraName, c.set);
       EXPECT_EQ(got.format, FindPixelFormat(std::uint32_t{got.format->code}));
     } else {
-      EXPECT_EQ(got.format, nullptr) << got.camera_name;
+      EXPECT_EQ(got.format, nullptr) << got.cameraName;
       for (const char* part : c.reason) EXPECT_NE(got.reason.find(part), std::string::npos) << got.reason;
     }
   }

@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
+#include "files/image_file.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
-#include "genicam/pixel_formats.h"
 #include "genicam_test_util.h"
-#include "imaging/image_file.h"
-#include "imaging/instant_clock.h"
-#include "imaging/register.h"
-#include "imaging/video_device.h"
-#include "platform/status.h"
+#include "pixels/pixel_formats.h"
+#include "register.h"
+#include "simulated/video_device.h"
 #include "support/harness.h"
 #include "support/reason_text.h"
+#include "values/instant_clock.h"
 
 namespace genicamtest {
 namespace {

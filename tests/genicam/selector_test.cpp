@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "base/creation.h"
 #include "components/class_ids.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
 #include "genicam/video_device_selector.h"
 #include "genicam_test_util.h"
-#include "imaging/video_device.h"
-#include "platform/creation.h"
+#include "simulated/video_device.h"
 #include "support/harness.h"
 
 namespace genicamtest {

@@ -7,11 +7,11 @@
 #include <ostream>
 #include <string>
 
+#include "base/component.h"
 #include "capture/capture_dlg.h"
 #include "components/device_grid.h"
-#include "imaging/rect_obj.h"
-#include "imaging/video_device.h"
-#include "platform/component.h"
+#include "simulated/video_device.h"
+#include "values/rect_obj.h"
 
 namespace genicamtest {
 namespace {

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "components/device_grid.h"
 #include "genicam/camera_link.h"
@@ -41,9 +42,8 @@
 #include "genicam/gvcp/gvcp_probe.h"
 #include "genicam/video_device_selector.h"
 #include "genicam_gige/camera_description.h"
-#include "imaging/register.h"
-#include "imaging/video_device.h"
-#include "platform/status.h"
+#include "register.h"
+#include "simulated/video_device.h"
 #include "support/harness.h"
 
 namespace genicamtest {
@@ -672,7 +672,7 @@ TEST_F(GigeFake, ACameraWhoseExposureCannotReachAMillisecondIsRefusedWithItsLimi
 // long enough for a slow camera's next frame.
 TEST_F(GigeFake, ASlowCamerasGrabWaitsForItsNextFrame) {
   START_OR_SKIP(camera, "[Sensor]\nWidth=256\nHeight=64\n", "FrameRate=0.5\n");
-  EXPECT_GT(camera->Settings().timeout_ms, 2000) << "a frame comes every 2 s";
+  EXPECT_GT(camera->Settings().timeoutMs, 2000) << "a frame comes every 2 s";
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   EXPECT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->LastErrorText();

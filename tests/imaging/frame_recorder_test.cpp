@@ -1,5 +1,5 @@
 // The frame recorder: its queue, its writer thread and the files it writes.
-#include "imaging/frame_recorder.h"
+#include "files/frame_recorder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "imaging/image_buffer.h"
-#include "imaging/image_file.h"
+#include "base/creation.h"
+#include "files/image_file.h"
 #include "imaging_test_util.h"
-#include "platform/creation.h"
 #include "span_buffer.h"
 #include "support/test_names.h"
+#include "values/image_buffer.h"
 
 namespace imaging_test {
 namespace {

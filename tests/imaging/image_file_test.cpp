@@ -1,4 +1,4 @@
-#include "imaging/image_file.h"
+#include "files/image_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image_buffer.h"
+#include "base/counted_string.h"
 #include "imaging_test_util.h"
-#include "platform/counted_string.h"
+#include "values/image_buffer.h"
 
 namespace imaging {
 namespace {

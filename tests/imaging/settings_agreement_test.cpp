@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "imaging/video_settings.h"
-#include "platform/ini_text.h"
+#include "base/ini_text.h"
+#include "devices/video_settings.h"
 
 namespace imaging {
 namespace {
@@ -34,7 +34,7 @@ TEST_P(SettingsAgreement, ProgramSeesWhatTheCameraDoes) {
   EXPECT_EQ(camera.error, c.camera_error) << camera.message;
   EXPECT_EQ(program, c.usable);
   if (camera.ok()) {
-    EXPECT_EQ(camera.settings.woi_usable, program);
+    EXPECT_EQ(camera.settings.woiUsable, program);
   }
 }
 

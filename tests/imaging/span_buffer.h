@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "base/component.h"
 #include "components/image_buffer.h"
-#include "platform/component.h"
 
 namespace imaging_test {
 

@@ -6,11 +6,11 @@
 #include <limits>
 #include <utility>
 
-#include "imaging/image_buffer.h"
-#include "imaging/instant_clock.h"
-#include "imaging/point_obj.h"
-#include "imaging/rect_obj.h"
-#include "imaging/stop_watch.h"
+#include "values/image_buffer.h"
+#include "values/instant_clock.h"
+#include "values/point_obj.h"
+#include "values/rect_obj.h"
+#include "values/stop_watch.h"
 
 namespace imaging {
 namespace {

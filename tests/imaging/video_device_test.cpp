@@ -1,4 +1,4 @@
-#include "imaging/video_device.h"
+#include "simulated/video_device.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "base/counted_string.h"
+#include "base/creation.h"
 #include "components/class_ids.h"
-#include "imaging/image_buffer.h"
-#include "imaging/instant_clock.h"
-#include "imaging/rect_obj.h"
-#include "imaging/register.h"
 #include "imaging_test_util.h"
-#include "platform/counted_string.h"
-#include "platform/creation.h"
+#include "register.h"
 #include "span_buffer.h"
+#include "values/image_buffer.h"
+#include "values/instant_clock.h"
+#include "values/rect_obj.h"
 
 namespace imaging {
 namespace {
@@ -715,7 +715,7 @@ TEST_F(CameraTest, ShippedSamplesOpenAndGrab) {
     Ref<ImageBuffer> buf = Buffer();
     cam->SetupBuffer(buf.get());
     cam->Grab(buf.get());
-    if (cam->Settings().woi_usable) {
+    if (cam->Settings().woiUsable) {
       cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
       cam->SetupBuffer(buf.get());
       cam->Grab(buf.get());

@@ -1,4 +1,4 @@
-#include "imaging/video_settings.h"
+#include "devices/video_settings.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,9 +22,9 @@ TEST(VideoSettings, EmptyFileGivesTheDocumentedDefaults) {
   const VideoSettings& s = r.settings;
   EXPECT_EQ(s.width, 2048);
   EXPECT_EQ(s.height, 1088);
-  EXPECT_FALSE(s.woi_usable);
-  EXPECT_EQ(s.trigger_sources, 1);
-  EXPECT_EQ(s.exposure_default_us, 10000);
+  EXPECT_FALSE(s.woiUsable);
+  EXPECT_EQ(s.triggerSources, 1);
+  EXPECT_EQ(s.exposureDefaultUs, 10000);
   // The default layout: a 4 x 4 grid of 512 x 272 cells, window 0 on.
   EXPECT_EQ(s.windows[0], (WoiWindow{0, 0, 511, 271, true}));
   EXPECT_EQ(s.windows[5], (WoiWindow{512, 272, 1023, 543, false}));
@@ -70,18 +70,18 @@ TEST(VideoSettings, ReadsEveryKeyWhateverTheCaseAndLayout) {
   ASSERT_TRUE(r.ok()) << r.message;
   const VideoSettings& s = r.settings;
   EXPECT_EQ(s.model, "ZC9 test");
-  EXPECT_TRUE(s.woi_usable);  // an empty value is not FALSE
-  EXPECT_EQ(s.trigger_sources, 3);
+  EXPECT_TRUE(s.woiUsable);  // an empty value is not FALSE
+  EXPECT_EQ(s.triggerSources, 3);
   EXPECT_EQ(s.width, 1024);
   EXPECT_EQ(s.height, 512);
-  EXPECT_EQ(s.line_time_ns, 500);
-  EXPECT_EQ(s.exposure_min_us, 5);
-  EXPECT_EQ(s.exposure_max_us, 900);
-  EXPECT_EQ(s.exposure_default_us, 900);
-  EXPECT_EQ(s.exposure_reference_us, 450);
-  EXPECT_EQ(s.trigger_default_mode, 2);
-  EXPECT_EQ(s.external_period_ms, 0);
-  EXPECT_EQ(s.trigger_timeout_ms, 10);
+  EXPECT_EQ(s.lineTimeNs, 500);
+  EXPECT_EQ(s.exposureMinUs, 5);
+  EXPECT_EQ(s.exposureMaxUs, 900);
+  EXPECT_EQ(s.exposureDefaultUs, 900);
+  EXPECT_EQ(s.exposureReferenceUs, 450);
+  EXPECT_EQ(s.triggerDefaultMode, 2);
+  EXPECT_EQ(s.externalPeriodMs, 0);
+  EXPECT_EQ(s.triggerTimeoutMs, 10);
   EXPECT_EQ(s.windows[2], (WoiWindow{32, 2, 127, 9, true}));
   EXPECT_FALSE(s.windows[0].enabled);
   // Windows not given follow the sensor's size (256 x 128 cells here).
@@ -99,9 +99,9 @@ TEST(VideoSettings, WoiUsableIsFalseOnlyForFalseInAnyCase) {
         Case{"FALSE!", true}, Case{"NO", true}}) {
     const SettingsResult r = ParseVideoSettings(std::string("[CameraInfo]\nWoiUsable=") + c.value + "\n");
     ASSERT_TRUE(r.ok()) << c.value << ": " << r.message;
-    EXPECT_EQ(r.settings.woi_usable, c.usable) << c.value;
+    EXPECT_EQ(r.settings.woiUsable, c.usable) << c.value;
   }
-  EXPECT_FALSE(ParseVideoSettings("[Sensor]\nWidth=64\n").settings.woi_usable);  // no key: not usable
+  EXPECT_FALSE(ParseVideoSettings("[Sensor]\nWidth=64\n").settings.woiUsable);  // no key: not usable
 }
 
 TEST(VideoSettings, BadContentFailsWithItsNumber) {
@@ -298,22 +298,22 @@ TEST(VideoSettings, LoadingNeverWaitsOnAFifoPutInPlaceOfTheFile) {
 TEST(VideoSettings, ShippedSamplesShowTheCameraRange) {
   const SettingsResult standard = LoadVideoSettings(SamplesDir() / "ZC9_Standard.ini");
   ASSERT_TRUE(standard.ok()) << standard.message;
-  EXPECT_TRUE(standard.settings.woi_usable);
-  EXPECT_EQ(standard.settings.trigger_sources, 2);
+  EXPECT_TRUE(standard.settings.woiUsable);
+  EXPECT_EQ(standard.settings.triggerSources, 2);
   int enabled = 0;
   for (const WoiWindow& w : standard.settings.windows) enabled += w.enabled;
   EXPECT_GE(enabled, 2);
 
   const SettingsResult no_woi = LoadVideoSettings(SamplesDir() / "ZC9_NoWoi.ini");
   ASSERT_TRUE(no_woi.ok()) << no_woi.message;
-  EXPECT_FALSE(no_woi.settings.woi_usable);
-  EXPECT_EQ(no_woi.settings.trigger_sources, 1);
+  EXPECT_FALSE(no_woi.settings.woiUsable);
+  EXPECT_EQ(no_woi.settings.triggerSources, 1);
 
   const SettingsResult long_exposure = LoadVideoSettings(SamplesDir() / "ZC9_LongExposure.ini");
   ASSERT_TRUE(long_exposure.ok()) << long_exposure.message;
   // Outside the capture program's 1 to 250 ms, so its range message shows.
-  EXPECT_GT(long_exposure.settings.exposure_default_us / 1000, 250);
-  EXPECT_LT(long_exposure.settings.exposure_min_us, 1000);
+  EXPECT_GT(long_exposure.settings.exposureDefaultUs / 1000, 250);
+  EXPECT_LT(long_exposure.settings.exposureMinUs, 1000);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The rows the view keeps for the screen, from each pixel type: widths that
 // fill whole vector blocks, leave a part of one, or fit in none, read from an
 // address that is not aligned.
-#include "imaging/view_frame.h"
+#include "pixels/view_frame.h"
 
 #include <gtest/gtest.h>
 

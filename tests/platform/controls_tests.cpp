@@ -41,7 +41,7 @@ TEST_F(DialogTest, ClickingARadioButtonClearsTheOthersOfItsGroupOnly) {
     EXPECT_TRUE(d.IsButtonChecked(kIdRadioB));
   });
   std::vector<int> clicked;
-  for (const Seen& s : dlg.BeforeClose(Msg::Command)) {
+  for (const Seen& s : dlg.BeforeClose(Msg::kCommand)) {
     EXPECT_EQ(s.code, platform::kClicked);
     clicked.push_back(s.id);
   }
@@ -65,7 +65,7 @@ TEST_F(DialogTest, CheckBoxesToggleThemselvesAndDisabledButtonsIgnoreClicks) {
     EXPECT_TRUE(d.IsButtonChecked(kIdCheck));
   });
   std::vector<int> clicked;
-  for (const Seen& s : dlg.BeforeClose(Msg::Command)) clicked.push_back(s.id);
+  for (const Seen& s : dlg.BeforeClose(Msg::kCommand)) clicked.push_back(s.id);
   EXPECT_EQ(clicked, (std::vector<int>{kIdCheck, kIdPushLike, kIdPushLike}));
 }
 
@@ -86,14 +86,14 @@ TEST_F(DialogTest, DropDownListStartsWithoutSelectionAndReportsOnlyTheUsersChoic
       EXPECT_EQ(ComboGetCurSel(d, kIdCombo), -1) << bad;
     }
     d.ComboSetCurSel(kIdCombo, 1);
-    EXPECT_TRUE(d.Of(Msg::Command).empty());
+    EXPECT_TRUE(d.Of(Msg::kCommand).empty());
     user.SelectComboItem(kIdCombo, 0);
     EXPECT_EQ(ComboGetCurSel(d, kIdCombo), 0);
     d.ComboResetContent(kIdCombo);
     EXPECT_EQ(ComboGetCount(d, kIdCombo), 0);
     EXPECT_EQ(ComboGetCurSel(d, kIdCombo), -1);
   });
-  const auto commands = dlg.BeforeClose(Msg::Command);
+  const auto commands = dlg.BeforeClose(Msg::kCommand);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].id, kIdCombo);
   EXPECT_EQ(commands[0].code, platform::kSelChange);
@@ -174,7 +174,7 @@ TEST_F(DialogTest, TrackbarKeepsItsPositionInsideItsRange) {
     d.slider.SetRange(1, 100, true);
     EXPECT_EQ(d.slider.GetPos(), 100);
   });
-  EXPECT_TRUE(dlg.Of(Msg::HScroll).empty());  // the program's changes are not notified
+  EXPECT_TRUE(dlg.Of(Msg::kHScroll).empty());  // the program's changes are not notified
 }
 
 TEST_F(DialogTest, DraggingTheTrackbarNotifiesEachPositionThenTheRelease) {
@@ -187,7 +187,7 @@ TEST_F(DialogTest, DraggingTheTrackbarNotifiesEachPositionThenTheRelease) {
     user.DragSlider(kIdSlider, 9);
     user.DragSlider(kIdSlider, 300);  // stops at the end of the range
   });
-  const auto scrolls = dlg.Of(Msg::HScroll);
+  const auto scrolls = dlg.Of(Msg::kHScroll);
   ASSERT_EQ(scrolls.size(), 4u + 1 + 241 + 1);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(scrolls[static_cast<std::size_t>(i)].code, platform::kTbThumbTrack);
@@ -220,7 +220,7 @@ TEST_F(DialogTest, TrackbarKeysMoveItTheWayThePlatformsTrackbarDoes) {
       d.slider.SetPos(50);
       user.PressKey(c.key, kIdSlider);
     });
-    const auto scrolls = dlg.Of(Msg::HScroll);
+    const auto scrolls = dlg.Of(Msg::kHScroll);
     ASSERT_EQ(scrolls.size(), 2u) << c.key;
     EXPECT_EQ(scrolls[0].code, c.code) << c.key;
     EXPECT_EQ(scrolls[0].sliderPos, c.pos) << c.key;
@@ -246,7 +246,7 @@ class ListViewTest : public DialogTest {
   }
   std::vector<platform::ListViewNotify> Notes() const {
     std::vector<platform::ListViewNotify> out;
-    for (const Seen& s : dlg.Of(Msg::Notify)) {
+    for (const Seen& s : dlg.Of(Msg::kNotify)) {
       EXPECT_EQ(s.id, kIdList);
       EXPECT_EQ(s.code, platform::kItemChanged);
       out.push_back(s.notify);
@@ -371,7 +371,7 @@ TEST_F(ListViewTest, SelectingARowNotifiesSelectionAndFocus) {
 
 TEST_F(ListViewTest, AHandlerMayChangeTheListInsideANotification) {
   dlg.onMessage = [this](const platform::Message& m, std::intptr_t&) {
-    if (m.msg != Msg::Notify) return false;
+    if (m.msg != Msg::kNotify) return false;
     const auto* n = static_cast<const platform::ListViewNotify*>(m.data);
     if (n->item == 0 && (n->newState & kImage) == StateImage(2)) dlg.list.SetItemText(0, 5, "Enable");
     if (n->item == 0 && (n->changed & platform::kLvifText)) dlg.list.SetCheck(1, true);

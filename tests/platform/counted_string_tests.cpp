@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/counted_string.h"
-#include "platform/status.h"
+#include "base/counted_string.h"
+#include "base/status.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/creation.h"
+#include "base/creation.h"
 #include "platform/hosted_control.h"
 
 namespace {

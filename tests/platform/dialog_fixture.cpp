@@ -10,7 +10,7 @@ using platform::ControlTemplate;
 using platform::MakeControl;
 
 ControlTemplate Hosted() {
-  ControlTemplate c = MakeControl(kIdHosted, ControlKind::Hosted, "", 180, 110, 110, 80, platform::kTabStop);
+  ControlTemplate c = MakeControl(kIdHosted, ControlKind::kHosted, "", 180, 110, 110, 80, platform::kTabStop);
   c.className = kHostedKind;
   c.initData = {1, 2, 3};
   return c;
@@ -31,29 +31,29 @@ void RegisterTemplates() {
             platform::kDlgMinimizeBox | platform::kDlgMaximizeBox | platform::kDlgVisible;
   using namespace platform;
   t.controls = {
-      MakeControl(kIdOk, ControlKind::PushButton, "OK", 240, 5, 50, 14, kTabStop | kDefault),
-      MakeControl(kIdCancel, ControlKind::PushButton, "キャンセル", 240, 22, 50, 14, kTabStop),
-      MakeControl(kIdNumber, ControlKind::Edit, "", 5, 5, 40, 14, kTabStop | kBorder | kRightText | kGroup),
-      MakeControl(kIdReadOnly, ControlKind::Edit, "", 50, 5, 60, 14, kTabStop | kBorder | kReadOnly),
-      MakeControl(kIdTerms, ControlKind::Edit, "", 5, 25, 100, 40,
+      MakeControl(kIdOk, ControlKind::kPushButton, "OK", 240, 5, 50, 14, kTabStop | kDefault),
+      MakeControl(kIdCancel, ControlKind::kPushButton, "キャンセル", 240, 22, 50, 14, kTabStop),
+      MakeControl(kIdNumber, ControlKind::kEdit, "", 5, 5, 40, 14, kTabStop | kBorder | kRightText | kGroup),
+      MakeControl(kIdReadOnly, ControlKind::kEdit, "", 50, 5, 60, 14, kTabStop | kBorder | kReadOnly),
+      MakeControl(kIdTerms, ControlKind::kEdit, "", 5, 25, 100, 40,
                   kTabStop | kBorder | kMultiline | kReadOnly | kWantReturn),
-      MakeControl(kIdRadioA, ControlKind::RadioButton, "A", 120, 5, 40, 10, kGroup),
-      MakeControl(kIdRadioB, ControlKind::RadioButton, "B", 120, 17, 40, 10, 0),
-      MakeControl(kIdInGroupCheck, ControlKind::CheckBox, "check in group", 120, 29, 60, 10, kTabStop),
-      MakeControl(kIdRadioC, ControlKind::RadioButton, "C", 120, 41, 40, 10, 0),
-      MakeControl(kIdGroupEnd, ControlKind::Static, "A&&B &C", 120, 53, 60, 10, kGroup),
-      MakeControl(kIdOtherRadio, ControlKind::RadioButton, "D", 120, 65, 40, 10, 0),
-      MakeControl(kIdCheck, ControlKind::CheckBox, "Check", 5, 70, 50, 10, kTabStop),
-      MakeControl(kIdPushLike, ControlKind::CheckBox, "Push", 60, 70, 50, 14, kTabStop | kPushLike),
-      MakeControl(kIdCombo, ControlKind::ComboBox, "", 5, 90, 60, 80, kTabStop | kVScroll),
-      MakeControl(kIdSlider, ControlKind::Trackbar, "Slider1", 70, 90, 100, 14,
+      MakeControl(kIdRadioA, ControlKind::kRadioButton, "A", 120, 5, 40, 10, kGroup),
+      MakeControl(kIdRadioB, ControlKind::kRadioButton, "B", 120, 17, 40, 10, 0),
+      MakeControl(kIdInGroupCheck, ControlKind::kCheckBox, "check in group", 120, 29, 60, 10, kTabStop),
+      MakeControl(kIdRadioC, ControlKind::kRadioButton, "C", 120, 41, 40, 10, 0),
+      MakeControl(kIdGroupEnd, ControlKind::kStatic, "A&&B &C", 120, 53, 60, 10, kGroup),
+      MakeControl(kIdOtherRadio, ControlKind::kRadioButton, "D", 120, 65, 40, 10, 0),
+      MakeControl(kIdCheck, ControlKind::kCheckBox, "Check", 5, 70, 50, 10, kTabStop),
+      MakeControl(kIdPushLike, ControlKind::kCheckBox, "Push", 60, 70, 50, 14, kTabStop | kPushLike),
+      MakeControl(kIdCombo, ControlKind::kComboBox, "", 5, 90, 60, 80, kTabStop | kVScroll),
+      MakeControl(kIdSlider, ControlKind::kTrackbar, "Slider1", 70, 90, 100, 14,
                   kTabStop | kAutoTicks | kBothTicks),
-      MakeControl(kIdList, ControlKind::ListView, "List1", 5, 110, 140, 80, kTabStop | kReport | kSingleSel),
-      MakeControl(-1, ControlKind::Static, "A&&B", 180, 70, 50, 10, kCenterText | kNoPrefix),
-      MakeControl(-1, ControlKind::GroupBox, "枠", 175, 60, 120, 40, 0),
-      MakeControl(-1, ControlKind::Icon, "128", 150, 110, 20, 20, 0),
+      MakeControl(kIdList, ControlKind::kListView, "List1", 5, 110, 140, 80, kTabStop | kReport | kSingleSel),
+      MakeControl(-1, ControlKind::kStatic, "A&&B", 180, 70, 50, 10, kCenterText | kNoPrefix),
+      MakeControl(-1, ControlKind::kGroupBox, "枠", 175, 60, 120, 40, 0),
+      MakeControl(-1, ControlKind::kIcon, "128", 150, 110, 20, 20, 0),
       Hosted(),
-      MakeControl(kIdDisabled, ControlKind::PushButton, "使えない", 240, 40, 50, 14, kTabStop | kDisabled),
+      MakeControl(kIdDisabled, ControlKind::kPushButton, "使えない", 240, 40, 50, 14, kTabStop | kDisabled),
   };
   platform::RegisterDialogTemplate(t);
 
@@ -64,7 +64,7 @@ void RegisterTemplates() {
   plain.cy = 40;
   plain.fontName = "ＭＳ Ｐゴシック";
   plain.style = platform::kDlgCaption | platform::kDlgModalFrame;
-  plain.controls = {MakeControl(kIdOk, ControlKind::PushButton, "OK", 5, 5, 40, 14, kTabStop)};
+  plain.controls = {MakeControl(kIdOk, ControlKind::kPushButton, "OK", 5, 5, 40, 14, kTabStop)};
   platform::RegisterDialogTemplate(plain);
 }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/component.h"
 #include "driver/dialog_driver.h"
-#include "platform/component.h"
 #include "platform/controls.h"
 #include "platform/data_exchange.h"
 #include "platform/dialog.h"
@@ -97,7 +97,7 @@ class TestDialog : public platform::Dialog {
   std::vector<Seen> BeforeClose(platform::Msg msg) const {
     std::vector<Seen> out;
     for (const Seen& s : seen) {
-      if (s.msg == platform::Msg::SysCommand && s.wParam == platform::kScClose) break;
+      if (s.msg == platform::Msg::kSysCommand && s.wParam == platform::kScClose) break;
       if (s.msg == msg) out.push_back(s);
     }
     return out;
@@ -130,13 +130,13 @@ class TestDialog : public platform::Dialog {
   }
   bool RouteMessage(const platform::Message& m, std::intptr_t& result) override {
     Seen s{m.msg, m.id, m.code, m.wParam, m.lParam, m.data, {}, {}, 0};
-    if (m.msg == platform::Msg::Notify && m.data)
+    if (m.msg == platform::Msg::kNotify && m.data)
       s.notify = *static_cast<const platform::ListViewNotify*>(m.data);
-    if (m.msg == platform::Msg::ControlEvent && m.data) {
+    if (m.msg == platform::Msg::kControlEvent && m.data) {
       auto args = *static_cast<const std::span<const std::int32_t>*>(m.data);
       s.args.assign(args.begin(), args.end());
     }
-    if (m.msg == platform::Msg::HScroll && slider.IsAttached()) s.sliderPos = slider.GetPos();
+    if (m.msg == platform::Msg::kHScroll && slider.IsAttached()) s.sliderPos = slider.GetPos();
     seen.push_back(s);
     return onMessage ? onMessage(m, result) : false;
   }

@@ -189,7 +189,7 @@ TEST_F(DialogTest, EnterInAMultiLineEditThatKeepsItDoesNotEndTheDialog) {
 TEST_F(DialogTest, AFilterThatDeclinesEnterAndEscapeKeepsTheDialogOpen) {
   TestDialog dlg;
   dlg.filter = [&dlg](const platform::Message& m) {
-    if (m.msg == Msg::KeyDown && (m.wParam == platform::kKeyReturn || m.wParam == platform::kKeyEscape))
+    if (m.msg == Msg::kKeyDown && (m.wParam == platform::kKeyReturn || m.wParam == platform::kKeyEscape))
       return false;
     return dlg.PreTranslateMessage(m);
   };
@@ -200,7 +200,7 @@ TEST_F(DialogTest, AFilterThatDeclinesEnterAndEscapeKeepsTheDialogOpen) {
       user.PressKey(platform::kKeyEscape, id);
     }
     EXPECT_FALSE(d.IsEnded());
-    EXPECT_TRUE(d.Of(Msg::Command).empty());
+    EXPECT_TRUE(d.Of(Msg::kCommand).empty());
     user.Close();
   });
   EXPECT_EQ(result, 2);
@@ -225,20 +225,20 @@ TEST_F(DialogTest, CloseGoesThroughTheSystemCommandAndTheCancelCommand) {
   // A dialog that takes the system command and passes the rest on still closes.
   TestDialog dlg;
   dlg.onMessage = [&dlg](const platform::Message& m, std::intptr_t&) {
-    if (m.msg != Msg::SysCommand) return false;
+    if (m.msg != Msg::kSysCommand) return false;
     if (m.wParam != 16) dlg.Default();
     return true;
   };
   EXPECT_EQ(Run(dlg, [](TestDialog&, DialogDriver& user) { user.Close(); }), 2);
-  const auto commands = dlg.Of(Msg::Command);
+  const auto commands = dlg.Of(Msg::kCommand);
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_EQ(commands[0].id, platform::kIdCancel);
-  ASSERT_EQ(dlg.Of(Msg::SysCommand).size(), 1u);
-  EXPECT_EQ(dlg.Of(Msg::SysCommand)[0].wParam, static_cast<std::intptr_t>(platform::kScClose));
+  ASSERT_EQ(dlg.Of(Msg::kSysCommand).size(), 1u);
+  EXPECT_EQ(dlg.Of(Msg::kSysCommand)[0].wParam, static_cast<std::intptr_t>(platform::kScClose));
 
   // One that swallows it stays open.
   TestDialog stubborn;
-  stubborn.onMessage = [](const platform::Message& m, std::intptr_t&) { return m.msg == Msg::SysCommand; };
+  stubborn.onMessage = [](const platform::Message& m, std::intptr_t&) { return m.msg == Msg::kSysCommand; };
   Run(stubborn, [](TestDialog& d, DialogDriver& user) {
     user.Close();
     EXPECT_FALSE(d.IsEnded());
@@ -274,21 +274,21 @@ TEST_F(DialogTest, ADialogEndedWhileInitialisingIsNeverShown) {
   } ending;
   EXPECT_EQ(ending.RunModal(), platform::kIdCancel);
   EXPECT_TRUE(ui.ModalRuns().empty());
-  ASSERT_FALSE(ending.Of(Msg::Destroy).empty());
+  ASSERT_FALSE(ending.Of(Msg::kDestroy).empty());
 }
 
 TEST_F(DialogTest, DestroyArrivesWhileTheControlsStillExist) {
   TestDialog dlg;
   bool hadControls = false;
   dlg.onMessage = [&](const platform::Message& m, std::intptr_t&) {
-    if (m.msg == Msg::Destroy)
+    if (m.msg == Msg::kDestroy)
       hadControls = dlg.HasWindow() && HasControl(dlg, kIdNumber) && GetControlText(dlg, kIdNumber) == "5";
     return false;
   };
   Run(dlg, nullptr);
   EXPECT_TRUE(hadControls);
-  EXPECT_EQ(dlg.Of(Msg::Destroy).size(), 1u);
-  EXPECT_EQ(dlg.seen.back().msg, Msg::Destroy);
+  EXPECT_EQ(dlg.Of(Msg::kDestroy).size(), 1u);
+  EXPECT_EQ(dlg.seen.back().msg, Msg::kDestroy);
 }
 
 TEST_F(DialogTest, AnErrorThatNoHandlerCatchesIsShownAndTheDialogGoesOn) {
@@ -304,7 +304,7 @@ TEST_F(DialogTest, AnErrorThatNoHandlerCatchesIsShownAndTheDialogGoesOn) {
     ui.ClearMessages();
     TestDialog dlg;
     dlg.onMessage = [&](const platform::Message& m, std::intptr_t&) {
-      if (m.msg == Msg::Command && m.id == kIdCheck) c.raise();
+      if (m.msg == Msg::kCommand && m.id == kIdCheck) c.raise();
       return false;
     };
     const int result = Run(dlg, [](TestDialog& d, DialogDriver& user) {
@@ -324,7 +324,7 @@ TEST_F(DialogTest, AnErrorThatNoHandlerCatchesIsShownAndTheDialogGoesOn) {
 TEST_F(DialogTest, ATimerWhoseTickFailsDoesNotStackErrorMessages) {
   TestDialog dlg;
   dlg.onMessage = [](const platform::Message& m, std::intptr_t&) -> bool {
-    if (m.msg == Msg::Timer) throw platform::ComponentError(platform::E_POINTER);
+    if (m.msg == Msg::kTimer) throw platform::ComponentError(platform::E_POINTER);
     return false;
   };
   Run(dlg, [&](TestDialog& d, DialogDriver& user) {
@@ -344,7 +344,7 @@ TEST_F(DialogTest, ATimerIsHeldBackWhileAReadOfTheControlsShowsItsMessage) {
   TestDialog dlg;
   int ticks = 0;
   dlg.onMessage = [&](const platform::Message& m, std::intptr_t&) -> bool {
-    if (m.msg != Msg::Timer) return false;
+    if (m.msg != Msg::kTimer) return false;
     ++ticks;
     dlg.ReadControls();
     return true;
@@ -372,7 +372,7 @@ TEST_F(DialogTest, SystemMenuHasTheStandardCommandsAndTheAppendedItems) {
   dlg.GetSystemMenu()->AppendSeparator();
   dlg.GetSystemMenu()->AppendItem(16, "バージョン情報(&A)...");
   dlg.onMessage = [](const platform::Message& m, std::intptr_t&) {
-    return m.msg == Msg::SysCommand && m.wParam == 16;
+    return m.msg == Msg::kSysCommand && m.wParam == 16;
   };
   Run(dlg, [](TestDialog& d, DialogDriver& user) {
     user.SystemCommand(16);
@@ -383,7 +383,7 @@ TEST_F(DialogTest, SystemMenuHasTheStandardCommandsAndTheAppendedItems) {
     EXPECT_FALSE(d.IsMinimized());
   });
   std::vector<std::intptr_t> commands;
-  for (const Seen& s : dlg.Of(Msg::SysCommand)) commands.push_back(s.wParam);
+  for (const Seen& s : dlg.Of(Msg::kSysCommand)) commands.push_back(s.wParam);
   EXPECT_EQ(commands, (std::vector<std::intptr_t>{16, platform::kScMinimize, platform::kScRestore,
                                                   platform::kScClose}));
 }
@@ -423,7 +423,7 @@ TEST_F(DialogTest, SystemMenuStandInOffersTheCommandsTheWindowHas) {
     user.SystemCommand(32);
   });
   std::vector<std::intptr_t> commands;
-  for (const Seen& s : dlg.Of(Msg::SysCommand)) {
+  for (const Seen& s : dlg.Of(Msg::kSysCommand)) {
     if (s.wParam == 32) commands.push_back(s.wParam);
   }
   EXPECT_EQ(commands, (std::vector<std::intptr_t>{32}));
@@ -470,7 +470,7 @@ TEST_F(DialogTest, TimersTickAsTimerMessagesWithTheirNumber) {
     EXPECT_FALSE(user.FireTimer(1));
   });
   std::vector<std::intptr_t> ticks;
-  for (const Seen& s : dlg.Of(Msg::Timer)) ticks.push_back(s.wParam);
+  for (const Seen& s : dlg.Of(Msg::kTimer)) ticks.push_back(s.wParam);
   EXPECT_EQ(ticks, (std::vector<std::intptr_t>{1, 7}));
   EXPECT_FALSE(dlg.HasTimer(7));  // timers end with the window
 }
@@ -479,12 +479,12 @@ TEST_F(DialogTest, ARunningTimerDeliversItsTicksFromTheEventLoop) {
   TestDialog dlg;
   Run(dlg, [](TestDialog& d, DialogDriver&) {
     d.SetTimer(3, 1);
-    for (int i = 0; i < 200 && d.Of(Msg::Timer).empty(); ++i)
+    for (int i = 0; i < 200 && d.Of(Msg::kTimer).empty(); ++i)
       QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     d.KillTimer(3);
   });
-  ASSERT_FALSE(dlg.Of(Msg::Timer).empty());
-  EXPECT_EQ(dlg.Of(Msg::Timer)[0].wParam, 3);
+  ASSERT_FALSE(dlg.Of(Msg::kTimer).empty());
+  EXPECT_EQ(dlg.Of(Msg::kTimer)[0].wParam, 3);
 }
 
 TEST_F(DialogTest, SizeMessagesCarryTheTypeAndTheClientSize) {
@@ -498,7 +498,7 @@ TEST_F(DialogTest, SizeMessagesCarryTheTypeAndTheClientSize) {
     user.Restore();
   });
   std::vector<std::tuple<std::intptr_t, std::intptr_t, int>> sizes;
-  for (const Seen& s : dlg.Of(Msg::Size)) sizes.emplace_back(s.wParam, s.lParam, s.code);
+  for (const Seen& s : dlg.Of(Msg::kSize)) sizes.emplace_back(s.wParam, s.lParam, s.code);
   ASSERT_GE(sizes.size(), 2u);
   EXPECT_EQ(sizes[0], std::make_tuple(std::intptr_t{platform::kSizeRestored}, std::intptr_t{500}, 400));
   EXPECT_EQ(sizes[1], std::make_tuple(std::intptr_t{platform::kSizeMinimized}, std::intptr_t{0}, 0));
@@ -513,13 +513,13 @@ TEST_F(DialogTest, PaintHandlersDrawTheIconIntoTheWindow) {
                          }()});
   TestDialog dlg;
   dlg.onMessage = [&dlg](const platform::Message& m, std::intptr_t& result) {
-    if (m.msg == Msg::Paint) {
+    if (m.msg == Msg::kPaint) {
       dlg.EraseIconBackground();
       // Bottom left, where the template leaves the client area free.
       dlg.DrawIcon(10, dlg.ClientHeight() - 20, platform::LoadIconResource(9900));
       return true;
     }
-    if (m.msg == Msg::QueryDragIcon) {
+    if (m.msg == Msg::kQueryDragIcon) {
       result = reinterpret_cast<std::intptr_t>(platform::LoadIconResource(9900));
       return true;
     }
@@ -533,7 +533,7 @@ TEST_F(DialogTest, PaintHandlersDrawTheIconIntoTheWindow) {
     EXPECT_EQ(GetIcon(d, true), platform::LoadIconResource(9900));
     EXPECT_EQ(GetIcon(d, false), nullptr);
     EXPECT_FALSE(user.Window()->windowIcon().isNull());
-    EXPECT_EQ(d.SendMessage(platform::Message{Msg::QueryDragIcon}),
+    EXPECT_EQ(d.SendMessage(platform::Message{Msg::kQueryDragIcon}),
               reinterpret_cast<std::intptr_t>(platform::LoadIconResource(9900)));
   });
 }
@@ -551,7 +551,7 @@ TEST_F(DialogTest, HostedControlGetsItsDataAndItsEventsReachTheDialog) {
     object->AddRef();  // kept to look at after the run
   });
   EXPECT_EQ(hostedInitData, (std::vector<std::uint8_t>{1, 2, 3}));
-  const auto events = dlg.Of(Msg::ControlEvent);
+  const auto events = dlg.Of(Msg::kControlEvent);
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].id, kIdHosted);
   EXPECT_EQ(events[0].code, 5);

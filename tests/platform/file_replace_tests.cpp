@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/file_replace.h"
-#include "platform/replacement_file.h"
+#include "files/file_replace.h"
+#include "files/replacement_file.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ini_edit.h"
-#include "platform/ini_text.h"
+#include "base/ini_edit.h"
+#include "base/ini_text.h"
 #include "support/test_names.h"
 
 namespace {

@@ -44,7 +44,7 @@ void ExpectControls(int templateId, const std::vector<Expected>& expected) {
                                     << e.text << ")");
     EXPECT_EQ(c.id, e.id);
     EXPECT_EQ(c.kind, e.kind);
-    if (e.kind != ControlKind::Edit && e.kind != ControlKind::ComboBox) {
+    if (e.kind != ControlKind::kEdit && e.kind != ControlKind::kComboBox) {
       EXPECT_EQ(c.text, e.text);
     }
     EXPECT_EQ((std::vector<int>{c.x, c.y, c.cx, c.cy}), (std::vector<int>{e.x, e.y, e.cx, e.cy}));
@@ -69,15 +69,16 @@ using namespace platform;  // the style names
 TEST(DialogTemplates, VersionDialog) {
   ExpectDialog(resources::kIdAboutDialog, "VideoZC9WOIのﾊﾞｰｼﾞｮﾝ情報", 235, 55,
                kDlgModalFrame | kDlgCaption | kDlgSysMenu);
-  ExpectControls(resources::kIdAboutDialog,
-                 {
-                     {-1, ControlKind::Icon, "128", 11, 17, 20, 20, 0},
-                     {-1, ControlKind::Static, "VideoZC9WOI Version 1.0", 40, 10, 119, 8, kNoPrefix | kGroup},
-                     {1, ControlKind::PushButton, "OK", 178, 7, 50, 14, kDefault | kTabStop | kGroup},
-                     // The executable's version record, under the title.
-                     {-1, ControlKind::Static, "VideoZC9WOI ｱﾌﾟﾘｹｰｼｮﾝ 1.0.0.1", 40, 22, 130, 8, kNoPrefix},
-                     {-1, ControlKind::Static, "ZC9カメラ取込", 40, 34, 130, 8, kNoPrefix},
-                 });
+  ExpectControls(
+      resources::kIdAboutDialog,
+      {
+          {-1, ControlKind::kIcon, "128", 11, 17, 20, 20, 0},
+          {-1, ControlKind::kStatic, "VideoZC9WOI Version 1.0", 40, 10, 119, 8, kNoPrefix | kGroup},
+          {1, ControlKind::kPushButton, "OK", 178, 7, 50, 14, kDefault | kTabStop | kGroup},
+          // The executable's version record, under the title.
+          {-1, ControlKind::kStatic, "VideoZC9WOI ｱﾌﾟﾘｹｰｼｮﾝ 1.0.0.1", 40, 22, 130, 8, kNoPrefix},
+          {-1, ControlKind::kStatic, "ZC9カメラ取込", 40, 34, 130, 8, kNoPrefix},
+      });
 }
 
 TEST(DialogTemplates, TermsDialog) {
@@ -86,12 +87,12 @@ TEST(DialogTemplates, TermsDialog) {
   ExpectControls(
       resources::kIdTermsDialog,
       {
-          {1, ControlKind::PushButton, "同意します", 25, 197, 76, 28, kTabStop},
-          {2, ControlKind::PushButton, "同意しません", 112, 197, 76, 28, kTabStop},
-          {-1, ControlKind::Static, "以下の利用許諾事項をよくお読みください。", 14, 14, 150, 14, kGroup},
-          {resources::TermsDialogIds::kIdc_Terms, ControlKind::Edit, "", 15, 31, 181, 132,
+          {1, ControlKind::kPushButton, "同意します", 25, 197, 76, 28, kTabStop},
+          {2, ControlKind::kPushButton, "同意しません", 112, 197, 76, 28, kTabStop},
+          {-1, ControlKind::kStatic, "以下の利用許諾事項をよくお読みください。", 14, 14, 150, 14, kGroup},
+          {resources::TermsDialogIds::kIdc_Terms, ControlKind::kEdit, "", 15, 31, 181, 132,
            kBorder | kMultiline | kReadOnly | kWantReturn | kTabStop},
-          {-1, ControlKind::Static,
+          {-1, ControlKind::kStatic,
            "上記の利用許諾事項の内容に同意しますか？[同意しない] をクリックするとプログラムを終了します｡", 17,
            171, 166, 23, kGroup},
       });
@@ -106,14 +107,14 @@ TEST(DialogTemplates, VideoFileDialog) {
   ExpectControls(
       resources::kIdVideoFileDialog,
       {
-          {-1, ControlKind::Static, "ZC9用ビデオ設定ファイルを選択してください。", 16, 14, 266, 18, 0},
-          {-1, ControlKind::Static, "（アバールデータ製キャプチャカードは利用できません)", 18, 33, 163, 15,
+          {-1, ControlKind::kStatic, "ZC9用ビデオ設定ファイルを選択してください。", 16, 14, 266, 18, 0},
+          {-1, ControlKind::kStatic, "（アバールデータ製キャプチャカードは利用できません)", 18, 33, 163, 15,
            0},
-          {resources::VideoFileDialogIds::kIdc_Path, ControlKind::Edit, "", 20, 53, 186, 15,
+          {resources::VideoFileDialogIds::kIdc_Path, ControlKind::kEdit, "", 20, 53, 186, 15,
            kBorder | kAutoHScroll},
-          {resources::VideoFileDialogIds::kIdc_Browse, ControlKind::PushButton, "Browse...", 212, 51, 34, 18,
+          {resources::VideoFileDialogIds::kIdc_Browse, ControlKind::kPushButton, "Browse...", 212, 51, 34, 18,
            0},
-          {1, ControlKind::PushButton, "OK", 285, 7, 50, 14, kDefault},
+          {1, ControlKind::kPushButton, "OK", 285, 7, 50, 14, kDefault},
       });
   for (const auto& c : platform::FindDialogTemplate(resources::kIdVideoFileDialog)->controls)
     EXPECT_NE(c.id, 2);
@@ -127,38 +128,39 @@ TEST(DialogTemplates, CaptureDialog) {
   ExpectControls(
       resources::kIdCaptureDialog,
       {
-          {C::kIdc_Grab, ControlKind::PushButton, "Grab", 63, 4, 47, 18, kTabStop | kDisabled},
-          {C::kIdc_Freerun, ControlKind::PushButton, "Freerun", 115, 4, 47, 18, kTabStop},
-          {C::kIdc_TriggerMode, ControlKind::ComboBox, "", 70, 29, 69, 98, kVScroll | kTabStop},
-          {C::kIdc_Exposure, ControlKind::Edit, "", 7, 69, 28, 14,
+          {C::kIdc_Grab, ControlKind::kPushButton, "Grab", 63, 4, 47, 18, kTabStop | kDisabled},
+          {C::kIdc_Freerun, ControlKind::kPushButton, "Freerun", 115, 4, 47, 18, kTabStop},
+          {C::kIdc_TriggerMode, ControlKind::kComboBox, "", 70, 29, 69, 98, kVScroll | kTabStop},
+          {C::kIdc_Exposure, ControlKind::kEdit, "", 7, 69, 28, 14,
            kBorder | kReadOnly | kAutoHScroll | kRightText | kTabStop},
-          {C::kIdc_ExposureSlider, ControlKind::Trackbar, "Slider1", 51, 69, 99, 14,
+          {C::kIdc_ExposureSlider, ControlKind::kTrackbar, "Slider1", 51, 69, 99, 14,
            kAutoTicks | kBothTicks | kTabStop},
-          {C::kIdc_Reselect, ControlKind::PushButton, "ビデオ設定ファイル再選択", 42, 362, 116, 19, kTabStop},
-          {C::kIdc_SaveImage, ControlKind::PushButton, "画像ファイル保存", 98, 384, 60, 17, kTabStop},
-          {C::kIdc_ZoomOut, ControlKind::PushButton, "－", 10, 415, 29, 17, kTabStop},
-          {C::kIdc_ZoomIn, ControlKind::PushButton, "＋", 42, 415, 29, 17, kTabStop},
-          {C::kIdc_ZoomActual, ControlKind::PushButton, "x1", 90, 415, 29, 17, kTabStop},
-          {C::kIdc_ZoomFit, ControlKind::PushButton, "Full", 122, 415, 29, 17, kTabStop},
-          {C::kIdc_AScope, ControlKind::CheckBox, "AScope", 3, 445, 53, 11, kTabStop},
-          {C::kIdc_View, ControlKind::Hosted, "", 163, 3, 353, 440, kTabStop},
-          {C::kIdc_TriggerLabel, ControlKind::Static, "トリガモード", 20, 31, 41, 12, kGroup | kRightText},
-          {C::kIdc_Time, ControlKind::Edit, "", 5, 6, 53, 14,
+          {C::kIdc_Reselect, ControlKind::kPushButton, "ビデオ設定ファイル再選択", 42, 362, 116, 19,
+           kTabStop},
+          {C::kIdc_SaveImage, ControlKind::kPushButton, "画像ファイル保存", 98, 384, 60, 17, kTabStop},
+          {C::kIdc_ZoomOut, ControlKind::kPushButton, "－", 10, 415, 29, 17, kTabStop},
+          {C::kIdc_ZoomIn, ControlKind::kPushButton, "＋", 42, 415, 29, 17, kTabStop},
+          {C::kIdc_ZoomActual, ControlKind::kPushButton, "x1", 90, 415, 29, 17, kTabStop},
+          {C::kIdc_ZoomFit, ControlKind::kPushButton, "Full", 122, 415, 29, 17, kTabStop},
+          {C::kIdc_AScope, ControlKind::kCheckBox, "AScope", 3, 445, 53, 11, kTabStop},
+          {C::kIdc_View, ControlKind::kHosted, "", 163, 3, 353, 440, kTabStop},
+          {C::kIdc_TriggerLabel, ControlKind::kStatic, "トリガモード", 20, 31, 41, 12, kGroup | kRightText},
+          {C::kIdc_Time, ControlKind::kEdit, "", 5, 6, 53, 14,
            kBorder | kAutoHScroll | kRightText | kTabStop | kDisabled},
-          {-1, ControlKind::GroupBox, "WOI モード／ウィンドウ", 2, 95, 157, 262, 0},
-          {C::kIdc_MsLabel, ControlKind::Static, "ms", 37, 71, 14, 12, kGroup},
-          {-1, ControlKind::Static, "1", 47, 59, 21, 8, kGroup | kCenterText},
-          {-1, ControlKind::Static, "250", 141, 59, 16, 8, kGroup | kCenterText},
-          {-1, ControlKind::GroupBox, "表示サイズ", 2, 404, 157, 40, 0},
-          {-1, ControlKind::GroupBox, "露光時間(トリガモードのみ有効)", 2, 51, 157, 40, 0},
-          {C::kIdc_WoiNormal, ControlKind::RadioButton, "ノーマル（WOIを使用しない）", 18, 108, 116, 13,
+          {-1, ControlKind::kGroupBox, "WOI モード／ウィンドウ", 2, 95, 157, 262, 0},
+          {C::kIdc_MsLabel, ControlKind::kStatic, "ms", 37, 71, 14, 12, kGroup},
+          {-1, ControlKind::kStatic, "1", 47, 59, 21, 8, kGroup | kCenterText},
+          {-1, ControlKind::kStatic, "250", 141, 59, 16, 8, kGroup | kCenterText},
+          {-1, ControlKind::kGroupBox, "表示サイズ", 2, 404, 157, 40, 0},
+          {-1, ControlKind::kGroupBox, "露光時間(トリガモードのみ有効)", 2, 51, 157, 40, 0},
+          {C::kIdc_WoiNormal, ControlKind::kRadioButton, "ノーマル（WOIを使用しない）", 18, 108, 116, 13,
            kGroup},
-          {C::kIdc_WoiChunk, ControlKind::RadioButton, "WOI\u3000CHUNKモード", 19, 126, 116, 13, 0},
-          {C::kIdc_WoiList, ControlKind::ListView, "List1", 9, 171, 142, 178,
+          {C::kIdc_WoiChunk, ControlKind::kRadioButton, "WOI\u3000CHUNKモード", 19, 126, 116, 13, 0},
+          {C::kIdc_WoiList, ControlKind::kListView, "List1", 9, 171, 142, 178,
            kReport | kSingleSel | kTabStop},
-          {C::kIdc_WoiEdit, ControlKind::CheckBox, "WOIウィンドウ設定", 11, 141, 98, 24,
+          {C::kIdc_WoiEdit, ControlKind::kCheckBox, "WOIウィンドウ設定", 11, 141, 98, 24,
            kPushLike | kTabStop},
-          {C::kIdc_Busy, ControlKind::Static, "", 114, 149, 42, 16, kGroup},
+          {C::kIdc_Busy, ControlKind::kStatic, "", 114, 149, 42, 16, kGroup},
       });
   const auto& controls = platform::FindDialogTemplate(resources::kIdCaptureDialog)->controls;
   EXPECT_FALSE(controls[21].style & kTabStop);  // 1004: the group is reached by its arrow keys

@@ -7,7 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/ini_text.h"
+#include "base/ini_text.h"
+#include "base/profile_read.h"
 #include "platform/system.h"
 #include "support/fifo_swap.h"
 

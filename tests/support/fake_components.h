@@ -32,13 +32,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/component.h"
+#include "base/creation.h"
 #include "components/geometry.h"
 #include "components/image_buffer.h"
 #include "components/image_file.h"
 #include "components/image_view.h"
 #include "components/video_device.h"
-#include "platform/component.h"
-#include "platform/creation.h"
 #include "platform/event_source.h"
 #include "platform/hosted_control.h"
 

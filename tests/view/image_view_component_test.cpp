@@ -11,12 +11,12 @@
 
 #include "components/class_ids.h"
 #include "components/image_view.h"
-#include "imaging/image_buffer.h"
-#include "imaging/image_view.h"
-#include "imaging/image_view_registration.h"
-#include "imaging/point_obj.h"
-#include "imaging/rect_obj.h"
 #include "platform/hosted_control.h"
+#include "values/image_buffer.h"
+#include "values/point_obj.h"
+#include "values/rect_obj.h"
+#include "view/image_view.h"
+#include "view/image_view_registration.h"
 #include "view/view_fixture.h"
 
 namespace viewtest {

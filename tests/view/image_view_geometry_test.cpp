@@ -1,7 +1,7 @@
 // The view's geometry without a widget: spans of rectangles, grab zones,
 // scroll bars, centring on a zoom change, the pixel under each screen pixel
 // and the profiled row.
-#include "imaging/image_view_geometry.h"
+#include "view/image_view_geometry.h"
 
 #include <gtest/gtest.h>
 

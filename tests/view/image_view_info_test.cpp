@@ -1,7 +1,7 @@
 // What the information line and the histogram tell: the free-run rate and the
 // ticks that could not capture on a scripted clock, the histogram's counts,
 // the pixel under the cursor at several zooms, and the zoom at the cursor.
-#include "imaging/image_view_info.h"
+#include "view/image_view_info.h"
 
 #include <gmock/gmock.h>
 
@@ -18,8 +18,8 @@
 #include <tuple>
 
 #include "components/view_info.h"
-#include "imaging/instant_clock.h"
 #include "support/test_names.h"
+#include "values/instant_clock.h"
 #include "view/view_fixture.h"
 
 namespace viewtest {

@@ -1,6 +1,6 @@
 // The initial property data: key=value lines, every setting with a default,
 // nothing in it able to stop the view from being made.
-#include "imaging/image_view_options.h"
+#include "view/image_view_options.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and fractional, with widths that leave a tail beside the eight-pixel steps.
 // The AVX2 path must give what the scalar one gives; a machine without AVX2
 // still checks the scalar path against the pixels the view must show.
-#include "imaging/screen_rows.h"
+#include "pixels/screen_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "imaging/image_view_geometry.h"
+#include "view/image_view_geometry.h"
 
 namespace viewtest {
 namespace {

@@ -15,8 +15,8 @@
 #include <span>
 #include <vector>
 
-#include "imaging/image_view_widget.h"
 #include "platform/event_source.h"
+#include "view/image_view_widget.h"
 
 namespace imaging {
 inline void PrintTo(const ViewRect& r, std::ostream* os) {

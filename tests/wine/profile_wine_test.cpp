@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/system.h"
+#include "base/profile_read.h"
 
 namespace {
 

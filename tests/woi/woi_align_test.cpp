@@ -9,13 +9,13 @@
 #include <ostream>
 #include <string>
 
+#include "base/component.h"
+#include "base/creation.h"
+#include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "components/class_ids.h"
-#include "imaging/rect_obj.h"
-#include "platform/component.h"
-#include "platform/creation.h"
-#include "platform/status.h"
 #include "support/fake_components.h"
+#include "values/rect_obj.h"
 
 namespace woitest {
 namespace {

@@ -15,15 +15,15 @@
 #include <optional>
 #include <string>
 
+#include "base/creation.h"
 #include "capture/capture_dlg.h"
 #include "capture/capture_fixture.h"
 #include "components/class_ids.h"
-#include "imaging/image_view_widget.h"
-#include "imaging/instant_clock.h"
-#include "imaging/register.h"
-#include "imaging/video_device.h"
-#include "platform/creation.h"
+#include "register.h"
+#include "simulated/video_device.h"
 #include "support/harness.h"
+#include "values/instant_clock.h"
+#include "view/image_view_widget.h"
 
 namespace woitest {
 namespace {

@@ -159,13 +159,13 @@ class ArvCameraLink final : public CameraLink {
     formats->clear();
     *current = arv_camera_get_pixel_format(camera_, e.Fresh());
     if (e) return Failure(kGenicamPixelFormat, "カメラのピクセルフォーマットを読めません", e);
-    guint n_codes = 0, n_names = 0;
-    gint64* codes = arv_camera_dup_available_pixel_formats(camera_, &n_codes, e.Fresh());
+    guint nCodes = 0, nNames = 0;
+    gint64* codes = arv_camera_dup_available_pixel_formats(camera_, &nCodes, e.Fresh());
     const char** names =
-        e ? nullptr : arv_camera_dup_available_pixel_formats_as_strings(camera_, &n_names, e.Fresh());
+        e ? nullptr : arv_camera_dup_available_pixel_formats_as_strings(camera_, &nNames, e.Fresh());
     // Both lists come from the same entries in the same order.
-    if (!e && codes && names && n_codes == n_names) {
-      for (guint i = 0; i < n_codes; ++i) {
+    if (!e && codes && names && nCodes == nNames) {
+      for (guint i = 0; i < nCodes; ++i) {
         if (names[i]) formats->push_back({names[i], static_cast<std::uint32_t>(codes[i])});
       }
     }
@@ -190,16 +190,16 @@ class ArvCameraLink final : public CameraLink {
     const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Lost()) return LostError();
     ErrorSlot e;
-    arv_camera_get_sensor_size(camera_, &g->sensor_width, &g->sensor_height, e.Fresh());
-    g->has_offsets = HasFeature("OffsetX") && HasFeature("OffsetY");
-    hasOffsets_ = g->has_offsets;
-    if (!e && g->has_offsets) g->x_step = arv_camera_get_x_offset_increment(camera_, e.Fresh());
-    if (!e && g->has_offsets) g->y_step = arv_camera_get_y_offset_increment(camera_, e.Fresh());
-    if (!e) g->width_step = arv_camera_get_width_increment(camera_, e.Fresh());
-    if (!e) g->height_step = arv_camera_get_height_increment(camera_, e.Fresh());
+    arv_camera_get_sensor_size(camera_, &g->sensorWidth, &g->sensorHeight, e.Fresh());
+    g->hasOffsets = HasFeature("OffsetX") && HasFeature("OffsetY");
+    hasOffsets_ = g->hasOffsets;
+    if (!e && g->hasOffsets) g->xStep = arv_camera_get_x_offset_increment(camera_, e.Fresh());
+    if (!e && g->hasOffsets) g->yStep = arv_camera_get_y_offset_increment(camera_, e.Fresh());
+    if (!e) g->widthStep = arv_camera_get_width_increment(camera_, e.Fresh());
+    if (!e) g->heightStep = arv_camera_get_height_increment(camera_, e.Fresh());
     gint max = 0;
-    if (!e) arv_camera_get_width_bounds(camera_, &g->min_width, &max, e.Fresh());
-    if (!e) arv_camera_get_height_bounds(camera_, &g->min_height, &max, e.Fresh());
+    if (!e) arv_camera_get_width_bounds(camera_, &g->minWidth, &max, e.Fresh());
+    if (!e) arv_camera_get_height_bounds(camera_, &g->minHeight, &max, e.Fresh());
     if (e) return Failure(kGenicamSetupFailed, "センサーの大きさと刻みを読めません", e);
     return {};
   }
@@ -230,11 +230,11 @@ class ArvCameraLink final : public CameraLink {
     return StartStream();
   }
 
-  LinkError GetExposureBounds(double* min_us, double* max_us) override {
+  LinkError GetExposureBounds(double* minUs, double* maxUs) override {
     const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Gone()) return LostError();
     ErrorSlot e;
-    arv_camera_get_exposure_time_bounds(camera_, min_us, max_us, e.Fresh());
+    arv_camera_get_exposure_time_bounds(camera_, minUs, maxUs, e.Fresh());
     if (e) return Failure(kGenicamFeatureFailed, "露光時間の範囲を読めません", e);
     return {};
   }
@@ -257,11 +257,11 @@ class ArvCameraLink final : public CameraLink {
     return {};
   }
 
-  bool FrameRate(double* fps, double* min_fps, double* max_fps) override {
+  bool FrameRate(double* fps, double* minFps, double* maxFps) override {
     const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (Lost() || !HasFeature("AcquisitionFrameRate")) return false;
     ErrorSlot e;
-    arv_camera_get_float_bounds(camera_, "AcquisitionFrameRate", min_fps, max_fps, e.Fresh());
+    arv_camera_get_float_bounds(camera_, "AcquisitionFrameRate", minFps, maxFps, e.Fresh());
     if (!e) *fps = arv_camera_get_float(camera_, "AcquisitionFrameRate", e.Fresh());
     return !e;
   }
@@ -336,7 +336,7 @@ class ArvCameraLink final : public CameraLink {
     while (ArvBuffer* b = arv_stream_try_pop_buffer(stream_)) arv_stream_push_buffer(stream_, b);
   }
 
-  WaitResult Wait(std::int64_t timeout_us, Frame* frame, std::string* why) override {
+  WaitResult Wait(std::int64_t timeoutUs, Frame* frame, std::string* why) override {
     const std::lock_guard<std::recursive_mutex> call(callMutex_);
     GiveBack();
     if (Lost()) return WaitResult::kLost;
@@ -357,20 +357,20 @@ class ArvCameraLink final : public CameraLink {
     // In slices, so a loss the monitor finds ends the wait at once.
     const std::int64_t start = NowNs();
     waitingSince_ = start;
-    const std::int64_t end = start + std::max<std::int64_t>(timeout_us, 0) * 1000;
+    const std::int64_t end = start + std::max<std::int64_t>(timeoutUs, 0) * 1000;
     ArvBuffer* b = nullptr;
     for (;;) {
-      const std::int64_t left_us = (end - NowNs()) / 1000;
+      const std::int64_t leftUs = (end - NowNs()) / 1000;
       b = arv_stream_timeout_pop_buffer(
-          stream_, static_cast<guint64>(std::clamp<std::int64_t>(left_us, 0, kWaitSliceUs)));
+          stream_, static_cast<guint64>(std::clamp<std::int64_t>(leftUs, 0, kWaitSliceUs)));
       // A frame begun before the trigger setting changed is not one of this
       // setting's.
       if (b && static_cast<std::int64_t>(arv_buffer_get_system_timestamp(b)) < staleBefore_) {
         arv_stream_push_buffer(stream_, b);
         b = nullptr;
-        if (left_us > 0) continue;
+        if (leftUs > 0) continue;
       }
-      if (b || Lost() || left_us <= static_cast<std::int64_t>(kWaitSliceUs)) break;
+      if (b || Lost() || leftUs <= static_cast<std::int64_t>(kWaitSliceUs)) break;
     }
     waitingSince_ = 0;
     lastUse_ = NowNs();
@@ -397,7 +397,7 @@ class ArvCameraLink final : public CameraLink {
     frame->x = arv_buffer_get_image_x(b);
     frame->y = arv_buffer_get_image_y(b);
     frame->id = arv_buffer_get_frame_id(b);
-    frame->pixel_format = arv_buffer_get_image_pixel_format(b);
+    frame->pixelFormat = arv_buffer_get_image_pixel_format(b);
     return WaitResult::kFrame;
   }
 
@@ -516,11 +516,11 @@ class ArvCameraLink final : public CameraLink {
     // by Aravis where the camera fires test packets: fewer packets, less
     // receiving work per frame.
     guint given = arv_camera_gv_get_packet_size(camera_, nullptr);
-    if (options_.packet_size > 0) {
-      if (LinkError error = SetPacketSize(options_.packet_size); error.code != 0) return error;
-      given = static_cast<guint>(options_.packet_size);
+    if (options_.packetSize > 0) {
+      if (LinkError error = SetPacketSize(options_.packetSize); error.code != 0) return error;
+      given = static_cast<guint>(options_.packetSize);
     }
-    arv_camera_gv_set_packet_size_adjustment(camera_, options_.packet_size > 0
+    arv_camera_gv_set_packet_size_adjustment(camera_, options_.packetSize > 0
                                                           ? ARV_GV_PACKET_SIZE_ADJUSTMENT_NEVER
                                                           : ARV_GV_PACKET_SIZE_ADJUSTMENT_ONCE);
     // A camera without test packets is given the largest size its range and
@@ -529,25 +529,25 @@ class ArvCameraLink final : public CameraLink {
     // tried in turn, cheapest first, and kept when a whole frame comes
     // through it; the last one is the camera's own size on sockets.
     const guint larger =
-        options_.packet_size > 0 || HasFeature("GevSCPSFireTestPacket") ? 0 : LargestPacketSize(given);
+        options_.packetSize > 0 || HasFeature("GevSCPSFireTestPacket") ? 0 : LargestPacketSize(given);
     struct Choice {
-      guint packet_size;
-      bool packet_socket;
+      guint packetSize;
+      bool packetSocket;
     };
     std::vector<Choice> choices;
     for (const guint size : {larger, given}) {
       if (size == 0) continue;
-      if (options_.packet_socket != 0) choices.push_back({size, true});
-      if (options_.packet_socket <= 0) choices.push_back({size, false});
+      if (options_.packetSocket != 0) choices.push_back({size, true});
+      if (options_.packetSocket <= 0) choices.push_back({size, false});
     }
     const guint64 trial = TrialUs();
     for (std::size_t i = 0; i < choices.size(); ++i) {
-      if (choices[i].packet_size != arv_camera_gv_get_packet_size(camera_, nullptr)) {
+      if (choices[i].packetSize != arv_camera_gv_get_packet_size(camera_, nullptr)) {
         ErrorSlot e;
-        arv_camera_gv_set_packet_size(camera_, static_cast<gint>(choices[i].packet_size), e.Fresh());
+        arv_camera_gv_set_packet_size(camera_, static_cast<gint>(choices[i].packetSize), e.Fresh());
         if (e) continue;  // the camera keeps its size: the next choice with it
       }
-      packetSocketOff_ = !choices[i].packet_socket;
+      packetSocketOff_ = !choices[i].packetSocket;
       LinkError error = OpenStream(true);
       if (error.code != 0 || i + 1 == choices.size() || WholeFrameWithin(trial)) return error;
       StopStream();
@@ -569,7 +569,7 @@ class ArvCameraLink final : public CameraLink {
     }
     const guint payload = arv_camera_get_payload(camera_, e.Fresh());
     if (e) return Failure(kGenicamStreamFailed, "画像の大きさを読めません", e);
-    for (int i = 0; i < options_.buffer_count; ++i)
+    for (int i = 0; i < options_.bufferCount; ++i)
       arv_stream_push_buffer(stream_, arv_buffer_new_allocate(payload));
     arv_camera_start_acquisition(camera_, e.Fresh());
     if (e) return Failure(kGenicamStreamFailed, "取り込みを開始できません", e);
@@ -704,15 +704,15 @@ ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* e
       } else {
         text = "カメラが " + std::to_string(found.size()) + " 台見つかりました（";
         for (std::size_t i = 0; i < found.size(); ++i) {
-          text += (i ? "、" : "") + found[i].open_name;
-          if (found[i].open_name != found[i].id) text += " " + found[i].id;
+          text += (i ? "、" : "") + found[i].openName;
+          if (found[i].openName != found[i].id) text += " " + found[i].id;
         }
         text += "）。[GenICam] の Camera= にどれかを書いてください。";
       }
       *error = {kGenicamNotFound, text};
       return nullptr;
     }
-    *opened = found.front().open_name;
+    *opened = found.front().openName;
   }
   if (opened->starts_with("Fake_")) arv_enable_interface("Fake");
   // A camera named by its address is asked first whether another program
@@ -748,10 +748,10 @@ std::vector<FoundCamera> FindCameras(bool describe) {
     c.protocol = Text(arv_get_device_protocol(i));
     // By id, a GigE Vision camera may be reached through another interface
     // than the one it answered on.
-    c.open_name = c.protocol == "GigEVision" && !c.address.empty() ? c.address : c.id;
+    c.openName = c.protocol == "GigEVision" && !c.address.empty() ? c.address : c.id;
     if (describe) {
       LinkError e;
-      if (!DescribeCamera(c.open_name, &c, &e)) c.why_not = e.text;
+      if (!DescribeCamera(c.openName, &c, &e)) c.whyNot = e.text;
     }
     found.push_back(std::move(c));
   }
@@ -763,7 +763,7 @@ bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error) {
   std::string opened;
   ArvCamera* camera = OpenCamera(name, &opened, error);
   if (!camera) return false;
-  if (c->open_name.empty()) c->open_name = opened;
+  if (c->openName.empty()) c->openName = opened;
   ErrorSlot e;
   const auto fill = [&](std::string* field, const char* value) {
     if (field->empty()) *field = Text(value);
@@ -775,13 +775,13 @@ bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error) {
   guint n = 0;
   const char** sources = arv_camera_dup_available_trigger_sources(camera, &n, e.Fresh());
   for (guint i = 0; sources && i < n; ++i) {
-    if (sources[i]) c->trigger_sources.emplace_back(sources[i]);
+    if (sources[i]) c->triggerSources.emplace_back(sources[i]);
   }
   g_free(sources);
   // Asked through a link that was never prepared, so nothing is changed.
   ArvCameraLink link(camera, LinkOptions{opened});
   if ((*error = link.GetGeometry(&c->geometry)) ||
-      (*error = link.GetPixelFormats(&c->formats, &c->current_format))) {
+      (*error = link.GetPixelFormats(&c->formats, &c->currentFormat))) {
     return false;
   }
   c->described = true;

@@ -19,10 +19,10 @@ using Clock = std::chrono::steady_clock;
 
 // Aravis's own access functions of GigE Vision devices.
 struct Accessors {
-  gboolean (*read_memory)(ArvDevice*, guint64, guint32, void*, GError**) = nullptr;
-  gboolean (*write_memory)(ArvDevice*, guint64, guint32, void*, GError**) = nullptr;
-  gboolean (*read_register)(ArvDevice*, guint64, guint32*, GError**) = nullptr;
-  gboolean (*write_register)(ArvDevice*, guint64, guint32, GError**) = nullptr;
+  gboolean (*readMemory)(ArvDevice*, guint64, guint32, void*, GError**) = nullptr;
+  gboolean (*writeMemory)(ArvDevice*, guint64, guint32, void*, GError**) = nullptr;
+  gboolean (*readRegister)(ArvDevice*, guint64, guint32*, GError**) = nullptr;
+  gboolean (*writeRegister)(ArvDevice*, guint64, guint32, GError**) = nullptr;
 };
 Accessors aravis;
 
@@ -38,8 +38,8 @@ constexpr int kAskTries = 5;
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 
 GQuark LostQuark() {
-  static const GQuark quark = g_quark_from_static_string("zc9-camera-lost");
-  return quark;
+  static const GQuark kQuark = g_quark_from_static_string("zc9-camera-lost");
+  return kQuark;
 }
 
 void SetLostError(GError** error) {
@@ -63,13 +63,13 @@ struct Access {
     const auto size = static_cast<guint32>(data.size());
     switch (kind) {
       case Kind::kReadMemory:
-        return aravis.read_memory(device, address, size, data.data(), &error);
+        return aravis.readMemory(device, address, size, data.data(), &error);
       case Kind::kWriteMemory:
-        return aravis.write_memory(device, address, size, data.data(), &error);
+        return aravis.writeMemory(device, address, size, data.data(), &error);
       case Kind::kReadRegister:
-        return aravis.read_register(device, address, &value, &error);
+        return aravis.readRegister(device, address, &value, &error);
       case Kind::kWriteRegister:
-        return aravis.write_register(device, address, value, &error);
+        return aravis.writeRegister(device, address, value, &error);
     }
     return FALSE;
   }
@@ -110,7 +110,7 @@ class Guard {
     std::unique_lock<std::mutex> lock(mutex_);
     queue_.push_back(access);
     work_.notify_one();
-    auto ask_at = Clock::now() + kAskAfter;
+    auto askAt = Clock::now() + kAskAfter;
     for (;;) {
       done_.wait_for(lock, kWaitSlice, [&] { return access->done; });
       if (access->done) break;
@@ -118,7 +118,7 @@ class Guard {
         SetLostError(error);
         return FALSE;
       }
-      if (Clock::now() < ask_at) continue;
+      if (Clock::now() < askAt) continue;
       lock.unlock();
       const bool answered = ReadCameraRegister(ip_, port_, kControlPrivilegeRegister, kAskTimeoutMs,
                                                kAskTries, &access->finished)
@@ -130,7 +130,7 @@ class Guard {
         SetLostError(error);
         return FALSE;
       }
-      ask_at = Clock::now() + kAskAfter;
+      askAt = Clock::now() + kAskAfter;
     }
     if (access->error) {
       g_propagate_error(error, access->error);
@@ -178,8 +178,8 @@ class Guard {
 };
 
 GQuark GuardQuark() {
-  static const GQuark quark = g_quark_from_static_string("zc9-gv-access-guard");
-  return quark;
+  static const GQuark kQuark = g_quark_from_static_string("zc9-gv-access-guard");
+  return kQuark;
 }
 
 // Guards are looked up on any thread that makes an access (Aravis's own
@@ -223,7 +223,7 @@ gboolean GuardedReadMemory(ArvDevice* device, guint64 address, guint32 size, voi
       [&](const Access& a) {
         if (size > 0) std::memcpy(buffer, a.data.data(), size);
       },
-      [&] { return aravis.read_memory(device, address, size, buffer, error); });
+      [&] { return aravis.readMemory(device, address, size, buffer, error); });
 }
 
 gboolean GuardedWriteMemory(ArvDevice* device, guint64 address, guint32 size, void* buffer, GError** error) {
@@ -233,19 +233,19 @@ gboolean GuardedWriteMemory(ArvDevice* device, guint64 address, guint32 size, vo
         const auto* bytes = static_cast<const std::uint8_t*>(buffer);
         a.data.assign(bytes, bytes + size);
       },
-      [](const Access&) {}, [&] { return aravis.write_memory(device, address, size, buffer, error); });
+      [](const Access&) {}, [&] { return aravis.writeMemory(device, address, size, buffer, error); });
 }
 
 gboolean GuardedReadRegister(ArvDevice* device, guint64 address, guint32* value, GError** error) {
   return Guarded(
       device, Kind::kReadRegister, address, error, [](Access&) {}, [&](const Access& a) { *value = a.value; },
-      [&] { return aravis.read_register(device, address, value, error); });
+      [&] { return aravis.readRegister(device, address, value, error); });
 }
 
 gboolean GuardedWriteRegister(ArvDevice* device, guint64 address, guint32 value, GError** error) {
   return Guarded(
       device, Kind::kWriteRegister, address, error, [&](Access& a) { a.value = value; }, [](const Access&) {},
-      [&] { return aravis.write_register(device, address, value, error); });
+      [&] { return aravis.writeRegister(device, address, value, error); });
 }
 
 }  // namespace
@@ -256,23 +256,23 @@ void InstallGvAccessGuard() {
   static std::once_flag once;
   std::call_once(once, [] {
     // The class stays referenced for good: its functions are replaced.
-    ArvDeviceClass* device_class = ARV_DEVICE_CLASS(g_type_class_ref(ARV_TYPE_GV_DEVICE));
-    aravis = {device_class->read_memory, device_class->write_memory, device_class->read_register,
-              device_class->write_register};
-    if (!aravis.read_memory || !aravis.write_memory || !aravis.read_register || !aravis.write_register) {
+    ArvDeviceClass* deviceClass = ARV_DEVICE_CLASS(g_type_class_ref(ARV_TYPE_GV_DEVICE));
+    aravis = {deviceClass->read_memory, deviceClass->write_memory, deviceClass->read_register,
+              deviceClass->write_register};
+    if (!aravis.readMemory || !aravis.writeMemory || !aravis.readRegister || !aravis.writeRegister) {
       aravis = {};
       return;
     }
-    device_class->read_memory = GuardedReadMemory;
-    device_class->write_memory = GuardedWriteMemory;
-    device_class->read_register = GuardedReadRegister;
-    device_class->write_register = GuardedWriteRegister;
+    deviceClass->read_memory = GuardedReadMemory;
+    deviceClass->write_memory = GuardedWriteMemory;
+    deviceClass->read_register = GuardedReadRegister;
+    deviceClass->write_register = GuardedWriteRegister;
   });
 }
 
 void GuardGvDevice(ArvDevice* device, std::shared_ptr<std::atomic<bool>> lost, std::uint32_t ipv4,
                    std::uint16_t port) {
-  if (!device || !ARV_IS_GV_DEVICE(device) || !aravis.read_memory || ipv4 == 0) return;
+  if (!device || !ARV_IS_GV_DEVICE(device) || !aravis.readMemory || ipv4 == 0) return;
   auto guard = std::make_shared<Guard>(std::move(lost), ipv4, port);
   Guard::Start(guard);
   const std::lock_guard<std::mutex> lock(guardsMutex);

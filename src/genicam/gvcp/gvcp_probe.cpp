@@ -60,15 +60,15 @@ std::optional<std::uint32_t> ParseIpv4(const std::string& name) {
 }
 
 std::optional<std::uint32_t> ReadCameraRegister(std::uint32_t ipv4, std::uint16_t port, std::uint32_t address,
-                                                int timeout_ms, int tries, const std::atomic<bool>* stop) {
+                                                int timeoutMs, int tries, const std::atomic<bool>* stop) {
   Socket s;
   if (s.fd() < 0) return std::nullopt;
   const sockaddr_in to = CameraAddress(ipv4, port);
-  static std::atomic<std::uint16_t> next_id{static_cast<std::uint16_t>(std::random_device{}() | 1)};
+  static std::atomic<std::uint16_t> nextId{static_cast<std::uint16_t>(std::random_device{}() | 1)};
   for (int attempt = 0; attempt < tries; ++attempt) {
     if (stop && stop->load()) return std::nullopt;
-    std::uint16_t id = next_id++;
-    if (id == 0) id = next_id++;  // 0 is not a request id
+    std::uint16_t id = nextId++;
+    if (id == 0) id = nextId++;  // 0 is not a request id
     std::array<std::uint8_t, 12> request{};
     request[0] = kKeyByte;
     request[1] = kAckRequired;
@@ -80,7 +80,7 @@ std::optional<std::uint32_t> ReadCameraRegister(std::uint32_t ipv4, std::uint16_
                  sizeof to) != static_cast<ssize_t>(request.size())) {
       continue;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
@@ -90,9 +90,9 @@ std::optional<std::uint32_t> ReadCameraRegister(std::uint32_t ipv4, std::uint16_
       if (::poll(&p, 1, static_cast<int>(left)) <= 0) break;
       std::array<std::uint8_t, 64> reply{};
       sockaddr_in from{};
-      socklen_t from_size = sizeof from;
+      socklen_t fromSize = sizeof from;
       const ssize_t got =
-          ::recvfrom(s.fd(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), &from_size);
+          ::recvfrom(s.fd(), reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
       // Only this camera's answer to this question counts.
       if (got < 8 || from.sin_addr.s_addr != to.sin_addr.s_addr || Get16(&reply[2]) != kReadRegAck ||
           Get16(&reply[6]) != id) {

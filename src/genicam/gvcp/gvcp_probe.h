@@ -17,10 +17,10 @@ namespace genicam {
 std::optional<std::uint32_t> ParseIpv4(const std::string& name);
 
 // Reads one register of the camera's bootstrap memory (GVCP READREG): its
-// value, or nullopt when no answer came within `tries` times `timeout_ms`
+// value, or nullopt when no answer came within `tries` times `timeoutMs`
 // (or `stop` became true meanwhile).
 std::optional<std::uint32_t> ReadCameraRegister(std::uint32_t ipv4, std::uint16_t port, std::uint32_t address,
-                                                int timeout_ms, int tries,
+                                                int timeoutMs, int tries,
                                                 const std::atomic<bool>* stop = nullptr);
 
 // The largest IP packet, headers included, that the route to the camera

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "base/component.h"
+#include "components/image_buffer.h"
+
+namespace imaging {
+
+// Image memory for one image of any pixel type, rows packed (stride ==
+// width * bytes per pixel). The format is bounded so that no caller, and no settings file behind one,
+// can make it allocate without limit.
+class ImageBuffer final : public platform::ComponentBase<components::IImageBuffer> {
+ public:
+  static constexpr std::int32_t kMaxSide = 16384;
+  static constexpr std::size_t kMaxBytes = std::size_t{256} * 1024 * 1024;
+
+  platform::Status raw_GetWidth(std::int32_t* width) override;
+  platform::Status raw_GetHeight(std::int32_t* height) override;
+  platform::Status raw_SetFormat(std::int32_t width, std::int32_t height) override;
+  platform::Status raw_SetFormatOf(std::int32_t width, std::int32_t height, components::PixelType type,
+                                   std::int32_t bits) override;
+  platform::Status raw_GetPixels(components::PixelSpan* pixels) override;
+  platform::Status raw_GetSequence(std::uint64_t* sequence) override;
+  platform::Status raw_MarkChanged() override;
+  platform::Status raw_HoldsImage(std::int32_t* holds) override;
+
+ private:
+  std::unique_ptr<std::uint8_t[]> pixels_;
+  std::int32_t width_ = 0;
+  std::int32_t height_ = 0;
+  components::PixelType type_ = components::PixelType::kGray8;
+  std::int32_t bits_ = 8;
+  std::size_t bytes_ = 0;
+  std::uint64_t sequence_ = 0;
+  bool holdsImage_ = false;  // marked since the format was set
+};
+
+}  // namespace imaging
