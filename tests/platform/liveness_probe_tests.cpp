@@ -1,7 +1,5 @@
 // The test drivers' liveness probe: it answers from whichever event loop the
 // main thread runs, and only then.
-#include "platform/liveness_probe.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +9,8 @@
 #include <QTimer>
 #include <chrono>
 #include <thread>
+
+#include "platform/liveness_probe.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ bool Answered(int fd) {
 
 TEST(LivenessFdFromEnvironment, TakesOnlyAPlainDescriptorNumber) {
   const std::pair<const char*, int> cases[] = {
-      {nullptr, -1}, {"", -1}, {"7", 7}, {"0", 0}, {"-3", -1}, {"3x", -1}, {" 3", -1}, {"fd", -1},
+      {nullptr, -1},          {"", -1}, {"7", 7}, {"0", 0}, {"-3", -1}, {"3x", -1}, {" 3", -1}, {"fd", -1},
       {"99999999999999", -1},
   };
   for (const auto& [text, fd] : cases)
