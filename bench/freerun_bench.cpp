@@ -96,6 +96,7 @@ class BenchUi final : public platform::Ui {
     }
   }
   void Sleep(int) override {}
+  bool OpenWithDesktop(const std::string&) override { return false; }
 
  private:
   platform::Ui* previous_;

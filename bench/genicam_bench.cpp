@@ -37,7 +37,7 @@ void BM_GenicamGrabFake(benchmark::State& state) {
   auto camera = platform::MakeComponent<genicam::GenicamDevice>();
   camera->SetVideoFile(platform::CountedString::FromText(file.string()));
   if (platform::Failed(camera->raw_Open())) {
-    state.SkipWithError(camera->LastErrorText().c_str());
+    state.SkipWithError(camera->GetErrorText().c_str());
     return;
   }
   auto buffer = platform::MakeComponent<imaging::ImageBuffer>();

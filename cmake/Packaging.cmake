@@ -83,6 +83,15 @@ install(FILES "${CMAKE_BINARY_DIR}/packaging/${ZC9_APP_ID}.metainfo.xml" DESTINA
 install(FILES "${zc9_man}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES README.md LICENSE "${CMAKE_BINARY_DIR}/packaging/copyright" "${zc9_changelog}"
         DESTINATION "${ZC9_DOCDIR}")
+# The pictures the README shows, beside it as it names them, for the
+# program's own help window (F1 where no desktop program opens the README).
+file(READ README.md zc9_readme)
+string(REGEX MATCHALL "!\\[[^]]*\\]\\((docs/screenshots/[A-Za-z0-9_.-]+\\.png)\\)" zc9_readme_images "${zc9_readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md)
+foreach(image IN LISTS zc9_readme_images)
+  string(REGEX REPLACE "^.*\\((docs/screenshots/[^)]+)\\)$" "\\1" image "${image}")
+  install(FILES "${image}" DESTINATION "${ZC9_DOCDIR}/docs/screenshots")
+endforeach()
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)

@@ -2,6 +2,7 @@
 
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
+#include "platform/end_signals.h"
 #include "platform/ui.h"
 #include "resources/resources.h"
 
@@ -33,6 +34,9 @@ bool CCaptureApp::StartApplication() {
   EnableControlContainer();
   Enable3dControls();
 
+  // SIGTERM, SIGINT and SIGHUP end the program as closing its window does:
+  // the camera let go, a recording's queued frames written.
+  platform::HandleEndSignals([](int) { platform::CloseWindowsFromTheTop(); });
   {
     CCaptureDlg dlg;
     MainDialogScope main(*this, dlg);

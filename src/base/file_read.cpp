@@ -22,11 +22,13 @@ FileBytes ReadRegularFile(const std::string& path, std::size_t limit) {
     file.fault = errno == ENOENT || errno == ENOTDIR ? FileFault::kMissing
                  : errno == ENXIO                    ? FileFault::kNotRegular  // a socket
                                                      : FileFault::kUnreadable;
+    file.error = errno;
     return file;
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     file.fault = FileFault::kUnreadable;
+    file.error = errno;
   } else if (S_ISDIR(st.st_mode)) {
     file.fault = FileFault::kFolder;
   } else if (!S_ISREG(st.st_mode)) {
@@ -44,6 +46,7 @@ FileBytes ReadRegularFile(const std::string& path, std::size_t limit) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         file.fault = FileFault::kUnreadable;
+        file.error = errno;
         break;
       }
       if (n == 0) break;

@@ -24,6 +24,7 @@ struct FileBytes {
   FileFault fault = FileFault::kNone;
   std::string bytes;  // the first `limit` bytes of the file
   bool cut = false;   // the file goes on beyond them
+  int error = 0;      // the system's error number when the file is kUnreadable
 };
 
 FileBytes ReadRegularFile(const std::string& path, std::size_t limit);

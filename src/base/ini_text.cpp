@@ -62,18 +62,6 @@ std::string_view UpToNul(std::string_view s) { return s.substr(0, s.find('\0'));
 
 bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// Where the first line of `text` ends: its first CR or LF, or the end. The
-// CR is looked for only up to the LF, so that a file without any CR is not
-// searched to its end for each line.
-std::size_t LineEnd(std::string_view text) {
-  const void* lf = std::memchr(text.data(), '\n', text.size());
-  std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
-  if (const void* cr = std::memchr(text.data(), '\r', end)) {
-    end = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-  }
-  return end;
-}
-
 }  // namespace
 
 bool StartsUtf16(std::string_view bytes) {
@@ -111,9 +99,26 @@ std::size_t HashNoCase(std::string_view s) {
   return h;
 }
 
+// Where the first line of the rest ends: its first CR or LF, or the end.
+// The next LF is searched for once and kept while lines ending in CR come
+// before it, and a CR only up to it, so that every byte is looked at a
+// bounded number of times whatever the file's line endings.
+std::size_t LineReader::LineEnd() {
+  const char* const begin = rest_.data();
+  const char* const stop = begin + rest_.size();
+  if (nextLf_ == nullptr || nextLf_ < begin) {
+    const void* lf = std::memchr(begin, '\n', rest_.size());
+    nextLf_ = lf ? static_cast<const char*>(lf) : stop;
+  }
+  const auto upTo = static_cast<std::size_t>(nextLf_ - begin);
+  if (const void* cr = std::memchr(begin, '\r', upTo))
+    return static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+  return upTo;
+}
+
 bool LineReader::Next(Line& line) {
   while (!rest_.empty()) {
-    const std::size_t end = LineEnd(rest_);
+    const std::size_t end = LineEnd();
     const std::string_view text = Trim(std::string_view(rest_.data(), end));
     std::size_t skip = end;
     if (skip < rest_.size())

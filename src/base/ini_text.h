@@ -126,8 +126,13 @@ class LineReader {
   std::string_view Rest() const { return rest_; }
 
  private:
+  std::size_t LineEnd();
+
   std::string_view rest_;
   std::size_t number_ = 0;
+  // The first LF at or after the rest's start, or its end; nothing before
+  // the first line is read.
+  const char* nextLf_ = nullptr;
 };
 
 // A value with one pair of matching quotes (both " or both ') around it

@@ -67,6 +67,7 @@ bool CCaptureDlg::InitializeDialog() {
   CreateComponents();
   m_bOpened = false;
   SetUpControls();
+  KeepControlsReachable();
   PlaceRememberedWindow();
 
   // An error raised from here on ends the initialisation like any handler's:
@@ -117,7 +118,8 @@ void CCaptureDlg::CreateComponents() {
 
 // The states before any opening, the WOI tables, the list's columns and the slider.
 void CCaptureDlg::DisableCameraControls() {
-  for (int id : {kIdc_Grab, kIdc_Freerun, kIdc_WoiNormal, kIdc_WoiChunk, kIdc_WoiEdit, kIdc_WoiList}) {
+  for (int id : {kIdc_Grab, kIdc_Freerun, kIdc_TriggerMode, kIdc_ExposureSlider, kIdc_WoiNormal,
+                 kIdc_WoiChunk, kIdc_WoiEdit, kIdc_WoiList}) {
     EnableControl(id, false);
   }
 }
@@ -125,9 +127,7 @@ void CCaptureDlg::DisableCameraControls() {
 void CCaptureDlg::SetUpControls() {
   DisableCameraControls();
 
-  m_graphicIds.resize(kWoiWindowCount, 0);
-  m_labelIds.resize(kWoiWindowCount, 0);
-  m_edited.resize(kWoiWindowCount, 0);
+  m_woiRows.resize(kWoiWindowCount);
 
   m_woiList.SetExtendedStyle(m_woiList.GetExtendedStyle() | platform::kLvsExCheckBoxes |
                              platform::kLvsExFullRowSelect);

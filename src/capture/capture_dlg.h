@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture/record_dlg.h"
+#include "capture/woi_rows.h"
 #include "components/frame_recorder.h"
 #include "components/image_buffer.h"
 #include "components/image_file.h"
@@ -45,9 +46,12 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   platform::IconHandle m_hIcon = nullptr;
   bool m_bOpened = false;
   int m_bFreeRun = 0;
-  std::vector<std::int32_t> m_graphicIds;
-  std::vector<std::int32_t> m_labelIds;
-  std::vector<std::int32_t> m_edited;
+  // The sixteen WOI rows (empty until the dialog is initialised), and the
+  // three tables of their graphic ids, label ids and edited flags.
+  woi::WoiRows m_woiRows;
+  woi::WoiColumn<&woi::WoiRow::graphicId> m_graphicIds{m_woiRows};
+  woi::WoiColumn<&woi::WoiRow::labelId> m_labelIds{m_woiRows};
+  woi::WoiColumn<&woi::WoiRow::edited> m_edited{m_woiRows};
   platform::Ref<components::IImageView> m_view;
   platform::Ref<components::IImageFile> m_imageFile;
   platform::Ref<components::IImageBuffer> m_bufNormal;
@@ -84,9 +88,10 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // exposure, the WOI controls (giving the buffer to show).
   bool OpenWithFile(const std::string& path);
   void FillTriggerList();
-  // Without an opened camera there is nothing to capture, switch or edit:
-  // the capture buttons, the WOI mode buttons, the edit button and the list
-  // are disabled, as at start-up.
+  // Without an opened camera there is nothing to capture, set, switch or
+  // edit: the capture buttons, the trigger list, the exposure slider, the WOI
+  // mode buttons, the edit button and the list are disabled, as at start-up;
+  // the next opening enables them again.
   void DisableCameraControls();
   // The camera in normal trigger mode, as the list shows after an opening; a
   // refusal is reported.
@@ -205,6 +210,9 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   void StepZoom(int direction, SetZoom set);
   void CreateComponents();
   void SetUpControls();
+  // The window's smallest size shows every control but the view whole: the
+  // view alone gives way.
+  void KeepControlsReachable();
   void StopFreeRun();
   void ShowCaptureError(const char* format);
   // A single capture's failure: the device's code, no message at code 0.

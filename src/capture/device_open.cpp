@@ -120,6 +120,7 @@ void CCaptureDlg::FillTriggerList() {
     m_triggerModes.push_back(mode);
   ComboResetContent(kIdc_TriggerMode);
   for (int mode : m_triggerModes) ComboAddString(kIdc_TriggerMode, kEntries[mode]);
+  EnableControl(kIdc_TriggerMode, true);
 }
 
 // The list shows "ノーマル" after an opening; the camera may have opened in

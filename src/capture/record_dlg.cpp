@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "capture/image_types.h"
 #include "platform/data_exchange.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -44,7 +45,7 @@ const std::vector<platform::Route<CRecordDlg>>& CRecordDlg::Routes() {
 void CRecordDlg::OnBrowse() {
   ReadControls();
   platform::FileDialogOptions options;
-  options.filter = "BMP(*.bmp)|*.bmp|PNG(*.png)|*.png|TIFF(*.tif)|*.tif||";
+  options.filter = kImageFileFilter;
   options.initialFolder = m_choice.folder;
   options.initialName = m_choice.baseName;
   if (std::optional<std::string> path = platform::CurrentUi().SaveFileName(this, options)) {

@@ -6,6 +6,7 @@
 #include "base/counted_string.h"
 #include "base/status.h"
 #include "capture/capture_dlg.h"
+#include "capture/image_types.h"
 #include "capture/video_file_dlg.h"
 #include "platform/settings_store.h"
 #include "platform/system.h"
@@ -15,10 +16,7 @@ namespace {
 
 constexpr const char* kKeySaveFolder = "save/folder";
 
-// The types the image file writer writes, chosen by the name's extension.
-// The bitmap entry stays first: it is what a name without extension gets.
-constexpr const char* kSaveFilter =
-    "bitmap file(*.bmp)|*.bmp|PNG file(*.png)|*.png|TIFF file(*.tif;*.tiff)|*.tif;*.tiff||";
+// The image file writer writes the type the name's extension says.
 constexpr const char* kWrittenExtensions[] = {"bmp", "png", "tif", "tiff"};
 
 // The extension of the path's file name (after its last dot), in small
@@ -58,7 +56,7 @@ std::string CCaptureDlg::SaveFolder(const std::optional<std::string>& remembered
 
 void CCaptureDlg::OnSaveImage() {
   platform::FileDialogOptions options;
-  options.filter = kSaveFilter;
+  options.filter = kImageFileFilter;
   options.defaultExtension = "bmp";
   // The program's own folder, as on the systems it was first written for,
   // unless it is installed: images do not belong in the system's bin folder.
@@ -68,15 +66,20 @@ void CCaptureDlg::OnSaveImage() {
                  SaveStartFolder(platform::ModuleFileName(), platform::UserPicturesFolder()));
   options.hideReadOnly = true;
   options.promptOverwrite = false;
-  const std::optional<std::string> path = platform::CurrentUi().SaveFileName(this, options);
-  if (!path) return;
-  // Another extension would get bytes of another type under its name.
-  if (const std::string ext = ExtensionOf(*path); !WrittenExtension(ext)) {
+  std::optional<std::string> path;
+  for (;;) {
+    path = platform::CurrentUi().SaveFileName(this, options);
+    if (!path) return;
+    // Another extension would get bytes of another type under its name.
+    const std::string ext = ExtensionOf(*path);
+    if (WrittenExtension(ext)) break;
     ShowErrorBox("この名前では保存できません。", "拡張子が「" + ext +
                                                      "」の画像は書けません。.bmp、.png、.tif、.tiff "
                                                      "のどれかにしてください。(" +
                                                      *path + ")");
-    return;
+    // The dialog comes back with the name as typed, to be mended.
+    options.initialFolder = platform::FolderOf(*path);
+    options.initialName = path->substr(path->find_last_of('/') + 1);
   }
 
   m_imageFile->SetFileName(platform::CountedString::FromText(*path));

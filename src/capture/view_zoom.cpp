@@ -76,6 +76,8 @@ void CCaptureDlg::OnAScope() {
   m_view->SetAScope(m_bAScope ? 1 : 0);
 }
 
+void CCaptureDlg::KeepControlsReachable() { KeepControlsInView(kIdc_View); }
+
 void CCaptureDlg::OnWindowResized(unsigned type, int cx, int cy) {
   Default();
   if (type == platform::kSizeMinimized || IsMinimized()) return;

@@ -48,8 +48,6 @@ class IFrameRecorder : public platform::IComponent {
   // Takes no more frames; the queued ones are still written.
   virtual platform::Status raw_Finish() = 0;
   virtual platform::Status raw_GetProgress(RecordProgress* progress) = 0;
-  // The file name of frame `number` (no folder).
-  virtual platform::Status raw_GetFileName(std::int64_t number, platform::CountedString* name) = 0;
   virtual platform::Status raw_GetErrorCode(std::int32_t* code) = 0;
   // The reason of the latest failure in the user's words (Japanese).
   virtual platform::Status raw_GetErrorText(platform::CountedString* text) = 0;
@@ -64,11 +62,6 @@ class IFrameRecorder : public platform::IComponent {
     RecordProgress v;
     platform::Check(raw_GetProgress(&v));
     return v;
-  }
-  std::string GetFileName(std::int64_t number) {
-    platform::CountedString v;
-    platform::Check(raw_GetFileName(number, &v));
-    return v.ToText();
   }
   std::int32_t GetErrorCode() {
     std::int32_t v = 0;

@@ -58,8 +58,6 @@ class DeviceCore : public platform::ComponentBase<components::IVideoDevice, comp
   platform::Status raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on) override;
 
   // For tests, tools and benchmarks.
-  std::int32_t LastError() const { return error_; }
-  const std::string& LastErrorText() const { return errorText_; }
   std::int32_t WoiMode() const { return woiMode_; }
   // Size of the image of the current mode (CHUNK: widest enabled window by the
   // sum of their heights; 0 x 0 when none is enabled).

@@ -1,6 +1,7 @@
 #include "devices/video_settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <functional>
 #include <limits>
@@ -378,6 +379,27 @@ SettingsResult ParseVideoSettings(std::string_view bytes, SensorRules rules) {
   return result;
 }
 
+namespace {
+
+// Why a settings file that is there could not be read.
+std::string UnreadableReason(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return "ファイルを読む権限がありません";
+    case ELOOP:
+      return "シンボリックリンクが循環していて、ファイルにたどり着けません";
+    case ENAMETOOLONG:
+      return "パスかその中の名前が長すぎます";
+    case EIO:
+      return "ファイルを読み込めません（入出力エラーです）";
+    default:
+      return "ファイルを読み込めません";
+  }
+}
+
+}  // namespace
+
 SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string* bytes, SensorRules rules) {
   SettingsResult result;
   auto fail = [&](std::int32_t error, std::string message) {
@@ -397,7 +419,7 @@ SettingsResult LoadVideoSettings(const std::filesystem::path& path, std::string*
     case platform::FileFault::kNotRegular:
       return fail(kSettingsUnreadable, "パスが通常のファイルではありません");
     case platform::FileFault::kUnreadable:
-      return fail(kSettingsUnreadable, "ファイルを読み込めません");
+      return fail(kSettingsUnreadable, UnreadableReason(file.error));
   }
   if (file.cut) {
     return fail(kSettingsTooLarge,

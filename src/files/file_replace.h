@@ -25,22 +25,44 @@ enum class ReplaceRefusal {
 };
 ReplaceRefusal CheckReplaceable(const std::string& path);
 
-// Replaces the contents of the file `path` (a link's file, the link kept)
-// with `bytes`: a temporary file in the same folder gets the bytes and the
-// old file's permissions, is synced and renamed over the file, and the
-// folder is synced. Returns 0, or the system's error number of the step that
+// Replaces the contents of the file `path` (a link's file, the link kept; a
+// hard link to it keeps the old contents) with `bytes` through a
+// ReplacementFile of the same folder: the new file gets the old one's owner,
+// group and permissions, is synced and takes the file's place, and the folder
+// is synced. Returns 0, or the system's error number of the step that
 // failed; the file is then as it was and no temporary file is left. `sync`
 // stands for ::fsync (a seam for tests).
 int ReplaceFileContents(const std::string& path, std::string_view bytes,
                         const std::function<int(int fd)>& sync = {});
 
-// Writes `bytes` as the file `path` in the same safe way (a temporary file
-// in the same folder, synced, then given the name, the folder synced), with
-// the permissions a new file gets. An existing file is replaced only with
-// `replace`; else the result is EEXIST and the file stays as it is (checked
-// as the name is given, so a file that appears meanwhile is not lost either).
+// Writes `bytes` as the file `path` in the same safe way, with the owner and
+// permissions a new file gets. An existing file is replaced only with
+// `replace`, and then as ReplaceFileContents replaces it (a link's file, the
+// link kept; its owner and permissions kept); else the result is EEXIST and
+// the file stays as it is (checked as the name is given, so a file that
+// appears meanwhile is not lost either).
 int WriteNewFile(const std::string& path, std::string_view bytes, bool replace,
                  const std::function<int(int fd)>& sync = {});
+
+// What a system error number of a file operation means, for the texts and
+// numbers each writer gives.
+enum class FileError {
+  kNone,
+  kDiskFull,
+  kDenied,
+  kReadOnlyFileSystem,
+  kInputOutput,
+  kTooLarge,
+  kNoFolder,
+  kNotFolder,
+  kIsFolder,
+  kExists,
+  kNameTooLong,
+  kBadName,
+  kNoMemory,
+  kOther,
+};
+FileError FileErrorOf(int error);
 
 // A system error number in the user's words (Japanese).
 std::string SystemErrorText(int error);

@@ -18,6 +18,7 @@
 #endif
 
 #include "base/error_text.h"
+#include "files/file_replace.h"
 #include "files/image_file.h"
 #include "files/replacement_file.h"
 
@@ -33,10 +34,6 @@ using platform::S_OK;
 using platform::Status;
 
 namespace {
-
-// What a frame being written is called where the file system has no
-// unnamed files.
-constexpr const char* kTemporaryPrefix = ".zc9rec-";
 
 ImageFormat FileFormatOf(RecordFormat format) {
   switch (format) {
@@ -98,12 +95,6 @@ int PartsOf(const FrameRecorder::Frame& frame, std::vector<std::uint8_t>& head, 
   if (EncodeImage(px, FileFormatOf(frame.format), head) != kFileOk) return EINVAL;
   parts.push_back({head.data(), head.size()});
   return 0;
-}
-
-std::string FolderOfPath(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 // Whether `name` is one of a recording's: base, six digits, extension.
@@ -170,11 +161,9 @@ int WriteFrameFile(const FrameRecorder::Frame& frame, const std::string& path,
                    std::vector<std::uint8_t>& scratch) {
   std::vector<iovec> parts;
   if (const int error = PartsOf(frame, scratch, parts); error != 0) return error;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
   // Unnamed until it is complete: nothing of it can be left under its name.
-  platform::ReplacementFile file(kTemporaryPrefix);
-  if (const int error = file.Create(FolderOfPath(path), 0666 & ~mask); error != 0) return error;
+  platform::ReplacementFile file;
+  if (const int error = file.CreateNew(platform::FolderOfFile(path)); error != 0) return error;
   if (const int error = WriteAllParts(file.fd(), parts); error != 0) return error;
   return file.CommitNew(path);
 }
@@ -251,11 +240,12 @@ Status FrameRecorder::raw_Start(const platform::CountedString& folder,
   }
   const std::string ext = ExtensionOf(format);
   if (DIR* d = ::opendir(dir.c_str())) {
+    // The first of them by number (the numbers have one width): the folder
+    // lists its names in an order of its own.
     std::string existing;
     while (const dirent* e = ::readdir(d)) {
-      if (IsRecordingName(e->d_name, base, ext)) {
+      if (IsRecordingName(e->d_name, base, ext) && (existing.empty() || e->d_name < existing)) {
         existing = e->d_name;
-        break;
       }
     }
     ::closedir(d);
@@ -267,7 +257,7 @@ Status FrameRecorder::raw_Start(const platform::CountedString& folder,
   }
 
   // What a crashed recording left in the folder goes.
-  platform::RemoveStaleTemporaries(dir, kTemporaryPrefix);
+  platform::RemoveStaleTemporaries(dir);
   folder_ = dir;
   base_ = base;
   format_ = format;
@@ -381,7 +371,9 @@ void FrameRecorder::Run() {
     for (auto& f : queue_) spare_.push_back(std::move(f));
     queue_.clear();
     progress_.error = error;
-    progress_.state = error == ENOSPC || error == EDQUOT ? RecordState::kDiskFull : RecordState::kWriteFailed;
+    progress_.state = platform::FileErrorOf(error) == platform::FileError::kDiskFull
+                          ? RecordState::kDiskFull
+                          : RecordState::kWriteFailed;
     break;
   }
   lock.unlock();
@@ -389,28 +381,13 @@ void FrameRecorder::Run() {
   // one by one, which would halve the rate a slow disk keeps up with: a
   // power cut may cost the latest frames, a failure never leaves a part of
   // one under its name.
-  const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
+  platform::SyncFolder(folder_);
 }
 
 Status FrameRecorder::raw_GetProgress(components::RecordProgress* progress) {
   if (!progress) return E_POINTER;
   std::lock_guard<std::mutex> lock(mutex_);
   *progress = progress_;
-  return S_OK;
-}
-
-Status FrameRecorder::raw_GetFileName(std::int64_t number, platform::CountedString* name) {
-  if (!name) return E_POINTER;
-  if (number < 0 || number > kLastNumber) return E_INVALIDARG;
-  try {
-    *name = platform::CountedString::FromText(NameOf(number));
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
   return S_OK;
 }
 

@@ -55,7 +55,6 @@ class FrameRecorder final : public platform::ComponentBase<components::IFrameRec
   platform::Status raw_Add(components::IImageBuffer* buffer) override;
   platform::Status raw_Finish() override;
   platform::Status raw_GetProgress(components::RecordProgress* progress) override;
-  platform::Status raw_GetFileName(std::int64_t number, platform::CountedString* name) override;
   platform::Status raw_GetErrorCode(std::int32_t* code) override;
   platform::Status raw_GetErrorText(platform::CountedString* text) override;
 

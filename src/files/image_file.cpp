@@ -12,6 +12,8 @@
 #include <cstring>
 
 #include "base/error_text.h"
+#include "files/file_replace.h"
+#include "files/sample_depth_tags.h"
 
 namespace imaging {
 
@@ -43,24 +45,24 @@ std::string LowerExtension(const std::filesystem::path& name) {
 }
 
 std::int32_t CodeForErrno(int err, std::int32_t otherwise) {
-  switch (err) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
+  using platform::FileError;
+  switch (platform::FileErrorOf(err)) {
+    case FileError::kDenied:
       return kFileAccessDenied;
-    case ENOSPC:
-    case EDQUOT:
-    case EIO:
-    case EFBIG:
+    case FileError::kReadOnlyFileSystem:
+      return kFileReadOnlyFileSystem;
+    case FileError::kDiskFull:
+    case FileError::kInputOutput:
+    case FileError::kTooLarge:
       return kFileWriteFailed;
-    case ENAMETOOLONG:
-    case EINVAL:
+    case FileError::kNameTooLong:
+    case FileError::kBadName:
       return kFileBadName;
-    case ENOTDIR:
+    case FileError::kNotFolder:
       return kFileParentNotFolder;
-    case ENOENT:
+    case FileError::kNoFolder:
       return kFileNoFolder;
-    case EISDIR:
+    case FileError::kIsFolder:
       return kFileIsFolder;
     default:
       return otherwise;
@@ -237,6 +239,8 @@ const char* ErrorTextOf(std::int32_t code) {
       return "フォルダのパスの途中にファイルがあります";
     case kFileAccessDenied:
       return "ファイルかそのフォルダに書き込む権限がありません";
+    case kFileReadOnlyFileSystem:
+      return "読み取り専用でマウントされたファイルシステムには書き込めません";
     case kFileWriteFailed:
       return "ファイルを書き込めませんでした（ディスクがいっぱいか、入出力エラーです）";
     case kFileReplaceFailed:
@@ -296,17 +300,17 @@ Status ImageFile::ChooseTarget(Target& target) {
 
   if (::stat(target.file.c_str(), &st) != 0) {
     if (errno != ENOENT) return Fail(CodeForErrno(errno, kFileBadName));
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    target.mode = 0666 & ~mask;
+    target.exists = false;
     return S_OK;
   }
   if (S_ISDIR(st.st_mode)) return Fail(kFileIsFolder);
   if (!S_ISREG(st.st_mode)) return Fail(kFileNotRegular);
   // The rename would replace a read-only file as long as the folder may be
   // written; a file nobody may write is kept, for the administrator too.
-  if ((st.st_mode & 0222) == 0 || ::access(target.file.c_str(), W_OK) != 0) return Fail(kFileAccessDenied);
-  target.mode = st.st_mode & 07777;
+  if ((st.st_mode & 0222) == 0) return Fail(kFileAccessDenied);
+  if (::access(target.file.c_str(), W_OK) != 0) return Fail(CodeForErrno(errno, kFileAccessDenied));
+  target.exists = true;
+  target.old = st;
   return S_OK;
 }
 
@@ -343,6 +347,15 @@ std::int32_t EncodeImage(const components::PixelSpan& px, ImageFormat format,
     // that know nothing else.
     if (!sink.open(QIODevice::WriteOnly) || !writer.write(image)) return kFileEncodeFailed;
     out.assign(encoded.begin(), encoded.end());
+    // Samples of fewer than 16 bits look nearly black to a viewer that takes
+    // them for 16-bit ones: the file says how deep they are.
+    if (px.type == PixelType::kGray16 && px.bits >= 1 && px.bits < 16) {
+      if (format == ImageFormat::kPng) {
+        AddPngSignificantBits(out, px.bits);
+      } else {
+        AddTiffMaxSampleValue(out, static_cast<std::uint16_t>((1u << px.bits) - 1));
+      }
+    }
   } catch (const std::bad_alloc&) {
     return kFileEncodeFailed;
   }
@@ -367,37 +380,27 @@ Status ImageFile::WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
   return S_OK;
 }
 
-// The hidden name of the new file where it cannot be an unnamed one; what a
-// crash left of such files is removed by the next save into the folder.
-constexpr std::string_view kTemporaryPrefix = ".zc9save-";
-
 Status ImageFile::ReplaceFile(const Target& target) {
-  platform::RemoveStaleTemporaries(target.folder.string(), kTemporaryPrefix);
-  platform::ReplacementFile temp{std::string(kTemporaryPrefix), temporary_};
-  if (const int err = temp.Create(target.folder.string(), target.mode); err != 0) {
+  const std::string folder = target.folder.string();
+  platform::RemoveStaleTemporaries(folder);
+  platform::ReplacementFile temp{temporary_};
+  // An existing file keeps its owner, group and permissions; a new one gets
+  // what any new file gets there.
+  if (const int err = target.exists ? temp.CreateLike(folder, target.old) : temp.CreateNew(folder);
+      err != 0) {
     return Fail(CodeForErrno(err, kFileWriteFailed));
   }
   if (const Status s = WriteAll(temp.fd(), scratch_); platform::Failed(s)) return s;
   // The data on the disk before the name points to it: otherwise a crash
   // soon after the rename can leave the name on an empty file.
-  if (sync_(temp.fd()) != 0) return Fail(CodeForErrno(errno, kFileWriteFailed));
+  if (const int err = temp.Sync(sync_); err != 0) return Fail(CodeForErrno(err, kFileWriteFailed));
   if (const int err = temp.Commit(target.file.string()); err != 0) {
     return Fail(err == EISDIR ? kFileIsFolder : CodeForErrno(err, kFileReplaceFailed));
   }
-  return SyncFolder(target.folder);
-}
-
-Status ImageFile::SyncFolder(const std::filesystem::path& folder) {
-  // The rename lives in the folder: until the folder is on the disk, a power
-  // cut may bring the old name back. The new file is in place by now either
-  // way; a failure here only means that this is not certain.
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Fail(CodeForErrno(errno, kFileWriteFailed));
-  int err = 0;
-  if (sync_(fd) != 0) err = errno;
-  ::close(fd);
-  // Some file systems cannot sync a folder at all and say so with EINVAL.
-  if (err != 0 && err != EINVAL) return Fail(CodeForErrno(err, kFileWriteFailed));
+  // The new file is in place by now either way; a failure here only means
+  // that a power cut may still bring the old one back.
+  if (const int err = platform::SyncFolder(folder, sync_); err != 0)
+    return Fail(CodeForErrno(err, kFileWriteFailed));
   return S_OK;
 }
 

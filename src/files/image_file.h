@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -18,19 +19,20 @@ namespace imaging {
 // The image file writer's error numbers (GetErrorCode gives the latest one).
 enum ImageFileError : std::int32_t {
   kFileOk = 0,
-  kFileNoName = 1,           // SetFileName was not called, or with an empty name
-  kFileNothingToSave = 2,    // the buffer holds no image: 0 x 0, or nothing captured since its set-up
-  kFileNoBuffer = 3,         // no buffer was passed
-  kFileNoFolder = 4,         // the folder of the name does not exist
-  kFileIsFolder = 5,         // the name is that of a folder
-  kFileParentNotFolder = 6,  // a part of the folder path is a file
-  kFileAccessDenied = 7,     // no permission to write in the folder (or it is read-only)
-  kFileWriteFailed = 8,      // writing failed: disk full or an input/output error
-  kFileReplaceFailed = 9,    // the finished file could not be put in place of the name
-  kFileEncodeFailed = 10,    // the image could not be encoded in the chosen format
-  kFileNotRegular = 11,      // the name is a device, pipe or socket, not a file
-  kFileBadName = 12,         // the name is too long or not valid here
-  kFileBmpNoDeepGrey = 13,   // a BMP was asked for 16-bit grey, which BMP cannot hold
+  kFileNoName = 1,               // SetFileName was not called, or with an empty name
+  kFileNothingToSave = 2,        // the buffer holds no image: 0 x 0, or nothing captured since its set-up
+  kFileNoBuffer = 3,             // no buffer was passed
+  kFileNoFolder = 4,             // the folder of the name does not exist
+  kFileIsFolder = 5,             // the name is that of a folder
+  kFileParentNotFolder = 6,      // a part of the folder path is a file
+  kFileAccessDenied = 7,         // no permission to write the file or in its folder
+  kFileWriteFailed = 8,          // writing failed: disk full or an input/output error
+  kFileReplaceFailed = 9,        // the finished file could not be put in place of the name
+  kFileEncodeFailed = 10,        // the image could not be encoded in the chosen format
+  kFileNotRegular = 11,          // the name is a device, pipe or socket, not a file
+  kFileBadName = 12,             // the name is too long or not valid here
+  kFileBmpNoDeepGrey = 13,       // a BMP was asked for 16-bit grey, which BMP cannot hold
+  kFileReadOnlyFileSystem = 14,  // the folder is on a file system mounted read-only
 };
 
 // File format chosen from the name's extension (letter case does not matter):
@@ -96,7 +98,8 @@ class ImageFile final : public platform::ComponentBase<components::IImageFile> {
   struct Target {
     std::filesystem::path file;
     std::filesystem::path folder;
-    mode_t mode = 0;  // for the new file: the old file's, or what a new file gets
+    bool exists = false;  // a file of the name is replaced
+    struct stat old {};   // that file's owner, group and permissions
   };
 
   platform::Status Fail(std::int32_t code);
@@ -104,7 +107,6 @@ class ImageFile final : public platform::ComponentBase<components::IImageFile> {
   platform::Status Encode(const components::PixelSpan& px, ImageFormat format);
   platform::Status ReplaceFile(const Target& target);
   platform::Status WriteAll(int fd, const std::vector<std::uint8_t>& bytes);
-  platform::Status SyncFolder(const std::filesystem::path& folder);
 
   WriteFn write_;
   SyncFn sync_;

@@ -15,6 +15,15 @@ namespace platform {
 namespace {
 
 constexpr int kMaxLinks = 40;
+// The prefixes of the named temporary files earlier versions left behind.
+constexpr std::string_view kEarlierPrefixes[] = {".zc9save-", ".zc9rec-", ".zc9ini-"};
+
+WriteStepHook g_stepHook = nullptr;
+bool g_namedOnly = false;
+
+void Reached(WriteStep step) {
+  if (g_stepHook != nullptr) g_stepHook(step);
+}
 constexpr std::string_view kNameLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string RandomName(const std::string& prefix) {
@@ -24,12 +33,20 @@ std::string RandomName(const std::string& prefix) {
   return name;
 }
 
-bool IsTemporaryName(std::string_view name, std::string_view prefix) {
+bool HasTemporaryName(std::string_view name, std::string_view prefix) {
   if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
   for (const char c : name.substr(prefix.size())) {
     if (kNameLetters.find(c) == std::string_view::npos) return false;
   }
   return true;
+}
+
+bool IsTemporaryName(std::string_view name) {
+  if (HasTemporaryName(name, kTemporaryPrefix)) return true;
+  for (const std::string_view prefix : kEarlierPrefixes) {
+    if (HasTemporaryName(name, prefix)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -51,20 +68,34 @@ std::string ResolveLinks(const std::string& path, int& error) {
   }
 }
 
+std::string FolderOfFile(const std::string& file) {
+  const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+  return parent.empty() ? std::string(".") : parent.string();
+}
+
+void SetWriteStepHook(WriteStepHook hook, bool namedOnly) {
+  g_stepHook = hook;
+  g_namedOnly = namedOnly;
+}
+
 ReplacementFile::~ReplacementFile() { Abandon(); }
 
 void ReplacementFile::Abandon() {
+  written_ = false;
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!named_.empty()) ::unlink(named_.c_str());
   named_.clear();
 }
 
-int ReplacementFile::Create(const std::string& folder, mode_t mode) {
+int ReplacementFile::Open(const std::string& folder, mode_t mode) {
   Abandon();
   folder_ = folder;
   unnamed_ = false;
-  if (kind_ == Kind::kUnnamedWhereSupported) {
+  // `mode` goes through the umask: a new file gets the permissions the user
+  // asked for all their new files without the umask being read (reading it
+  // means setting it, which races with other threads making files).
+  if (kind_ == Kind::kUnnamedWhereSupported && !g_namedOnly) {
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (fd_ >= 0) {
       unnamed_ = true;
@@ -73,11 +104,11 @@ int ReplacementFile::Create(const std::string& folder, mode_t mode) {
     }
   }
   if (!unnamed_) {
-    // Locked while it is written, so that a save into the same folder from
+    // Locked while it is written, so that a write into the same folder from
     // another program does not take it for a crashed one's.
     for (int tries = 0; fd_ < 0; ++tries) {
-      named_ = (std::filesystem::path(folder) / RandomName(prefix_)).string();
-      fd_ = ::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      named_ = (std::filesystem::path(folder) / RandomName(std::string(kTemporaryPrefix))).string();
+      fd_ = ::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd_ < 0 && (errno != EEXIST || tries == 100)) {
         const int err = errno;
         named_.clear();
@@ -86,11 +117,51 @@ int ReplacementFile::Create(const std::string& folder, mode_t mode) {
     }
     ::flock(fd_, LOCK_EX | LOCK_NB);
   }
-  if (::fchmod(fd_, mode) != 0) {
+  return 0;
+}
+
+int ReplacementFile::CreateNew(const std::string& folder) {
+  if (const int error = Open(folder, 0666); error != 0) return error;
+  Reached(WriteStep::kCreated);
+  return 0;
+}
+
+int ReplacementFile::CreateLike(const std::string& folder, const struct stat& old) {
+  if (const int error = Open(folder, 0600); error != 0) return error;
+  // The owner and group first: changing them clears the set-group-id bit,
+  // which the permissions then put back. A user may not give a file away,
+  // but may give it to a group of their own.
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+      [[maybe_unused]] const int ignored = ::fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+    }
+  }
+  if (::fchmod(fd_, old.st_mode & 07777) != 0) {
     const int err = errno;
     Abandon();
     return err;
   }
+  Reached(WriteStep::kCreated);
+  return 0;
+}
+
+int ReplacementFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+int ReplacementFile::Sync(const SyncFn& sync) {
+  if (fd_ < 0) return EBADF;
+  Reached(WriteStep::kWritten);
+  written_ = true;
+  if ((sync ? sync(fd_) : ::fsync(fd_)) != 0) return errno;
+  Reached(WriteStep::kSynced);
   return 0;
 }
 
@@ -104,6 +175,7 @@ int ReplacementFile::LinkUnnamedAs(const std::string& name) const {
 
 int ReplacementFile::Commit(const std::string& file) {
   if (fd_ < 0) return EBADF;
+  if (!written_) Reached(WriteStep::kWritten);
   int error = 0;
   if (unnamed_) {
     // A name of its own first, complete as it is, which then replaces the
@@ -112,11 +184,12 @@ int ReplacementFile::Commit(const std::string& file) {
     error = LinkUnnamedAs(file);
     if (error == EEXIST) {
       for (int tries = 0; tries < 100; ++tries) {
-        named_ = (std::filesystem::path(folder_) / RandomName(prefix_)).string();
+        named_ = (std::filesystem::path(folder_) / RandomName(std::string(kTemporaryPrefix))).string();
         error = LinkUnnamedAs(named_);
         if (error != EEXIST) break;
       }
       if (error != 0) named_.clear();
+      if (error == 0) Reached(WriteStep::kNamed);
     }
   }
   if (::close(fd_) != 0 && error == 0) error = errno;
@@ -124,20 +197,35 @@ int ReplacementFile::Commit(const std::string& file) {
   if (error == 0 && !named_.empty() && ::rename(named_.c_str(), file.c_str()) != 0) error = errno;
   if (error == 0) named_.clear();
   Abandon();
+  if (error == 0) Reached(WriteStep::kInPlace);
   return error;
 }
 
 int ReplacementFile::CommitNew(const std::string& file) {
   if (fd_ < 0) return EBADF;
+  if (!written_) Reached(WriteStep::kWritten);
   // A link is never made over an existing name.
   int error = unnamed_ ? LinkUnnamedAs(file) : (::link(named_.c_str(), file.c_str()) == 0 ? 0 : errno);
   if (::close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
   Abandon();  // the named temporary goes; the new name keeps the file
+  if (error == 0) Reached(WriteStep::kInPlace);
   return error;
 }
 
-void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix, int staleSeconds) {
+int SyncFolder(const std::string& folder, const SyncFn& sync) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  if ((sync ? sync(fd) : ::fsync(fd)) != 0) error = errno;
+  ::close(fd);
+  // Some file systems cannot sync a folder at all and say so with EINVAL.
+  if (error == EINVAL) error = 0;
+  if (error == 0) Reached(WriteStep::kFolderSynced);
+  return error;
+}
+
+void RemoveStaleTemporaries(const std::string& folder, int staleSeconds) {
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return;
   DIR* dir = ::fdopendir(dirFd);
@@ -147,7 +235,7 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix, 
   }
   const std::time_t now = std::time(nullptr);
   while (const dirent* entry = ::readdir(dir)) {
-    if (!IsTemporaryName(entry->d_name, prefix)) continue;
+    if (!IsTemporaryName(entry->d_name)) continue;
     const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};

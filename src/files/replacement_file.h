@@ -1,19 +1,30 @@
 #pragma once
 
-// Putting a new file in place of an old one so that a crash at any moment
-// leaves the old file or the new one under the name, and no temporary file
-// behind: the new contents go into an unnamed file of the same folder
-// (O_TMPFILE), which gets a name only once it is complete. Where the file
-// system has no unnamed files, a hidden named one is used instead; such a
-// file left by a crash is removed by a later save into the same folder.
+// The program's one way of writing a file so that a crash at any moment
+// leaves the old file or the new one under the name: the image save, the
+// recorder's frame files, the settings write-back and a new settings file all
+// write through ReplacementFile. The new contents go into an unnamed file of
+// the same folder (O_TMPFILE), which gets a name only once it is complete.
+// Where the file system has no unnamed files, a hidden named one is used
+// instead; such a file left by a crash is removed by a later write of any of
+// them into the same folder (RemoveStaleTemporaries).
 // Needs nothing but the standard library and POSIX.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// What a named temporary file is called: this prefix and six letters and
+// digits, the same for every writer of the program.
+inline constexpr std::string_view kTemporaryPrefix = ".zc9tmp-";
+
+// How a file or folder is made durable: like ::fsync, 0 or -1 with errno set.
+using SyncFn = std::function<int(int fd)>;
 
 // The file a name stands for: the end of its chain of symbolic links, so that
 // writing it keeps the links (a dangling link names the file to create); the
@@ -22,23 +33,50 @@ namespace platform {
 // links, and to 0 otherwise.
 std::string ResolveLinks(const std::string& path, int& error);
 
+// The folder a file name is in ("." for a name without one).
+std::string FolderOfFile(const std::string& file);
+
+// The steps of a write, in their order, for tests that end the process
+// between two of them.
+enum class WriteStep {
+  kCreated,  // the new file exists, empty, with its owner and mode
+  kWritten,  // it holds the new contents
+  kSynced,   // they are on the disk
+  kNamed,    // it has a hidden name of its own (replacing an existing file only)
+  kInPlace,  // it has the file's name
+  kFolderSynced,
+};
+// Called at each step when set, and with `namedOnly` every write takes the
+// named temporary file; the program sets neither.
+using WriteStepHook = void (*)(WriteStep step);
+void SetWriteStepHook(WriteStepHook hook, bool namedOnly = false);
+
 class ReplacementFile {
  public:
   enum class Kind { kUnnamedWhereSupported, kNamed };
 
-  // `prefix` names a named temporary file: prefix + six letters and digits.
-  explicit ReplacementFile(std::string prefix, Kind kind = Kind::kUnnamedWhereSupported)
-      : prefix_(std::move(prefix)), kind_(kind) {}
+  explicit ReplacementFile(Kind kind = Kind::kUnnamedWhereSupported) : kind_(kind) {}
   ~ReplacementFile();  // what was not committed goes, named file included
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  // Makes the new file in `folder` with the permission bits `mode`; 0 or the
-  // system's error number. Write its contents to fd() and sync it, then
-  // Commit.
-  int Create(const std::string& folder, mode_t mode);
+  // Makes the new file in `folder` for a name no file has yet: the owner and
+  // the permissions any new file gets there (0666 less the umask, which the
+  // system applies, and the folder's default ACL or group where it has one).
+  // 0 or the system's error number.
+  int CreateNew(const std::string& folder);
+  // Makes the new file in `folder` to take the place of the file `old` was
+  // read from: its owner and group where the system lets us (it does for the
+  // administrator, and a user may give a file to a group of their own), then
+  // its permission bits, set-group-id included. 0 or the system's error number.
+  int CreateLike(const std::string& folder, const struct stat& old);
+
+  // Write the contents to fd(), then Sync, then Commit or CommitNew.
   int fd() const { return fd_; }
-  bool Unnamed() const { return unnamed_; }
+  // Writes all of `bytes`, however few each write takes; 0 or the error number.
+  int Write(std::string_view bytes);
+  // The contents onto the disk before the name points to them; 0 or the error number.
+  int Sync(const SyncFn& sync = {});
   // Closes the new file and puts it in place of `file` (in the folder given
   // to Create) in one step; 0 or the system's error number, and then the old
   // file is as it was and nothing is left of the new one.
@@ -48,21 +86,27 @@ class ReplacementFile {
   int CommitNew(const std::string& file);
 
  private:
+  int Open(const std::string& folder, mode_t mode);
   int LinkUnnamedAs(const std::string& name) const;
   void Abandon();
 
-  std::string prefix_;
   Kind kind_;
   std::string folder_;
   std::string named_;  // the named temporary file, when there is one
   int fd_ = -1;
   bool unnamed_ = false;
+  bool written_ = false;  // kWritten reported
 };
 
-// Removes what crashed saves left in `folder`: regular files of this user
-// named `prefix` followed by six letters and digits, not locked by a save
-// still writing them and unchanged for `staleSeconds`. Anything else, of
-// any name, is left alone.
-void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix, int staleSeconds = 60);
+// Makes a rename or a new name in `folder` durable: until the folder is on the
+// disk, a power cut may bring the old name back. 0 or the error number; a
+// file system that cannot sync a folder at all (EINVAL) counts as done.
+int SyncFolder(const std::string& folder, const SyncFn& sync = {});
+
+// Removes what crashed writes left in `folder`: regular files of this user
+// named kTemporaryPrefix (or one of the prefixes earlier versions used)
+// followed by six letters and digits, not locked by a write still going on
+// and unchanged for `staleSeconds`. Anything else, of any name, is left alone.
+void RemoveStaleTemporaries(const std::string& folder, int staleSeconds = 60);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <numeric>
 #include <string_view>
 
@@ -75,6 +76,18 @@ int ListCameras(std::ostream& out, std::ostream& err) {
 
 int WriteSettings(const std::string& name, const std::string& file, bool force, std::ostream& out,
                   std::ostream& err) {
+  // Without a name the only camera is described; of several, the user names
+  // one here, on the command line.
+  if (name.empty()) {
+    const std::vector<FoundCamera> found = FindCameras(false);
+    if (found.size() > 1) {
+      err << kProgram << ": カメラが " << found.size() << " 台見つかりました（";
+      for (std::size_t i = 0; i < found.size(); ++i) err << (i ? "、" : "") << OneLine(found[i].openName);
+      err << "）。--write-settings CAMERA FILE の CAMERA にどれかを指定してください（--list-cameras "
+             "が一覧を出します）。\n";
+      return 1;
+    }
+  }
   FoundCamera camera;
   LinkError e;
   if (!DescribeCamera(name, &camera, &e)) {
@@ -88,7 +101,10 @@ int WriteSettings(const std::string& name, const std::string& file, bool force, 
     return 1;
   }
   if (const int error = platform::WriteNewFile(file, text, force); error != 0) {
-    if (error == EEXIST && !force) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+      err << kProgram << ": " << file << " はフォルダです。書くファイルの名前を指定してください。\n";
+    } else if (error == EEXIST && !force) {
       err << kProgram << ": " << file << " はもうあります。置き換えるには --force を付けてください。\n";
     } else {
       err << kProgram << ": " << file << " を書けません: " << platform::SystemErrorText(error) << "\n";

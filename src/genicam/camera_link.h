@@ -131,8 +131,8 @@ struct FoundCamera {
   std::vector<std::string> triggerSources;
 };
 
-// Every camera the stack finds (Aravis's in-process fake ones only after
-// EnableFakeCameras); with `describe`, each opened briefly and asked. A camera
+// Every camera the stack finds (Aravis's in-process fake ones only while
+// ShowFakeCameras is on); with `describe`, each opened briefly and asked. A camera
 // is not changed by being asked.
 std::vector<FoundCamera> FindCameras(bool describe);
 
@@ -140,7 +140,8 @@ std::vector<FoundCamera> FindCameras(bool describe);
 // the only camera found) and asks it; false with *error when it cannot.
 bool DescribeCamera(const std::string& name, FoundCamera* camera, LinkError* error);
 
-// From now on, Aravis's in-process fake cameras are found too (Fake_1).
-void EnableFakeCameras();
+// Whether Aravis's in-process fake cameras (Fake_1) are found by every search
+// from now on; off at the start. Off, a fake camera is opened only by its name.
+void ShowFakeCameras(bool on);
 
 }  // namespace genicam

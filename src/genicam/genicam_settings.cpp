@@ -32,21 +32,35 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The first key of the file's [GenICam] sections that is none of
-// kGenicamKeys, if any. Lines that start with ';' or '#' are comments.
-std::optional<std::string> UnknownKey(const std::string& text) {
+std::string KnownKeyList();
+
+// What is wrong with the keys of the file's [GenICam] sections: the first
+// key that is none of kGenicamKeys, or a key in a second [GenICam] section,
+// which readers of the file never see. Nothing when all is well. Lines that
+// start with ';' or '#' are comments.
+std::optional<std::string> GenicamKeyProblem(const std::string& text) {
   platform::ini::LineReader lines(text);
   platform::ini::Line line;
   bool inside = false;
+  std::size_t firstSection = 0;  // the line of the first [GenICam]
+  bool laterSection = false;
   while (lines.Next(line)) {
     if (line.kind == platform::ini::Line::Kind::kSection) {
       inside = EqualsNoCase(line.name, "GenICam");
+      laterSection = inside && firstSection != 0;
+      if (inside && firstSection == 0) firstSection = line.number;
       continue;
     }
     if (!inside || line.text.starts_with(';') || line.text.starts_with('#')) continue;
     if (std::none_of(kGenicamKeys.begin(), kGenicamKeys.end(),
                      [&](std::string_view known) { return EqualsNoCase(known, line.name); })) {
-      return std::string(line.name);
+      return "[GenICam] " + std::string(line.name) + ": 知らないキーです（使えるキー: " + KnownKeyList() +
+             "）";
+    }
+    if (laterSection) {
+      return std::to_string(line.number) + " 行目: [GenICam] " + std::string(line.name) +
+             ": 2 つ目の [GenICam] セクションにあります。有効なのは " + std::to_string(firstSection) +
+             " 行目の最初のセクションです";
     }
   }
   return std::nullopt;
@@ -119,9 +133,9 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
     return result;
   };
 
-  if (std::optional<std::string> unknown = UnknownKey(decoded)) {
+  if (std::optional<std::string> problem = GenicamKeyProblem(decoded)) {
     result.error = kGenicamBadKey;
-    result.message = "[GenICam] " + *unknown + ": 知らないキーです（使えるキー: " + KnownKeyList() + "）";
+    result.message = std::move(*problem);
     return result;
   }
 

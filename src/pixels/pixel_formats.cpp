@@ -7,15 +7,15 @@
 #include <type_traits>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef ZC9_AVX2_CODE
 #include <immintrin.h>
-#define ZC9_FORMAT_AVX2 1
 #endif
 
 namespace genicam {
 
 using components::PixelType;
 using imaging::RowPath;
+using imaging::UseAvx2;
 
 namespace {
 
@@ -55,33 +55,50 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__ELF__)
-// Compiled for the common instruction set and for AVX2, the one chosen when
-// the program starts: the loops below run several times faster with AVX2.
-#define ZC9_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
+// The plain loops below are compiled for the common instruction set and for
+// AVX2, and run as AVX2 wherever the processor has it (whatever the path:
+// the vectorizer's code gives the same values): several times faster. Each
+// loop `Name##Loop` gets the entry `Name` that chooses.
+#ifdef ZC9_AVX2_CODE
+#define ZC9_WIDE_LOOP(name, params, args)                                        \
+  __attribute__((target("avx2"))) void name##ForAvx2 params { name##Loop args; } \
+  void name##ForCommon params { name##Loop args; }                               \
+  void name params {                                                             \
+    if (imaging::UseAvx2(RowPath::kBest)) {                                      \
+      name##ForAvx2 args;                                                        \
+    } else {                                                                     \
+      name##ForCommon args;                                                      \
+    }                                                                            \
+  }
 #else
-#define ZC9_WIDE_LOOPS
+#define ZC9_WIDE_LOOP(name, params, args) \
+  void name params { name##Loop args; }
 #endif
+#define ZC9_LOOP [[gnu::always_inline]] inline
 
 // ---- grey samples ---------------------------------------------------------
 
 // Whole groups of the packed layouts (each loop plain enough for the
 // compiler to run many groups at once).
-ZC9_WIDE_LOOPS void Unpack16(const std::uint8_t* __restrict p, std::int32_t count, std::uint16_t mask,
-                             std::uint16_t* __restrict to) {
+ZC9_LOOP void Unpack16Loop(const std::uint8_t* __restrict p, std::int32_t count, std::uint16_t mask,
+                           std::uint16_t* __restrict to) {
   for (std::int32_t i = 0; i < count; ++i)
     to[i] = static_cast<std::uint16_t>((p[2 * i] | p[2 * i + 1] << 8) & mask);
 }
-ZC9_WIDE_LOOPS void Unpack12p(const std::uint8_t* __restrict p, std::int32_t pairs,
-                              std::uint16_t* __restrict to) {
+ZC9_WIDE_LOOP(Unpack16,
+              (const std::uint8_t* __restrict p, std::int32_t count, std::uint16_t mask,
+               std::uint16_t* __restrict to),
+              (p, count, mask, to))
+ZC9_LOOP void Unpack12pLoop(const std::uint8_t* __restrict p, std::int32_t pairs,
+                            std::uint16_t* __restrict to) {
   for (std::int32_t k = 0; k < pairs; ++k) {
     to[2 * k] = static_cast<std::uint16_t>(p[3 * k] | (p[3 * k + 1] & 0x0F) << 8);
     to[2 * k + 1] = static_cast<std::uint16_t>(p[3 * k + 1] >> 4 | p[3 * k + 2] << 4);
   }
 }
-#ifdef ZC9_FORMAT_AVX2
-// The AVX2 code when it was asked for, or is the best and the processor has it.
-bool UseAvx2(RowPath path) { return path != RowPath::kScalar && imaging::RowPathAvailable(RowPath::kAvx2); }
+ZC9_WIDE_LOOP(Unpack12p, (const std::uint8_t* __restrict p, std::int32_t pairs, std::uint16_t* __restrict to),
+              (p, pairs, to))
+#ifdef ZC9_AVX2_CODE
 
 // Sixteen pixels at a time from 24 bytes, twelve in each 128-bit lane: one
 // shuffle gives each pixel the two bytes that hold its bits, then the even
@@ -107,8 +124,8 @@ __attribute__((target("avx2"))) std::int32_t Unpack12pAvx2(const std::uint8_t* p
 }
 #endif
 
-ZC9_WIDE_LOOPS void Unpack10p(const std::uint8_t* __restrict p, std::int32_t quads,
-                              std::uint16_t* __restrict to) {
+ZC9_LOOP void Unpack10pLoop(const std::uint8_t* __restrict p, std::int32_t quads,
+                            std::uint16_t* __restrict to) {
   for (std::int32_t k = 0; k < quads; ++k) {
     const std::uint8_t* q = p + 5 * k;
     to[4 * k] = static_cast<std::uint16_t>(q[0] | (q[1] & 0x03) << 8);
@@ -117,14 +134,20 @@ ZC9_WIDE_LOOPS void Unpack10p(const std::uint8_t* __restrict p, std::int32_t qua
     to[4 * k + 3] = static_cast<std::uint16_t>(q[3] >> 6 | q[4] << 2);
   }
 }
-ZC9_WIDE_LOOPS void UnpackGige(const std::uint8_t* __restrict p, std::int32_t pairs, unsigned low,
-                               std::uint16_t* __restrict to) {
+ZC9_WIDE_LOOP(Unpack10p, (const std::uint8_t* __restrict p, std::int32_t quads, std::uint16_t* __restrict to),
+              (p, quads, to))
+ZC9_LOOP void UnpackGigeLoop(const std::uint8_t* __restrict p, std::int32_t pairs, unsigned low,
+                             std::uint16_t* __restrict to) {
   const unsigned lowMask = (1u << low) - 1;
   for (std::int32_t k = 0; k < pairs; ++k) {
     to[2 * k] = static_cast<std::uint16_t>(p[3 * k] << low | (p[3 * k + 1] & lowMask));
     to[2 * k + 1] = static_cast<std::uint16_t>(p[3 * k + 2] << low | ((p[3 * k + 1] >> 4) & lowMask));
   }
 }
+ZC9_WIDE_LOOP(UnpackGige,
+              (const std::uint8_t* __restrict p, std::int32_t pairs, unsigned low,
+               std::uint16_t* __restrict to),
+              (p, pairs, low, to))
 
 // Pixels [first, first + count) of the frame into `to` as samples of `bits`
 // bits, for every layout but kMono8, kBayer8 and the RGB ones.
@@ -155,7 +178,7 @@ void UnpackPixels(const PixelFormatInfo& f, const std::uint8_t* from, std::size_
       if (f.bits == 12) {
         const std::uint8_t* p = from + (first + i) / 2 * 3;
         std::int32_t done = 0;
-#ifdef ZC9_FORMAT_AVX2
+#ifdef ZC9_AVX2_CODE
         if (UseAvx2(path)) done = Unpack12pAvx2(p, groups, to + i);
 #else
         (void)path;
@@ -315,10 +338,10 @@ void InnerRow(const T* up, const T* row, const T* down, std::int32_t width, cons
 // non-green colour, green, and the other one. `green` is 0xFF in the row's
 // green columns, else 0; without a branch the compiler runs many pixels at
 // once.
-ZC9_WIDE_LOOPS void InnerPlanes8(const std::uint8_t* __restrict up, const std::uint8_t* __restrict row,
-                                 const std::uint8_t* __restrict down, const std::uint8_t* __restrict green,
-                                 std::int32_t from, std::int32_t width, std::uint8_t* __restrict own,
-                                 std::uint8_t* __restrict g, std::uint8_t* __restrict other) {
+ZC9_LOOP void InnerPlanes8Loop(const std::uint8_t* __restrict up, const std::uint8_t* __restrict row,
+                               const std::uint8_t* __restrict down, const std::uint8_t* __restrict green,
+                               std::int32_t from, std::int32_t width, std::uint8_t* __restrict own,
+                               std::uint8_t* __restrict g, std::uint8_t* __restrict other) {
   for (std::int32_t x = from; x < width - 1; ++x) {
     const auto across = static_cast<std::uint16_t>(row[x - 1] + row[x + 1]);
     const auto along = static_cast<std::uint16_t>(up[x] + down[x]);
@@ -333,19 +356,30 @@ ZC9_WIDE_LOOPS void InnerPlanes8(const std::uint8_t* __restrict up, const std::u
     other[x] = static_cast<std::uint8_t>((halfAlong & m) | (diagonal & ~m));
   }
 }
+ZC9_WIDE_LOOP(InnerPlanes8,
+              (const std::uint8_t* __restrict up, const std::uint8_t* __restrict row,
+               const std::uint8_t* __restrict down, const std::uint8_t* __restrict green, std::int32_t from,
+               std::int32_t width, std::uint8_t* __restrict own, std::uint8_t* __restrict g,
+               std::uint8_t* __restrict other),
+              (up, row, down, green, from, width, own, g, other))
 
 // Pixels [from, to) of three planes into R, G, B bytes.
-ZC9_WIDE_LOOPS void Interleave(const std::uint8_t* __restrict r, const std::uint8_t* __restrict g,
-                               const std::uint8_t* __restrict b, std::int32_t from, std::int32_t to,
-                               std::uint8_t* __restrict out) {
+ZC9_LOOP void InterleaveLoop(const std::uint8_t* __restrict r, const std::uint8_t* __restrict g,
+                             const std::uint8_t* __restrict b, std::int32_t from, std::int32_t to,
+                             std::uint8_t* __restrict out) {
   for (std::int32_t x = from; x < to; ++x) {
     out[3 * x] = r[x];
     out[3 * x + 1] = g[x];
     out[3 * x + 2] = b[x];
   }
 }
+ZC9_WIDE_LOOP(Interleave,
+              (const std::uint8_t* __restrict r, const std::uint8_t* __restrict g,
+               const std::uint8_t* __restrict b, std::int32_t from, std::int32_t to,
+               std::uint8_t* __restrict out),
+              (r, g, b, from, to, out))
 
-#ifdef ZC9_FORMAT_AVX2
+#ifdef ZC9_AVX2_CODE
 // Where the pixels' colours go among 48 bytes of R, G, B. kSpread.shuffle[c]
 // puts colour c of pixel p of sixteen at byte 3p + c modulo 16 (3 and 16
 // share no factor, so this is a shuffle). Byte i of the 16-byte part k of
@@ -527,7 +561,7 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
       if constexpr (kBytes) {
         std::uint8_t* p = planes.data();
         std::int32_t x = 1;
-#ifdef ZC9_FORMAT_AVX2
+#ifdef ZC9_AVX2_CODE
         if (y == pairedRow) {
           x = pairedX;
         } else if (UseAvx2(path)) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "components/image_buffer.h"
-#include "pixels/screen_rows.h"
+#include "pixels/row_path.h"
 
 namespace genicam {
 

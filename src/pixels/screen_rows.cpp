@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef ZC9_AVX2_CODE
 #include <immintrin.h>
-#define ZC9_VIEW_AVX2 1
 #endif
 
 namespace imaging {
@@ -15,7 +14,7 @@ void GatherRow(const std::uint8_t* in, const int* column, std::uint32_t* out, in
   for (int x = from; x < to; ++x) out[x] = 0xFF000000u | (in[column[x]] * 0x010101u);
 }
 
-#ifdef ZC9_VIEW_AVX2
+#ifdef ZC9_AVX2_CODE
 // The same, eight pixels at a time: the eight greys are packed into one word,
 // which one shuffle spreads into eight opaque pixels.
 __attribute__((target("avx2"))) void GatherRowAvx2(const std::uint8_t* in, const int* column,
@@ -50,23 +49,9 @@ __attribute__((target("avx2"))) void WidenRowAvx2(const std::uint8_t* in, std::u
   }
   for (; x < width; ++x) out[x] = 0xFF000000u | (in[x] * 0x010101u);
 }
-
-bool HasAvx2() {
-  static const bool kHas = __builtin_cpu_supports("avx2");
-  return kHas;
-}
 #endif
 
 }  // namespace
-
-bool RowPathAvailable(RowPath path) {
-#ifdef ZC9_VIEW_AVX2
-  if (path == RowPath::kAvx2) return HasAvx2();
-#else
-  if (path == RowPath::kAvx2) return false;
-#endif
-  return true;
-}
 
 bool ColumnsInOrder(const int* columns, int width) {
   return width > 0 && columns[width - 1] - columns[0] == width - 1;
@@ -74,8 +59,8 @@ bool ColumnsInOrder(const int* columns, int width) {
 
 void GreyToScreenRow(const std::uint8_t* in, const int* columns, int width, bool inOrder, std::uint32_t* out,
                      RowPath path) {
-#ifdef ZC9_VIEW_AVX2
-  if (path == RowPath::kAvx2 || (path == RowPath::kBest && HasAvx2())) {
+#ifdef ZC9_AVX2_CODE
+  if (UseAvx2(path)) {
     if (inOrder)
       WidenRowAvx2(in + columns[0], out, width);
     else

@@ -2,18 +2,13 @@
 
 #include <cstdint>
 
+#include "pixels/row_path.h"
+
 namespace imaging {
 
 // The rows of the view's screen image: each screen column shows the frame's
 // pixel in the column that `columns` names for it (the zoom and the scroll
 // made that table), as an opaque 0xFFRRGGBB word.
-
-// Which code makes the rows. kBest is AVX2 where the processor has it, else
-// the scalar loop; the others are there to compare the two.
-enum class RowPath { kBest, kScalar, kAvx2 };
-
-// Whether this build and this processor can run `path`.
-bool RowPathAvailable(RowPath path);
 
 // Whether each screen column shows the next frame column (a row at its own
 // size, scrolled or not): columns only ever grow by 0 or 1 from one to the

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef ZC9_AVX2_CODE
 #include <immintrin.h>
-#define ZC9_FRAME_AVX2 1
 #endif
 
 namespace imaging {
@@ -26,7 +25,7 @@ void Rgb8Scalar(const std::uint8_t* in, std::uint32_t* out, int from, int to) {
   }
 }
 
-#ifdef ZC9_FRAME_AVX2
+#ifdef ZC9_AVX2_CODE
 // Sixteen samples at a time: shifted, then packed with saturation (after a
 // shift of one or more every sample is a positive 16-bit number; a shift of
 // eight leaves at most 255).
@@ -78,16 +77,13 @@ __attribute__((target("avx2"))) void Rgb8Avx2(const std::uint8_t* in, std::uint3
   }
   Rgb8Scalar(in, out, x, width);
 }
-
-// The AVX2 code when it was asked for, or is the best and the processor has it.
-bool UseAvx2(RowPath path) { return path != RowPath::kScalar && RowPathAvailable(RowPath::kAvx2); }
 #endif
 
 }  // namespace
 
 void Gray16RowToGray8(const std::uint8_t* in, std::uint8_t* out, int width, int bits, RowPath path) {
   const int shift = std::clamp(bits, 9, 16) - 8;
-#ifdef ZC9_FRAME_AVX2
+#ifdef ZC9_AVX2_CODE
   if (UseAvx2(path)) {
     Gray16Avx2(in, out, width, shift);
     return;
@@ -97,7 +93,7 @@ void Gray16RowToGray8(const std::uint8_t* in, std::uint8_t* out, int width, int 
 }
 
 void CopyGray16Row(const std::uint8_t* in, std::uint16_t* samples, int width, RowPath path) {
-#ifdef ZC9_FRAME_AVX2
+#ifdef ZC9_AVX2_CODE
   if (UseAvx2(path)) {
     CopyGray16Avx2(in, samples, width);
     return;
@@ -109,7 +105,7 @@ void CopyGray16Row(const std::uint8_t* in, std::uint16_t* samples, int width, Ro
 }
 
 void Rgb8RowToRgb32(const std::uint8_t* in, std::uint32_t* out, int width, RowPath path) {
-#ifdef ZC9_FRAME_AVX2
+#ifdef ZC9_AVX2_CODE
   if (UseAvx2(path)) {
     Rgb8Avx2(in, out, width);
     return;

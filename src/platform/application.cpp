@@ -1,12 +1,10 @@
 #include "platform/application.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
-#include <QUrl>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -16,6 +14,8 @@
 #include <vector>
 
 #include "base/status.h"
+#include "platform/dialog_window.h"
+#include "platform/help_window.h"
 #include "platform/liveness_probe.h"
 #include "platform/qt_resources.h"
 #include "platform/system.h"
@@ -69,12 +69,22 @@ std::string HelpDocument(const std::string& program) {
 void Application::OnHelp() {
   const std::string program = ModuleFileName();
   if (const std::string document = HelpDocument(program); !document.empty()) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(document)));
+    ShowHelp(document);
     return;
   }
   const std::string path = FolderOf(program) + "/" + ApplicationName() + ".HLP";
   CurrentUi().MessageBox(mainDialog_, "ヘルプ ファイル \"" + path + "\" が見つかりません。",
                          ApplicationName(), kMbOk | kMbIconExclamation);
+}
+
+void Application::ShowHelp(const std::string& document) {
+  if (CurrentUi().OpenWithDesktop(document)) return;
+  // No desktop program takes it (no launcher, as in a bare installation):
+  // the program shows it itself.
+  std::string why;
+  if (ShowHelpWindow(mainDialog_ != nullptr ? WindowOf(*mainDialog_) : nullptr, document, &why) != nullptr)
+    return;
+  CurrentUi().MessageBox(mainDialog_, why, ApplicationName(), kMbOk | kMbIconExclamation);
 }
 
 void InitializeQt() {

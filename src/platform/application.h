@@ -38,6 +38,9 @@ class Application {
   // The platform's default help handler (F1 in a dialog): opens HelpDocument
   // of the program; tells the user when there is none.
   void OnHelp();
+  // Opens a help document with the desktop's program for it, else in the
+  // program's own help window; says what is missing when neither can.
+  void ShowHelp(const std::string& document);
 
  private:
   bool controlContainer_ = false;

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -255,6 +256,13 @@ QWidget* ControlWindow::MakeMultilineEdit() {
 QWidget* ControlWindow::MakeLineEdit() {
   auto* e = new QLineEdit(ToQ(text_), &owner_);
   e->setReadOnly((style_ & kReadOnly) != 0);
+  // A field that only shows a value is drawn on the window's own colour, so
+  // that it does not look like one to type into.
+  if (style_ & kReadOnly) {
+    QPalette palette = e->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    e->setPalette(palette);
+  }
   e->setAlignment(TextAlignment(style_));
   e->setFrame((style_ & kBorder) != 0);
   e->setFocusPolicy(FocusPolicy());

@@ -14,7 +14,6 @@ class DataExchange {
  public:
   DataExchange(Dialog& dialog, bool fromControls) : dialog_(dialog), fromControls_(fromControls) {}
 
-  bool FromControls() const { return fromControls_; }
   Dialog& dialog() const { return dialog_; }
 
   // Attaches a wrapper to its control (once; a later run leaves it attached).

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
+#include <QRect>
 #include <QScreen>
 #include <QWindow>
 
@@ -409,6 +410,23 @@ bool Dialog::IsMinimized() const { return window_ && window_->isMinimized(); }
 int Dialog::ClientWidth() const { return window_ ? window_->width() : 0; }
 
 int Dialog::ClientHeight() const { return window_ ? window_->height() : 0; }
+
+void Dialog::KeepControlsInView(int exceptId) {
+  if (!window_) return;
+  int right = 0;
+  int bottom = 0;
+  int margin = -1;  // the template's own: the smallest distance of a control to the left or top edge
+  for (const auto& c : window_->Controls()) {
+    if (c->Id() == exceptId) continue;
+    const QRect r = c->Widget()->geometry();
+    right = std::max(right, r.x() + r.width());
+    bottom = std::max(bottom, r.y() + r.height());
+    const int edge = std::max(0, std::min(r.x(), r.y()));
+    margin = margin < 0 ? edge : std::min(margin, edge);
+  }
+  margin = std::max(margin, 0);
+  window_->setMinimumSize(right + margin, bottom + margin);
+}
 
 SystemMenu* Dialog::GetSystemMenu() {
   if (!systemMenu_) {

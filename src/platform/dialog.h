@@ -121,6 +121,10 @@ class Dialog {
   bool IsMinimized() const;
   int ClientWidth() const;
   int ClientHeight() const;
+  // The window is never made smaller than shows every control but `exceptId`
+  // (one that follows the window's size) whole, with as much room to the
+  // right and below as the controls keep to the left and top edges.
+  void KeepControlsInView(int exceptId);
   // The window's client area in screen coordinates as it is when neither
   // minimised nor maximised. Set while the dialog initialises, the window
   // starts there instead of where the platform would place it.

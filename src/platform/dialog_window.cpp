@@ -274,6 +274,10 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
   if (tornDown_) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (widget == nullptr) return false;
+  // An open popup (a combo box's list) takes its keys itself: Enter picks the
+  // item, Escape closes the list, and neither reaches the dialog's keys.
+  const bool inPopup = widget->window() != this && widget->window()->windowType() == Qt::Popup;
+  if (inPopup && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) return false;
   switch (event->type()) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);

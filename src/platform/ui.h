@@ -52,6 +52,9 @@ class Ui {
   virtual void RunModalLoop(Dialog& dialog) = 0;
   // Blocks the user-interface thread.
   virtual void Sleep(int milliseconds) = 0;
+  // Opens a document with the desktop's program for it; false when no such
+  // program (no launcher) takes it.
+  virtual bool OpenWithDesktop(const std::string& path) = 0;
   // Runs work, a call that may wait long, and returns when it has returned
   // (its exception is raised here). Meanwhile the windows keep repainting and
   // show the busy cursor, and no user input reaches them; owner (may be null)

@@ -1,10 +1,13 @@
 #include <QAbstractEventDispatcher>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QObject>
+#include <QUrl>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -88,6 +91,10 @@ class QtUiImpl final : public Ui {
 
   std::optional<std::string> SaveFileName(Dialog* owner, const FileDialogOptions& options) override {
     return QtFileDialog(OwnerWidget(owner), options, true);
+  }
+
+  bool OpenWithDesktop(const std::string& path) override {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
   }
 
   void RunModalLoop(Dialog& dialog) override {
@@ -209,12 +216,16 @@ std::string QtNameFilters(std::string_view filter) {
     }
     if (patterns.empty()) continue;  // lists nothing
     if (!result.empty()) result += ";;";
-    result.append(desc);
     // Qt shows the entry as given and reads the patterns from its closing
-    // parentheses; a description that ends with them already is shown as it is.
+    // parentheses, separated by blanks; a description that ends with the
+    // patterns already, separated by ';' or blanks, shows them once.
     const std::string shown = "(" + patterns + ")";
-    if (desc.size() < shown.size() || desc.substr(desc.size() - shown.size()) != shown) {
-      result.append(" ").append(shown);
+    std::string ending(desc.substr(desc.size() - std::min(desc.size(), shown.size())));
+    std::replace(ending.begin(), ending.end(), ';', ' ');
+    if (ending == shown) {
+      result.append(desc.substr(0, desc.size() - shown.size())).append(shown);
+    } else {
+      result.append(desc).append(" ").append(shown);
     }
   }
   return result;

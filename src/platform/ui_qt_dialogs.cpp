@@ -111,6 +111,18 @@ std::string WithDefaultExtension(const std::string& path, std::string_view exten
   return result;
 }
 
+std::string ExtensionOfNameFilter(std::string_view nameFilter) {
+  const std::size_t close = nameFilter.rfind(')');
+  const std::size_t open = close == std::string_view::npos ? close : nameFilter.rfind('(', close);
+  if (open == std::string_view::npos) return {};
+  std::string_view first = nameFilter.substr(open + 1, close - open - 1);
+  first = first.substr(0, first.find_first_of(" ;"));
+  if (!first.starts_with("*.")) return {};
+  first.remove_prefix(2);
+  if (first.empty() || first.find_first_of("*?[]") != std::string_view::npos) return {};
+  return std::string(first);
+}
+
 std::optional<std::string> QtFileDialog(QWidget* owner, const FileDialogOptions& options, bool save) {
   // Qt's own dialog, not the desktop's: only it keeps the default extension,
   // the existing-file rule and the overwrite choice the same everywhere.
@@ -124,14 +136,24 @@ std::optional<std::string> QtFileDialog(QWidget* owner, const FileDialogOptions&
   const std::string filters = QtNameFilters(options.filter);
   if (!filters.empty()) dialog.setNameFilters(FromText(filters).split(QStringLiteral(";;")));
 
-  std::string extension = options.defaultExtension;
-  while (!extension.empty() && extension.front() == '.') extension.erase(0, 1);
-  if (!extension.empty()) dialog.setDefaultSuffix(FromText(extension));
+  std::string defaultExtension = options.defaultExtension;
+  while (!defaultExtension.empty() && defaultExtension.front() == '.') defaultExtension.erase(0, 1);
+  // A name typed without an extension gets that of the type chosen in the
+  // list; the default one when the type names none (or there is no list).
+  std::string extension;
+  const auto followType = [&](const QString& nameFilter) {
+    extension = ExtensionOfNameFilter(nameFilter.toStdString());
+    if (extension.empty()) extension = defaultExtension;
+    dialog.setDefaultSuffix(FromText(extension));
+  };
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followType);
+  followType(dialog.selectedNameFilter());
 
   dialog.setDirectory(FromText(FileDialogStartFolder(options.initialFolder)));
   if (!options.initialName.empty()) dialog.selectFile(FromText(options.initialName));
 
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  followType(dialog.selectedNameFilter());
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
 

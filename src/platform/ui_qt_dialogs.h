@@ -26,4 +26,9 @@ std::string FileDialogStartFolder(const std::string& initialFolder);
 // own; unchanged when `extension` is empty.
 std::string WithDefaultExtension(const std::string& path, std::string_view extension);
 
+// The extension a name typed without one gets when the file dialog's type
+// list shows `nameFilter` (Qt's form, "desc (*.png *.x)"): that of its first
+// pattern when it names one ("*.png": "png"), else empty ("*", "*.*").
+std::string ExtensionOfNameFilter(std::string_view nameFilter);
+
 }  // namespace platform

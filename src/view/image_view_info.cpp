@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "pixels/row_path.h"
+
+#ifdef ZC9_AVX2_CODE
 #include <immintrin.h>
-#define ZC9_INFO_AVX2 1
 #endif
 
 namespace imaging {
@@ -81,7 +82,7 @@ void CountEnds8(const std::uint8_t* p, int n, std::int64_t& zeros, std::int64_t&
   }
 }
 
-#ifdef ZC9_INFO_AVX2
+#ifdef ZC9_AVX2_CODE
 // The same, 32 pixels at a time: each compare gives -1 per match, so
 // subtracting it counts; the byte counters are summed before they can wrap.
 // With kCopy the row goes to `out` on the way, the loads being the copy's own.
@@ -113,11 +114,6 @@ __attribute__((target("avx2"))) void CountEnds8Avx2(const std::uint8_t* p, std::
   if constexpr (kCopy) std::memcpy(out + x, p + x, static_cast<std::size_t>(n - x));
   CountEnds8(p + x, n - x, zeros, full);
 }
-
-bool HasAvx2() {
-  static const bool kHas = __builtin_cpu_supports("avx2");
-  return kHas;
-}
 #endif
 
 }  // namespace
@@ -145,8 +141,8 @@ void HistogramCounter::AddRow(const std::uint8_t* row, int y) {
   const int step = step_;
   const std::uint32_t maximum = static_cast<std::uint32_t>(out.maximum);
   if (type_ == PixelType::kGray8) {
-#ifdef ZC9_INFO_AVX2
-    if (HasAvx2())
+#ifdef ZC9_AVX2_CODE
+    if (UseAvx2(RowPath::kBest))
       CountEnds8Avx2<false>(row, nullptr, w, out.zeros[0], out.clipped[0]);
     else
 #endif
@@ -189,8 +185,8 @@ void HistogramCounter::AddSamples8(const std::uint8_t* row, int y) {
 
 void HistogramCounter::CopyRow8(const std::uint8_t* row, std::uint8_t* out, int y) {
   if (width_ == 0) return;
-#ifdef ZC9_INFO_AVX2
-  if (HasAvx2()) {
+#ifdef ZC9_AVX2_CODE
+  if (UseAvx2(RowPath::kBest)) {
     CountEnds8Avx2<true>(row, out, width_, out_->zeros[0], out_->clipped[0]);
     AddSamples8(row, y);
     return;

@@ -61,9 +61,9 @@ TEST(CaptureDialogWithoutDevice, StartsInTheStateOfNoDeviceOpened) {
     EXPECT_FALSE(dlg.IsButtonChecked(CCaptureDlg::kIdc_AScope));
     EXPECT_EQ(GetControlText(dlg, CCaptureDlg::kIdc_Busy), "");
 
-    for (int id : {CCaptureDlg::kIdc_Grab, CCaptureDlg::kIdc_Freerun, CCaptureDlg::kIdc_WoiNormal,
-                   CCaptureDlg::kIdc_WoiChunk, CCaptureDlg::kIdc_WoiEdit, CCaptureDlg::kIdc_WoiList,
-                   CCaptureDlg::kIdc_Time}) {
+    for (int id : {CCaptureDlg::kIdc_Grab, CCaptureDlg::kIdc_Freerun, CCaptureDlg::kIdc_TriggerMode,
+                   CCaptureDlg::kIdc_ExposureSlider, CCaptureDlg::kIdc_WoiNormal, CCaptureDlg::kIdc_WoiChunk,
+                   CCaptureDlg::kIdc_WoiEdit, CCaptureDlg::kIdc_WoiList, CCaptureDlg::kIdc_Time}) {
       EXPECT_FALSE(dlg.IsControlEnabled(id)) << id;
     }
 

@@ -123,7 +123,9 @@ TEST_F(SettingsTest, ScrollMessagesOfOtherControlsAreIgnored) {
   });
 }
 
-TEST_F(CaptureTest, WithoutADeviceTheSettingsOnlyChangeTheDialog) {
+// With no camera the trigger list and the slider are disabled: neither a
+// trigger mode nor an exposure can be chosen that nothing would take.
+TEST_F(CaptureTest, WithoutADeviceTheSettingsCannotBeChanged) {
   world.device.triggerSourceCount = 2;
   Choose(SettingsFile());
   Choose("");  // re-selected with an empty path: the list stays, the device is closed
@@ -131,14 +133,15 @@ TEST_F(CaptureTest, WithoutADeviceTheSettingsOnlyChangeTheDialog) {
     driver().Click(C::kIdc_Reselect);
     ASSERT_FALSE(dlg().m_bOpened);
     world.log.Clear();
+    const std::string exposure = Text(C::kIdc_Exposure);
     driver().SelectComboItem(C::kIdc_TriggerMode, 1);
     driver().DragSlider(C::kIdc_ExposureSlider, 40);
     EXPECT_TRUE(world.log.empty());
     EXPECT_TRUE(ui.Messages().empty());
-    EXPECT_EQ(dlg().m_nTriggerMode, 1);
-    EXPECT_EQ(Text(C::kIdc_Exposure), "40");
+    EXPECT_EQ(ComboGetCurSel(dlg(), C::kIdc_TriggerMode), 0);
+    EXPECT_EQ(Text(C::kIdc_Exposure), exposure);
     EXPECT_TRUE(dlg().ReadControls());
-    EXPECT_EQ(dlg().m_nExposureMs, 40);
+    EXPECT_EQ(dlg().m_nTriggerMode, 0);
   });
 }
 

@@ -286,6 +286,7 @@ class RealSaveDialog final : public platform::Ui {
                                           const platform::FileDialogOptions& opt) override {
     return scripted_.OpenFileName(o, opt);
   }
+  bool OpenWithDesktop(const std::string& path) override { return scripted_.OpenWithDesktop(path); }
   std::optional<std::string> SaveFileName(platform::Dialog* owner,
                                           const platform::FileDialogOptions& options) override {
     QTimer::singleShot(0, [this] {

@@ -49,7 +49,8 @@ TEST_F(RememberedState, ThePlacementIsPutBackWhereItFitsOnAScreen) {
   const std::vector<Rect> screens = platform::ScreenAreas();
   ASSERT_FALSE(screens.empty());
   const Rect screen = screens[0];
-  const Rect inside{screen.left + 10, screen.top + 20, screen.left + 10 + 700, screen.top + 20 + 500};
+  // Large enough for every control (the window keeps them in view).
+  const Rect inside{screen.left + 10, screen.top + 20, screen.left + 10 + 700, screen.top + 20 + 760};
   ASSERT_TRUE(C::FitsOnScreen(inside, screens));
   Store().Write("window/placement", C::FormatWindowPlacement(inside));
   Run([&] { EXPECT_EQ(dlg().GetWindowPlacement(), inside); });

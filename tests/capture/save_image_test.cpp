@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(, SaveMode,
                          testsupport::PrintedName());
 
 // A name whose extension the writer does not write is refused with the
-// reason; the types it writes are saved in any letter case.
+// reason, and the save dialog comes back with the name as typed (here
+// cancelled); the types it writes are saved in any letter case.
 TEST_F(SaveTest, ANameOfATypeTheWriterDoesNotWriteIsRefused) {
   RunOpened([&] {
     const std::pair<const char*, bool> names[] = {
@@ -117,13 +118,20 @@ TEST_F(SaveTest, ANameOfATypeTheWriterDoesNotWriteIsRefused) {
     for (const auto& [name, saved] : names) {
       world.log.Clear();
       ui.ClearMessages();
+      const std::size_t dialogs = ui.FileDialogs().size();
       ui.QueueSaveFile(name);
       driver().Click(C::kIdc_SaveImage);
       EXPECT_EQ(world.log.Contains("Save(normal)"), saved) << name;
       if (saved) {
         EXPECT_TRUE(ui.Messages().empty()) << name;
+        EXPECT_EQ(ui.FileDialogs().size(), dialogs + 1) << name;
         continue;
       }
+      ASSERT_EQ(ui.FileDialogs().size(), dialogs + 2) << name << ": the dialog comes back";
+      const std::filesystem::path typed(name);
+      EXPECT_EQ(ui.FileDialogs().back().options.initialName, typed.filename().string());
+      EXPECT_EQ(ui.FileDialogs().back().options.initialFolder, typed.parent_path().string());
+      EXPECT_EQ(ui.FileDialogs().back().options.filter, ui.FileDialogs()[dialogs].options.filter);
       ASSERT_EQ(ui.Messages().size(), 1u) << name;
       const std::string& text = ui.Messages()[0].text;
       EXPECT_EQ(text.substr(0, text.find('\n')), "この名前では保存できません。");

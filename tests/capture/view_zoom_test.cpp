@@ -200,6 +200,10 @@ struct ResizeCase {
   int clientWidth, clientHeight;
   platform::Rect view;
   bool viewMissing = false;  // the view component could not be had
+  // Only the size message, for a size the window itself never takes (it
+  // keeps its controls in view): the handler still never makes the view
+  // negative.
+  bool messageOnly = false;
 };
 
 class Resize : public ViewTest, public ::testing::WithParamInterface<ResizeCase> {};
@@ -208,7 +212,12 @@ TEST_P(Resize, KeepsTheMarginToTheClientEdges) {
   const ResizeCase& c = GetParam();
   auto body = [&] {
     PlaceView(245, 5, 300, 300);
-    driver().ResizeClient(c.clientWidth, c.clientHeight);
+    if (c.messageOnly) {
+      dlg().SendMessage(
+          platform::Message{platform::Msg::kSize, 0, c.clientHeight, platform::kSizeRestored, c.clientWidth});
+    } else {
+      driver().ResizeClient(c.clientWidth, c.clientHeight);
+    }
     EXPECT_EQ(dlg().GetControlRect(C::kIdc_View), c.view);
   };
   if (!c.viewMissing) {
@@ -225,13 +234,29 @@ TEST_P(Resize, KeepsTheMarginToTheClientEdges) {
 
 INSTANTIATE_TEST_SUITE_P(
     , Resize,
-    ::testing::Values(ResizeCase{"Example", 900, 700, {245, 5, 245 + 635, 5 + 675}},
+    ::testing::Values(ResizeCase{"Example", 900, 800, {245, 5, 245 + 635, 5 + 775}},
                       ResizeCase{"Large", 1600, 1200, {245, 5, 1580, 1180}},
                       // Smaller than the view's corner plus the margin: an empty view, not a negative one.
-                      ResizeCase{"NarrowerThanTheCorner", 250, 700, {245, 5, 245, 680}},
-                      ResizeCase{"LowerThanTheCorner", 900, 20, {245, 5, 880, 5}},
+                      ResizeCase{"NarrowerThanTheCorner", 250, 700, {245, 5, 245, 680}, false, true},
+                      ResizeCase{"LowerThanTheCorner", 900, 20, {245, 5, 880, 5}, false, true},
                       ResizeCase{"IgnoredWhileTheViewIsMissing", 900, 700, {245, 5, 545, 305}, true}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// However small the window is made, every control but the view stays whole
+// in it: the buttons at the bottom (re-select, save, zoom, AScope) among them.
+TEST_F(ViewTest, TheWindowKeepsEveryControlInView) {
+  RunOpened([&] {
+    for (const auto& [width, height] : {std::pair{500, 400}, std::pair{100, 100}, std::pair{1, 1}}) {
+      driver().ResizeClient(width, height);
+      for (int id : {C::kIdc_Reselect, C::kIdc_SaveImage, C::kIdc_ZoomOut, C::kIdc_ZoomIn, C::kIdc_ZoomActual,
+                     C::kIdc_ZoomFit, C::kIdc_AScope, C::kIdc_WoiList, C::kIdc_Grab}) {
+        const platform::Rect r = dlg().GetControlRect(id);
+        EXPECT_LE(r.right, dlg().ClientWidth()) << width << " x " << height << ": control " << id;
+        EXPECT_LE(r.bottom, dlg().ClientHeight()) << width << " x " << height << ": control " << id;
+      }
+    }
+  });
+}
 
 TEST_F(ViewTest, MinimisingLeavesTheViewAndRestoringAppliesTheMargin) {
   RunOpened([&] {

@@ -1,6 +1,7 @@
 #include "driver/dialog_driver.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -60,6 +61,28 @@ void DialogDriver::SelectComboItem(int id, int index) {
   if (combo == nullptr || !combo->isEnabled() || index < 0 || index >= combo->count()) return;
   combo->setCurrentIndex(index);
   emit combo->activated(index);
+}
+
+void DialogDriver::PressKeyInOpenList(int id, int index, int key) {
+  auto* combo = qobject_cast<QComboBox*>(Widget(id));
+  if (combo == nullptr || !combo->isEnabled()) return;
+  combo->showPopup();
+  QAbstractItemView* list = combo->view();
+  list->setCurrentIndex(combo->model()->index(index, 0));
+  const int qtKey = DialogWindow::QtKey(key);
+  const QString text = key == kKeyReturn   ? QStringLiteral("\r")
+                       : key == kKeyEscape ? QString(QChar(0x1B))
+                                           : QString();
+  QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(list, &press);
+  if (Widget(id) != combo) return;  // the key ended the dialog
+  QKeyEvent release(QEvent::KeyRelease, qtKey, Qt::NoModifier, text);
+  QApplication::sendEvent(list, &release);
+}
+
+bool DialogDriver::IsComboListOpen(int id) {
+  auto* combo = qobject_cast<QComboBox*>(Widget(id));
+  return combo != nullptr && combo->view()->isVisible();
 }
 
 void DialogDriver::SetEditText(int id, std::string_view text) {

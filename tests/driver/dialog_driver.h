@@ -32,6 +32,11 @@ class DialogDriver {
   void PressKey(int key, int id = 0);
   // The user picks an item of a drop-down list (selection, then kSelChange).
   void SelectComboItem(int id, int index);
+  // Opens combo box id's list, moves its highlight to `index` and presses
+  // `key` (a kKey code) in the open list, as a user does with the keyboard.
+  // Whether the list is still open afterwards is told by IsComboListOpen.
+  void PressKeyInOpenList(int id, int index, int key);
+  bool IsComboListOpen(int id);
   // Replaces an edit's text (also a read-only one: a test's shortcut).
   void SetEditText(int id, std::string_view text);
   // Drags a trackbar's thumb to position: one notification per position reached, then the release.

@@ -91,6 +91,18 @@ TEST_F(CameraCommands, ACameraThatCannotBeOpenedOrAMissingOperandIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_EQ(Command({"--write-settings", "Fake_1"}, &out, &err), 2);
   EXPECT_NE(err.find("Usage"), std::string::npos) << err;
+  // A folder as FILE is named as one, with and without --force.
+  const std::string folder = files.Path("folder.ini");
+  std::filesystem::create_directories(folder + "/inside");
+  for (const bool force : {false, true}) {
+    err.clear();
+    std::vector<std::string> args = {"--write-settings", "Fake_1", folder};
+    if (force) args.insert(args.begin() + 1, "--force");
+    EXPECT_EQ(Command(args, &out, &err), 1);
+    EXPECT_EQ(err, "VideoZC9WOI: " + folder + " はフォルダです。書くファイルの名前を指定してください。\n")
+        << force;
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/inside"));
+  }
   EXPECT_EQ(Command({"--version-of-nothing"}), -1) << "not a camera command";
 }
 

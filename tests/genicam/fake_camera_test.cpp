@@ -62,6 +62,22 @@ TEST_F(FakeCamera, TheShippedSampleOpensAndEveryPixelIsTheCameras) {
   }
 }
 
+// The fake is seen only by a file that names it: after the shipped sample
+// was opened (and while it is open), an empty Camera= still finds no camera.
+TEST_F(FakeCamera, OnlyAFileThatNamesTheFakeSeesIt) {
+  platform::Ref<GenicamDevice> fake = OpenDevice(testsupport::SampleFile("GenICam_Fake.ini"));
+  ASSERT_TRUE(fake->IsOpen());
+  for (const bool fakeStillOpen : {true, false}) {
+    auto camera = platform::MakeComponent<GenicamDevice>();
+    camera->SetVideoFile(platform::CountedString::FromText(files.Write("empty.ini", "[GenICam]\nCamera=\n")));
+    EXPECT_TRUE(platform::Failed(camera->raw_Open())) << fakeStillOpen;
+    EXPECT_EQ(Code(camera), genicam::kGenicamNotFound) << fakeStillOpen << ": " << camera->GetErrorText();
+    EXPECT_NE(camera->GetErrorText().find("カメラが見つかりません"), std::string::npos)
+        << camera->GetErrorText();
+    if (fakeStillOpen) fake->Close();
+  }
+}
+
 // CHUNK read-out: the enabled windows, in window order, one below the other,
 // each padded with black to the widest.
 struct ChunkCase {
@@ -166,7 +182,7 @@ TEST_P(WindowRejection, KeepsTheWindowAndSaysWhy) {
   const auto& e = c.edges;
   EXPECT_TRUE(platform::Failed(camera->raw_SetWoiWindow(3, Rect(e[0], e[1], e[2], e[3]).get(), c.flags)));
   EXPECT_EQ(Code(camera), c.code);
-  EXPECT_FALSE(camera->LastErrorText().empty());
+  EXPECT_FALSE(camera->GetErrorText().empty());
   auto after = Rect(0, 0, 0, 0);
   camera->GetWoiWindow(3, after.get());
   EXPECT_EQ(after->GetXs(), before->GetXs());
@@ -197,7 +213,7 @@ TEST_P(OpenRefused, FailsWithItsNumber) {
   auto camera = platform::MakeComponent<GenicamDevice>();
   camera->SetVideoFile(platform::CountedString::FromText(files.Write("bad.ini", GetParam().text)));
   EXPECT_TRUE(platform::Failed(camera->raw_Open()));
-  EXPECT_EQ(Code(camera), GetParam().code) << camera->LastErrorText();
+  EXPECT_EQ(Code(camera), GetParam().code) << camera->GetErrorText();
   EXPECT_FALSE(camera->IsOpen());
 }
 

@@ -303,7 +303,7 @@ TEST_F(ScriptedCamera, ACoarseGridIsTheCamerasGridAndWindowsMustFitIt) {
       files.Write("off.ini", FakeSettings("[Woi]\nWindow0=32,0,95,1\n", "TimeoutMs=50\n"))));
   EXPECT_TRUE(platform::Failed(refused->raw_Open()));
   EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamSizeMismatch);
-  EXPECT_NE(refused->LastErrorText().find("Window0"), std::string::npos) << refused->LastErrorText();
+  EXPECT_NE(refused->GetErrorText().find("Window0"), std::string::npos) << refused->GetErrorText();
 }
 
 TEST_F(ScriptedCamera, TheDialogSaysInJapaneseThatTheCameraIsGone) {
@@ -360,11 +360,11 @@ TEST_F(ScriptedCamera, OpensInTheChosenFormatAndSetsUpItsBufferType) {
     if (!c.set) {
       EXPECT_FALSE(opened);
       EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamPixelFormat);
-      EXPECT_NE(camera->LastErrorText().find("Mono8, Mono12p, BayerRG12, RGB8Packed"), std::string::npos)
-          << camera->LastErrorText();
+      EXPECT_NE(camera->GetErrorText().find("Mono8, Mono12p, BayerRG12, RGB8Packed"), std::string::npos)
+          << camera->GetErrorText();
       continue;
     }
-    ASSERT_TRUE(opened) << camera->LastErrorText();
+    ASSERT_TRUE(opened) << camera->GetErrorText();
     EXPECT_EQ(s.format_set, c.set);
     auto buffer = NewBuffer();
     camera->SetupBuffer(buffer.get());
@@ -393,7 +393,7 @@ TEST_F(ScriptedCamera, AMono12pFrameArrivesValueForValue) {
   s.current = 0x010C0047;
   s.sent = 0x010C0047;
   auto camera = Open("[Sensor]\nWidth=64\nHeight=4\n");
-  ASSERT_TRUE(camera->IsOpen()) << camera->LastErrorText();
+  ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
   std::vector<std::uint16_t> want(64 * 4);
   for (std::size_t i = 0; i < want.size(); ++i) want[i] = static_cast<std::uint16_t>((i * 331) % 4096);
   s.frame = Mono12pOf(want);
@@ -429,7 +429,7 @@ TEST_F(ScriptedCamera, ChunkWindowsAreCutFromTheConvertedImageInEveryType) {
                                               "Enable2=1\nWindow0=32,2,95,5\nWindow2=0,4,95,7\n",
                                               std::string("TimeoutMs=50\n") + c.keys)),
         &ConnectScripted);
-    ASSERT_TRUE(camera->IsOpen()) << camera->LastErrorText();
+    ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
     const genicam::PixelFormatInfo& f = *camera->PixelFormat();
     std::mt19937 random(5);
     s.frame.resize(genicam::FrameBytes(f, 128, 8));
@@ -474,14 +474,14 @@ TEST_F(ScriptedCamera, ReasonsOfFailuresAreInJapanese) {
   };
   const Case cases[] = {
       {"a settings value beyond its limit",
-       [&] { return simulated("[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=9000\n")->LastErrorText(); }},
-      {"a settings line that is no key", [&] { return simulated("[Sensor]\nWidth\n")->LastErrorText(); }},
+       [&] { return simulated("[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=9000\n")->GetErrorText(); }},
+      {"a settings line that is no key", [&] { return simulated("[Sensor]\nWidth\n")->GetErrorText(); }},
       {"the simulated camera not open",
        [] {
          auto cam = platform::MakeComponent<imaging::VideoDevice>();
          auto buffer = NewBuffer();
          cam->raw_Grab(buffer.get());
-         return cam->LastErrorText();
+         return cam->GetErrorText();
        }},
       {"a save into a folder that is not there",
        [this] {
@@ -497,7 +497,7 @@ TEST_F(ScriptedCamera, ReasonsOfFailuresAreInJapanese) {
        [this] {
          auto cam = Open();
          cam->raw_SetExposureTime(1);
-         return cam->LastErrorText();
+         return cam->GetErrorText();
        }},
       {"a frame of another size",
        [this] {
@@ -505,7 +505,7 @@ TEST_F(ScriptedCamera, ReasonsOfFailuresAreInJapanese) {
          auto buffer = Marked(cam);
          s.frame_width = 10;
          cam->raw_Grab(buffer.get());
-         return cam->LastErrorText();
+         return cam->GetErrorText();
        }},
       {"a [GenICam] value that cannot be used",
        [this] {
@@ -513,7 +513,7 @@ TEST_F(ScriptedCamera, ReasonsOfFailuresAreInJapanese) {
          cam->SetVideoFile(
              platform::CountedString::FromText(files.Write("bad.ini", FakeSettings("", "TimeoutMs=soon\n"))));
          cam->raw_Open();
-         return cam->LastErrorText();
+         return cam->GetErrorText();
        }},
   };
   for (const Case& c : cases) {

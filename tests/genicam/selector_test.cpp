@@ -101,5 +101,19 @@ TEST(VideoDeviceSelector, AnUnknownGenicamKeyIsNamedWithTheKnownOnes) {
   for (std::string_view known : genicam::kGenicamKeys) EXPECT_NE(text.find(known), std::string::npos) << text;
 }
 
+// A second [GenICam] section is never read: a key in it is refused with its
+// line, not left without a word. An empty one, or one of comments, is fine.
+TEST(VideoDeviceSelector, AKeyInASecondGenicamSectionIsNamedWithItsLine) {
+  Files files;
+  auto selector = platform::MakeComponent<genicam::VideoDeviceSelector>();
+  selector->SetVideoFile(platform::CountedString::FromText(files.Write(
+      "twice.ini", "[GenICam]\nCamera=Fake_1\n[Sensor]\nWidth=1024\n[genicam]\n; note\nTimeoutMs=500\n")));
+  EXPECT_TRUE(platform::Failed(selector->raw_Open()));
+  EXPECT_EQ(selector->GetErrorCode(), genicam::kGenicamBadKey);
+  EXPECT_EQ(selector->GetErrorText(),
+            "7 行目: [GenICam] TimeoutMs: 2 つ目の [GenICam] セクションにあります。有効なのは 1 "
+            "行目の最初のセクションです");
+}
+
 }  // namespace
 }  // namespace genicamtest

@@ -27,6 +27,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +35,7 @@
 #include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "components/device_grid.h"
+#include "genicam/camera_commands.h"
 #include "genicam/camera_link.h"
 #include "genicam/format_check.h"
 #include "genicam/genicam_device.h"
@@ -45,6 +47,7 @@
 #include "register.h"
 #include "simulated/video_device.h"
 #include "support/harness.h"
+#include "support/private_network.h"
 
 namespace genicamtest {
 namespace {
@@ -165,23 +168,6 @@ class PortLock {
   int fd_ = -1;
 };
 
-// Where it may (as root), the test process gets a network namespace of its
-// own with only a loopback interface: then no other program's GigE Vision
-// traffic, and no other test run, meets this one. Elsewhere the port lock
-// above keeps runs apart.
-bool PrivateLoopback() {
-  if (::unshare(CLONE_NEWNET) != 0) return false;
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  ifreq ifr{};
-  std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-  bool up = ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-  ifr.ifr_flags = static_cast<short>(ifr.ifr_flags | IFF_UP | IFF_RUNNING);
-  up = up && ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-  ::close(fd);
-  return up;
-}
-
 // Whether the GigE Vision control port on 127.0.0.1 is free (else why not).
 bool ControlPortFree(std::string* why) {
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -243,7 +229,11 @@ class GigeFake : public ::testing::Test {
     if (!genicam::GenicamAvailable()) GTEST_SKIP() << "built without Aravis";
     program_ = FindProgram(kFakeProgram);
     if (!program_) GTEST_SKIP() << kFakeProgram << " is not installed (package aravis-tools)";
-    static const bool isolated = PrivateLoopback();
+    // Where it may (as root), the test process gets a network namespace of
+    // its own with only a loopback interface: then no other program's GigE
+    // Vision traffic, and no other test run, meets this one. Elsewhere the
+    // port lock keeps runs apart.
+    static const bool isolated = support::EnterPrivateNetwork();
     isolated_ = isolated;
     if (!isolated && !lock_.Take(std::chrono::seconds(45))) {
       GTEST_SKIP() << "another test run kept the fake camera's port for 45 s";
@@ -267,7 +257,7 @@ class GigeFake : public ::testing::Test {
     camera->SetVideoFile(platform::CountedString::FromText(path));
     if (Open(camera.get())) return camera;
     skip_ = "the GigE fake camera on 127.0.0.1 does not answer (" + std::to_string(camera->GetErrorCode()) +
-            ": " + camera->LastErrorText() + "): the loopback interface cannot be used here";
+            ": " + camera->GetErrorText() + "): the loopback interface cannot be used here";
     return {};
   }
 
@@ -321,6 +311,52 @@ class GigeFake : public ::testing::Test {
   auto camera = Start(__VA_ARGS__); \
   if (!camera) GTEST_SKIP() << skip_;
 
+// A program holding the camera, ended by SIGTERM, SIGINT or SIGHUP, lets it
+// go as closing does: the next opening, at once, gets the camera instead of
+// "カメラは他のプログラムが使っています".
+TEST_F(GigeFake, AProgramEndedByASignalLetsTheCameraGoAtOnce) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "");
+  camera->Close();
+  const std::string path =
+      files.Write("held.ini", "[CameraInfo]\nWoiUsable=FALSE\n[GenICam]\nCamera=127.0.0.1\n");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      ::close(out[1]);
+      ::execl(ZC9_HOLD_CAMERA, ZC9_HOLD_CAMERA, path.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string said;
+    char piece[256];
+    while (said.find('\n') == std::string::npos) {
+      const ssize_t n = ::read(out[0], piece, sizeof piece);
+      if (n <= 0) break;
+      said.append(piece, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(said.substr(0, said.find('\n')), "held") << "signal " << signal << ": " << said;
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (ssize_t n; (n = ::read(out[0], piece, sizeof piece)) > 0;)
+      said.append(piece, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "signal " << signal << ": " << said;
+    EXPECT_NE(said.find("ended by " + std::to_string(signal)), std::string::npos) << said;
+
+    auto next = platform::MakeComponent<genicam::GenicamDevice>();
+    next->SetVideoFile(platform::CountedString::FromText(path));
+    EXPECT_FALSE(platform::Failed(next->raw_Open()))
+        << "signal " << signal << ": " << next->GetErrorCode() << " " << next->GetErrorText();
+    if (next->IsOpen()) next->Close();
+  }
+}
+
 TEST_F(GigeFake, OneFramePerSoftwareTrigger) {
   START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "TimeoutMs=2000\n");
   camera->SetTriggerMode(1);
@@ -368,7 +404,7 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
   int good = 0;
   for (int grab = 0; grab < 40 && (camera->DamagedFrames() < 1 || good < 3); ++grab) {
     if (platform::Failed(camera->raw_Grab(buffer.get()))) {
-      EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->LastErrorText();
+      EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->GetErrorText();
       continue;
     }
     ++good;
@@ -410,13 +446,13 @@ TEST_F(GigeFake, PacketsAreTheLargestThePathCarriesOrTheFilesSize) {
                        Case{"PacketSize=1402\n", false, 0}}) {
     SCOPED_TRACE(c.key);
     auto again = OpenFile("[Sensor]\nWidth=512\nHeight=256\n", c.key);
-    EXPECT_EQ(again->IsOpen(), c.opens) << again->LastErrorText();
+    EXPECT_EQ(again->IsOpen(), c.opens) << again->GetErrorText();
     if (c.opens) {
       EXPECT_EQ(StreamPacketSize(), c.size);
     } else {
       EXPECT_EQ(again->GetErrorCode(), genicam::kGenicamFeatureFailed);
-      EXPECT_NE(again->LastErrorText().find("220 から 16404 バイト、4 バイト刻み"), std::string::npos)
-          << again->LastErrorText();
+      EXPECT_NE(again->GetErrorText().find("220 から 16404 バイト、4 バイト刻み"), std::string::npos)
+          << again->GetErrorText();
     }
     if (again->IsOpen()) again->Close();
   }
@@ -435,7 +471,7 @@ TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
   auto last_frame = Clock::now();
   while (!platform::Failed(camera->raw_Grab(buffer.get())) && Clock::now() < deadline)
     last_frame = Clock::now();
-  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->GetErrorText();
   ASSERT_TRUE(camera->CameraLost()) << "the loss was not noticed within 20 s";
   std::cout << "loss told " << std::chrono::duration_cast<milliseconds>(Clock::now() - last_frame).count()
             << " ms after the last frame\n";
@@ -472,7 +508,7 @@ TEST_F(GigeFake, ATriggerChangeOnAVanishingCameraLeavesNoErrorBehindAndTheCamera
   EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1))) << "the camera has gone";
   std::string why;
   ASSERT_TRUE(fake_.Start(*program_, 0, &why)) << why;
-  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
+  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
   camera->SetTriggerMode(1);
@@ -515,7 +551,7 @@ TEST_F(GigeFake, TheProgramListsTheCameraAndWritesAFileThatOpensIt) {
   ASSERT_EQ(RunProgram({"--write-settings", "", path}, &out), 0) << out;
   auto camera = platform::MakeComponent<genicam::GenicamDevice>();
   camera->SetVideoFile(platform::CountedString::FromText(path));
-  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
+  ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();
   EXPECT_EQ(camera->Settings().camera, "127.0.0.1") << "a GigE Vision camera is written by its address";
   EXPECT_EQ(camera->GetTriggerSourceCount(), 2);
   auto buffer = NewBuffer();
@@ -534,25 +570,34 @@ TEST_F(GigeFake, AnEmptyCameraOpensTheOnlyOneFound) {
   if (isolated_) {  // elsewhere other cameras may answer on this machine's networks
     EXPECT_TRUE(platform::Failed(camera->raw_Open()));
     EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNotFound);
-    EXPECT_NE(camera->LastErrorText().find("カメラが見つかりません"), std::string::npos)
-        << camera->LastErrorText();
+    EXPECT_NE(camera->GetErrorText().find("カメラが見つかりません"), std::string::npos)
+        << camera->GetErrorText();
   }
   std::string why;
   if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
-  if (!Open(camera.get())) GTEST_SKIP() << "the fake is not found here: " << camera->LastErrorText();
+  if (!Open(camera.get())) GTEST_SKIP() << "the fake is not found here: " << camera->GetErrorText();
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
   EXPECT_EQ(camera->Readout(), (genicam::Region{0, 0, 512, 256}));
   camera->Close();
 
-  genicam::EnableFakeCameras();  // now Fake_1 is found as well
+  genicam::ShowFakeCameras(true);  // now Fake_1 is found as well
   EXPECT_TRUE(platform::Failed(camera->raw_Open()));
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNotFound);
   for (const char* part : {"2 台", "127.0.0.1", "Fake_1", "Camera="}) {
-    EXPECT_NE(camera->LastErrorText().find(part), std::string::npos)
-        << part << ": " << camera->LastErrorText();
+    EXPECT_NE(camera->GetErrorText().find(part), std::string::npos) << part << ": " << camera->GetErrorText();
   }
+  // On the command line the camera is named there, not in a file.
+  std::ostringstream out, err;
+  std::string args[] = {"VideoZC9WOI", "--write-settings", "", files.Path("two.ini")};
+  char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data()};
+  EXPECT_EQ(genicam::AnswerCameraCommands(argv, out, err), 1);
+  for (const char* part : {"2 台", "127.0.0.1", "Fake_1", "--write-settings CAMERA FILE"}) {
+    EXPECT_NE(err.str().find(part), std::string::npos) << part << ": " << err.str();
+  }
+  EXPECT_EQ(err.str().find("Camera="), std::string::npos) << err.str();
+  genicam::ShowFakeCameras(false);
 }
 
 // A camera on a grid of 24 x 2: with no [Sensor] and no [Woi] it opens at
@@ -592,10 +637,10 @@ TEST_F(GigeFake, TheCamerasOwnStepsDecideTheFrameAndTheWindows) {
                         Case{"[Woi]\nWindow3=24,2,71,3\n", true, 0},
                         Case{"[Woi]\nWindow3=32,2,95,3\n", true, genicam::kGenicamSizeMismatch}}) {
     auto again = OpenFile(c.sections, "", c.woi);
-    EXPECT_EQ(again->GetErrorCode(), c.code) << c.sections << again->LastErrorText();
+    EXPECT_EQ(again->GetErrorCode(), c.code) << c.sections << again->GetErrorText();
     EXPECT_EQ(again->IsOpen(), c.code == 0) << c.sections;
     if (c.code == genicam::kGenicamSizeMismatch) {
-      EXPECT_NE(again->LastErrorText().find("24"), std::string::npos) << again->LastErrorText();
+      EXPECT_NE(again->GetErrorText().find("24"), std::string::npos) << again->GetErrorText();
     }
   }
 }
@@ -622,7 +667,7 @@ TEST_F(GigeFake, ACameraWithAFixedFrameOpensAndCropsTheWindows) {
   for (const char* readout : {"Crop", "Region"}) {
     auto again =
         OpenFile("[Woi]\nWindow0=5,3,104,52\nEnable0=1\n", std::string("ChunkReadout=") + readout + "\n");
-    ASSERT_TRUE(again->IsOpen()) << again->LastErrorText();
+    ASSERT_TRUE(again->IsOpen()) << again->GetErrorText();
     std::int32_t w = 0, h = 0;
     again->ImageSize(&w, &h);
     EXPECT_EQ(w, 1001);
@@ -641,7 +686,7 @@ TEST_F(GigeFake, ACameraWithAFixedFrameOpensAndCropsTheWindows) {
   }
   auto rated = OpenFile("", "FrameRate=10\n");
   EXPECT_EQ(rated->GetErrorCode(), genicam::kGenicamFrameRate);
-  EXPECT_NE(rated->LastErrorText().find("AcquisitionFrameRate"), std::string::npos) << rated->LastErrorText();
+  EXPECT_NE(rated->GetErrorText().find("AcquisitionFrameRate"), std::string::npos) << rated->GetErrorText();
 }
 
 // The dialog shows whole milliseconds from 1 to 250: an exposure left
@@ -654,7 +699,7 @@ TEST_F(GigeFake, TheExposureAtOpeningIsOneTheDialogCanShow) {
     camera->SetExposureTime(left);
     camera->Close();
     camera = OpenFile("");
-    ASSERT_TRUE(camera->IsOpen()) << camera->LastErrorText();
+    ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
     EXPECT_EQ(camera->GetExposureTime(), opened) << "left at " << left << " us";
   }
 }
@@ -664,8 +709,8 @@ TEST_F(GigeFake, ACameraWhoseExposureCannotReachAMillisecondIsRefusedWithItsLimi
   std::string why;
   ASSERT_TRUE(fake_.Start(*program_, 0, &why, description_)) << why;
   auto camera = OpenFile("");
-  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamExposureRange) << camera->LastErrorText();
-  EXPECT_NE(camera->LastErrorText().find("500"), std::string::npos) << camera->LastErrorText();
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamExposureRange) << camera->GetErrorText();
+  EXPECT_NE(camera->GetErrorText().find("500"), std::string::npos) << camera->GetErrorText();
 }
 
 // FrameRate= sets the camera's rate, and with no TimeoutMs a grab waits
@@ -675,11 +720,11 @@ TEST_F(GigeFake, ASlowCamerasGrabWaitsForItsNextFrame) {
   EXPECT_GT(camera->Settings().timeoutMs, 2000) << "a frame comes every 2 s";
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
-  EXPECT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->LastErrorText();
+  EXPECT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->GetErrorText();
   camera->Close();
   auto refused = OpenFile("", "FrameRate=5000\n");
   EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamFrameRate);
-  EXPECT_NE(refused->LastErrorText().find("1000"), std::string::npos) << "the camera's bounds";
+  EXPECT_NE(refused->GetErrorText().find("1000"), std::string::npos) << "the camera's bounds";
 }
 
 // The GigE Vision fake in each pixel format it offers: every pixel of the
@@ -695,7 +740,7 @@ TEST_F(GigeFake, EachFormatIsShownAndSavedPixelForPixel) {
                           c.format + "\n" + (c.demosaic ? "" : "Demosaic=Off\n"));
     auto camera = platform::MakeComponent<genicam::GenicamDevice>(&ConnectRecording);
     camera->SetVideoFile(platform::CountedString::FromText(path));
-    if (!Open(camera.get())) GTEST_SKIP() << "the fake does not answer: " << camera->LastErrorText();
+    if (!Open(camera.get())) GTEST_SKIP() << "the fake does not answer: " << camera->GetErrorText();
     auto buffer = NewBuffer();
     camera->SetupBuffer(buffer.get());
     camera->Grab(buffer.get());
@@ -733,7 +778,7 @@ TEST_F(GigeFake, TheTriggerListHoldsTheModesTheCameraHas) {
     EXPECT_EQ(camera->GetErrorCode(), imaging::kDeviceTriggerTimeout) << "it waits for the line";
     EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
     EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamNoSoftwareTrigger);
-    EXPECT_NE(camera->LastErrorText().find("Software"), std::string::npos) << camera->LastErrorText();
+    EXPECT_NE(camera->GetErrorText().find("Software"), std::string::npos) << camera->GetErrorText();
   });
 }
 
@@ -747,8 +792,8 @@ TEST_F(GigeFake, DamagedFramesAreToldInWords) {
   EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete);
   // Missing packets, or the wait for their resending ran out.
-  EXPECT_NE(camera->LastErrorText().find("フレームは"), std::string::npos) << camera->LastErrorText();
-  EXPECT_EQ(camera->LastErrorText().find("status"), std::string::npos) << camera->LastErrorText();
+  EXPECT_NE(camera->GetErrorText().find("フレームは"), std::string::npos) << camera->GetErrorText();
+  EXPECT_EQ(camera->GetErrorText().find("status"), std::string::npos) << camera->GetErrorText();
 }
 
 // A camera another program holds (here: a second opening in this one) is
@@ -760,7 +805,7 @@ TEST_F(GigeFake, ACameraHeldByAnotherProgramIsToldAsInUse) {
   std::cout << "refused after " << std::chrono::duration_cast<milliseconds>(Clock::now() - start).count()
             << " ms\n";
   EXPECT_FALSE(camera->IsOpen());
-  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamInUse) << camera->LastErrorText();
+  EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamInUse) << camera->GetErrorText();
 }
 
 // A call a moment after the camera went (a user choosing another trigger
@@ -777,22 +822,22 @@ TEST_F(GigeFake, ACallAMomentAfterTheCameraWentIsToldTheLossQuickly) {
     if (!camera->IsOpen()) {
       std::string why;
       ASSERT_TRUE(fake_.Start(*program_, 0, &why)) << why;
-      ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->LastErrorText();
+      ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();
     }
     camera->SetupBuffer(buffer.get());
-    ASSERT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->LastErrorText();
+    ASSERT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->GetErrorText();
     const auto killed = Clock::now();
     fake_.Kill();
     std::this_thread::sleep_for(pause);
     const auto start = Clock::now();
     EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(1)));
     const auto told = Clock::now() - start;
-    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
-    EXPECT_NE(camera->LastErrorText().find("カメラとの接続が切れました"), std::string::npos)
-        << camera->LastErrorText();
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->GetErrorText();
+    EXPECT_NE(camera->GetErrorText().find("カメラとの接続が切れました"), std::string::npos)
+        << camera->GetErrorText();
     const auto next = Clock::now();
     EXPECT_TRUE(platform::Failed(camera->raw_SetExposureTime(20000)));
-    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->LastErrorText();
+    EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->GetErrorText();
     std::cout << "a call " << pause.count() << " ms after the loss was told it after "
               << std::chrono::duration_cast<milliseconds>(told).count() << " ms ("
               << std::chrono::duration_cast<milliseconds>(next - killed).count()

@@ -284,7 +284,10 @@ TEST(RecorderFiles, BmpFramesAreTheFilesASaveWrites) {
 
 TEST(RecorderStart, RefusesWhatWouldOverwriteOrCannotBeWritten) {
   TempFolder folder;
+  // Of many names that exist, the first one is named, whatever order the
+  // folder lists them in.
   folder.Write("shot000003.tif", "mine");
+  for (int n = 40; n > 3; --n) folder.Write("shot0000" + std::to_string(n) + ".tif", "mine");
   folder.Write("shot000003.bmp.txt", "");  // not one of the names
   std::filesystem::create_directory(folder / "locked");
   ::chmod((folder / "locked").c_str(), 0555);
@@ -309,6 +312,9 @@ TEST(RecorderStart, RefusesWhatWouldOverwriteOrCannotBeWritten) {
     EXPECT_EQ(recorder->GetErrorCode(), c.code) << c.folder << " " << c.base;
     EXPECT_EQ(platform::Succeeded(s), c.code == imaging::kRecorderOk);
     EXPECT_NE(recorder->GetErrorText().find(c.named), std::string::npos) << recorder->GetErrorText();
+    if (c.code == imaging::kRecorderNameExists) {
+      EXPECT_EQ(recorder->GetErrorText(), "同じ名前のファイルがあります。上書きはしません: " + c.named);
+    }
     if (platform::Succeeded(s)) {
       EXPECT_FALSE(platform::Succeeded(
           recorder->raw_Start(CountedString::FromText(c.folder), CountedString::FromText("x"), c.format)))

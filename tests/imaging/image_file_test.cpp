@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,6 +245,45 @@ TEST_F(ImageFileTest, EachTypeReadsBackValueForValue) {
   }
 }
 
+// 16-bit grey of fewer significant bits carries its depth: PNG's sBIT chunk
+// and TIFF's largest sample value, read back by a reader of its own
+// (tests/tools/depth_tags.py, the standard library of Python alone); a full
+// 16-bit image and an 8-bit one have no such tag. ImageMagick still reads
+// every file (the samples themselves: EachTypeReadsBackValueForValue).
+TEST_F(ImageFileTest, DeepGreyFilesSayHowDeepTheirSamplesAre) {
+  using components::PixelType;
+  struct Case {
+    PixelType type;
+    std::int32_t bits;
+    const char* name;
+    const char* tags;
+  };
+  const Case cases[] = {
+      {PixelType::kGray16, 10, "g10.png", "sBIT 10"},
+      {PixelType::kGray16, 12, "g12.png", "sBIT 12"},
+      {PixelType::kGray16, 14, "g14.png", "sBIT 14"},
+      {PixelType::kGray16, 16, "g16.png", "none"},
+      {PixelType::kGray8, 8, "g8.png", "none"},
+      {PixelType::kGray16, 10, "g10.tif", "MaxSampleValue 1023"},
+      {PixelType::kGray16, 12, "g12.tiff", "MaxSampleValue 4095"},
+      {PixelType::kGray16, 14, "g14.tif", "MaxSampleValue 16383"},
+      {PixelType::kGray16, 16, "g16.tif", "none"},
+      {PixelType::kGray8, 8, "g8.tif", "none"},
+  };
+  for (const Case& c : cases) {
+    Ref<ImageFile> file = MakeComponent<ImageFile>();
+    Ref<ImageBuffer> buf = TypedPattern(5, 3, c.type, c.bits);
+    const std::string name = (dir_ / c.name).string();
+    ASSERT_EQ(Save(file.get(), name, buf.get()), platform::S_OK) << c.name;
+    EXPECT_EQ(RunTool("python3 '" ZC9_TEST_TOOLS_DIR "/depth_tags.py' '" + name + "'"),
+              std::string(c.tags) + "\n")
+        << c.name;
+    EXPECT_EQ(RunTool("identify -format '%z %[channels]' '" + name + "'"),
+              c.type == PixelType::kGray8 ? "8 gray" : "16 gray")
+        << c.name << ": the file is still read";
+  }
+}
+
 // BMP cannot hold more than 8 bits of grey: such a save is refused with a
 // reason that names the formats that can, and nothing is written.
 TEST_F(ImageFileTest, DeepGreyIsNotCutDownToABmp) {
@@ -467,6 +508,59 @@ TEST_F(ImageFileTest, AFailedSyncIsAFailedSave) {
   }
 }
 
+// A folder on a file system mounted read-only: the save says so, not that
+// permission is missing, for a new name and for a file that is there. The
+// mount is made in a child of its own (a user and mount namespace), so that
+// nothing outside the test sees it.
+TEST_F(ImageFileTest, AReadOnlyFileSystemIsToldAsSuch) {
+  const auto mounted = dir_ / "mounted";
+  std::filesystem::create_directory(mounted);
+  std::filesystem::create_directory(dir_ / "source");
+  dir_.Write("source/there.bmp", "the old picture");
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::string answer;
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount((dir_ / "source").c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        ::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+      answer = std::string("no mount: ") + std::strerror(errno);
+    } else {
+      Ref<ImageBuffer> image = Pattern(4, 2);
+      for (const char* name : {"new.png", "there.bmp"}) {
+        Ref<ImageFile> file = MakeComponent<ImageFile>();
+        file->raw_SetFileName(CountedString::FromText((mounted / name).string()));
+        const bool failed = Failed(file->raw_Save(image.get()));
+        std::int32_t code = 0;
+        file->raw_GetErrorCode(&code);
+        CountedString text;
+        file->raw_GetErrorText(&text);
+        answer += std::string(name) + (failed ? " failed " : " saved ") + std::to_string(code) + " " +
+                  text.ToText() + "\n";
+      }
+    }
+    const ssize_t written = ::write(pipeFds[1], answer.data(), answer.size());
+    ::_exit(written == static_cast<ssize_t>(answer.size()) ? 0 : 1);
+  }
+  ::close(pipeFds[1]);
+  std::string answer;
+  char chunk[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;)
+    answer.append(chunk, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const std::string reason = "読み取り専用でマウントされたファイルシステムには書き込めません";
+  const std::string code = std::to_string(kFileReadOnlyFileSystem);
+  EXPECT_EQ(answer,
+            "new.png failed " + code + " " + reason + "\nthere.bmp failed " + code + " " + reason + "\n");
+  EXPECT_EQ(ReadAll(dir_ / "source" / "there.bmp"), "the old picture");
+}
+
 TEST_F(ImageFileTest, AReadOnlyFileIsNotReplaced) {
   Ref<ImageBuffer> image = Pattern(4, 2);
   struct Case {
@@ -491,7 +585,7 @@ TEST_F(ImageFileTest, AReadOnlyFileIsNotReplaced) {
     std::filesystem::permissions(target, std::filesystem::perms(0600));  // to read it back
     EXPECT_EQ(ReadAll(target), "the old picture") << c.what;
     for (const auto& e : std::filesystem::directory_iterator(dir_ / "sub")) {
-      EXPECT_EQ(e.path().filename().string().rfind(".zc9save", 0), std::string::npos)
+      EXPECT_EQ(e.path().filename().string().rfind(".zc9tmp", 0), std::string::npos)
           << c.what << ": a temporary file is left";
     }
   }
@@ -572,7 +666,7 @@ TEST_F(ImageFileTest, ASaveKilledMidWriteLeavesNothingThatOutlivesTheNextSave) {
       continue;
     }
     ASSERT_EQ(left.size(), 2u);
-    EXPECT_EQ(left[0].substr(0, 9), ".zc9save-");
+    EXPECT_EQ(left[0].substr(0, 8), ".zc9tmp-");
     // Fresh: it may be another save's, still being written.
     Ref<ImageFile> next = MakeComponent<ImageFile>();
     ASSERT_EQ(Save(next.get(), dir_ / "other.bmp", image.get()), platform::S_OK);
@@ -592,23 +686,34 @@ TEST_F(ImageFileTest, OnlyStaleTemporaryFilesOfOursAreRemoved) {
     bool removed;
   };
   const Case cases[] = {
-      {".zc9save-AbC123", true},  {".zc9save-AbC12", false},  {".zc9save-AbC1234", false},
-      {".zc9save-AbC12!", false}, {"zc9save-AbC123", false},  {".zc9save-AbC123.bmp", false},
-      {".zc9ini-AbC123", false},  {".zc9save-locked", false}, {".zc9save-linked", false},
-      {".zc9save-folder", false}, {".zc9save-others", false},
+      {".zc9tmp-AbC123", true},
+      {".zc9tmp-AbC12", false},
+      {".zc9tmp-AbC1234", false},
+      {".zc9tmp-AbC12!", false},
+      {"zc9tmp-AbC123", false},
+      {".zc9tmp-AbC123.bmp", false},
+      {".zc9tmp-locked", false},
+      {".zc9tmp-linked", false},
+      {".zc9tmp-folder", false},
+      {".zc9tmp-others", false},
+      {".zc9other-AbC123", false},
+      // What earlier versions' saves, recordings and settings writes left.
+      {".zc9save-AbC123", true},
+      {".zc9rec-AbC123", true},
+      {".zc9ini-AbC123", true},
   };
   for (const Case& c : cases) dir_.Write(c.name, "left over");
-  std::filesystem::remove(dir_ / ".zc9save-linked");
-  std::filesystem::create_symlink(dir_ / ".zc9save-AbC12", dir_ / ".zc9save-linked");
-  std::filesystem::remove(dir_ / ".zc9save-folder");
-  std::filesystem::create_directory(dir_ / ".zc9save-folder");
+  std::filesystem::remove(dir_ / ".zc9tmp-linked");
+  std::filesystem::create_symlink(dir_ / ".zc9tmp-AbC12", dir_ / ".zc9tmp-linked");
+  std::filesystem::remove(dir_ / ".zc9tmp-folder");
+  std::filesystem::create_directory(dir_ / ".zc9tmp-folder");
   const bool root = ::geteuid() == 0;
   if (root) {
-    ASSERT_EQ(::chown((dir_ / ".zc9save-others").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((dir_ / ".zc9tmp-others").c_str(), 65534, 65534), 0);
   }
   for (const Case& c : cases) MakeOld(dir_ / c.name);
   // A save still writing holds a lock on its file.
-  const int locked = ::open((dir_ / ".zc9save-locked").c_str(), O_RDONLY);
+  const int locked = ::open((dir_ / ".zc9tmp-locked").c_str(), O_RDONLY);
   ASSERT_GE(locked, 0);
   ASSERT_EQ(::flock(locked, LOCK_EX), 0);
 
@@ -617,7 +722,7 @@ TEST_F(ImageFileTest, OnlyStaleTemporaryFilesOfOursAreRemoved) {
   ASSERT_EQ(Save(file.get(), dir_ / "new.bmp", image.get()), platform::S_OK);
   ::close(locked);
   for (const Case& c : cases) {
-    if (std::string_view(c.name) == ".zc9save-others" && !root) continue;  // not ours only for root to make
+    if (std::string_view(c.name) == ".zc9tmp-others" && !root) continue;  // not ours only for root to make
     EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir_ / c.name)), !c.removed) << c.name;
   }
 }

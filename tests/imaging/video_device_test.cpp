@@ -50,7 +50,7 @@ class CameraTest : public ::testing::Test {
     Ref<VideoDevice> cam = MakeComponent<VideoDevice>(clock_);
     const auto file = dir_.Write("camera" + std::to_string(++files_) + ".ini", content);
     EXPECT_EQ(cam->raw_SetVideoFile(CountedString::FromText(file.string())), platform::S_OK);
-    EXPECT_EQ(cam->raw_Open(), platform::S_OK) << cam->LastErrorText();
+    EXPECT_EQ(cam->raw_Open(), platform::S_OK) << cam->GetErrorText();
     return cam;
   }
   static Ref<ImageBuffer> Buffer() { return MakeComponent<ImageBuffer>(); }
@@ -236,7 +236,7 @@ TEST_F(CameraTest, OpenFailsForHostileFiles) {
     Ref<VideoDevice> cam = MakeComponent<VideoDevice>(clock_);
     cam->SetVideoFile(CountedString::FromText(dir_.Write("hostile.ini", c.content).string()));
     cam->raw_Open();
-    EXPECT_EQ(Code(cam.get()), c.error) << c.what << ": " << cam->LastErrorText();
+    EXPECT_EQ(Code(cam.get()), c.error) << c.what << ": " << cam->GetErrorText();
     EXPECT_EQ(cam->IsOpen(), c.error == kDeviceOk) << c.what;
   }
   Ref<VideoDevice> cam = MakeComponent<VideoDevice>(clock_);
@@ -391,7 +391,7 @@ TEST_F(CameraTest, SetWoiWindowTakesOnlyWindowsOnTheGrid) {
     const std::string what = std::to_string(c.xs) + "," + std::to_string(c.ys) + "," + std::to_string(c.xe) +
                              "," + std::to_string(c.ye);
     if (c.error == kDeviceOk) {
-      EXPECT_EQ(s, platform::S_OK) << what << ": " << cam->LastErrorText();
+      EXPECT_EQ(s, platform::S_OK) << what << ": " << cam->GetErrorText();
       Ref<RectObj> back = Rect(-1, -1, -1, -1);
       cam->GetWoiWindow(7, back.get());
       EXPECT_EQ(back->GetXs(), c.xs);
@@ -624,7 +624,7 @@ TEST_F(CameraTest, WindowsThatAddUpToMoreThanAChunkImageAreRefused) {
   // 8192 + 4096 rows, and window 2 would add 8192.
   EXPECT_TRUE(Failed(cam->raw_EnableWoiWindow(2, 1, components::kWoiEnableAtOnce)));
   EXPECT_EQ(Code(cam.get()), kDeviceChunkTooLarge);
-  EXPECT_EQ(cam->LastErrorText(),
+  EXPECT_EQ(cam->GetErrorText(),
             "有効なウィンドウが合わせて 20480 行あります。CHUNK 画像は 16384 行までです");
   EXPECT_EQ(cam->GetWoiWindowEnable(2), 0);
   // A window that is off may be anything on the sensor; an enabled one may
@@ -711,7 +711,7 @@ TEST_F(CameraTest, ShippedSamplesOpenAndGrab) {
   for (const char* name : {"ZC9_Standard.ini", "ZC9_NoWoi.ini", "ZC9_LongExposure.ini"}) {
     Ref<VideoDevice> cam = MakeComponent<VideoDevice>(clock_);
     cam->SetVideoFile(CountedString::FromText((SamplesDir() / name).string()));
-    ASSERT_EQ(cam->raw_Open(), platform::S_OK) << name << ": " << cam->LastErrorText();
+    ASSERT_EQ(cam->raw_Open(), platform::S_OK) << name << ": " << cam->GetErrorText();
     Ref<ImageBuffer> buf = Buffer();
     cam->SetupBuffer(buf.get());
     cam->Grab(buf.get());

@@ -253,7 +253,10 @@ TEST(VideoSettings, LoadingAFileFailsWithItsNumber) {
     const char* what;
     std::filesystem::path path;
     std::int32_t error;
+    const char* reason = nullptr;  // the message, where it tells why
   };
+  std::filesystem::create_symlink(dir / "loop-b.ini", dir / "loop-a.ini");
+  std::filesystem::create_symlink(dir / "loop-a.ini", dir / "loop-b.ini");
   const std::string long_line = "[Sensor]\nWidth=" + std::string(10 * 1024 * 1024, '9') + "\n";
   const Case cases[] = {
       {"no path", {}, kSettingsNoFile},
@@ -274,11 +277,18 @@ TEST(VideoSettings, LoadingAFileFailsWithItsNumber) {
                                            10)),
        kSettingsBinary},
       {"10 MB line", dir.Write("long.ini", long_line), kSettingsTooLarge},
+      {"symlink loop", dir / "loop-a.ini", kSettingsUnreadable,
+       "シンボリックリンクが循環していて、ファイルにたどり着けません"},
+      {"5000-byte name", dir / (std::string(5000, 'a') + ".ini"), kSettingsUnreadable,
+       "パスかその中の名前が長すぎます"},
       {"good", dir.Write("good.ini", "[Sensor]\nWidth=64\n"), kSettingsOk},
   };
   for (const Case& c : cases) {
     const SettingsResult r = LoadVideoSettings(c.path);
     EXPECT_EQ(r.error, c.error) << c.what << ": " << r.message;
+    if (c.reason != nullptr) {
+      EXPECT_EQ(r.message, c.reason) << c.what;
+    }
   }
 }
 

@@ -3,7 +3,13 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QImage>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVariant>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +19,15 @@
 #include "support/temp_folder.h"
 
 namespace {
+
+// The program's own help window, when one is shown.
+QTextBrowser* HelpWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QStringLiteral("helpWindow") && w->isVisible())
+      return qobject_cast<QTextBrowser*>(w);
+  }
+  return nullptr;
+}
 
 class TestApplication : public platform::Application {
  public:
@@ -60,6 +75,46 @@ TEST(Application, HelpWithoutAHelpFileTellsTheUser) {
       platform::FolderOf(platform::ModuleFileName()) + "/" + platform::ApplicationName() + ".HLP";
   EXPECT_NE(shown.text.find(expected), std::string::npos) << shown.text;
   EXPECT_EQ(shown.style & platform::kMbButtonMask, platform::kMbOk);
+}
+
+// Help where no desktop program opens the README (a bare installation): the
+// program's own window shows it, pictures included; where the desktop opens
+// it, nothing more; where it cannot be read, a message says why.
+TEST(Application, HelpShowsTheReadmeInAWindowOfItsOwnWhereNoLauncherOpensIt) {
+  support::TempFolder folder("help");
+  std::filesystem::create_directories(folder.Path("docs/screenshots"));
+  QImage picture(40, 20, QImage::Format_RGB32);
+  picture.fill(Qt::darkCyan);
+  ASSERT_TRUE(picture.save(QString::fromStdString(folder.Path("docs/screenshots/shot.png"))));
+  const std::string readme = folder.Path("README.md");
+  std::ofstream(readme) << "# VideoZC9WOI\n\nキャプチャの説明。\n\n![画面](docs/screenshots/shot.png)\n";
+
+  testsupport::ScriptedUi ui;
+  TestApplication app;
+  ui.desktopOpens = true;
+  app.ShowHelp(readme);
+  EXPECT_EQ(HelpWindow(), nullptr) << "the desktop's program showed it";
+
+  ui.desktopOpens = false;
+  app.ShowHelp(readme);
+  QTextBrowser* help = HelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->isWindow());
+  EXPECT_NE(help->toPlainText().indexOf(QStringLiteral("キャプチャの説明。")), -1)
+      << help->toPlainText().toStdString();
+  EXPECT_EQ(help->toPlainText().indexOf(QStringLiteral("![")), -1) << "drawn, not shown as Markdown";
+  const QVariant image = help->document()->resource(QTextDocument::ImageResource,
+                                                    QUrl(QStringLiteral("docs/screenshots/shot.png")));
+  EXPECT_FALSE(image.isNull()) << "the picture is loaded from the README's folder";
+  help->close();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(ui.Messages().empty());
+
+  app.ShowHelp(folder.Path("gone.md"));
+  EXPECT_EQ(HelpWindow(), nullptr);
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_NE(ui.Messages()[0].text.find(folder.Path("gone.md")), std::string::npos) << ui.Messages()[0].text;
 }
 
 TEST(RunApplication, RunsTheStartOfTheCurrentObjectOnTheExistingQt) {

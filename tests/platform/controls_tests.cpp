@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -107,7 +108,11 @@ TEST_F(DialogTest, EditsAndStaticsShowTheirTextAsTheStylesSay) {
     auto* number = qobject_cast<QLineEdit*>(user.Widget(kIdNumber));
     ASSERT_NE(number, nullptr);
     EXPECT_TRUE(number->alignment() & Qt::AlignRight);
-    EXPECT_TRUE(qobject_cast<QLineEdit*>(user.Widget(kIdReadOnly))->isReadOnly());
+    auto* readOnly = qobject_cast<QLineEdit*>(user.Widget(kIdReadOnly));
+    EXPECT_TRUE(readOnly->isReadOnly());
+    // Drawn on the window's colour, unlike a field to type into.
+    EXPECT_EQ(readOnly->palette().color(QPalette::Base), readOnly->palette().color(QPalette::Window));
+    EXPECT_NE(number->palette().color(QPalette::Base), number->palette().color(QPalette::Window));
     auto* terms = qobject_cast<QPlainTextEdit*>(user.Widget(kIdTerms));
     ASSERT_NE(terms, nullptr);
     EXPECT_TRUE(terms->isReadOnly());

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -204,6 +205,42 @@ TEST_F(DialogTest, AFilterThatDeclinesEnterAndEscapeKeepsTheDialogOpen) {
     user.Close();
   });
   EXPECT_EQ(result, 2);
+}
+
+// Enter and Escape in a combo box's open list act on the list alone: Enter
+// takes the highlighted item, Escape closes the list; neither presses the
+// default button nor ends the dialog, with or without a filter that leaves
+// those keys to the dialog.
+TEST_F(DialogTest, EnterAndEscapeInAnOpenListActOnTheListAlone) {
+  const struct {
+    int key;
+    int selected;  // the combo's item afterwards (it starts at 0)
+  } cases[] = {{platform::kKeyReturn, 1}, {platform::kKeyEscape, 0}};
+  for (const bool filtered : {false, true}) {
+    for (const auto& c : cases) {
+      TestDialog dlg;
+      if (filtered) {
+        dlg.filter = [&dlg](const platform::Message& m) {
+          if (m.msg == Msg::kKeyDown &&
+              (m.wParam == platform::kKeyReturn || m.wParam == platform::kKeyEscape))
+            return false;
+          return dlg.PreTranslateMessage(m);
+        };
+      }
+      const int result = Run(dlg, [&](TestDialog& d, DialogDriver& user) {
+        d.ComboAddString(kIdCombo, "ノーマル");
+        d.ComboAddString(kIdCombo, "内部トリガ(SW)");
+        d.ComboSetCurSel(kIdCombo, 0);
+        user.PressKeyInOpenList(kIdCombo, 1, c.key);
+        EXPECT_FALSE(d.IsEnded()) << c.key;
+        EXPECT_FALSE(user.IsComboListOpen(kIdCombo)) << c.key;
+        EXPECT_EQ(ComboGetCurSel(d, kIdCombo), c.selected) << c.key;
+        for (const Seen& s : d.Of(Msg::kCommand)) EXPECT_NE(s.id, platform::kIdOk) << c.key;
+        user.Close();
+      });
+      EXPECT_EQ(result, 2) << c.key << (filtered ? " filtered" : "");
+    }
+  }
 }
 
 TEST_F(DialogTest, KeyMessagesNameTheFocusedControl) {
@@ -479,8 +516,9 @@ TEST_F(DialogTest, ARunningTimerDeliversItsTicksFromTheEventLoop) {
   TestDialog dlg;
   Run(dlg, [](TestDialog& d, DialogDriver&) {
     d.SetTimer(3, 1);
-    for (int i = 0; i < 200 && d.Of(Msg::kTimer).empty(); ++i)
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    // processEvents with a time limit does not wait for events: a bounded wait
+    // that runs the loop until the tick came.
+    EXPECT_TRUE(QTest::qWaitFor([&d] { return !d.Of(Msg::kTimer).empty(); }, 2000));
     d.KillTimer(3);
   });
   ASSERT_FALSE(dlg.Of(Msg::kTimer).empty());

@@ -80,8 +80,8 @@ TEST_F(FileReplace, ANewFileNeverTakesTheNameOfAnExistingOne) {
   files_.Write("taken.bmp", "old");
   for (const Kind kind : {Kind::kUnnamedWhereSupported, Kind::kNamed}) {
     for (const std::string name : {"free.bmp", "taken.bmp"}) {
-      platform::ReplacementFile file(".zc9test-", kind);
-      ASSERT_EQ(file.Create(files_.Root().string(), 0644), 0);
+      platform::ReplacementFile file(kind);
+      ASSERT_EQ(file.CreateNew(files_.Root().string()), 0);
       ASSERT_EQ(::write(file.fd(), "new", 3), 3);
       EXPECT_EQ(file.CommitNew(files_.Path(name)), name == "taken.bmp" ? EEXIST : 0) << name;
     }

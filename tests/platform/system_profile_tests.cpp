@@ -99,6 +99,7 @@ TEST_F(ProfileFile, ReadsTheValueTheWayAUserWroteIt) {
       {"text after the last ']' ignored", "[A] ; note\nk=5\n", "A", "k", "5"},
       {"'=' after ']' ignored too", "[A]=x\nk=6\n", "A", "k", "6"},
       {"lone CR ends a line", "[A]\rj=1\rk=7\r", "A", "k", "7"},
+      {"CR, LF and CR LF mixed", "[A]\rj=1\nk=2\r\nm=4\rn=5\n\r\rq=6", "A", "q", "6"},
       {"CR inside a line ends it", "[A]\nk=8\rrest\n", "A", "k", "8"},
       {"CR cuts a key from its '='", "[A]\nk\r=9\n", "A", "k", "default"},
       {"vertical tab and form feed are blanks", "[A]\n\vk\f=\v10\f\n", "A", "k", "10"},

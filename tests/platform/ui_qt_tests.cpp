@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -33,6 +34,9 @@ TEST(QtNameFilters, TurnsBarNotationIntoQtFilters) {
       {"bitmap file(*.bmp)|*.bmp||", "bitmap file(*.bmp)"},
       {"Images (*.bmp *.png)|*.bmp;*.png||", "Images (*.bmp *.png)"},
       {"Images (*.bmp)|*.bmp;*.png||", "Images (*.bmp) (*.bmp *.png)"},  // says less than it lists
+      {"TIFF file(*.tif;*.tiff)|*.tif;*.tiff||",
+       "TIFF file(*.tif *.tiff)"},  // each pattern once, as Qt reads them
+      {"TIFF (*.tif *.tiff)|*.tif;*.tiff||", "TIFF (*.tif *.tiff)"},
       {"(*.ini)|*.ini||", "(*.ini)"},
       {"Images|*.bmp;*.png|All|*.*||", "Images (*.bmp *.png);;All (*.*)"},
       {"Images| *.bmp ; *.png |", "Images (*.bmp *.png)"},
@@ -125,6 +129,7 @@ TEST(CurrentUi, IsQtUnlessAnotherIsInstalled) {
     }
     void RunModalLoop(platform::Dialog&) override {}
     void Sleep(int) override {}
+    bool OpenWithDesktop(const std::string&) override { return false; }
   };
   Silent first, second;
   platform::Ui* const before = platform::SetUi(&first);
@@ -239,6 +244,59 @@ TEST_F(QtFileDialogs, SaveAddsTheExtensionAndNeverAsksAboutOverwriting) {
 
   Cancel();
   EXPECT_EQ(platform::QtFileDialog(nullptr, options, true), std::nullopt);
+}
+
+TEST(ExtensionOfNameFilter, IsThatOfTheFirstPatternNamingOne) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"bitmap file(*.bmp)", "bmp"},
+      {"TIFF file(*.tif *.tiff)", "tif"},
+      {"Images (*.png *.bmp)", "png"},
+      {"All (*)", ""},
+      {"All (*.*)", ""},
+      {"Some (*.b?p)", ""},
+      {"no patterns", ""},
+      {"", ""},
+  };
+  for (const auto& [filter, expected] : cases) {
+    EXPECT_EQ(platform::ExtensionOfNameFilter(filter), expected) << filter;
+  }
+}
+
+// The type chosen in the list decides the extension a name typed without one
+// gets, for the first, a middle and the last type; one typed is kept.
+TEST_F(QtFileDialogs, TheChosenTypeGivesANameWithoutExtensionItsExtension) {
+  platform::FileDialogOptions options;
+  options.filter = "bitmap file(*.bmp)|*.bmp|PNG file(*.png)|*.png|TIFF file(*.tif;*.tiff)|*.tif;*.tiff||";
+  options.defaultExtension = "bmp";
+  options.initialFolder = At("initial");
+  const struct {
+    int type;
+    const char* typed;
+    const char* saved;
+  } cases[] = {
+      {-1, "shot1", "shot1.bmp"}, {0, "shot1", "shot1.bmp"},       {1, "shot2", "shot2.png"},
+      {2, "shot3", "shot3.tif"},  {1, "shot4.tiff", "shot4.tiff"},
+  };
+  for (const auto& c : cases) {
+    QStringList filters;
+    WhenModalShows([&](QWidget* window) {
+      auto* dialog = qobject_cast<QFileDialog*>(window);
+      ASSERT_NE(dialog, nullptr);
+      filters = dialog->nameFilters();
+      auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      ASSERT_NE(types, nullptr);
+      if (c.type >= 0) {
+        types->setCurrentIndex(c.type);
+        emit types->activated(c.type);
+      }
+      dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromUtf8(c.typed));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(platform::QtFileDialog(nullptr, options, true), (root_ / "initial" / c.saved).string())
+        << "type " << c.type << ", typed " << c.typed;
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("bitmap file(*.bmp)"), QStringLiteral("PNG file(*.png)"),
+                                    QStringLiteral("TIFF file(*.tif *.tiff)")}));
+  }
 }
 
 TEST_F(QtFileDialogs, OpenStartsInTheFallbackAndGivesTheFullPath) {

@@ -72,6 +72,11 @@ std::optional<std::string> ScriptedUi::SaveFileName(platform::Dialog* owner,
   return PopFront(saveAnswers_).value_or(std::nullopt);
 }
 
+bool ScriptedUi::OpenWithDesktop(const std::string& path) {
+  Log("OpenWithDesktop(" + path + ")");
+  return desktopOpens;
+}
+
 void ScriptedUi::RunModalLoop(platform::Dialog& dialog) {
   const int id = TemplateId(dialog);
   modalRuns_.push_back(id);

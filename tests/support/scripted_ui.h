@@ -78,6 +78,10 @@ class ScriptedUi : public platform::Ui {
                                           const platform::FileDialogOptions& options) override;
   void RunModalLoop(platform::Dialog& dialog) override;
   void Sleep(int milliseconds) override;
+  // No desktop program is started from a test: answers `desktopOpens`, and
+  // logs "OpenWithDesktop(path)".
+  bool OpenWithDesktop(const std::string& path) override;
+  bool desktopOpens = false;
   void RunBusy(platform::Dialog* owner, const std::function<void()>& work) override;
 
  private:

@@ -192,17 +192,23 @@ TEST_F(WoiTest, EventsOfOtherGraphicsTouchNoWindow) {
   });
 }
 
+// The first, middle and last windows: each edited one is written, in window
+// order, at every exit.
 TEST_F(WoiTest, LeavingWritesEveryEditedWindowAtEachExit) {
   RunWithWoi([&] {
     EnterEditMode();
+    Drag(15, 64, 10, 160, 30);    // snaps to {64,10,159,29}
     Drag(7, 200, 100, 300, 160);  // snaps to {192,100,287,159}
     Drag(3, 10, 5, 100, 50);      // snaps to {0,6,95,49}
+    Drag(0, 32, 2, 128, 42);      // snaps to {32,2,127,41}
     std::size_t mark = world.log.Mark();
     LeaveEditMode();
-    const std::vector<std::string> written = {"SetWoiWindow(3,{0,6,95,49},17)",
-                                              "SetWoiWindow(7,{192,100,287,159},17)", "SetupBuffer(chunk)"};
+    const std::vector<std::string> written = {
+        "SetWoiWindow(0,{32,2,127,41},17)", "SetWoiWindow(3,{0,6,95,49},17)",
+        "SetWoiWindow(7,{192,100,287,159},17)", "SetWoiWindow(15,{64,10,159,29},17)", "SetupBuffer(chunk)"};
     EXPECT_EQ(Since(mark, {"SetWoiWindow", "SetupBuffer"}), written);
     EXPECT_EQ(world.device.windows[3], (std::array<double, 4>{0, 6, 95, 49}));
+    EXPECT_EQ(world.device.windows[15], (std::array<double, 4>{64, 10, 159, 29}));
 
     // Marks stay: untouched, both are written again with what the view has.
     EnterEditMode();

@@ -154,6 +154,7 @@ TEST_F(WoiEndToEnd, ReopeningKeepsChunkReadOutAndAFileWithoutWoiRemovesTheWindow
     h.AnswerVideoFile(standard);
     user.Click(C::kIdc_Reselect);
     EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiChunk));
+    EXPECT_FALSE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
     EXPECT_EQ(dlg.m_nWoiMode, 1);
     EXPECT_EQ(Camera(dlg)->WoiMode(), 1);
     EXPECT_EQ(view->ImageWidth(), kChunkWidth) << "a CHUNK image is shown after the opening";
@@ -227,6 +228,7 @@ TEST_F(WoiEndToEnd, WindowsSwitchedDuringChunkFreeRunAndNoWindowLeft) {
           "有効なWOIウィンドウがありません。WOIウィンドウ設定で、1つ以上のウィンドウを有効にしてください。");
     }
     EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
+    EXPECT_FALSE(dlg.IsButtonChecked(C::kIdc_WoiChunk)) << "the refused CHUNK button is not left checked";
     EXPECT_EQ(Camera(dlg)->WoiMode(), 0);
     EXPECT_EQ(GetControlText(dlg, C::kIdc_Busy), "");
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
@@ -316,8 +318,8 @@ TEST_F(WoiEndToEnd, EditModeShowsTheLastWholeSensorImage) {
 }
 
 // A re-selection that leaves no camera (the dialog closed, an empty path, a
-// file the camera refuses) leaves nothing to capture, switch or edit, as at
-// start-up, and free run stopped; the next opening gives it all back.
+// file the camera refuses) leaves nothing to capture, set, switch or edit, as
+// at start-up, and free run stopped; the next opening gives it all back.
 TEST_F(WoiEndToEnd, NoCameraLeavesNoCameraActions) {
   captest::TempDir files;
   const std::string refused = files.Write("refused.ini", "[Sensor]\nWidth=9000\n");
@@ -332,8 +334,8 @@ TEST_F(WoiEndToEnd, NoCameraLeavesNoCameraActions) {
       h.AnswerVideoFile(answer);
       user.Click(C::kIdc_Reselect);
       ASSERT_FALSE(dlg.m_bOpened) << what;
-      for (int id : {C::kIdc_Grab, C::kIdc_Freerun, C::kIdc_WoiNormal, C::kIdc_WoiChunk, C::kIdc_WoiEdit,
-                     C::kIdc_WoiList}) {
+      for (int id : {C::kIdc_Grab, C::kIdc_Freerun, C::kIdc_TriggerMode, C::kIdc_ExposureSlider,
+                     C::kIdc_WoiNormal, C::kIdc_WoiChunk, C::kIdc_WoiEdit, C::kIdc_WoiList}) {
         EXPECT_FALSE(dlg.IsControlEnabled(id)) << what << ": control " << id;
       }
       EXPECT_EQ(dlg.m_bFreeRun, 0) << what;
@@ -345,7 +347,8 @@ TEST_F(WoiEndToEnd, NoCameraLeavesNoCameraActions) {
       user.Click(C::kIdc_Reselect);
       ASSERT_TRUE(dlg.m_bOpened);
       EXPECT_EQ(GetControlText(dlg, C::kIdc_Time), "");
-      for (int id : {C::kIdc_Grab, C::kIdc_Freerun, C::kIdc_WoiNormal, C::kIdc_WoiChunk, C::kIdc_WoiEdit}) {
+      for (int id : {C::kIdc_Grab, C::kIdc_Freerun, C::kIdc_TriggerMode, C::kIdc_ExposureSlider,
+                     C::kIdc_WoiNormal, C::kIdc_WoiChunk, C::kIdc_WoiEdit}) {
         EXPECT_TRUE(dlg.IsControlEnabled(id)) << what << ": control " << id << " after the next opening";
       }
     }

@@ -109,41 +109,47 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::initializer_list<std::string_view> kListOps = {"EnableWoiWindow", "SelectGraphic"};
 
+// The first, a middle and the last row, each on at the load.
 TEST_F(WoiTest, ACheckBoxInEditModeSwitchesItsWindowAndSelectsItsRectangle) {
-  world.device.windowEnables[4] = 1;
+  const int rows[] = {0, 4, 15};
+  for (int row : rows) world.device.windowEnables[row] = 1;
   RunWithWoi([&] {
-    ASSERT_EQ(Row(4)[5], "Enable");
-    ASSERT_TRUE(dlg().m_woiList.GetCheck(4)) << "the box shows what the column shows";
     EnterEditMode();
-    const std::string select = "SelectGraphic(" + std::to_string(dlg().m_graphicIds[4]) + ",1)";
+    for (int row : rows) {
+      const std::string n = std::to_string(row);
+      ASSERT_EQ(Row(row)[5], "Enable") << row;
+      ASSERT_TRUE(dlg().m_woiList.GetCheck(row)) << row << ": the box shows what the column shows";
+      const std::string select = "SelectGraphic(" + std::to_string(dlg().m_graphicIds[row]) + ",1)";
 
-    // The first click clears the box and switches the window off. The list
-    // also reports the rewritten Enable column, and that report selects the
-    // rectangle as well: only the selected window counts.
-    auto onlySelects = [&](std::size_t mark) {
-      const auto selects = Since(mark, {"SelectGraphic"});
-      ASSERT_FALSE(selects.empty());
-      for (const std::string& e : selects) EXPECT_EQ(e, select);
-    };
-    std::size_t mark = world.log.Mark();
-    WatchBusyText();
-    driver().ClickListCheckBox(C::kIdc_WoiList, 4);
-    StopWatchingBusyText();
-    EXPECT_EQ(busyAt, std::vector<std::string>{std::string("EnableWoiWindow(4,0,1) ") + kBusy});
-    EXPECT_EQ(Since(mark, {"EnableWoiWindow"}), std::vector<std::string>{"EnableWoiWindow(4,0,1)"});
-    EXPECT_EQ(world.log.Since(mark).back(), select);
-    onlySelects(mark);
-    EXPECT_EQ(Row(4)[5], "Disable");
-    EXPECT_EQ(world.device.windowEnables[4], 0);
-    EXPECT_TRUE(RectOf(4).selected);
-    EXPECT_EQ(Text(C::kIdc_Busy), "");
+      // The first click clears the box and switches the window off. The list
+      // also reports the rewritten Enable column, and that report selects the
+      // rectangle as well: only the selected window counts.
+      auto onlySelects = [&](std::size_t mark) {
+        const auto selects = Since(mark, {"SelectGraphic"});
+        ASSERT_FALSE(selects.empty()) << row;
+        for (const std::string& e : selects) EXPECT_EQ(e, select) << row;
+      };
+      std::size_t mark = world.log.Mark();
+      busyAt.clear();
+      WatchBusyText();
+      driver().ClickListCheckBox(C::kIdc_WoiList, row);
+      StopWatchingBusyText();
+      EXPECT_EQ(busyAt, std::vector<std::string>{"EnableWoiWindow(" + n + ",0,1) " + kBusy});
+      EXPECT_EQ(Since(mark, {"EnableWoiWindow"}), std::vector<std::string>{"EnableWoiWindow(" + n + ",0,1)"});
+      EXPECT_EQ(world.log.Since(mark).back(), select);
+      onlySelects(mark);
+      EXPECT_EQ(Row(row)[5], "Disable") << row;
+      EXPECT_EQ(world.device.windowEnables[row], 0) << row;
+      EXPECT_TRUE(RectOf(row).selected) << row;
+      EXPECT_EQ(Text(C::kIdc_Busy), "");
 
-    mark = world.log.Mark();
-    driver().ClickListCheckBox(C::kIdc_WoiList, 4);
-    EXPECT_EQ(Since(mark, {"EnableWoiWindow"}), std::vector<std::string>{"EnableWoiWindow(4,1,1)"});
-    onlySelects(mark);
-    EXPECT_EQ(Row(4)[5], "Enable");
-    EXPECT_EQ(world.device.windowEnables[4], 1);
+      mark = world.log.Mark();
+      driver().ClickListCheckBox(C::kIdc_WoiList, row);
+      EXPECT_EQ(Since(mark, {"EnableWoiWindow"}), std::vector<std::string>{"EnableWoiWindow(" + n + ",1,1)"});
+      onlySelects(mark);
+      EXPECT_EQ(Row(row)[5], "Enable") << row;
+      EXPECT_EQ(world.device.windowEnables[row], 1) << row;
+    }
     EXPECT_TRUE(ui.Messages().empty());
   });
 }

@@ -61,6 +61,28 @@ LinkError Failure(std::int32_t code, std::string what, const ErrorSlot& error) {
   return e;
 }
 
+// The cameras this program let go, by the name they were asked for, and
+// when: a GigE Vision camera takes a moment to take in a release.
+constexpr std::chrono::milliseconds kOwnReleaseSettle{3000};
+std::mutex ownReleasesMutex;
+std::vector<std::pair<std::string, std::chrono::steady_clock::time_point>> ownReleases;
+
+void NoteOwnRelease(const std::string& name) {
+  const std::lock_guard<std::mutex> lock(ownReleasesMutex);
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(ownReleases,
+                [&](const auto& r) { return r.first == name || now - r.second > kOwnReleaseSettle; });
+  ownReleases.emplace_back(name, now);
+}
+
+std::chrono::steady_clock::duration SinceOwnRelease(const std::string& name) {
+  const std::lock_guard<std::mutex> lock(ownReleasesMutex);
+  for (const auto& [released, at] : ownReleases) {
+    if (released == name) return std::chrono::steady_clock::now() - at;
+  }
+  return std::chrono::steady_clock::duration::max();
+}
+
 LinkError InUseError() {
   return {kGenicamInUse,
           "カメラは他のプログラムが使っています。そのプログラムを閉じてから、ビデオ設定ファイルを選び直してく"
@@ -114,6 +136,7 @@ class ArvCameraLink final : public CameraLink {
   ~ArvCameraLink() override {
     StopMonitor();
     GiveBack();
+    NoteOwnRelease(options_.camera);
     if (Lost()) {
       // Letting go of a lost GigE camera waits seconds for its control
       // channel to time out; that wait happens on a thread of its own, so
@@ -692,6 +715,9 @@ class ArvCameraLink final : public CameraLink {
 
 std::string Text(const char* s) { return s ? s : ""; }
 
+// Set by ShowFakeCameras: the in-process fake cameras are found by every search.
+bool fakeCamerasShown = false;
+
 // The camera of this name, or with an empty name the only one found.
 ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* error) {
   *opened = name;
@@ -714,7 +740,17 @@ ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* e
     }
     *opened = found.front().openName;
   }
-  if (opened->starts_with("Fake_")) arv_enable_interface("Fake");
+  // Aravis's in-process fake is seen only by a file that names it: its
+  // interface is switched on for this opening alone, so that an empty name
+  // never finds it and a real camera is never one of two because of it.
+  const bool fake = opened->starts_with("Fake_") && !fakeCamerasShown;
+  if (fake) arv_enable_interface("Fake");
+  struct FakeOff {
+    bool on;
+    ~FakeOff() {
+      if (on) arv_disable_interface("Fake");
+    }
+  } fakeOff{fake};
   // A camera named by its address is asked first whether another program
   // controls it: Aravis would take seconds to find out.
   if (const std::optional<std::uint32_t> ip = ParseIpv4(*opened)) {
@@ -788,28 +824,47 @@ bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error) {
   return true;
 }
 
-void EnableFakeCameras() { arv_enable_interface("Fake"); }
+void ShowFakeCameras(bool on) {
+  fakeCamerasShown = on;
+  if (on) {
+    arv_enable_interface("Fake");
+  } else {
+    arv_disable_interface("Fake");
+  }
+}
 
 std::unique_ptr<CameraLink> ConnectCamera(const LinkOptions& options, LinkError* error) {
-  *error = {};
-  LinkOptions used = options;
-  ArvCamera* camera = OpenCamera(options.camera, &used.camera, error);
-  if (!camera) return nullptr;
-  // Aravis opens a GigE Vision camera that another program controls, and
-  // every write then waits for its time-outs: refuse it at once.
-  if (arv_camera_is_gv_device(camera) &&
-      !arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(camera)))) {
-    // Letting go waits for the control channel's time-out too.
-    std::thread([camera] { g_object_unref(camera); }).detach();
-    *error = InUseError();
-    return nullptr;
+  // A camera this program let go a moment ago may still tell itself
+  // controlled while it takes in the release: that is no other program, so
+  // it is asked again for a while before it is called in use.
+  const auto patience = SinceOwnRelease(options.camera) < kOwnReleaseSettle
+                            ? std::chrono::steady_clock::now() + kOwnReleaseSettle
+                            : std::chrono::steady_clock::time_point{};
+  for (;;) {
+    *error = {};
+    LinkOptions used = options;
+    ArvCamera* camera = OpenCamera(options.camera, &used.camera, error);
+    // Aravis opens a GigE Vision camera that another program controls, and
+    // every write then waits for its time-outs: refuse it at once.
+    if (camera && arv_camera_is_gv_device(camera) &&
+        !arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(camera)))) {
+      // Letting go waits for the control channel's time-out too.
+      std::thread([camera] { g_object_unref(camera); }).detach();
+      camera = nullptr;
+      *error = InUseError();
+    }
+    if (!camera && error->code == kGenicamInUse && std::chrono::steady_clock::now() < patience) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
+    if (!camera) return nullptr;
+    auto link = std::make_unique<ArvCameraLink>(camera, used);
+    if (LinkError failed = link->Prepare()) {
+      *error = std::move(failed);
+      return nullptr;
+    }
+    return link;
   }
-  auto link = std::make_unique<ArvCameraLink>(camera, used);
-  if (LinkError failed = link->Prepare()) {
-    *error = std::move(failed);
-    return nullptr;
-  }
-  return link;
 }
 
 bool GenicamAvailable() { return true; }

@@ -19,6 +19,6 @@ bool DescribeCamera(const std::string&, FoundCamera*, LinkError* error) {
   return false;
 }
 
-void EnableFakeCameras() {}
+void ShowFakeCameras(bool) {}
 
 }  // namespace genicam
