@@ -3,17 +3,24 @@
 // view at the fitting zoom), and the CPU time of real free run per second.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPaintEvent>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +32,7 @@
 #include "capture/record_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "driver/dialog_driver.h"
+#include "genicam/video_device_selector.h"
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "platform/settings_store.h"
@@ -102,15 +110,17 @@ class BenchUi final : public platform::Ui {
   platform::Ui* previous_;
 };
 
-void RunCaptureDialog(benchmark::State& state, BenchUi& ui) {
+// The dialog on the standard sample, or on `file` where one is given.
+void RunCaptureDialog(benchmark::State& state, BenchUi& ui, const std::string& file = {}) {
   static const bool registered = [] {
     imaging::RegisterImagingComponents();
+    genicam::RegisterVideoDeviceSelector();
     return true;
   }();
   (void)registered;
   BenchApp app;
   app.EnableControlContainer();
-  ui.videoFile = SampleVideoFile();
+  ui.videoFile = file.empty() ? SampleVideoFile() : file;
   if (ui.videoFile.empty()) {
     state.SkipWithError("no video settings file in samples/Video_IniFiles");
     return;
@@ -388,5 +398,123 @@ BENCHMARK(BM_RecordingRealTime)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The camera's features window on the GigE fake camera at 127.0.0.1 (run the
+// fake first: scripts/measure-features does, in a network of its own).
+std::string GigeFakeFile() {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() / "zc9-bench-features.ini";
+  std::ofstream(file) << "[CameraInfo]\nWoiUsable=TRUE\n[Sensor]\nWidth=1024\nHeight=512\n"
+                         "[GenICam]\nCamera=127.0.0.1\nPacketSize=8000\n";
+  return file.string();
+}
+
+QWidget* ShownFeatureWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == "featureWindow" && w->isVisible()) return w;
+  }
+  return nullptr;
+}
+
+// From the menu item to the window shown with the camera's whole tree read
+// and painted once.
+void BM_FeatureWindowOpens(benchmark::State& state) {
+  BenchUi ui;
+  ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
+    for (auto _ : state) {
+      driver.SystemCommand(CCaptureDlg::kIdmFeatures);
+      QWidget* window = ShownFeatureWindow();
+      if (window) window->repaint();
+      QCoreApplication::processEvents();
+      state.PauseTiming();
+      if (!window) state.SkipWithError("the features window did not open");
+      if (dialog.m_featureWindow) dialog.m_featureWindow->raw_Hide();
+      QCoreApplication::processEvents();
+      state.ResumeTiming();
+    }
+  };
+  RunCaptureDialog(state, ui, GigeFakeFile());
+}
+BENCHMARK(BM_FeatureWindowOpens)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// Free run on the GigE fake in turns of one second (20 ticks of the 50 ms
+// timer): plain, and with the features window open and one feature changed
+// through it in each second (TestRegister, the whole tree read back after
+// it). The turns alternate in one dialog so that both meet the same load.
+// Reported: the median tick of each kind in real time (a tick waits for its
+// frame, about 40 ms at the fake's 25 frames a second, so its wall time says
+// whether frames are lost) and its ratio; the dialog thread's CPU time per
+// tick of each kind, the change and its read-back included, and its ratio.
+void BM_FreeRunTickWithFeatures(benchmark::State& state) {
+  constexpr int kTicksPerSecond = 20;
+  BenchUi ui;
+  ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+    dialog.SetTimer(CCaptureDlg::kFreeRunTimer, 3600 * 1000);
+    driver.SystemCommand(CCaptureDlg::kIdmFeatures);
+    QWidget* window = ShownFeatureWindow();
+    if (!window) {
+      state.SkipWithError("the features window did not open");
+      return;
+    }
+    auto* tree = window->findChild<QTreeWidget*>("tree");
+    auto* text = window->findChild<QLineEdit*>("valueText");
+    auto* apply = window->findChild<QPushButton*>("apply");
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+      if ((*it)->data(0, Qt::UserRole).toString() == "TestRegister") tree->setCurrentItem(*it);
+    }
+    double plainCpu = 0, featuresCpu = 0;
+    std::vector<double> plainTicks, featureTicks;
+    std::int64_t changes = 0, turn = 0;
+    const std::uint64_t firstFrame = Sequence(dialog.m_bufNormal.get());
+    for (auto _ : state) {
+      const bool withWindow = turn++ % 2 == 1;
+      if (withWindow) {
+        window->show();
+      } else {
+        window->hide();
+      }
+      QCoreApplication::processEvents();
+      const double start = ThreadCpuUs();
+      for (int tick = 0; tick < kTicksPerSecond; ++tick) {
+        if (withWindow && tick == kTicksPerSecond / 2) {
+          text->setText(QString::number(1000 + ++changes));
+          apply->click();
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        driver.FireTimer(CCaptureDlg::kFreeRunTimer);
+        QCoreApplication::processEvents();
+        (withWindow ? featureTicks : plainTicks)
+            .push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+      }
+      (withWindow ? featuresCpu : plainCpu) += ThreadCpuUs() - start;
+    }
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+    const double plainCpuTick = plainTicks.empty() ? 0 : plainCpu / static_cast<double>(plainTicks.size());
+    const double featuresCpuTick =
+        featureTicks.empty() ? 0 : featuresCpu / static_cast<double>(featureTicks.size());
+    const double plainUs = MedianOf(plainTicks);
+    const double featuresUs = MedianOf(featureTicks);
+    state.counters["tick_us"] = plainUs;
+    state.counters["tick_features_us"] = featuresUs;
+    state.counters["tick_ratio"] = plainUs > 0 ? featuresUs / plainUs : 0.0;
+    state.counters["cpu_us"] = plainCpuTick;
+    state.counters["cpu_features_us"] = featuresCpuTick;
+    state.counters["cpu_ratio"] = plainCpuTick > 0 ? featuresCpuTick / plainCpuTick : 0.0;
+    state.counters["changes"] = static_cast<double>(changes);
+    state.counters["frames"] = static_cast<double>(Sequence(dialog.m_bufNormal.get()) - firstFrame);
+    const QString shown = window->findChild<QLabel*>("message")->text();
+    if (!shown.contains("変えました")) state.SkipWithError("the feature was not changed");
+    if (ui.messages != 0) state.SkipWithError("a message box came up");
+  };
+  RunCaptureDialog(state, ui, GigeFakeFile());
+}
+BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "values/point_obj.h"
 #include "values/rect_obj.h"
 #include "values/stop_watch.h"
+#include "view/feature_window.h"
 #include "view/image_view_registration.h"
 
 namespace imaging {
@@ -24,6 +25,7 @@ void RegisterImagingComponents() {
   platform::RegisterClass(components::kClsidPointObj, platform::FactoryOf<PointObj>());
   platform::RegisterClass(components::kClsidFrameRecorder, platform::FactoryOf<FrameRecorder>());
   RegisterImageViewControl();
+  RegisterFeatureWindow();
 }
 
 }  // namespace imaging

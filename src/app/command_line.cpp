@@ -8,7 +8,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: VideoZC9WOI [--version | --help | --list-cameras |\n"
-    "                    --write-settings CAMERA FILE [--force]]\n"
+    "                    --list-features CAMERA |\n"
+    "                    --write-settings CAMERA FILE [--force] [--with-features]]\n"
     "ZC9カメラ取込: captures images from the ZC9 camera. The program opens its window, asks\n"
     "for a video settings file and works from there; it takes no other arguments.\n"
     "\n"
@@ -18,9 +19,14 @@ constexpr std::string_view kUsage =
     "             list the GenICam cameras found: id, vendor and model, serial number,\n"
     "             address, sensor size and the pixel formats the program can show\n"
     "             (exit 1 when none is found)\n"
-    "  --write-settings CAMERA FILE [--force]\n"
+    "  --list-features CAMERA\n"
+    "             print the camera's own features by its categories: value, kind, access,\n"
+    "             visibility level, unit and range (headings in Japanese)\n"
+    "  --write-settings CAMERA FILE [--force] [--with-features]\n"
     "             write a video settings file for the camera (as Camera= names it; \"\"\n"
-    "             for the only camera found); an existing FILE is replaced only with --force\n"
+    "             for the only camera found); an existing FILE is replaced only with --force;\n"
+    "             --with-features also keeps the current value of every feature that can be\n"
+    "             written in its [GenICamFeatures] section\n"
     "\n"
     "Any other argument is ignored, except Qt's own options (-platform, -display, ...).\n";
 

@@ -19,6 +19,7 @@ void CCaptureDlg::OnTriggerModeChanged() {
   try {
     m_device->SetTriggerMode(mode);
     m_nCameraTriggerMode = mode;
+    RefreshFeatures();
   } catch (const platform::ComponentError&) {
     const std::int32_t code = m_device->GetErrorCode();
     char text[128];
@@ -57,7 +58,10 @@ void CCaptureDlg::OnSliderScroll(int code, int /*position*/, platform::WindowHan
         SetControlText(kIdc_Exposure, std::to_string(current));
       }
     }
-    if (code == platform::kTbEndTrack) m_bExposureRefused = false;
+    if (code == platform::kTbEndTrack) {
+      m_bExposureRefused = false;
+      RefreshFeatures();  // once a drag ends, not at each of its positions
+    }
   }
   Default();
 }

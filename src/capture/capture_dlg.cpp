@@ -86,6 +86,8 @@ void CCaptureDlg::AppendMenuItems() {
     menu->AppendItem(kIdmRecord, "録画(&V)...");
     menu->AppendItem(kIdmRecordStop, "録画を停止(&T)");
     menu->EnableItem(kIdmRecordStop, false);
+    menu->AppendItem(kIdmFeatures, "カメラの機能...");
+    menu->EnableItem(kIdmFeatures, false);
     menu->AppendCheckItem(kIdmInfoLine, "情報行を表示(&I)", m_bInfoLine != 0);
     menu->AppendCheckItem(kIdmHistogram, "ヒストグラムを表示(&H)", m_bHistogram != 0);
     const std::string about = platform::LoadString(resources::kIdsAboutBox);
@@ -171,6 +173,10 @@ void CCaptureDlg::OnSystemMenuCommand(unsigned id, std::intptr_t /*parameter*/) 
     OnRecord();
     return;
   }
+  if ((id & 0xFFF0u) == kIdmFeatures) {
+    ShowFeatures();
+    return;
+  }
   if ((id & 0xFFF0u) == kIdmRecordStop) {
     FinishRecording("停止しました。");
     return;
@@ -199,6 +205,7 @@ platform::IconHandle CCaptureDlg::OnDragIconQuery() { return m_hIcon; }
 
 void CCaptureDlg::OnWindowDestroyed() {
   RememberWindowPlacement();
+  CloseFeatures();
   Default();
   if (m_bOpened) {
     // Cleared first: the device is closed once, even if closing fails.

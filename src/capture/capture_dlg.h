@@ -7,8 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ini_edit.h"
 #include "capture/record_dlg.h"
 #include "capture/woi_rows.h"
+#include "components/camera_features.h"
 #include "components/frame_recorder.h"
 #include "components/image_buffer.h"
 #include "components/image_file.h"
@@ -21,7 +23,9 @@
 #include "resources/control_ids.h"
 
 // The capture dialog: the program's main window (template 102).
-class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds {
+class CCaptureDlg : public platform::Dialog,
+                    public resources::CaptureDialogIds,
+                    private components::FeatureKeeper {
  public:
   explicit CCaptureDlg(platform::Dialog* parent = nullptr);
   ~CCaptureDlg() override;
@@ -63,6 +67,8 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   std::string m_strVideoFile;
   std::optional<std::string> m_videoFileBytes;
   bool m_bWoiUsable = false;
+  // The camera's features window (feature_keep.cpp), made when first asked for.
+  platform::Ref<components::IFeatureWindow> m_featureWindow;
   // Recording (recording.cpp): the recorder while a recording runs or its
   // writer finishes, released at its end.
   RecordChoice m_recordChoice;
@@ -127,6 +133,19 @@ class CCaptureDlg : public platform::Dialog, public resources::CaptureDialogIds 
   // Writes the camera's sixteen windows into the opened settings file; a
   // refusal or failure is reported here.
   void WriteWoiToSettingsFile();
+  // The values of `section` set in the opened settings file, nothing else
+  // changed; empty when written, else why not.
+  std::string WriteSettingsValues(const std::string& section,
+                                  const std::vector<platform::ini::KeyValue>& values);
+  // The features window: shown for a camera that has features; the menu
+  // item follows whether the open camera has them; closed with the camera.
+  void ShowFeatures();
+  void UpdateFeaturesItem();
+  void CloseFeatures();
+  // The features window, where open, reads the camera again (the dialog
+  // changed a feature it shows).
+  void RefreshFeatures();
+  std::string KeepFeatures(const std::vector<Value>& values) override;
   // Recording: the dialog, then the start (false after the refusal's
   // message); each free-run frame; the end of the taking of frames; the
   // writer's poll and the end of the recording with its message.

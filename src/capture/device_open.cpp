@@ -31,6 +31,7 @@ void CCaptureDlg::OpenVideoDevice() {
   CVideoFileDlg fileDlg;
 
   if (m_bOpened) {
+    CloseFeatures();
     m_device->Close();
     m_bOpened = false;
     TellViewSettingsFile({});
@@ -71,6 +72,7 @@ void CCaptureDlg::OpenVideoDevice() {
     shown = SetUpWoiAfterOpening(m_bWoiUsable, chunkChosen);
   }
 
+  UpdateFeaturesItem();
   EnableControl(kIdc_WoiList, false);
   m_nTriggerMode = 0;
   ShowBuffer(shown);

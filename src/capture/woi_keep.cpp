@@ -40,6 +40,26 @@ const char* RefusalText(platform::ReplaceRefusal refusal) {
 
 }  // namespace
 
+std::string CCaptureDlg::WriteSettingsValues(const std::string& section,
+                                             const std::vector<platform::ini::KeyValue>& values) {
+  const std::string& path = m_strVideoFile;
+  if (!m_bOpened || path.empty()) return "カメラが開かれていません。";
+  const std::optional<std::string> now = platform::ReadFileBytes(path, kMaxSettingsFileBytes);
+  if (!now) return "設定ファイルを読み込めません。\n" + path;
+  if (!m_videoFileBytes || *now != *m_videoFileBytes)
+    return "設定ファイルは開いた後に変更されています。開き直してください。\n" + path;
+  if (const platform::ReplaceRefusal refusal = platform::CheckReplaceable(path);
+      refusal != platform::ReplaceRefusal::kNone) {
+    return RefusalText(refusal) + std::string("\n") + path;
+  }
+  std::string bytes = platform::ini::WithValues(*now, section, values);
+  if (const int error = platform::ReplaceFileContents(path, bytes); error != 0)
+    return platform::SystemErrorText(error) + "\n" + path;
+  // What the camera would read now: a second write compares with this.
+  m_videoFileBytes = std::move(bytes);
+  return {};
+}
+
 void CCaptureDlg::WriteWoiToSettingsFile() {
   constexpr const char* kNotWritten = "WOIウィンドウを設定ファイルに書き込めませんでした。";
   if (!m_bOpened) {
@@ -54,22 +74,6 @@ void CCaptureDlg::WriteWoiToSettingsFile() {
     ShowErrorBox(kNotWritten, "この設定ファイルではWOIを使用しません。");
     return;
   }
-  const std::string& path = m_strVideoFile;
-  const std::optional<std::string> now = platform::ReadFileBytes(path, kMaxSettingsFileBytes);
-  if (!now) {
-    ShowErrorBox(kNotWritten, "設定ファイルを読み込めません。\n" + path);
-    return;
-  }
-  if (!m_videoFileBytes || *now != *m_videoFileBytes) {
-    ShowErrorBox(kNotWritten, "設定ファイルは開いた後に変更されています。開き直してください。\n" + path);
-    return;
-  }
-  if (const platform::ReplaceRefusal refusal = platform::CheckReplaceable(path);
-      refusal != platform::ReplaceRefusal::kNone) {
-    ShowErrorBox(kNotWritten, RefusalText(refusal) + std::string("\n") + path);
-    return;
-  }
-
   std::vector<platform::ini::KeyValue> values;
   try {
     auto rect = platform::CreateValueObject<components::IRectObj>(components::kClsidRectObj);
@@ -84,14 +88,11 @@ void CCaptureDlg::WriteWoiToSettingsFile() {
     return;
   }
 
-  std::string bytes = platform::ini::WithValues(*now, "Woi", values);
-  if (const int error = platform::ReplaceFileContents(path, bytes); error != 0) {
-    ShowErrorBox(kNotWritten, platform::SystemErrorText(error) + "\n" + path);
+  if (const std::string why = WriteSettingsValues("Woi", values); !why.empty()) {
+    ShowErrorBox(kNotWritten, why);
     return;
   }
-  // What the camera would read now: a second write compares with this.
-  m_videoFileBytes = std::move(bytes);
-  platform::CurrentUi().MessageBox(this, "WOIウィンドウを設定ファイルに書き込みました。\n" + path,
+  platform::CurrentUi().MessageBox(this, "WOIウィンドウを設定ファイルに書き込みました。\n" + m_strVideoFile,
                                    platform::ApplicationName(),
                                    platform::kMbOk | platform::kMbIconInformation);
 }

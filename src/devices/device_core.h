@@ -57,8 +57,6 @@ class DeviceCore : public platform::ComponentBase<components::IVideoDevice, comp
   platform::Status raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std::int32_t flags) override;
   platform::Status raw_GetWoiWindowEnable(std::int32_t window, std::int16_t* on) override;
 
-  // For tests, tools and benchmarks.
-  std::int32_t WoiMode() const { return woiMode_; }
   // Size of the image of the current mode (CHUNK: widest enabled window by the
   // sum of their heights; 0 x 0 when none is enabled).
   void ImageSize(std::int32_t* width, std::int32_t* height) const;

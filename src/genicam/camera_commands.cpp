@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string_view>
 
+#include "components/feature_text.h"
 #include "devices/video_settings.h"
 #include "files/file_replace.h"
 #include "genicam/format_choice.h"
@@ -74,8 +75,32 @@ int ListCameras(std::ostream& out, std::ostream& err) {
   return out ? 0 : 1;
 }
 
-int WriteSettings(const std::string& name, const std::string& file, bool force, std::ostream& out,
-                  std::ostream& err) {
+// The tree as the camera has it, the dialog's own features marked.
+void MarkDialogsFeatures(std::vector<components::CameraFeature>* features) {
+  for (components::CameraFeature& f : *features) {
+    if (f.kind == components::FeatureKind::kCategory || !DialogOwnsFeature(f.name)) continue;
+    f.dialogOwned = true;
+    f.writable = false;
+  }
+}
+
+int ListFeatures(const std::string& name, std::ostream& out, std::ostream& err) {
+  FoundCamera camera;
+  LinkError e;
+  if (!DescribeCamera(name, &camera, &e, true)) {
+    err << kProgram << ": " << (name.empty() ? "" : "カメラ " + name + ": ") << e.text << "\n";
+    return 1;
+  }
+  MarkDialogsFeatures(&camera.features);
+  out << "カメラ: " << OneLine(camera.vendor + " " + camera.model) << "（" << OneLine(camera.openName)
+      << "）\n"
+      << FeatureListText(camera.features);
+  out.flush();
+  return out ? 0 : 1;
+}
+
+int WriteSettings(const std::string& name, const std::string& file, bool force, bool withFeatures,
+                  std::ostream& out, std::ostream& err) {
   // Without a name the only camera is described; of several, the user names
   // one here, on the command line.
   if (name.empty()) {
@@ -90,15 +115,23 @@ int WriteSettings(const std::string& name, const std::string& file, bool force, 
   }
   FoundCamera camera;
   LinkError e;
-  if (!DescribeCamera(name, &camera, &e)) {
+  if (!DescribeCamera(name, &camera, &e, withFeatures)) {
     err << kProgram << ": " << (name.empty() ? "" : "カメラ " + name + ": ") << e.text << "\n";
     return 1;
   }
   std::string why;
-  const std::string text = SettingsFileText(camera, name.empty() ? camera.openName : name, &why);
+  std::string text = SettingsFileText(camera, name.empty() ? camera.openName : name, &why);
   if (text.empty()) {
     err << kProgram << ": " << why << "\n";
     return 1;
+  }
+  if (withFeatures) {
+    MarkDialogsFeatures(&camera.features);
+    std::vector<std::string> left;
+    text += FeaturesSectionText(camera.features, &left);
+    for (const std::string& n : left)
+      err << kProgram << ": " << OneLine(n)
+          << " の値は設定ファイルの 1 行に書けないので、書きませんでした。\n";
   }
   if (const int error = platform::WriteNewFile(file, text, force); error != 0) {
     std::error_code ec;
@@ -117,6 +150,48 @@ int WriteSettings(const std::string& name, const std::string& file, bool force, 
 }
 
 }  // namespace
+
+std::string FeatureListText(const std::vector<components::CameraFeature>& features) {
+  std::string text = "機能 [種類・アクセス・表示レベル] = 値 単位（範囲）\n";
+  for (const components::CameraFeature& f : features) {
+    const std::string indent(static_cast<std::size_t>(std::max(f.depth, 0)) * 2, ' ');
+    if (f.kind == components::FeatureKind::kCategory) {
+      text += indent + "分類 " + OneLine(f.name) +
+              (f.displayName != f.name ? "（" + OneLine(f.displayName) + "）" : "") + "\n";
+      continue;
+    }
+    text += indent + "  " + OneLine(f.name) + " [" + components::FeatureKindText(f.kind) + "・" +
+            components::FeatureAccessText(f) + "・" + components::FeatureVisibilityText(f.visibility) + "]";
+    const std::string value = components::FeatureValueText(f);
+    if (!value.empty()) text += " = " + OneLine(value);
+    if (!f.unit.empty()) text += " " + OneLine(f.unit);
+    if (const std::string range = components::FeatureRangeText(f); !range.empty())
+      text += "（" + range + "）";
+    if (f.kind == components::FeatureKind::kEnumeration && !f.entries.empty()) {
+      std::vector<std::string> names;
+      for (const components::FeatureEntry& entry : f.entries) {
+        if (entry.available) names.push_back(entry.name);
+      }
+      text += "（選べる値: " + OneLine(Joined(names)) + "）";
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string FeaturesSectionText(const std::vector<components::CameraFeature>& features,
+                                std::vector<std::string>* left) {
+  std::string text = "\n[" + std::string(kFeaturesSection) + "]\n";
+  for (const components::CameraFeature& f : features) {
+    if (!components::FeatureKeepable(f)) continue;
+    if (const std::optional<std::string> value = components::FeatureValueForFile(f.value)) {
+      text += f.name + "=" + *value + "\n";
+    } else if (left) {
+      left->push_back(f.name);
+    }
+  }
+  return text;
+}
 
 std::string CameraListText(const std::vector<FoundCamera>& cameras) {
   std::string text;
@@ -213,23 +288,34 @@ std::optional<int> AnswerCameraCommands(std::span<char* const> args, std::ostrea
   for (std::size_t i = 1; i < args.size() && args[i]; ++i) a.emplace_back(args[i]);
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] == "--list-cameras") return ListCameras(out, err);
+    if (a[i] == "--list-features") {
+      if (i + 2 != a.size()) {
+        err << "Usage: " << kProgram << " --list-features CAMERA\n"
+            << "  CAMERA: as Camera= of a settings file; \"\" for the only camera found.\n";
+        return 2;
+      }
+      return ListFeatures(std::string(a[i + 1]), out, err);
+    }
     if (a[i] != "--write-settings") continue;
     std::vector<std::string> operands;
     bool force = false;
+    bool withFeatures = false;
     for (std::size_t j = i + 1; j < a.size(); ++j) {
       if (a[j] == "--force") {
         force = true;
+      } else if (a[j] == "--with-features") {
+        withFeatures = true;
       } else {
         operands.emplace_back(a[j]);
       }
     }
     if (operands.size() != 2 || operands[1].empty()) {
-      err << "Usage: " << kProgram << " --write-settings CAMERA FILE [--force]\n"
+      err << "Usage: " << kProgram << " --write-settings CAMERA FILE [--force] [--with-features]\n"
           << "  CAMERA: as Camera= of a settings file (an id, address or MAC that --list-cameras shows);\n"
           << "  \"\" for the only camera found.\n";
       return 2;
     }
-    return WriteSettings(operands[0], operands[1], force, out, err);
+    return WriteSettings(operands[0], operands[1], force, withFeatures, out, err);
   }
   return std::nullopt;
 }

@@ -3,7 +3,9 @@
 // The program's two commands for GenICam cameras, answered on the standard
 // streams before any window exists (so without a display):
 //   --list-cameras                           every camera found, and what it offers
-//   --write-settings CAMERA FILE [--force]   a ready video settings file for it
+//   --write-settings CAMERA FILE [--force] [--with-features]
+//                                            a ready video settings file for it
+//   --list-features CAMERA                   the camera's feature tree with values
 
 #include <optional>
 #include <ostream>
@@ -18,6 +20,15 @@ namespace genicam {
 // The exit code when `args` (the program name first) hold one of the
 // commands, nothing otherwise.
 std::optional<int> AnswerCameraCommands(std::span<char* const> args, std::ostream& out, std::ostream& err);
+
+// What --list-features prints for a camera's tree.
+std::string FeatureListText(const std::vector<components::CameraFeature>& features);
+
+// The [GenICamFeatures] section that keeps every feature of the tree worth
+// keeping (components::FeatureKeepable) at its current value, in the tree's
+// order; the names of those whose value no line can hold go to *left.
+std::string FeaturesSectionText(const std::vector<components::CameraFeature>& features,
+                                std::vector<std::string>* left);
 
 // What --list-cameras prints for these cameras.
 std::string CameraListText(const std::vector<FoundCamera>& cameras);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "components/camera_features.h"
+
 namespace genicam {
 
 // Why a camera operation failed: a number of the device's table (see
@@ -67,6 +69,8 @@ struct LinkOptions {
   std::int32_t packetSize = 0;
 };
 
+class FeatureLink;
+
 enum class TriggerKind { kOff, kSoftware, kLine };
 inline constexpr const char* kSoftwareSource = "Software";
 
@@ -106,6 +110,9 @@ class CameraLink {
   // until GiveBack. kIncomplete: a frame came damaged and is given back.
   virtual WaitResult Wait(std::int64_t timeoutUs, Frame* frame, std::string* why) = 0;
   virtual void GiveBack() = 0;
+  // The camera's own features (feature_link.h), owned by the link; null
+  // when the link has none.
+  virtual FeatureLink* Features() { return nullptr; }
 };
 
 // Finds, opens and prepares the camera: range checks on, exposure automation
@@ -129,6 +136,7 @@ struct FoundCamera {
   std::vector<CameraFormat> formats;
   std::uint32_t currentFormat = 0;
   std::vector<std::string> triggerSources;
+  std::vector<components::CameraFeature> features;  // asked for only (DescribeCamera)
 };
 
 // Every camera the stack finds (Aravis's in-process fake ones only while
@@ -137,8 +145,10 @@ struct FoundCamera {
 std::vector<FoundCamera> FindCameras(bool describe);
 
 // Opens the camera of this name (as LinkOptions::camera; an empty name opens
-// the only camera found) and asks it; false with *error when it cannot.
-bool DescribeCamera(const std::string& name, FoundCamera* camera, LinkError* error);
+// the only camera found) and asks it, with `withFeatures` its feature tree
+// too; false with *error when it cannot.
+bool DescribeCamera(const std::string& name, FoundCamera* camera, LinkError* error,
+                    bool withFeatures = false);
 
 // Whether Aravis's in-process fake cameras (Fake_1) are found by every search
 // from now on; off at the start. Off, a fake camera is opened only by its name.

@@ -179,6 +179,8 @@ Status GenicamDevice::raw_Open() {
   std::unique_ptr<CameraLink> link =
       connect_(LinkOptions{s.camera, s.bufferCount, s.packetSocket, s.packetSize}, &e);
   if (!link) return Fail(e.code ? e : LinkError{kGenicamNotFound, "カメラを開けません"});
+  // The file's features first: binning and the like change what follows.
+  if (Status st = ApplyFeatures(*link, s.features); st != S_OK) return st;
   // The format first: the sizes a camera allows may depend on it.
   std::vector<CameraFormat> offered;
   std::uint32_t current = 0;

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "components/camera_features.h"
 #include "components/device_triggers.h"
 #include "devices/device_core.h"
 #include "devices/video_settings.h"
@@ -20,7 +22,9 @@ namespace genicam {
 // windows live here, not in the camera: CHUNK mode reads the full frame (or,
 // with ChunkReadout=Region, one camera region around the enabled windows)
 // and stacks the windows' pixels one below the other.
-class GenicamDevice final : public imaging::DeviceCore, public components::IDeviceTriggers {
+class GenicamDevice final : public imaging::DeviceCore,
+                            public components::IDeviceTriggers,
+                            public components::ICameraFeatures {
  public:
   // How a camera is reached; tests put a scripted link in place of Aravis.
   using Connector = std::unique_ptr<CameraLink> (*)(const LinkOptions&, LinkError*);
@@ -38,6 +42,9 @@ class GenicamDevice final : public imaging::DeviceCore, public components::IDevi
                                     std::int32_t flags) override;
   platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
   platform::Status raw_GetTriggerModes(std::int32_t* modes) override;
+  platform::Status raw_GetFeatures(std::vector<components::CameraFeature>* features) override;
+  platform::Status raw_SetFeature(const std::string& name, const std::string& value,
+                                  std::string* why) override;
 
   // One identity for both bases.
   platform::Status QueryInterface(platform::InterfaceId iid, void** out) override {
@@ -46,22 +53,16 @@ class GenicamDevice final : public imaging::DeviceCore, public components::IDevi
   std::uint32_t AddRef() override { return DeviceCore::AddRef(); }
   std::uint32_t Release() override { return DeviceCore::Release(); }
 
-  // For tests, tools and benchmarks.
-  bool IsOpen() const { return link_ != nullptr; }
-  bool CameraLost() const { return link_ && link_->Lost(); }
-  // The region the camera reads out now, and the id of the latest frame grabbed.
-  Region Readout() const { return readout_; }
-  std::uint64_t LastFrame() const { return lastFrame_; }
-  // Damaged frames that grabs have passed over since the camera was opened.
-  std::uint64_t DamagedFrames() const { return damagedFrames_; }
-  const GenicamSettings& Settings() const { return settings_; }
-  // The format the camera was opened in (null while closed).
-  const PixelFormatInfo* PixelFormat() const { return link_ ? format_ : nullptr; }
+  // The tests read the state behind the interface through this.
+  friend struct GenicamDeviceProbe;
 
  private:
   void* QueryExtra(platform::InterfaceId iid) override {
-    return iid == components::IDeviceTriggers::kIid ? static_cast<components::IDeviceTriggers*>(this)
-                                                    : nullptr;
+    if (iid == components::IDeviceTriggers::kIid) return static_cast<components::IDeviceTriggers*>(this);
+    // Only a camera that has a feature tree offers it.
+    if (iid == components::ICameraFeatures::kIid && link_ && link_->Features())
+      return static_cast<components::ICameraFeatures*>(this);
+    return nullptr;
   }
   using DeviceCore::Fail;
   platform::Status Fail(const LinkError& e);
@@ -71,6 +72,9 @@ class GenicamDevice final : public imaging::DeviceCore, public components::IDevi
   // At opening: FrameRate= set, and TimeoutMs from the frame rate when the
   // file gives none.
   platform::Status SetUpFrameRate(CameraLink& link, GenicamSettings* s);
+  // At opening: the [GenICamFeatures] lines, in order; the first the camera
+  // refuses refuses the opening.
+  platform::Status ApplyFeatures(CameraLink& link, const std::vector<FeatureSetting>& features);
   // S_OK when the camera is open and still connected.
   platform::Status NeedOpen() override;
   // What the camera should read out for the current mode and windows.
@@ -101,6 +105,10 @@ class GenicamDevice final : public imaging::DeviceCore, public components::IDevi
 // (kNone: it can).
 imaging::WindowFault CheckWindow(const imaging::WoiWindow& w, const components::WoiGrid& grid,
                                  std::int32_t frameWidth, std::int32_t frameHeight);
+
+// Whether the capture dialog (or the file's own keys) sets this feature:
+// such features are shown read-only and are refused in [GenICamFeatures].
+bool DialogOwnsFeature(std::string_view name);
 
 // The WOI grid of a camera: steps that both offset and size honour.
 components::WoiGrid GridOf(const Geometry& g);

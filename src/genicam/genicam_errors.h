@@ -24,6 +24,7 @@ enum GenicamError : std::int32_t {
   kGenicamGrabTimeout = 230,        // no frame within the time-out (free run, software trigger)
   kGenicamIncomplete = 231,         // only damaged frames came, retries used up
   kGenicamFrameMismatch = 232,      // a frame of another size or pixel format than set up
+  kGenicamFeatureLine = 240,        // a [GenICamFeatures] line the camera refused at opening
 };
 
 }  // namespace genicam

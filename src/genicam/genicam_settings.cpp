@@ -66,6 +66,23 @@ std::optional<std::string> GenicamKeyProblem(const std::string& text) {
   return std::nullopt;
 }
 
+// The Name=Value lines of the file's [GenICamFeatures] sections, in the
+// order written (a line without '=' the file's check has refused already).
+void FeatureLines(const std::string& text, std::vector<FeatureSetting>* out) {
+  platform::ini::LineReader lines(text);
+  platform::ini::Line line;
+  bool inside = false;
+  while (lines.Next(line)) {
+    if (line.kind == platform::ini::Line::Kind::kSection) {
+      inside = EqualsNoCase(line.name, kFeaturesSection);
+      continue;
+    }
+    if (!inside || line.text.starts_with(';') || line.text.starts_with('#')) continue;
+    if (!line.hasValue || line.name.empty()) continue;
+    out->push_back({line.number, std::string(line.name), std::string(platform::ini::Unquoted(line.value))});
+  }
+}
+
 std::string KnownKeyList() {
   std::string list;
   for (std::string_view key : kGenicamKeys) {
@@ -185,6 +202,8 @@ GenicamSettingsResult LoadGenicamSettings(const std::filesystem::path& path) {
     return bad("PacketSize", "\"" + v + "\" は Auto でも 1 から " + std::to_string(kMaxPacketSize) +
                                  " の整数でもありません");
   }
+
+  FeatureLines(decoded, &s.features);
 
   // The frame's size only where the file gives it; the parser's defaults
   // belong to the simulated camera.

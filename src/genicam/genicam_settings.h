@@ -15,6 +15,12 @@ namespace genicam {
 // and, read as for the simulated camera, [CameraInfo] WoiUsable, [Sensor]
 // Width and Height (the frame's size; left out, the whole sensor) and [Woi].
 // docs/video-settings.md lists every key.
+// One line of [GenICamFeatures]: a camera feature and the value it is given.
+struct FeatureSetting {
+  std::size_t line = 0;  // in the file, from 1
+  std::string name, value;
+};
+
 struct GenicamSettings {
   std::string camera;                 // Camera: device id, address, MAC or Fake_N; empty: the only one found
   std::string triggerLine = "Line0";  // TriggerLine: the external trigger input
@@ -33,7 +39,12 @@ struct GenicamSettings {
   std::array<bool, imaging::kWoiWindowCount> rectGiven{};
   std::array<bool, imaging::kWoiWindowCount> enableGiven{};
   imaging::VideoSettings common;  // WoiUsable and the [Woi] windows
+  // [GenICamFeatures] in the order written, applied to the camera right
+  // after it is opened.
+  std::vector<FeatureSetting> features;
 };
+
+inline constexpr std::string_view kFeaturesSection = "GenICamFeatures";
 
 inline constexpr std::int32_t kMinBufferCount = 3;
 inline constexpr std::int32_t kMaxBufferCount = 16;

@@ -2,6 +2,7 @@
 
 #include "base/component.h"
 #include "base/counted_string.h"
+#include "components/camera_features.h"
 #include "components/device_grid.h"
 #include "components/device_triggers.h"
 #include "components/video_device.h"
@@ -55,6 +56,13 @@ class VideoDeviceSelector final
   }
   platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
   platform::Status raw_GetTriggerModes(std::int32_t* modes) override;
+
+  // A camera's own features are those of the implementation in use, asked
+  // of it (and counted by it) directly: the simulated camera has none.
+  platform::Status QueryInterface(platform::InterfaceId iid, void** out) override {
+    if (iid == components::ICameraFeatures::kIid && out && inner_) return inner_->QueryInterface(iid, out);
+    return ComponentBase::QueryInterface(iid, out);
+  }
 
   // The implementation that takes the calls now.
   components::IVideoDevice* current() const { return inner_.get(); }

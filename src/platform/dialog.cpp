@@ -329,11 +329,6 @@ void Dialog::SetControlToolTip(int id, std::string_view text) {
   }
 }
 
-std::string Dialog::GetControlToolTip(int id) const {
-  ControlWindow* c = Find(window_, id);
-  return c ? c->Widget()->toolTip().toStdString() : std::string();
-}
-
 void Dialog::FocusControl(int id) {
   if (ControlWindow* c = Find(window_, id)) c->Widget()->setFocus(Qt::OtherFocusReason);
 }

@@ -59,11 +59,6 @@ class SystemMenu {
     for (Item& item : items_)
       if (item.id == id && item.checkable) item.checked = checked;
   }
-  bool IsItemChecked(unsigned id) const {
-    for (const Item& item : items_)
-      if (item.id == id) return item.checked;
-    return false;
-  }
   const std::vector<Item>& Items() const { return items_; }
 
  private:
@@ -98,7 +93,6 @@ class Dialog {
   void SetControlText(int id, std::string_view text);
   // The text shown when the mouse rests on the control; empty for none.
   void SetControlToolTip(int id, std::string_view text);
-  std::string GetControlToolTip(int id) const;
   void FocusControl(int id);
   void SelectAllText(int id);  // edits
   bool IsButtonChecked(int id) const;

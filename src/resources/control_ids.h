@@ -83,6 +83,8 @@ struct CaptureDialogIds {
   // Recording: the recording dialog, and the end of a running recording.
   static constexpr unsigned kIdmRecord = 0x110;
   static constexpr unsigned kIdmRecordStop = 0x120;
+  // The camera's own features window.
+  static constexpr unsigned kIdmFeatures = 0x130;
 };
 
 }  // namespace resources

@@ -32,14 +32,10 @@ class VideoDevice final : public DeviceCore {
   platform::Status raw_EnableWoiWindow(std::int32_t window, std::int32_t on, std::int32_t flags) override;
   platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
 
-  // For tests, tools and the documentation's examples.
-  bool IsOpen() const { return open_; }
-  std::int32_t TriggerMode() const { return triggerMode_; }
-  const VideoSettings& Settings() const { return settings_; }
+  // The tests read the state behind the interface through this.
+  friend struct VideoDeviceProbe;
   // Read-out time of one image of the current mode.
   Clock::Duration ReadoutTime() const;
-  // Number of the frame that the latest successful Grab delivered.
-  std::uint64_t LastFrame() const { return lastFrame_; }
 
  private:
   platform::Status NeedOpen() override;

@@ -386,12 +386,6 @@ void ImageViewWidget::changeEvent(QEvent* event) {
 
 // ---- Geometry ----------------------------------------------------------------
 
-// Qt lays the bars and the viewport out when the widget is shown or resized
-// while shown; these answer at once, from the ranges just set.
-QRect ImageViewWidget::Viewport() const { return QRect(viewport()->pos(), geometry_.ViewportSize()); }
-bool ImageViewWidget::HorizontalBarShown() const { return scrollLayout_.horizontal; }
-bool ImageViewWidget::VerticalBarShown() const { return scrollLayout_.vertical; }
-
 void ImageViewWidget::LayoutScrollBars() {
   // The bars' ranges decide whether Qt shows them: a range of 0 hides one.
   const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
@@ -416,10 +410,6 @@ void ImageViewWidget::ScrollTo(QPoint scroll) {
 void ImageViewWidget::scrollContentsBy(int, int) {
   geometry_.SetScroll(QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
   Repaint();
-}
-
-QPoint ImageViewWidget::ImageToWidget(double x, double y) const {
-  return geometry_.ImageToView(x, y) + viewport()->pos();
 }
 
 // ---- Painting ----------------------------------------------------------------

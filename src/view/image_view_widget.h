@@ -60,7 +60,6 @@ class ImageViewWidget final : public QAbstractScrollArea {
   double Zoom() const { return geometry_.Zoom(); }
   void SetZoom(double zoom);
 
-  bool AScope() const { return aScope_; }
   void SetAScope(bool on);
 
   platform::Status SetDisplayOption(std::int32_t option, std::int32_t value);
@@ -70,7 +69,6 @@ class ImageViewWidget final : public QAbstractScrollArea {
   platform::Status SetLineWidth(std::int32_t width);
   platform::Status SetOverlayOpacity(std::int32_t alpha);
 
-  bool EditMode() const { return editMode_; }
   void SetEditMode(bool on);
   void SetLayerEditable(std::int32_t layer, bool on);
   void SetLayerVisible(std::int32_t layer, bool on);
@@ -78,12 +76,9 @@ class ImageViewWidget final : public QAbstractScrollArea {
 
   // The information line over the image's bottom edge and the histogram in
   // the top-right corner (docs/image-view.md); both off at first.
-  bool InfoLine() const { return infoLine_; }
   void SetInfoLine(bool on);
-  bool HistogramShown() const { return histogramShown_; }
   void SetHistogram(bool on);
   // A click on the histogram switches it between the two.
-  bool HistogramLog() const { return histogramLog_; }
   void SetHistogramLog(bool on);
   // Free run started with ticks `periodMs` apart, or stopped (0).
   void SetFreeRun(int periodMs);
@@ -104,25 +99,14 @@ class ImageViewWidget final : public QAbstractScrollArea {
   platform::Status Remove(std::int32_t id);
   void RemoveLayer(std::int32_t layer);
 
-  // For tests and tools: what the view shows and where.
-  int ImageWidth() const { return geometry_.ImageWidth(); }
-  int ImageHeight() const { return geometry_.ImageHeight(); }
-  std::int32_t SelectedId() const { return selected_; }
-  std::size_t GraphicCount() const { return graphics_.size(); }
-  QPoint ScrollOffset() const { return geometry_.Scroll(); }
-  // The part of the widget where the image and graphics are drawn (without scroll bars).
-  QRect Viewport() const;
-  // Widget position of the top-left corner of image pixel (x, y).
-  QPoint ImageToWidget(double x, double y) const;
+  // The tests read what the view shows and where through this.
+  friend struct ImageViewProbe;
   // The image row the AScope profiles now.
   int ProfiledRow() const { return geometry_.ProfiledRow(mouse_); }
-  bool HorizontalBarShown() const;
-  bool VerticalBarShown() const;
   // The information line's text as it is drawn now, and where (viewport
-  // coordinates); the histogram of the image shown and its box.
+  // coordinates); the histogram's box.
   QString InfoLineText();
   QRect InfoBand() const;
-  const Histogram& ShownHistogram() const { return histogram_; }
   QRect HistogramBox() const;
 
  protected:

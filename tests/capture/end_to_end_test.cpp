@@ -28,7 +28,9 @@
 #include "platform/ui.h"
 #include "register.h"
 #include "simulated/video_device.h"
+#include "support/device_probe.h"
 #include "support/harness.h"
+#include "support/view_probe.h"
 #include "values/clock.h"
 #include "values/instant_clock.h"
 #include "view/image_view_widget.h"
@@ -98,17 +100,17 @@ TEST_F(EndToEnd, FromStartUpToLiveImages) {
     imaging::VideoDevice* camera = Camera(dlg);
     ASSERT_NE(camera, nullptr);
     // The first image is on screen.
-    EXPECT_EQ(view->ImageWidth(), 2048);
-    EXPECT_EQ(view->ImageHeight(), 1088);
+    EXPECT_EQ(Probe(*view).ImageWidth(), 2048);
+    EXPECT_EQ(Probe(*view).ImageHeight(), 1088);
     EXPECT_EQ(GetControlText(user.dialog(), C::kIdc_Exposure), "10");
     EXPECT_EQ(ComboGetCount(dlg, C::kIdc_TriggerMode), 3);
 
     user.Click(C::kIdc_ZoomFit);
     QImage shown = Screen(user);
-    std::uint64_t frame = camera->LastFrame();
+    std::uint64_t frame = Probe(*camera).LastFrame();
 
     user.Click(C::kIdc_Grab);
-    EXPECT_GT(camera->LastFrame(), frame);
+    EXPECT_GT(Probe(*camera).LastFrame(), frame);
     EXPECT_NE(Screen(user), shown) << "the grab shows a new frame";
     // Exposure plus the read-out of 1088 rows: a time that means something.
     const std::string time = GetControlText(dlg, C::kIdc_Time);
@@ -118,9 +120,9 @@ TEST_F(EndToEnd, FromStartUpToLiveImages) {
     user.Click(C::kIdc_Freerun);
     for (int tick = 0; tick < 10; ++tick) {
       shown = Screen(user);
-      frame = camera->LastFrame();
+      frame = Probe(*camera).LastFrame();
       ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
-      EXPECT_GT(camera->LastFrame(), frame) << "tick " << tick;
+      EXPECT_GT(Probe(*camera).LastFrame(), frame) << "tick " << tick;
       EXPECT_NE(Screen(user), shown) << "tick " << tick;
     }
     user.Click(C::kIdc_Freerun);
@@ -219,7 +221,7 @@ TEST_F(EndToEnd, TheCameraRunsInTheTriggerModeTheListShows) {
   h.Start([&](C& dlg, platform::DialogDriver& user) {
     ASSERT_TRUE(dlg.m_bOpened);
     EXPECT_EQ(ComboGetCurSel(dlg, C::kIdc_TriggerMode), 0);
-    EXPECT_EQ(Camera(dlg)->TriggerMode(), 0) << "the list says ノーマル";
+    EXPECT_EQ(Probe(*Camera(dlg)).TriggerMode(), 0) << "the list says ノーマル";
     user.Click(C::kIdc_Grab);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
   });
@@ -236,7 +238,7 @@ TEST_F(EndToEnd, AFileStartingInExternalTriggerModeOpensWithoutWaitingForAPulse)
   h.Start([&](C& dlg, platform::DialogDriver&) {
     EXPECT_TRUE(dlg.m_bOpened);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
-    EXPECT_EQ(Camera(dlg)->TriggerMode(), 0);
+    EXPECT_EQ(Probe(*Camera(dlg)).TriggerMode(), 0);
   });
   ASSERT_TRUE(h.BodyRan());
   EXPECT_LT(imaging::DefaultClock()->Now() - before, std::chrono::seconds(3))
@@ -460,30 +462,30 @@ TEST_F(EndToEnd, TheInformationLineAndTheHistogramFollowTheDialog) {
   Start("ZC9_Standard.ini", [&](C& dlg, platform::DialogDriver& user) {
     imaging::ImageViewWidget* view = View(user);
     ASSERT_NE(view, nullptr);
-    EXPECT_FALSE(view->InfoLine());
-    EXPECT_FALSE(view->HistogramShown());
+    EXPECT_FALSE(Probe(*view).InfoLine());
+    EXPECT_FALSE(Probe(*view).HistogramShown());
     user.SystemCommand(C::kIdmInfoLine);
     user.SystemCommand(C::kIdmHistogram);
-    ASSERT_TRUE(view->InfoLine());
-    ASSERT_TRUE(view->HistogramShown());
+    ASSERT_TRUE(Probe(*view).InfoLine());
+    ASSERT_TRUE(Probe(*view).HistogramShown());
     EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr("設定 ZC9_Standard.ini"));
     EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr("フリーラン停止中"));
     // The image already shown is counted at once.
     const components::PixelSpan frame = dlg.m_bufNormal->GetPixels();
-    EXPECT_EQ(view->ShownHistogram().pixels, std::int64_t{frame.width} * frame.height);
-    const std::int64_t zerosBefore = view->ShownHistogram().zeros[0];
+    EXPECT_EQ(Probe(*view).ShownHistogram().pixels, std::int64_t{frame.width} * frame.height);
+    const std::int64_t zerosBefore = Probe(*view).ShownHistogram().zeros[0];
 
     user.Click(C::kIdc_Freerun);
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
     EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr(" fps  取りこぼし "));
     // Each frame of free run is counted: the scene's dark frame counter moves.
-    EXPECT_NE(view->ShownHistogram().zeros[0], zerosBefore);
+    EXPECT_NE(Probe(*view).ShownHistogram().zeros[0], zerosBefore);
     user.Click(C::kIdc_Freerun);
     EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr("フリーラン停止中"));
 
     user.SystemCommand(C::kIdmInfoLine);
-    EXPECT_FALSE(view->InfoLine());
+    EXPECT_FALSE(Probe(*view).InfoLine());
     EXPECT_TRUE(h.ui.Messages().empty());
   });
 }
@@ -503,7 +505,7 @@ TEST_F(EndToEnd, CtrlWheelZoomsAtTheCursorInTheButtonsSteps) {
     ASSERT_NE(view, nullptr);
     const QPoint at(120, 90);
     const auto imagePoint = [&] {
-      const QPoint s = view->ScrollOffset();
+      const QPoint s = Probe(*view).ScrollOffset();
       return QPointF((at.x() + 0.5 + s.x()) / view->Zoom(), (at.y() + 0.5 + s.y()) / view->Zoom());
     };
     const auto turn = [&](int notches) {

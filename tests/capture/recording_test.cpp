@@ -163,7 +163,7 @@ TEST_P(RecordingScript, EndsWithTheCountsAndTheReason) {
         dlg, user,
         [&](int tick) {
           if (tick == 1) {
-            EXPECT_NE(dlg.GetControlToolTip(C::kIdc_Time).find("書き込み"), std::string::npos);
+            EXPECT_NE(GetControlToolTip(dlg, C::kIdc_Time).find("書き込み"), std::string::npos);
           }
           if (tick == c.stopAfter) user.Click(C::kIdc_Freerun);
           if (!dlg.m_bRecording) writer.Open();
@@ -171,7 +171,7 @@ TEST_P(RecordingScript, EndsWithTheCountsAndTheReason) {
         c.heldUntilTheEnd);
     EXPECT_EQ(dlg.m_bFreeRun, 0) << "the recording's free run ends with it";
     EXPECT_TRUE(IsItemEnabled(*dlg.GetSystemMenu(), C::kIdmRecord));
-    EXPECT_EQ(dlg.GetControlToolTip(C::kIdc_Time), "");
+    EXPECT_EQ(GetControlToolTip(dlg, C::kIdc_Time), "");
   });
   const std::string text = EndMessage();
   EXPECT_NE(text.find(c.counts), std::string::npos) << text;
@@ -223,7 +223,7 @@ TEST_F(Recording, FiftyFramesWrittenAreTheFramesShown) {
         // On the information line, so not in the tooltip.
         EXPECT_TRUE(view->InfoLineText().contains(QStringLiteral("録画中  書き込み")))
             << view->InfoLineText().toStdString();
-        EXPECT_EQ(dlg.GetControlToolTip(C::kIdc_Time), "");
+        EXPECT_EQ(GetControlToolTip(dlg, C::kIdc_Time), "");
       }
     });
     EXPECT_FALSE(view->InfoLineText().contains(QStringLiteral("録画中")));

@@ -28,20 +28,20 @@ TEST_F(RememberedState, CheckItemsAreKeptForTheNextRun) {
   Run([&] {
     platform::SystemMenu* menu = dlg().GetSystemMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_FALSE(menu->IsItemChecked(C::kIdmInfoLine)) << "off for a new user";
-    EXPECT_FALSE(menu->IsItemChecked(C::kIdmHistogram));
+    EXPECT_FALSE(IsItemChecked(*menu, C::kIdmInfoLine)) << "off for a new user";
+    EXPECT_FALSE(IsItemChecked(*menu, C::kIdmHistogram));
     driver().SystemCommand(C::kIdmInfoLine);
     driver().SystemCommand(C::kIdmHistogram);
     driver().SystemCommand(C::kIdmHistogram);
-    EXPECT_TRUE(menu->IsItemChecked(C::kIdmInfoLine));
-    EXPECT_FALSE(menu->IsItemChecked(C::kIdmHistogram));
+    EXPECT_TRUE(IsItemChecked(*menu, C::kIdmInfoLine));
+    EXPECT_FALSE(IsItemChecked(*menu, C::kIdmHistogram));
   });
   EXPECT_EQ(Store().Read("view/infoLine"), "1");
   EXPECT_EQ(Store().Read("view/histogram"), "0");
   Run([&] {
     EXPECT_EQ(dlg().m_bInfoLine, 1);
-    EXPECT_TRUE(dlg().GetSystemMenu()->IsItemChecked(C::kIdmInfoLine));
-    EXPECT_FALSE(dlg().GetSystemMenu()->IsItemChecked(C::kIdmHistogram));
+    EXPECT_TRUE(IsItemChecked(*dlg().GetSystemMenu(), C::kIdmInfoLine));
+    EXPECT_FALSE(IsItemChecked(*dlg().GetSystemMenu(), C::kIdmHistogram));
   });
 }
 

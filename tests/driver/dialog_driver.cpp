@@ -222,6 +222,11 @@ std::string GetControlText(const Dialog& dialog, int id) {
   return c ? c->Text() : std::string();
 }
 
+std::string GetControlToolTip(const Dialog& dialog, int id) {
+  const ControlWindow* c = Find(dialog, id);
+  return c ? c->Widget()->toolTip().toStdString() : std::string();
+}
+
 int FocusedControl(const Dialog& dialog) {
   const DialogWindow* window = WindowOf(dialog);
   if (window == nullptr) return 0;
@@ -247,11 +252,23 @@ int ComboGetCurSel(const Dialog& dialog, int id) {
   return c && c->Combo() ? c->Combo()->currentIndex() : -1;
 }
 
-bool IsItemEnabled(const SystemMenu& menu, unsigned id) {
+namespace {
+const SystemMenu::Item* MenuItem(const SystemMenu& menu, unsigned id) {
   const auto& items = menu.Items();
   const auto it =
       std::find_if(items.begin(), items.end(), [id](const SystemMenu::Item& item) { return item.id == id; });
-  return it != items.end() && it->enabled;
+  return it != items.end() ? &*it : nullptr;
+}
+}  // namespace
+
+bool IsItemEnabled(const SystemMenu& menu, unsigned id) {
+  const SystemMenu::Item* item = MenuItem(menu, id);
+  return item != nullptr && item->enabled;
+}
+
+bool IsItemChecked(const SystemMenu& menu, unsigned id) {
+  const SystemMenu::Item* item = MenuItem(menu, id);
+  return item != nullptr && item->checked;
 }
 
 int GetRangeMin(const Trackbar& trackbar) { return SliderOf(trackbar).minimum(); }

@@ -77,12 +77,15 @@ std::string Caption(const Dialog& dialog);
 IconHandle GetIcon(const Dialog& dialog, bool big);
 bool HasControl(const Dialog& dialog, int id);
 std::string GetControlText(const Dialog& dialog, int id);
+// The text shown when the mouse rests on the control; empty for none.
+std::string GetControlToolTip(const Dialog& dialog, int id);
 int FocusedControl(const Dialog& dialog);  // 0 when none of the dialog's numbered controls has focus
 WindowHandle ControlHandle(const Dialog& dialog, int id);
 int ComboGetCount(const Dialog& dialog, int id);
 std::string ComboGetItemText(const Dialog& dialog, int id, int index);
 int ComboGetCurSel(const Dialog& dialog, int id);         // -1: no selection
 bool IsItemEnabled(const SystemMenu& menu, unsigned id);  // false for an item that is not there
+bool IsItemChecked(const SystemMenu& menu, unsigned id);  // false for an item that is not there
 
 // Readers of a trackbar and a list view; like the wrappers' own operations
 // they raise ComponentError: E_POINTER when not attached, E_NOINTERFACE for

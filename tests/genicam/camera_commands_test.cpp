@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "components/camera_features.h"
 #include "devices/video_settings.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_settings.h"
 #include "genicam_test_util.h"
+#include "support/device_probe.h"
 
 namespace genicamtest {
 namespace {
@@ -53,10 +55,10 @@ TEST_F(CameraCommands, TheWrittenFileOpensTheCameraAndAFileIsReplacedOnlyWhenFor
   const std::string written = ReadAll(path);
 
   auto camera = OpenDevice(path);
-  ASSERT_TRUE(camera->IsOpen());
-  EXPECT_EQ(camera->Settings().camera, "Fake_1");
+  ASSERT_TRUE(Probe(*camera).IsOpen());
+  EXPECT_EQ(Probe(*camera).Settings().camera, "Fake_1");
   EXPECT_EQ(camera->GetTriggerSourceCount(), 2) << "Fake_1 has Line0";
-  EXPECT_EQ(camera->PixelFormat()->name, "Mono8");
+  EXPECT_EQ(Probe(*camera).PixelFormat()->name, "Mono8");
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
@@ -212,6 +214,41 @@ TEST(CameraListText, SaysWhatEachCameraIsAndWhatItOffers) {
                            "開けません: the camera is in use"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   }
+}
+
+// --with-features keeps what can be written and read back as it was: the
+// dialog's own features, commands, read-only and unavailable ones stay out;
+// blanks and quotes around a string survive; a value no line can hold is
+// left out and named.
+TEST(FeaturesSection, KeepsWhatTheNextOpeningCanApply) {
+  using components::CameraFeature;
+  using components::FeatureKind;
+  auto feature = [](const char* name, FeatureKind kind, const char* value, bool writable = true) {
+    CameraFeature f;
+    f.name = name;
+    f.kind = kind;
+    f.value = value;
+    f.writable = writable;
+    return f;
+  };
+  std::vector<CameraFeature> tree = {
+      feature("ImageFormatControl", FeatureKind::kCategory, ""),
+      feature("Gain", FeatureKind::kFloat, "2.5"),
+      feature("GainAuto", FeatureKind::kEnumeration, "Off"),
+      feature("SensorWidth", FeatureKind::kInteger, "2048", false),
+      feature("UserSetLoad", FeatureKind::kCommand, ""),
+      feature("DeviceUserID", FeatureKind::kString, " dock 3 "),
+      feature("Label", FeatureKind::kString, "\"quoted\""),
+      feature("Note", FeatureKind::kString, "two\r\n[GenICam]\r\nCamera=other"),
+      feature("Sharpness", FeatureKind::kInteger, "3"),
+      feature("Width", FeatureKind::kInteger, "640"),
+  };
+  tree[8].available = false;
+  tree[9].dialogOwned = true;
+  std::vector<std::string> left;
+  EXPECT_EQ(genicam::FeaturesSectionText(tree, &left),
+            "\n[GenICamFeatures]\nGain=2.5\nGainAuto=Off\nDeviceUserID=\" dock 3 \"\nLabel=\"\"quoted\"\"\n");
+  EXPECT_EQ(left, (std::vector<std::string>{"Note"}));
 }
 
 }  // namespace

@@ -17,7 +17,9 @@
 #include "genicam/video_device_selector.h"
 #include "genicam_test_util.h"
 #include "register.h"
+#include "support/device_probe.h"
 #include "support/harness.h"
+#include "support/view_probe.h"
 #include "view/image_view_widget.h"
 
 namespace genicamtest {
@@ -64,22 +66,22 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     ASSERT_NE(camera, nullptr);
     auto* view = dynamic_cast<imaging::ImageViewWidget*>(user.Widget(C::kIdc_View));
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->ImageWidth(), 2048);
-    EXPECT_EQ(view->ImageHeight(), 1088);
+    EXPECT_EQ(Probe(*view).ImageWidth(), 2048);
+    EXPECT_EQ(Probe(*view).ImageHeight(), 1088);
     EXPECT_EQ(GetControlText(dlg, C::kIdc_Exposure), "10");
     EXPECT_EQ(ComboGetCount(dlg, C::kIdc_TriggerMode), 3) << "Fake_1 has the input Line0";
-    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->LastFrame()), 0) << "the first image";
+    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), Probe(*camera).LastFrame()), 0) << "the first image";
 
     // Grab and free run bring new frames.
-    std::uint64_t frame = camera->LastFrame();
+    std::uint64_t frame = Probe(*camera).LastFrame();
     user.Click(C::kIdc_Grab);
-    EXPECT_GT(camera->LastFrame(), frame);
-    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), camera->LastFrame()), 0);
+    EXPECT_GT(Probe(*camera).LastFrame(), frame);
+    EXPECT_EQ(OffPattern(dlg.m_bufNormal.get(), Probe(*camera).LastFrame()), 0);
     user.Click(C::kIdc_Freerun);
     for (int tick = 0; tick < 3; ++tick) {
-      frame = camera->LastFrame();
+      frame = Probe(*camera).LastFrame();
       ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
-      EXPECT_GT(camera->LastFrame(), frame) << "tick " << tick;
+      EXPECT_GT(Probe(*camera).LastFrame(), frame) << "tick " << tick;
     }
     user.Click(C::kIdc_Freerun);
 
@@ -87,9 +89,9 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     // line itself, so each mode still captures.
     for (int mode : {1, 2, 0}) {
       user.SelectComboItem(C::kIdc_TriggerMode, mode);
-      frame = camera->LastFrame();
+      frame = Probe(*camera).LastFrame();
       user.Click(C::kIdc_Grab);
-      EXPECT_GT(camera->LastFrame(), frame) << "mode " << mode;
+      EXPECT_GT(Probe(*camera).LastFrame(), frame) << "mode " << mode;
     }
 
     // Exposure in whole milliseconds.
@@ -107,14 +109,14 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     // dragged by 3 and 5 image pixels stays exactly where it was put.
     user.Click(C::kIdc_ZoomActual);
     user.Click(C::kIdc_WoiEdit);
-    ASSERT_TRUE(view->EditMode());
-    const QPoint from = view->ImageToWidget(700, 400);
-    const QPoint to = view->ImageToWidget(703, 405);
+    ASSERT_TRUE(Probe(*view).EditMode());
+    const QPoint from = Probe(*view).ImageToWidget(700, 400);
+    const QPoint to = Probe(*view).ImageToWidget(703, 405);
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
     QTest::mouseMove(view->viewport(), to);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, to);
     user.Click(C::kIdc_WoiEdit);
-    ASSERT_FALSE(view->EditMode());
+    ASSERT_FALSE(Probe(*view).EditMode());
     auto rect = Rect(0, 0, 0, 0);
     dlg.m_device->GetWoiWindow(5, rect.get());
     EXPECT_EQ((std::array<double, 4>{rect->GetXs(), rect->GetYs(), rect->GetXe(), rect->GetYe()}),
@@ -127,7 +129,7 @@ TEST_F(GenicamDialog, TheShippedFakeSampleFromOpeningToSaving) {
     EXPECT_EQ(dlg.m_bufChunk->GetWidth(), 512);
     EXPECT_EQ(dlg.m_bufChunk->GetHeight(), 3 * 272);
     const components::PixelSpan p = dlg.m_bufChunk->GetPixels();
-    const std::uint64_t f = camera->LastFrame();
+    const std::uint64_t f = Probe(*camera).LastFrame();
     EXPECT_EQ(p.data[0], FakePixel(0, 0, f)) << "window 0 starts at the frame's corner";
     EXPECT_EQ(p.data[static_cast<std::size_t>(272) * p.stride], FakePixel(515, 277, f)) << "window 5 follows";
     EXPECT_EQ(p.data[static_cast<std::size_t>(544) * p.stride + 10], FakePixel(1034, 272, f))

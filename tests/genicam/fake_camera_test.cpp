@@ -15,6 +15,7 @@
 #include "genicam/genicam_errors.h"
 #include "genicam_test_util.h"
 #include "simulated/video_device.h"
+#include "support/device_probe.h"
 #include "support/harness.h"
 
 namespace genicamtest {
@@ -36,7 +37,7 @@ class FakeCamera : public ::testing::Test {
 
 TEST_F(FakeCamera, TheShippedSampleOpensAndEveryPixelIsTheCameras) {
   platform::Ref<GenicamDevice> camera = OpenDevice(testsupport::SampleFile("GenICam_Fake.ini"));
-  ASSERT_TRUE(camera->IsOpen());
+  ASSERT_TRUE(Probe(*camera).IsOpen());
   EXPECT_EQ(camera->GetTriggerSourceCount(), 2) << "Fake_1 has the trigger input Line0";
   EXPECT_EQ(camera->GetExposureTime(), 10000);
   EXPECT_EQ(components::WoiGridOf(static_cast<components::IVideoDevice*>(camera.get())),
@@ -49,7 +50,7 @@ TEST_F(FakeCamera, TheShippedSampleOpensAndEveryPixelIsTheCameras) {
   std::uint64_t previous = 0;
   for (int grab = 0; grab < 2; ++grab) {
     camera->Grab(buffer.get());
-    const std::uint64_t frame = camera->LastFrame();
+    const std::uint64_t frame = Probe(*camera).LastFrame();
     EXPECT_GT(frame, previous) << "each grab brings a new frame";
     previous = frame;
     const components::PixelSpan p = buffer->GetPixels();
@@ -66,7 +67,7 @@ TEST_F(FakeCamera, TheShippedSampleOpensAndEveryPixelIsTheCameras) {
 // was opened (and while it is open), an empty Camera= still finds no camera.
 TEST_F(FakeCamera, OnlyAFileThatNamesTheFakeSeesIt) {
   platform::Ref<GenicamDevice> fake = OpenDevice(testsupport::SampleFile("GenICam_Fake.ini"));
-  ASSERT_TRUE(fake->IsOpen());
+  ASSERT_TRUE(Probe(*fake).IsOpen());
   for (const bool fakeStillOpen : {true, false}) {
     auto camera = platform::MakeComponent<GenicamDevice>();
     camera->SetVideoFile(platform::CountedString::FromText(files.Write("empty.ini", "[GenICam]\nCamera=\n")));
@@ -119,7 +120,7 @@ TEST_P(ChunkLayout, StacksTheEnabledWindows) {
   }
   ASSERT_EQ(buffer->GetWidth(), width);
   ASSERT_EQ(buffer->GetHeight(), height);
-  const std::uint64_t frame = camera->LastFrame();
+  const std::uint64_t frame = Probe(*camera).LastFrame();
   std::vector<std::uint8_t> want;
   for (const auto& w : c.windows) {
     for (int y = w[1]; y <= w[3]; ++y) {
@@ -129,10 +130,10 @@ TEST_P(ChunkLayout, StacksTheEnabledWindows) {
   }
   EXPECT_EQ(Pixels(buffer.get()), want);
   if (c.region) {
-    EXPECT_EQ(camera->Readout().x, bx);
-    EXPECT_EQ(camera->Readout().y, by);
+    EXPECT_EQ(Probe(*camera).Readout().x, bx);
+    EXPECT_EQ(Probe(*camera).Readout().y, by);
   } else {
-    EXPECT_EQ(camera->Readout(), (genicam::Region{0, 0, 640, 480}));
+    EXPECT_EQ(Probe(*camera).Readout(), (genicam::Region{0, 0, 640, 480}));
   }
 }
 
@@ -154,13 +155,13 @@ TEST_F(FakeCamera, BackToNormalModeReadsTheFullFrameAgain) {
   auto chunk = NewBuffer();
   camera->SetupBuffer(chunk.get());
   camera->Grab(chunk.get());
-  EXPECT_NE(camera->Readout(), (genicam::Region{0, 0, 640, 480}));
+  EXPECT_NE(Probe(*camera).Readout(), (genicam::Region{0, 0, 640, 480}));
   camera->SetWoiMode(0, 0);
   auto normal = NewBuffer();
   camera->SetupBuffer(normal.get());
   camera->Grab(normal.get());
-  EXPECT_EQ(camera->Readout(), (genicam::Region{0, 0, 640, 480}));
-  EXPECT_EQ(normal->GetPixels().data[639], FakePixel(639, 0, camera->LastFrame()));
+  EXPECT_EQ(Probe(*camera).Readout(), (genicam::Region{0, 0, 640, 480}));
+  EXPECT_EQ(normal->GetPixels().data[639], FakePixel(639, 0, Probe(*camera).LastFrame()));
 }
 
 // Windows the camera cannot take: the numbers of the simulated camera.
@@ -214,7 +215,7 @@ TEST_P(OpenRefused, FailsWithItsNumber) {
   camera->SetVideoFile(platform::CountedString::FromText(files.Write("bad.ini", GetParam().text)));
   EXPECT_TRUE(platform::Failed(camera->raw_Open()));
   EXPECT_EQ(Code(camera), GetParam().code) << camera->GetErrorText();
-  EXPECT_FALSE(camera->IsOpen());
+  EXPECT_FALSE(Probe(*camera).IsOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -291,9 +292,9 @@ TEST_F(FakeCamera, TriggerModes) {
   // Line0, so every mode delivers frames here.
   for (int mode : {1, 2, 0}) {
     camera->SetTriggerMode(mode);
-    const std::uint64_t before = camera->LastFrame();
+    const std::uint64_t before = Probe(*camera).LastFrame();
     camera->Grab(buffer.get());
-    EXPECT_GT(camera->LastFrame(), before) << "mode " << mode;
+    EXPECT_GT(Probe(*camera).LastFrame(), before) << "mode " << mode;
   }
   EXPECT_TRUE(platform::Failed(camera->raw_SetTriggerMode(3)));
   EXPECT_EQ(Code(camera), imaging::kDeviceBadTriggerMode);
@@ -317,7 +318,7 @@ TEST_F(FakeCamera, OpeningAgainReplacesTheConnectionAndCloseEndsIt) {
   EXPECT_EQ(buffer->GetWidth(), 640) << "opening again starts in normal mode";
   camera->Grab(buffer.get());
   camera->Close();
-  EXPECT_FALSE(camera->IsOpen());
+  EXPECT_FALSE(Probe(*camera).IsOpen());
   EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
   EXPECT_EQ(Code(camera), imaging::kDeviceNotOpen);
   EXPECT_TRUE(platform::Failed(camera->raw_Close()));

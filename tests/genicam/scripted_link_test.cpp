@@ -22,6 +22,7 @@
 #include "pixels/pixel_formats.h"
 #include "register.h"
 #include "simulated/video_device.h"
+#include "support/device_probe.h"
 #include "support/harness.h"
 #include "support/reason_text.h"
 #include "values/instant_clock.h"
@@ -393,7 +394,7 @@ TEST_F(ScriptedCamera, AMono12pFrameArrivesValueForValue) {
   s.current = 0x010C0047;
   s.sent = 0x010C0047;
   auto camera = Open("[Sensor]\nWidth=64\nHeight=4\n");
-  ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+  ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
   std::vector<std::uint16_t> want(64 * 4);
   for (std::size_t i = 0; i < want.size(); ++i) want[i] = static_cast<std::uint16_t>((i * 331) % 4096);
   s.frame = Mono12pOf(want);
@@ -429,8 +430,8 @@ TEST_F(ScriptedCamera, ChunkWindowsAreCutFromTheConvertedImageInEveryType) {
                                               "Enable2=1\nWindow0=32,2,95,5\nWindow2=0,4,95,7\n",
                                               std::string("TimeoutMs=50\n") + c.keys)),
         &ConnectScripted);
-    ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
-    const genicam::PixelFormatInfo& f = *camera->PixelFormat();
+    ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
+    const genicam::PixelFormatInfo& f = *Probe(*camera).PixelFormat();
     std::mt19937 random(5);
     s.frame.resize(genicam::FrameBytes(f, 128, 8));
     for (std::uint8_t& b : s.frame) b = static_cast<std::uint8_t>(random());

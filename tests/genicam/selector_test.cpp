@@ -11,6 +11,7 @@
 #include "genicam/video_device_selector.h"
 #include "genicam_test_util.h"
 #include "simulated/video_device.h"
+#include "support/device_probe.h"
 #include "support/harness.h"
 
 namespace genicamtest {
@@ -39,7 +40,7 @@ TEST(VideoDeviceSelector, TheFileDecidesAtEachOpening) {
     device->Open();
     auto* camera = dynamic_cast<genicam::GenicamDevice*>(selector->current());
     ASSERT_NE(camera, nullptr);
-    EXPECT_TRUE(camera->IsOpen());
+    EXPECT_TRUE(Probe(*camera).IsOpen());
     EXPECT_EQ(components::WoiGridOf(device.get()), (components::WoiGrid{1, 1, 1, 1}));
   } else {
     // A build without Aravis refuses the file with its number and the reason.

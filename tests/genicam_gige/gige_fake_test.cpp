@@ -34,6 +34,7 @@
 
 #include "base/status.h"
 #include "capture/capture_dlg.h"
+#include "components/camera_features.h"
 #include "components/device_grid.h"
 #include "genicam/camera_commands.h"
 #include "genicam/camera_link.h"
@@ -46,6 +47,7 @@
 #include "genicam_gige/camera_description.h"
 #include "register.h"
 #include "simulated/video_device.h"
+#include "support/device_probe.h"
 #include "support/harness.h"
 #include "support/private_network.h"
 
@@ -353,7 +355,7 @@ TEST_F(GigeFake, AProgramEndedByASignalLetsTheCameraGoAtOnce) {
     next->SetVideoFile(platform::CountedString::FromText(path));
     EXPECT_FALSE(platform::Failed(next->raw_Open()))
         << "signal " << signal << ": " << next->GetErrorCode() << " " << next->GetErrorText();
-    if (next->IsOpen()) next->Close();
+    if (Probe(*next).IsOpen()) next->Close();
   }
 }
 
@@ -363,11 +365,12 @@ TEST_F(GigeFake, OneFramePerSoftwareTrigger) {
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
-  std::uint64_t previous = camera->LastFrame();
+  std::uint64_t previous = Probe(*camera).LastFrame();
   for (int trigger = 0; trigger < 5; ++trigger) {
     camera->Grab(buffer.get());
-    EXPECT_EQ(camera->LastFrame(), previous + 1) << "the fake sends one frame per trigger, and only then";
-    previous = camera->LastFrame();
+    EXPECT_EQ(Probe(*camera).LastFrame(), previous + 1)
+        << "the fake sends one frame per trigger, and only then";
+    previous = Probe(*camera).LastFrame();
     const components::PixelSpan p = buffer->GetPixels();
     EXPECT_EQ(p.data[0], FakePixel(0, 0, previous));
     EXPECT_EQ(p.data[static_cast<std::size_t>(255) * p.stride + 511], FakePixel(511, 255, previous));
@@ -402,7 +405,7 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   int good = 0;
-  for (int grab = 0; grab < 40 && (camera->DamagedFrames() < 1 || good < 3); ++grab) {
+  for (int grab = 0; grab < 40 && (Probe(*camera).DamagedFrames() < 1 || good < 3); ++grab) {
     if (platform::Failed(camera->raw_Grab(buffer.get()))) {
       EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->GetErrorText();
       continue;
@@ -412,13 +415,13 @@ TEST_F(GigeFake, DamagedFramesAreRetried) {
     std::size_t wrong = 0;
     for (int y = 0; y < 256; ++y) {
       for (int x = 0; x < 512; ++x)
-        wrong += pixels[static_cast<std::size_t>(y) * 512 + x] != FakePixel(x, y, camera->LastFrame());
+        wrong += pixels[static_cast<std::size_t>(y) * 512 + x] != FakePixel(x, y, Probe(*camera).LastFrame());
     }
     EXPECT_EQ(wrong, 0u) << "a frame that is delivered is whole";
   }
-  EXPECT_GE(camera->DamagedFrames(), 1u) << "the fake lost no packet in 40 frames";
+  EXPECT_GE(Probe(*camera).DamagedFrames(), 1u) << "the fake lost no packet in 40 frames";
   EXPECT_GE(good, 3);
-  std::cout << good << " grabs, " << camera->DamagedFrames() << " damaged frames passed over\n";
+  std::cout << good << " grabs, " << Probe(*camera).DamagedFrames() << " damaged frames passed over\n";
 }
 
 // The stream channel's packet size as the camera holds it (bootstrap register
@@ -446,7 +449,7 @@ TEST_F(GigeFake, PacketsAreTheLargestThePathCarriesOrTheFilesSize) {
                        Case{"PacketSize=1402\n", false, 0}}) {
     SCOPED_TRACE(c.key);
     auto again = OpenFile("[Sensor]\nWidth=512\nHeight=256\n", c.key);
-    EXPECT_EQ(again->IsOpen(), c.opens) << again->GetErrorText();
+    EXPECT_EQ(Probe(*again).IsOpen(), c.opens) << again->GetErrorText();
     if (c.opens) {
       EXPECT_EQ(StreamPacketSize(), c.size);
     } else {
@@ -454,7 +457,7 @@ TEST_F(GigeFake, PacketsAreTheLargestThePathCarriesOrTheFilesSize) {
       EXPECT_NE(again->GetErrorText().find("220 から 16404 バイト、4 バイト刻み"), std::string::npos)
           << again->GetErrorText();
     }
-    if (again->IsOpen()) again->Close();
+    if (Probe(*again).IsOpen()) again->Close();
   }
 }
 
@@ -472,7 +475,7 @@ TEST_F(GigeFake, ALostCameraIsNoticedAndEveryCallFailsAtOnce) {
   while (!platform::Failed(camera->raw_Grab(buffer.get())) && Clock::now() < deadline)
     last_frame = Clock::now();
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost) << camera->GetErrorText();
-  ASSERT_TRUE(camera->CameraLost()) << "the loss was not noticed within 20 s";
+  ASSERT_TRUE(Probe(*camera).CameraLost()) << "the loss was not noticed within 20 s";
   std::cout << "loss told " << std::chrono::duration_cast<milliseconds>(Clock::now() - last_frame).count()
             << " ms after the last frame\n";
 
@@ -552,12 +555,91 @@ TEST_F(GigeFake, TheProgramListsTheCameraAndWritesAFileThatOpensIt) {
   auto camera = platform::MakeComponent<genicam::GenicamDevice>();
   camera->SetVideoFile(platform::CountedString::FromText(path));
   ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();
-  EXPECT_EQ(camera->Settings().camera, "127.0.0.1") << "a GigE Vision camera is written by its address";
+  EXPECT_EQ(Probe(*camera).Settings().camera, "127.0.0.1")
+      << "a GigE Vision camera is written by its address";
   EXPECT_EQ(camera->GetTriggerSourceCount(), 2);
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
   EXPECT_EQ(buffer->GetWidth(), 2048);
+}
+
+// What Aravis's own tool reads from the camera over a second connection
+// (reads need no control of the camera): "NAME = VALUE" lines.
+std::string ReadThroughArvTool(const std::vector<std::string>& names) {
+  std::string command = "arv-tool-0.8 -a 127.0.0.1 control";
+  for (const std::string& n : names) command += " '" + n + "'";
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char piece[4096];
+  while (const std::size_t n = std::fread(piece, 1, sizeof piece, pipe)) out.append(piece, n);
+  ::pclose(pipe);
+  return out;
+}
+
+TEST_F(GigeFake, TheFilesFeaturesAreAppliedAtOpeningAsASecondConnectionReadsThem) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n",
+                "[GenICamFeatures]\nTestRegister=77\nBinningHorizontal=2\nBinningVertical=4\n");
+  std::vector<components::CameraFeature> tree;
+  ASSERT_EQ(camera->raw_GetFeatures(&tree), platform::S_OK) << camera->GetErrorText();
+  std::vector<std::string> categories;
+  for (const components::CameraFeature& f : tree) {
+    if (f.kind == components::FeatureKind::kCategory) categories.push_back(f.name);
+  }
+  EXPECT_EQ(categories, (std::vector<std::string>{"DeviceControl", "ImageFormatControl", "AcquisitionControl",
+                                                  "TransportLayerControl", "Debug"}));
+  const std::string read = ReadThroughArvTool({"TestRegister", "BinningHorizontal", "BinningVertical"});
+  if (read.find("TestRegister") == std::string::npos)
+    GTEST_SKIP() << "arv-tool cannot reach the fake: " << read;
+  for (const char* want : {"TestRegister = 77", "BinningHorizontal = 2", "BinningVertical = 4"})
+    EXPECT_NE(read.find(want), std::string::npos) << want << "\n" << read;
+  // The frame of the file, read out with the camera binning.
+  auto buffer = NewBuffer();
+  camera->SetupBuffer(buffer.get());
+  camera->Grab(buffer.get());
+  EXPECT_EQ(buffer->GetWidth(), 512);
+
+  camera.Reset();
+  auto refused = OpenFile("", "[GenICamFeatures]\nTestRegister=77\nBinningHorizontal=32\n");
+  EXPECT_FALSE(Probe(*refused).IsOpen());
+  EXPECT_EQ(refused->GetErrorCode(), genicam::kGenicamFeatureLine);
+  EXPECT_NE(refused->GetErrorText().find("BinningHorizontal=32"), std::string::npos)
+      << refused->GetErrorText();
+  EXPECT_NE(refused->GetErrorText().find("範囲 1 〜 16 の外"), std::string::npos) << refused->GetErrorText();
+}
+
+TEST_F(GigeFake, TheProgramListsTheFeaturesAndKeepsThemInTheFileItWrites) {
+  std::string why;
+  if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
+  std::string out;
+  int code = 1;
+  for (int attempt = 0; attempt < 5 && code != 0; ++attempt)
+    code = RunProgram({"--list-features", "127.0.0.1"}, &out);
+  if (code != 0 && out.find("見つかりません") != std::string::npos) GTEST_SKIP() << out;
+  ASSERT_EQ(code, 0) << out;
+  for (const char* part : {"機能 [種類・アクセス・表示レベル] = 値 単位（範囲）", "分類 ImageFormatControl",
+                           "  BinningHorizontal [整数・読み書き・初心者] = 1（1 〜 16）",
+                           "  Width [整数・読み取り専用（ダイアログが設定）・初心者]",
+                           "  DeviceVendorName [文字列・読み取り専用・初心者] = Aravis",
+                           "  TriggerActivation [列挙・読み書き・初心者] = RisingEdge"}) {
+    EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+  }
+
+  const std::string plain = files.Path("plain.ini");
+  const std::string kept = files.Path("kept.ini");
+  ASSERT_EQ(RunProgram({"--write-settings", "127.0.0.1", plain}, &out), 0) << out;
+  ASSERT_EQ(RunProgram({"--write-settings", "127.0.0.1", kept, "--with-features"}, &out), 0) << out;
+  std::ifstream plainIn(plain), keptIn(kept);
+  const std::string plainText((std::istreambuf_iterator<char>(plainIn)), std::istreambuf_iterator<char>());
+  const std::string keptText((std::istreambuf_iterator<char>(keptIn)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(plainText.find("[GenICamFeatures]"), std::string::npos) << "no features unless asked";
+  EXPECT_EQ(keptText, plainText +
+                          "\n[GenICamFeatures]\nBinningHorizontal=1\nBinningVertical=1\n"
+                          "TriggerActivation=RisingEdge\nTestRegister=305419896\n");
+  auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+  camera->SetVideoFile(platform::CountedString::FromText(kept));
+  EXPECT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();
 }
 
 // Camera= left empty: the only camera found, else none or several refused
@@ -579,7 +661,7 @@ TEST_F(GigeFake, AnEmptyCameraOpensTheOnlyOneFound) {
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   camera->Grab(buffer.get());
-  EXPECT_EQ(camera->Readout(), (genicam::Region{0, 0, 512, 256}));
+  EXPECT_EQ(Probe(*camera).Readout(), (genicam::Region{0, 0, 512, 256}));
   camera->Close();
 
   genicam::ShowFakeCameras(true);  // now Fake_1 is found as well
@@ -638,7 +720,7 @@ TEST_F(GigeFake, TheCamerasOwnStepsDecideTheFrameAndTheWindows) {
                         Case{"[Woi]\nWindow3=32,2,95,3\n", true, genicam::kGenicamSizeMismatch}}) {
     auto again = OpenFile(c.sections, "", c.woi);
     EXPECT_EQ(again->GetErrorCode(), c.code) << c.sections << again->GetErrorText();
-    EXPECT_EQ(again->IsOpen(), c.code == 0) << c.sections;
+    EXPECT_EQ(Probe(*again).IsOpen(), c.code == 0) << c.sections;
     if (c.code == genicam::kGenicamSizeMismatch) {
       EXPECT_NE(again->GetErrorText().find("24"), std::string::npos) << again->GetErrorText();
     }
@@ -654,7 +736,7 @@ TEST_F(GigeFake, AFrameOfAnySizeOpensOnACameraOfSteps1) {
   camera->Grab(buffer.get());
   EXPECT_EQ(buffer->GetWidth(), 1000);
   EXPECT_EQ(buffer->GetHeight(), 751);
-  EXPECT_EQ(buffer->GetPixels().data[750 * 1000 + 999], FakePixel(999, 750, camera->LastFrame()));
+  EXPECT_EQ(buffer->GetPixels().data[750 * 1000 + 999], FakePixel(999, 750, Probe(*camera).LastFrame()));
 }
 
 // A camera without offsets opens at its whole sensor; CHUNK windows are
@@ -667,7 +749,7 @@ TEST_F(GigeFake, ACameraWithAFixedFrameOpensAndCropsTheWindows) {
   for (const char* readout : {"Crop", "Region"}) {
     auto again =
         OpenFile("[Woi]\nWindow0=5,3,104,52\nEnable0=1\n", std::string("ChunkReadout=") + readout + "\n");
-    ASSERT_TRUE(again->IsOpen()) << again->GetErrorText();
+    ASSERT_TRUE(Probe(*again).IsOpen()) << again->GetErrorText();
     std::int32_t w = 0, h = 0;
     again->ImageSize(&w, &h);
     EXPECT_EQ(w, 1001);
@@ -676,11 +758,11 @@ TEST_F(GigeFake, ACameraWithAFixedFrameOpensAndCropsTheWindows) {
     auto buffer = NewBuffer();
     again->SetupBuffer(buffer.get());
     again->Grab(buffer.get());
-    EXPECT_EQ(again->Readout(), (genicam::Region{0, 0, 1001, 751})) << readout;
+    EXPECT_EQ(Probe(*again).Readout(), (genicam::Region{0, 0, 1001, 751})) << readout;
     const components::PixelSpan p = buffer->GetPixels();
     ASSERT_EQ(p.width, 100);
     ASSERT_EQ(p.height, 50);
-    const std::uint64_t frame = again->LastFrame();
+    const std::uint64_t frame = Probe(*again).LastFrame();
     EXPECT_EQ(p.data[0], FakePixel(5, 3, frame)) << readout;
     EXPECT_EQ(p.data[49 * p.stride + 99], FakePixel(104, 52, frame)) << readout;
   }
@@ -699,7 +781,7 @@ TEST_F(GigeFake, TheExposureAtOpeningIsOneTheDialogCanShow) {
     camera->SetExposureTime(left);
     camera->Close();
     camera = OpenFile("");
-    ASSERT_TRUE(camera->IsOpen()) << camera->GetErrorText();
+    ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
     EXPECT_EQ(camera->GetExposureTime(), opened) << "left at " << left << " us";
   }
 }
@@ -717,7 +799,7 @@ TEST_F(GigeFake, ACameraWhoseExposureCannotReachAMillisecondIsRefusedWithItsLimi
 // long enough for a slow camera's next frame.
 TEST_F(GigeFake, ASlowCamerasGrabWaitsForItsNextFrame) {
   START_OR_SKIP(camera, "[Sensor]\nWidth=256\nHeight=64\n", "FrameRate=0.5\n");
-  EXPECT_GT(camera->Settings().timeoutMs, 2000) << "a frame comes every 2 s";
+  EXPECT_GT(Probe(*camera).Settings().timeoutMs, 2000) << "a frame comes every 2 s";
   auto buffer = NewBuffer();
   camera->SetupBuffer(buffer.get());
   EXPECT_FALSE(platform::Failed(camera->raw_Grab(buffer.get()))) << camera->GetErrorText();
@@ -804,7 +886,7 @@ TEST_F(GigeFake, ACameraHeldByAnotherProgramIsToldAsInUse) {
   auto camera = OpenFile("");
   std::cout << "refused after " << std::chrono::duration_cast<milliseconds>(Clock::now() - start).count()
             << " ms\n";
-  EXPECT_FALSE(camera->IsOpen());
+  EXPECT_FALSE(Probe(*camera).IsOpen());
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamInUse) << camera->GetErrorText();
 }
 
@@ -819,7 +901,7 @@ TEST_F(GigeFake, ACallAMomentAfterTheCameraWentIsToldTheLossQuickly) {
   auto buffer = NewBuffer();
   for (const milliseconds pause : {milliseconds(2), milliseconds(300)}) {
     SCOPED_TRACE("call " + std::to_string(pause.count()) + " ms after the loss");
-    if (!camera->IsOpen()) {
+    if (!Probe(*camera).IsOpen()) {
       std::string why;
       ASSERT_TRUE(fake_.Start(*program_, 0, &why)) << why;
       ASSERT_TRUE(Open(camera.get())) << camera->GetErrorCode() << ": " << camera->GetErrorText();

@@ -16,6 +16,7 @@
 #include "imaging_test_util.h"
 #include "register.h"
 #include "span_buffer.h"
+#include "support/device_probe.h"
 #include "values/image_buffer.h"
 #include "values/instant_clock.h"
 #include "values/rect_obj.h"
@@ -133,10 +134,10 @@ TEST_F(CameraTest, OpenCloseAndReopen) {
 
   // Open while open closes first and starts again from the file.
   cam->Open();
-  EXPECT_TRUE(cam->IsOpen());
+  EXPECT_TRUE(Probe(*cam).IsOpen());
   EXPECT_EQ(cam->GetExposureTime(), 10000);
-  EXPECT_EQ(cam->TriggerMode(), 0);
-  EXPECT_EQ(cam->WoiMode(), 0);
+  EXPECT_EQ(Probe(*cam).TriggerMode(), 0);
+  EXPECT_EQ(Probe(*cam).WoiMode(), 0);
   Ref<RectObj> window0 = Rect(-1, -1, -1, -1);
   cam->GetWoiWindow(0, window0.get());
   EXPECT_EQ(window0->GetXs(), 0);
@@ -144,7 +145,7 @@ TEST_F(CameraTest, OpenCloseAndReopen) {
   EXPECT_EQ(cam->GetWoiWindowEnable(2), 0);
 
   cam->Close();
-  EXPECT_FALSE(cam->IsOpen());
+  EXPECT_FALSE(Probe(*cam).IsOpen());
   EXPECT_TRUE(Failed(cam->raw_Close()));
   EXPECT_EQ(Code(cam.get()), kDeviceCloseNotOpen);
 
@@ -154,7 +155,7 @@ TEST_F(CameraTest, OpenCloseAndReopen) {
   cam->SetVideoFile(CountedString::FromText(bad.string()));
   EXPECT_TRUE(Failed(cam->raw_Open()));
   EXPECT_EQ(Code(cam.get()), kSettingsOutOfLimits);
-  EXPECT_FALSE(cam->IsOpen());
+  EXPECT_FALSE(Probe(*cam).IsOpen());
 }
 
 // The reason GetErrorText gives belongs to the failure GetErrorCode reports,
@@ -237,7 +238,7 @@ TEST_F(CameraTest, OpenFailsForHostileFiles) {
     cam->SetVideoFile(CountedString::FromText(dir_.Write("hostile.ini", c.content).string()));
     cam->raw_Open();
     EXPECT_EQ(Code(cam.get()), c.error) << c.what << ": " << cam->GetErrorText();
-    EXPECT_EQ(cam->IsOpen(), c.error == kDeviceOk) << c.what;
+    EXPECT_EQ(Probe(*cam).IsOpen(), c.error == kDeviceOk) << c.what;
   }
   Ref<VideoDevice> cam = MakeComponent<VideoDevice>(clock_);
   cam->SetVideoFile(CountedString::FromText(dir_.path().string()));
@@ -277,11 +278,11 @@ TEST_F(CameraTest, TriggerModesAndTheirTiming) {
   EXPECT_EQ(clock_->Now() - t0, capture);
   cam->Grab(buf.get());
   EXPECT_EQ(clock_->Now() - t0, 2 * capture);
-  EXPECT_EQ(cam->LastFrame(), 2u);
+  EXPECT_EQ(Probe(*cam).LastFrame(), 2u);
   // Frames missed while nobody grabbed still count.
   clock_->Advance(5 * capture + 1ms);
   cam->Grab(buf.get());
-  EXPECT_EQ(cam->LastFrame(), 8u);
+  EXPECT_EQ(Probe(*cam).LastFrame(), 8u);
   EXPECT_EQ(clock_->Now() - t0, 8 * capture);
 
   // Mode 1: the grab triggers at once and takes exposure plus read-out.
@@ -290,7 +291,7 @@ TEST_F(CameraTest, TriggerModesAndTheirTiming) {
   auto before = clock_->Now();
   cam->Grab(buf.get());
   EXPECT_EQ(clock_->Now() - before, capture);
-  EXPECT_EQ(cam->LastFrame(), 9u);
+  EXPECT_EQ(Probe(*cam).LastFrame(), 9u);
 
   // Mode 2: waits for the next external pulse (every 50 ms from the mode change).
   cam->SetTriggerMode(2);
@@ -300,7 +301,7 @@ TEST_F(CameraTest, TriggerModesAndTheirTiming) {
   EXPECT_EQ(clock_->Now() - start, 50ms + capture);
   cam->Grab(buf.get());  // the pulse at 50 ms is used up; the next comes at 100 ms
   EXPECT_EQ(clock_->Now() - start, 100ms + capture);
-  EXPECT_EQ(cam->LastFrame(), 11u);
+  EXPECT_EQ(Probe(*cam).LastFrame(), 11u);
 }
 
 TEST_F(CameraTest, ExternalTriggerTimesOutWhenNoPulseComes) {
@@ -345,13 +346,13 @@ TEST_F(CameraTest, TriggerModeChecks) {
   Ref<VideoDevice> one_source = OpenCamera("[CameraInfo]\nTriggerSourceCount=1\n");
   EXPECT_TRUE(Failed(one_source->raw_SetTriggerMode(2)));
   EXPECT_EQ(Code(one_source.get()), kDeviceNoExternalTrigger);
-  EXPECT_EQ(one_source->TriggerMode(), 0);
+  EXPECT_EQ(Probe(*one_source).TriggerMode(), 0);
   for (std::int32_t mode : {-1, 3, 17}) {
     EXPECT_TRUE(Failed(one_source->raw_SetTriggerMode(mode))) << mode;
     EXPECT_EQ(Code(one_source.get()), kDeviceBadTriggerMode) << mode;
   }
   one_source->SetTriggerMode(1);
-  EXPECT_EQ(one_source->TriggerMode(), 1);
+  EXPECT_EQ(Probe(*one_source).TriggerMode(), 1);
 }
 
 TEST_F(CameraTest, SetWoiWindowTakesOnlyWindowsOnTheGrid) {
@@ -448,7 +449,7 @@ TEST_F(CameraTest, WindowArgumentsOutsideTheirRangesFail) {
     EXPECT_EQ(Code(d), c.error) << c.what;
   }
   EXPECT_EQ(d->GetWoiWindowEnable(0), 1) << "nothing was changed";
-  EXPECT_EQ(d->WoiMode(), 0);
+  EXPECT_EQ(Probe(*d).WoiMode(), 0);
 }
 
 // A rectangle whose every get and put fails, and a buffer that takes no format.
@@ -536,7 +537,7 @@ TEST_F(CameraTest, ChunkPixelsAreThoseOfTheFullFrame) {
   // Left over from an earlier image: the grab itself must black out the padding.
   std::memset(chunk->GetPixels().data, 0xEE, 128 * 18);
   chunk_cam->Grab(chunk.get());
-  ASSERT_EQ(full_cam->LastFrame(), chunk_cam->LastFrame());
+  ASSERT_EQ(Probe(*full_cam).LastFrame(), Probe(*chunk_cam).LastFrame());
 
   const auto f = Pixels(full.get());
   const auto c = Pixels(chunk.get());
@@ -652,7 +653,7 @@ TEST_F(CameraTest, NoChunkModeWhenTheFileForbidsWoi) {
   Ref<VideoDevice> cam = OpenCamera("[CameraInfo]\nWoiUsable=False\n");
   EXPECT_TRUE(Failed(cam->raw_SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved)));
   EXPECT_EQ(Code(cam.get()), kDeviceWoiNotUsable);
-  EXPECT_EQ(cam->WoiMode(), 0);
+  EXPECT_EQ(Probe(*cam).WoiMode(), 0);
   cam->SetWoiMode(components::kWoiModeNormal, components::kWoiModeReserved);
 }
 
@@ -715,7 +716,7 @@ TEST_F(CameraTest, ShippedSamplesOpenAndGrab) {
     Ref<ImageBuffer> buf = Buffer();
     cam->SetupBuffer(buf.get());
     cam->Grab(buf.get());
-    if (cam->Settings().woiUsable) {
+    if (Probe(*cam).Settings().woiUsable) {
       cam->SetWoiMode(components::kWoiModeChunk, components::kWoiModeReserved);
       cam->SetupBuffer(buf.get());
       cam->Grab(buf.get());

@@ -12,6 +12,7 @@
 #include "components/class_ids.h"
 #include "components/image_view.h"
 #include "platform/hosted_control.h"
+#include "support/view_probe.h"
 #include "values/image_buffer.h"
 #include "values/point_obj.h"
 #include "values/rect_obj.h"
@@ -132,7 +133,7 @@ TEST_F(ComponentTest, ShowImageCopiesSoALaterCaptureCannotTearIt) {
 TEST_F(ComponentTest, ShowImageOfAnEmptyBufferShowsAnEmptyView) {
   view->ShowImage(Buffer(200, 150, 255).get());
   view->ShowImage(Buffer(0, 0, 0).get());
-  EXPECT_EQ(widget->ImageWidth(), 0);
+  EXPECT_EQ(Probe(*widget).ImageWidth(), 0);
   EXPECT_EQ(widget->grab().toImage().pixel(100, 75) & 0xFFFFFF, 0x404040u);
 }
 
@@ -198,7 +199,7 @@ TEST_F(ComponentTest, RemoveLayerGraphicsLeavesOtherLayers) {
   const std::int32_t kept = view->AddRectGraphic(Rect(0, 0, 63, 1).get(), 2);
   view->RemoveLayerGraphics(1);
   view->RemoveLayerGraphics(7);  // no graphics there: not an error
-  EXPECT_EQ(widget->GraphicCount(), 1u);
+  EXPECT_EQ(Probe(*widget).GraphicCount(), 1u);
   auto out = Rect(0, 0, 0, 0);
   EXPECT_EQ(view->raw_GetGraphicRect(kept, out.get()), S_OK);
 }
@@ -230,14 +231,14 @@ TEST_F(ComponentTest, SelectAndClearSelection) {
   const std::int32_t a = view->AddRectGraphic(Rect(0, 0, 63, 1).get(), 1);
   const std::int32_t b = view->AddRectGraphic(Rect(0, 0, 63, 1).get(), 1);
   view->SelectGraphic(a, 1);
-  EXPECT_EQ(widget->SelectedId(), a);
+  EXPECT_EQ(Probe(*widget).SelectedId(), a);
   view->SelectGraphic(b, 0);  // not the selected one: nothing changes
-  EXPECT_EQ(widget->SelectedId(), a);
+  EXPECT_EQ(Probe(*widget).SelectedId(), a);
   view->SelectGraphic(a, 0);
-  EXPECT_EQ(widget->SelectedId(), 0);
+  EXPECT_EQ(Probe(*widget).SelectedId(), 0);
   view->SelectGraphic(b, 1);
   view->RemoveGraphic(b);
-  EXPECT_EQ(widget->SelectedId(), 0);
+  EXPECT_EQ(Probe(*widget).SelectedId(), 0);
 }
 
 struct StyleCase {

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "components/image_view.h"
+#include "support/view_probe.h"
 #include "view/view_fixture.h"
 
 namespace viewtest {
@@ -52,7 +53,7 @@ TEST_F(EditTest, MoveRaisesChangingForEachStepThenChangedOnce) {
   EXPECT_EQ(sink.events[1].args, (std::array<std::int32_t, 5>{1, 0, 2, id, 1}));
   EXPECT_EQ(sink.events[2].args, (std::array<std::int32_t, 5>{1, 0, 2, id, 1}));
   EXPECT_EQ(RectOf(id), (ViewRect{30, 25, 93, 64}));
-  EXPECT_EQ(view->SelectedId(), id);
+  EXPECT_EQ(Probe(*view).SelectedId(), id);
 }
 
 TEST_F(EditTest, EachChangingEventSeesTheRectangleOfItsStep) {
@@ -74,7 +75,7 @@ TEST_F(EditTest, SecondDragHasTheNextDragNumber) {
 TEST_F(EditTest, ClickWithoutMovingOnlySelects) {
   Drag({50, 40}, {});
   EXPECT_TRUE(sink.events.empty());
-  EXPECT_EQ(view->SelectedId(), id);
+  EXPECT_EQ(Probe(*view).SelectedId(), id);
   EXPECT_EQ(RectOf(id), (ViewRect{20, 20, 83, 59}));
 }
 
@@ -294,7 +295,7 @@ TEST_F(EditTest, RemovingTheGraphicDuringTheDragEndsItWithoutChanged) {
   Drag({50, 40}, {{55, 40}, {60, 40}});
   ASSERT_EQ(sink.events.size(), 1u);
   EXPECT_EQ(sink.events[0].id, kEventGraphicChanging);
-  EXPECT_EQ(view->GraphicCount(), 0u);
+  EXPECT_EQ(Probe(*view).GraphicCount(), 0u);
 }
 
 struct CancelCase {

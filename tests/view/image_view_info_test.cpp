@@ -19,6 +19,7 @@
 
 #include "components/view_info.h"
 #include "support/test_names.h"
+#include "support/view_probe.h"
 #include "values/instant_clock.h"
 #include "view/view_fixture.h"
 
@@ -346,25 +347,25 @@ TEST_F(ViewTest, InformationLineNamesTheZoomTheFreeRunAndTheExtraTexts) {
   EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("録画")));
   // Drawn over the bottom edge of the image as far as it is seen, across the view.
   const QRect band = view->InfoBand();
-  EXPECT_EQ(band.bottom(), view->Viewport().height() - 1);
-  EXPECT_EQ(band.width(), view->Viewport().width());
+  EXPECT_EQ(band.bottom(), Probe(*view).Viewport().height() - 1);
+  EXPECT_EQ(band.width(), Probe(*view).Viewport().width());
   view->SetZoom(0.5);  // the image's own bottom edge inside the view
   EXPECT_EQ(view->InfoBand().bottom(), 74);
 }
 
 TEST_F(ViewTest, HistogramFollowsEachShownFrame) {
   view->SetHistogram(true);
-  EXPECT_EQ(view->ShownHistogram().zeros[0], 200 * 150);  // the black image already shown
+  EXPECT_EQ(Probe(*view).ShownHistogram().zeros[0], 200 * 150);  // the black image already shown
   Pixels white(200, 150, 255);
   ASSERT_EQ(view->ShowPixels(white.Span()), platform::S_OK);
-  EXPECT_EQ(view->ShownHistogram().clipped[0], 200 * 150);
-  EXPECT_EQ(view->ShownHistogram().zeros[0], 0);
+  EXPECT_EQ(Probe(*view).ShownHistogram().clipped[0], 200 * 150);
+  EXPECT_EQ(Probe(*view).ShownHistogram().zeros[0], 0);
   // A click on it switches between linear and log.
   view->show();
   const QPoint inside = view->HistogramBox().center();
-  EXPECT_FALSE(view->HistogramLog());
+  EXPECT_FALSE(Probe(*view).HistogramLog());
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, inside);
-  EXPECT_TRUE(view->HistogramLog());
+  EXPECT_TRUE(Probe(*view).HistogramLog());
 }
 
 // ---- Zoom at the cursor ------------------------------------------------------------
@@ -387,7 +388,7 @@ TEST_P(ZoomAtCursor, KeepsTheImagePointUnderTheCursor) {
   view->SetZoom(c.from);
   view->show();
   const auto pointAt = [&](QPoint at) {
-    const QPoint s = view->ScrollOffset();
+    const QPoint s = Probe(*view).ScrollOffset();
     return QPointF((at.x() + 0.5 + s.x()) / view->Zoom(), (at.y() + 0.5 + s.y()) / view->Zoom());
   };
   const QPointF before = pointAt(c.at);
@@ -399,7 +400,7 @@ TEST_P(ZoomAtCursor, KeepsTheImagePointUnderTheCursor) {
     EXPECT_NEAR(after.x(), before.x(), 0.5 / c.to);
     EXPECT_NEAR(after.y(), before.y(), 0.5 / c.to);
   } else {
-    EXPECT_EQ(view->ScrollOffset(), QPoint(0, 0));
+    EXPECT_EQ(Probe(*view).ScrollOffset(), QPoint(0, 0));
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "components/video_contract.h"
 #include "support/test_names.h"
+#include "support/view_probe.h"
 #include "view/view_fixture.h"
 
 namespace viewtest {
@@ -228,7 +229,7 @@ TEST_F(ViewTest, ShownPixelsFollowZoomScrollingAndSize) {
   EXPECT_TRUE(whiteAt(Render(), QPoint(100, 75)));
 
   view->SetZoom(3);  // scrolled to the bottom right, the pixel still on screen
-  QPoint corner = view->ImageToWidget(100, 75);
+  QPoint corner = Probe(*view).ImageToWidget(100, 75);
   QImage shown = Render();
   EXPECT_TRUE(whiteAt(shown, corner));
   EXPECT_TRUE(whiteAt(shown, corner + QPoint(2, 2)));
@@ -239,12 +240,12 @@ TEST_F(ViewTest, ShownPixelsFollowZoomScrollingAndSize) {
   QWheelEvent wheel(QPointF(10, 10), view->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120),
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view->viewport(), &wheel);
-  const QPoint scrolled = view->ImageToWidget(100, 75);
+  const QPoint scrolled = Probe(*view).ImageToWidget(100, 75);
   ASSERT_NE(scrolled, corner);
   EXPECT_TRUE(whiteAt(Render(), scrolled + QPoint(1, 1)));
 
   view->resize(500, 420);
-  EXPECT_TRUE(whiteAt(Render(), view->ImageToWidget(100, 75) + QPoint(1, 1)));
+  EXPECT_TRUE(whiteAt(Render(), Probe(*view).ImageToWidget(100, 75) + QPoint(1, 1)));
 }
 
 TEST_F(ViewTest, AtItsOwnSizeScrolledSideways) {
@@ -259,7 +260,7 @@ TEST_F(ViewTest, AtItsOwnSizeScrolledSideways) {
                       Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->viewport(), &right);
   }
-  ASSERT_EQ(view->ScrollOffset().x(), 803 - 397);
+  ASSERT_EQ(Probe(*view).ScrollOffset().x(), 803 - 397);
   const QImage shown = Render();
   using Runs = std::vector<std::pair<int, int>>;
   EXPECT_EQ(RunsInRow(shown, 75, 0xFFFFFF), (Runs{{0, 0}, {94, 94}, {395, 396}}));
@@ -349,13 +350,13 @@ TEST_F(ViewTest, ScrollBarsOnlyWhenTheZoomedImageIsLargerThanTheView) {
   Make(ImageViewOptions{}, 530, 660);
   Pixels frame(2048, 1088, 0);
   ASSERT_EQ(view->ShowPixels(frame.Span()), platform::S_OK);
-  EXPECT_TRUE(view->HorizontalBarShown());
-  EXPECT_TRUE(view->VerticalBarShown());
+  EXPECT_TRUE(Probe(*view).HorizontalBarShown());
+  EXPECT_TRUE(Probe(*view).VerticalBarShown());
   // The fitting zoom (the smaller ratio) leaves none, not even for a rounding error.
   view->SetZoom(530.0 / 2048);
-  EXPECT_FALSE(view->HorizontalBarShown());
-  EXPECT_FALSE(view->VerticalBarShown());
-  EXPECT_EQ(view->Viewport().size(), QSize(530, 660));
+  EXPECT_FALSE(Probe(*view).HorizontalBarShown());
+  EXPECT_FALSE(Probe(*view).VerticalBarShown());
+  EXPECT_EQ(Probe(*view).Viewport().size(), QSize(530, 660));
 }
 
 struct LayoutCase {
@@ -378,11 +379,11 @@ TEST_P(QtLayout, MatchesTheViewsOwn) {
   ASSERT_EQ(view->ShowPixels(image.Span()), platform::S_OK);
   view->show();
   QCoreApplication::processEvents();
-  EXPECT_EQ(view->HorizontalBarShown(), c.horizontal);
-  EXPECT_EQ(view->VerticalBarShown(), c.vertical);
+  EXPECT_EQ(Probe(*view).HorizontalBarShown(), c.horizontal);
+  EXPECT_EQ(Probe(*view).VerticalBarShown(), c.vertical);
   EXPECT_EQ(view->horizontalScrollBar()->isVisible(), c.horizontal);
   EXPECT_EQ(view->verticalScrollBar()->isVisible(), c.vertical);
-  EXPECT_EQ(view->viewport()->geometry(), view->Viewport());
+  EXPECT_EQ(view->viewport()->geometry(), Probe(*view).Viewport());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QtLayout,
@@ -411,8 +412,9 @@ TEST_F(ViewTest, NewFrameRepaintsOnlyTheImageArea) {
     AddRect(20, 20, 400, 300);  // an outline beyond the image too
     view->show();
     QCoreApplication::processEvents();
-    const QRect area = zoom == 1 ? QRect(0, 0, 200, 150) : QRect(QPoint(0, 0), view->Viewport().size());
-    ASSERT_EQ(view->VerticalBarShown(), zoom > 1);
+    const QRect area =
+        zoom == 1 ? QRect(0, 0, 200, 150) : QRect(QPoint(0, 0), Probe(*view).Viewport().size());
+    ASSERT_EQ(Probe(*view).VerticalBarShown(), zoom > 1);
     PaintRecorder onViewport, onBar;
     view->viewport()->installEventFilter(&onViewport);
     view->verticalScrollBar()->installEventFilter(&onBar);
@@ -442,12 +444,12 @@ TEST_F(ViewTest, WheelScrollsAndNeverZooms) {
   QWheelEvent down(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                    Qt::NoScrollPhase, false);
   QApplication::sendEvent(view->viewport(), &down);
-  EXPECT_GT(view->ScrollOffset().y(), 0);
-  EXPECT_EQ(view->ScrollOffset().x(), 0);
+  EXPECT_GT(Probe(*view).ScrollOffset().y(), 0);
+  EXPECT_EQ(Probe(*view).ScrollOffset().x(), 0);
   QWheelEvent right(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ShiftModifier,
                     Qt::NoScrollPhase, false);
   QApplication::sendEvent(view->viewport(), &right);
-  EXPECT_GT(view->ScrollOffset().x(), 0);
+  EXPECT_GT(Probe(*view).ScrollOffset().x(), 0);
   EXPECT_EQ(view->Zoom(), 4.0);
 }
 
@@ -461,7 +463,7 @@ TEST_F(ViewTest, KeysAreLeftToTheDialogAndDoNotScroll) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(view.get(), &press);
     EXPECT_FALSE(press.isAccepted()) << key;
-    EXPECT_EQ(view->ScrollOffset(), QPoint(0, 0)) << key;
+    EXPECT_EQ(Probe(*view).ScrollOffset(), QPoint(0, 0)) << key;
   }
 }
 
@@ -472,12 +474,12 @@ TEST_F(ViewTest, ZoomKeepsTheImagePointAtTheCentre) {
   Pixels big(400, 300, 0);
   ASSERT_EQ(view->ShowPixels(big.Span()), platform::S_OK);
   view->SetZoom(2);  // the view shows the image from its top-left corner
-  const QRect vp = view->Viewport();
+  const QRect vp = Probe(*view).Viewport();
   const QPoint centre(vp.width() / 2, vp.height() / 2);
-  const double imageX = (centre.x() + view->ScrollOffset().x()) / 2.0;
-  const double imageY = (centre.y() + view->ScrollOffset().y()) / 2.0;
+  const double imageX = (centre.x() + Probe(*view).ScrollOffset().x()) / 2.0;
+  const double imageY = (centre.y() + Probe(*view).ScrollOffset().y()) / 2.0;
   view->SetZoom(4);
-  const QPoint after = view->ImageToWidget(imageX, imageY);
+  const QPoint after = Probe(*view).ImageToWidget(imageX, imageY);
   EXPECT_NEAR(after.x(), centre.x(), 2);
   EXPECT_NEAR(after.y(), centre.y(), 2);
 }

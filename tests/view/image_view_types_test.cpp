@@ -7,6 +7,7 @@
 
 #include "components/video_contract.h"
 #include "support/typed_pixels.h"
+#include "support/view_probe.h"
 #include "view/view_fixture.h"
 
 namespace viewtest {
@@ -99,7 +100,7 @@ TEST_F(ViewTest, EveryPixelOfEachTypeLandsInItsPlace) {
       const QImage shown = Render();
       for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-          const QPoint at = view->ImageToWidget(x, y) + QPoint(1, 1) * static_cast<int>(zoom / 2);
+          const QPoint at = Probe(*view).ImageToWidget(x, y) + QPoint(1, 1) * static_cast<int>(zoom / 2);
           if (!view->viewport()->geometry().contains(at)) continue;
           ASSERT_EQ(shown.pixel(at) & 0xFFFFFF, Expected(t.type, t.bits, image.Get(x, y)) & 0xFFFFFF)
               << "type " << static_cast<int>(t.type) << " bits " << t.bits << " at " << x << "," << y

@@ -21,7 +21,9 @@
 #include "components/class_ids.h"
 #include "register.h"
 #include "simulated/video_device.h"
+#include "support/device_probe.h"
 #include "support/harness.h"
+#include "support/view_probe.h"
 #include "values/instant_clock.h"
 #include "view/image_view_widget.h"
 
@@ -93,16 +95,16 @@ TEST_F(WoiEndToEnd, DragAWindowWriteItAndReadOutTheEnabledWindows) {
     auto* view = dynamic_cast<imaging::ImageViewWidget*>(user.Widget(C::kIdc_View));
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(GetItemCount(dlg.m_woiList), 16);
-    EXPECT_EQ(view->GraphicCount(), 32u);
+    EXPECT_EQ(Probe(*view).GraphicCount(), 32u);
     EXPECT_EQ(ListEdges(dlg, 0), (std::array<std::string, 4>{"64", "64", "639", "191"}));
     EXPECT_EQ(GetItemText(dlg.m_woiList, 0, 5), "Enable");
     EXPECT_EQ(GetItemText(dlg.m_woiList, 5, 5), "Disable");
 
     user.Click(C::kIdc_WoiEdit);
-    ASSERT_TRUE(view->EditMode());
+    ASSERT_TRUE(Probe(*view).EditMode());
 
     // Window 0 (64,64)-(639,191) is moved by 40 to the right and 10 down.
-    const QPoint from = view->ImageToWidget(300, 120);
+    const QPoint from = Probe(*view).ImageToWidget(300, 120);
     QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, from);
     for (QPoint by : {QPoint(10, 2), QPoint(25, 6), QPoint(40, 10)})
       QTest::mouseMove(view->viewport(), from + by);
@@ -114,10 +116,10 @@ TEST_F(WoiEndToEnd, DragAWindowWriteItAndReadOutTheEnabledWindows) {
     // Window 5 switched on from its row.
     user.ClickListCheckBox(C::kIdc_WoiList, 5);
     EXPECT_EQ(GetItemText(dlg.m_woiList, 5, 5), "Enable");
-    EXPECT_EQ(view->SelectedId(), dlg.m_graphicIds[5]);
+    EXPECT_EQ(Probe(*view).SelectedId(), dlg.m_graphicIds[5]);
 
     user.Click(C::kIdc_WoiEdit);
-    EXPECT_FALSE(view->EditMode());
+    EXPECT_FALSE(Probe(*view).EditMode());
     EXPECT_EQ(CameraWindow(dlg, 0), (Edges{96, 74, 671, 201}));
     EXPECT_EQ(dlg.m_device->GetWoiWindowEnable(5), 1);
 
@@ -128,7 +130,7 @@ TEST_F(WoiEndToEnd, DragAWindowWriteItAndReadOutTheEnabledWindows) {
     EXPECT_EQ(dlg.m_nWoiMode, 1);
     EXPECT_EQ(dlg.m_bufChunk->GetWidth(), 1024);
     EXPECT_EQ(dlg.m_bufChunk->GetHeight(), 128 + 128 + 192 + 96 + 64);
-    EXPECT_EQ(view->ImageHeight(), 608);
+    EXPECT_EQ(Probe(*view).ImageHeight(), 608);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
   });
 }
@@ -148,7 +150,7 @@ TEST_F(WoiEndToEnd, ReopeningKeepsChunkReadOutAndAFileWithoutWoiRemovesTheWindow
     imaging::ImageViewWidget* view = View(user);
     user.Click(C::kIdc_WoiChunk);
     user.Click(C::kIdc_Grab);
-    ASSERT_EQ(view->ImageHeight(), kChunkHeight);
+    ASSERT_EQ(Probe(*view).ImageHeight(), kChunkHeight);
     EXPECT_FALSE(view->LayerVisible(1)) << "the windows' places mean nothing on the stacked image";
 
     h.AnswerVideoFile(standard);
@@ -156,15 +158,15 @@ TEST_F(WoiEndToEnd, ReopeningKeepsChunkReadOutAndAFileWithoutWoiRemovesTheWindow
     EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiChunk));
     EXPECT_FALSE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
     EXPECT_EQ(dlg.m_nWoiMode, 1);
-    EXPECT_EQ(Camera(dlg)->WoiMode(), 1);
-    EXPECT_EQ(view->ImageWidth(), kChunkWidth) << "a CHUNK image is shown after the opening";
-    EXPECT_EQ(view->ImageHeight(), kChunkHeight);
+    EXPECT_EQ(Probe(*Camera(dlg)).WoiMode(), 1);
+    EXPECT_EQ(Probe(*view).ImageWidth(), kChunkWidth) << "a CHUNK image is shown after the opening";
+    EXPECT_EQ(Probe(*view).ImageHeight(), kChunkHeight);
     EXPECT_FALSE(view->LayerVisible(1));
 
     // What is saved is the image the mode shows, the one just captured.
-    const std::uint64_t frame = Camera(dlg)->LastFrame();
+    const std::uint64_t frame = Probe(*Camera(dlg)).LastFrame();
     user.Click(C::kIdc_Grab);
-    EXPECT_GT(Camera(dlg)->LastFrame(), frame);
+    EXPECT_GT(Probe(*Camera(dlg)).LastFrame(), frame);
     h.ui.QueueSaveFile(files.Path("chunk.bmp"));
     user.Click(C::kIdc_SaveImage);
     const QImage saved(QString::fromStdString(files.Path("chunk.bmp")));
@@ -178,12 +180,12 @@ TEST_F(WoiEndToEnd, ReopeningKeepsChunkReadOutAndAFileWithoutWoiRemovesTheWindow
     EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
     EXPECT_FALSE(dlg.IsButtonChecked(C::kIdc_WoiChunk));
     EXPECT_EQ(dlg.m_nWoiMode, 0);
-    EXPECT_EQ(view->GraphicCount(), 0u);
+    EXPECT_EQ(Probe(*view).GraphicCount(), 0u);
     EXPECT_EQ(GetItemCount(dlg.m_woiList), 0);
     EXPECT_TRUE(view->LayerVisible(1));
     user.Click(C::kIdc_Grab);
-    EXPECT_EQ(view->ImageWidth(), Camera(dlg)->Settings().width);
-    EXPECT_EQ(view->ImageHeight(), Camera(dlg)->Settings().height);
+    EXPECT_EQ(Probe(*view).ImageWidth(), Probe(*Camera(dlg)).Settings().width);
+    EXPECT_EQ(Probe(*view).ImageHeight(), Probe(*Camera(dlg)).Settings().height);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
   });
   ASSERT_TRUE(h.BodyRan());
@@ -195,12 +197,12 @@ TEST_F(WoiEndToEnd, WindowsSwitchedDuringChunkFreeRunAndNoWindowLeft) {
     user.Click(C::kIdc_WoiChunk);
     user.Click(C::kIdc_Freerun);
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
-    ASSERT_EQ(view->ImageHeight(), kChunkHeight);
+    ASSERT_EQ(Probe(*view).ImageHeight(), kChunkHeight);
 
     // In edit mode free run shows the whole sensor with the windows on it.
     user.Click(C::kIdc_WoiEdit);
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
-    EXPECT_EQ(view->ImageHeight(), 1088);
+    EXPECT_EQ(Probe(*view).ImageHeight(), 1088);
     EXPECT_TRUE(view->LayerVisible(1));
     SetRowCheck(dlg, user, 5, true);  // window 5: 64 more rows
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
@@ -210,7 +212,7 @@ TEST_F(WoiEndToEnd, WindowsSwitchedDuringChunkFreeRunAndNoWindowLeft) {
 
     user.Click(C::kIdc_WoiEdit);
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
-    EXPECT_EQ(view->ImageHeight(), kChunkHeight + 64);
+    EXPECT_EQ(Probe(*view).ImageHeight(), kChunkHeight + 64);
     EXPECT_FALSE(view->LayerVisible(1));
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
 
@@ -229,11 +231,11 @@ TEST_F(WoiEndToEnd, WindowsSwitchedDuringChunkFreeRunAndNoWindowLeft) {
     }
     EXPECT_TRUE(dlg.IsButtonChecked(C::kIdc_WoiNormal));
     EXPECT_FALSE(dlg.IsButtonChecked(C::kIdc_WoiChunk)) << "the refused CHUNK button is not left checked";
-    EXPECT_EQ(Camera(dlg)->WoiMode(), 0);
+    EXPECT_EQ(Probe(*Camera(dlg)).WoiMode(), 0);
     EXPECT_EQ(GetControlText(dlg, C::kIdc_Busy), "");
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
     EXPECT_EQ(dlg.m_bFreeRun, 1);
-    EXPECT_EQ(view->ImageHeight(), 1088);
+    EXPECT_EQ(Probe(*view).ImageHeight(), 1088);
     EXPECT_TRUE(view->LayerVisible(1));
     EXPECT_EQ(h.ui.Messages().size(), 2u);
   });
@@ -245,12 +247,12 @@ TEST_F(WoiEndToEnd, MovedWindowsKeepTheirSizeAndARefusedOneGoesBack) {
     user.Click(C::kIdc_WoiEdit);
 
     // Window 0, 576 x 128 at (64, 64), moved by 16 columns and 3 rows.
-    MouseDrag(view, view->ImageToWidget(300, 120), view->ImageToWidget(316, 123));
+    MouseDrag(view, Probe(*view).ImageToWidget(300, 120), Probe(*view).ImageToWidget(316, 123));
     EXPECT_EQ(ListEdges(dlg, 0), (std::array<std::string, 4>{"96", "68", "671", "195"}));
 
     // Window 3's top edge dragged onto its bottom row: no height left, which
     // the camera refuses.
-    MouseDrag(view, view->ImageToWidget(1000, 448), view->ImageToWidget(1000, 639));
+    MouseDrag(view, Probe(*view).ImageToWidget(1000, 448), Probe(*view).ImageToWidget(1000, 639));
     EXPECT_EQ(ListEdges(dlg, 3), (std::array<std::string, 4>{"704", "640", "1343", "639"}));
     user.Click(C::kIdc_WoiEdit);
     ASSERT_EQ(h.ui.Messages().size(), 1u);
@@ -276,8 +278,8 @@ TEST_F(WoiEndToEnd, MovedWindowsKeepTheirSizeAndARefusedOneGoesBack) {
 // The share of the view's image area that is not black, as the screen shows it.
 double LitShare(imaging::ImageViewWidget* view) {
   const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_Grayscale8);
-  const int w = std::min(shown.width(), view->ImageWidth());
-  const int h = std::min(shown.height(), view->ImageHeight());
+  const int w = std::min(shown.width(), Probe(*view).ImageWidth());
+  const int h = std::min(shown.height(), Probe(*view).ImageHeight());
   if (w <= 0 || h <= 0) return 0;
   int lit = 0;
   for (int y = 0; y < h; ++y) {
@@ -292,17 +294,17 @@ TEST_F(WoiEndToEnd, EditModeShowsTheLastWholeSensorImage) {
   StartStandard([&](C& dlg, platform::DialogDriver& user) {
     imaging::ImageViewWidget* view = View(user);
     user.Click(C::kIdc_Grab);
-    const std::uint64_t wholeFrame = Camera(dlg)->LastFrame();
+    const std::uint64_t wholeFrame = Probe(*Camera(dlg)).LastFrame();
     user.Click(C::kIdc_WoiChunk);
     user.Click(C::kIdc_Grab);
-    ASSERT_EQ(view->ImageHeight(), kChunkHeight);
-    const std::uint64_t chunkFrame = Camera(dlg)->LastFrame();
+    ASSERT_EQ(Probe(*view).ImageHeight(), kChunkHeight);
+    const std::uint64_t chunkFrame = Probe(*Camera(dlg)).LastFrame();
     ASSERT_GT(chunkFrame, wholeFrame);
 
     user.Click(C::kIdc_WoiEdit);
-    EXPECT_EQ(Camera(dlg)->WoiMode(), 0);
-    EXPECT_EQ(view->ImageHeight(), Camera(dlg)->Settings().height);
-    EXPECT_EQ(Camera(dlg)->LastFrame(), chunkFrame) << "the image last captured is shown, none taken";
+    EXPECT_EQ(Probe(*Camera(dlg)).WoiMode(), 0);
+    EXPECT_EQ(Probe(*view).ImageHeight(), Probe(*Camera(dlg)).Settings().height);
+    EXPECT_EQ(Probe(*Camera(dlg)).LastFrame(), chunkFrame) << "the image last captured is shown, none taken";
     EXPECT_GT(LitShare(view), 0.9) << "the view went black";
     user.Click(C::kIdc_WoiEdit);
 
@@ -311,7 +313,7 @@ TEST_F(WoiEndToEnd, EditModeShowsTheLastWholeSensorImage) {
     user.Click(C::kIdc_WoiNormal);
     user.Click(C::kIdc_WoiChunk);
     user.Click(C::kIdc_WoiEdit);
-    EXPECT_GT(Camera(dlg)->LastFrame(), chunkFrame);
+    EXPECT_GT(Probe(*Camera(dlg)).LastFrame(), chunkFrame);
     EXPECT_GT(LitShare(view), 0.9);
     EXPECT_TRUE(h.ui.Messages().empty()) << h.ui.MessageTexts().front();
   });

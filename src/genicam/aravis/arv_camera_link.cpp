@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "genicam/aravis/arv_error_slot.h"
+#include "genicam/aravis/arv_features.h"
 #include "genicam/aravis/gv_access_guard.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_errors.h"
@@ -24,28 +26,6 @@
 
 namespace genicam {
 namespace {
-
-// The place an Aravis call reports its failure in. Fresh() empties it before
-// each call that may set it, so no call ever gets an error that is already
-// set (or freed); the slot frees what is left when it goes.
-class ErrorSlot {
- public:
-  ErrorSlot() = default;
-  ErrorSlot(const ErrorSlot&) = delete;
-  ErrorSlot& operator=(const ErrorSlot&) = delete;
-  ~ErrorSlot() { g_clear_error(&error_); }
-
-  GError** Fresh() {
-    g_clear_error(&error_);
-    return &error_;
-  }
-  explicit operator bool() const { return error_ != nullptr; }
-  bool CameraLost() const { return IsCameraLostError(error_); }
-  const char* message() const { return error_ && error_->message ? error_->message : "不明なエラー"; }
-
- private:
-  GError* error_ = nullptr;
-};
 
 LinkError LostError() { return {kGenicamCameraLost, "カメラとの接続が切れました"}; }
 
@@ -430,6 +410,12 @@ class ArvCameraLink final : public CameraLink {
     held_ = nullptr;
   }
 
+  FeatureLink* Features() override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
+    if (!features_) features_ = MakeArvFeatures(camera_, &callMutex_, [this] { return Gone(); });
+    return features_.get();
+  }
+
  private:
   using SteadyClock = std::chrono::steady_clock;
   // The clock of the stream's frame time stamps (the system's real time).
@@ -701,6 +687,7 @@ class ArvCameraLink final : public CameraLink {
   // Calls of the program and the monitor's stopping of an idle stream take
   // turns on the camera.
   std::recursive_mutex callMutex_;
+  std::unique_ptr<FeatureLink> features_;
   std::atomic<bool> acquiring_{false};
   std::atomic<bool> freeRun_{true};
   std::atomic<std::int64_t> lastUse_{0};
@@ -794,7 +781,7 @@ std::vector<FoundCamera> FindCameras(bool describe) {
   return found;
 }
 
-bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error) {
+bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error, bool withFeatures) {
   *error = {};
   std::string opened;
   ArvCamera* camera = OpenCamera(name, &opened, error);
@@ -820,6 +807,7 @@ bool DescribeCamera(const std::string& name, FoundCamera* c, LinkError* error) {
       (*error = link.GetPixelFormats(&c->formats, &c->currentFormat))) {
     return false;
   }
+  if (withFeatures && (*error = link.Features()->List(&c->features))) return false;
   c->described = true;
   return true;
 }

@@ -14,7 +14,7 @@ bool GenicamAvailable() { return false; }
 
 std::vector<FoundCamera> FindCameras(bool) { return {}; }
 
-bool DescribeCamera(const std::string&, FoundCamera*, LinkError* error) {
+bool DescribeCamera(const std::string&, FoundCamera*, LinkError* error, bool) {
   ConnectCamera({}, error);
   return false;
 }

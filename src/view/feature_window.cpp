@@ -1,0 +1,466 @@
+#include "view/feature_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/creation.h"
+#include "components/class_ids.h"
+#include "components/feature_text.h"
+#include "platform/settings_store.h"
+
+namespace imaging {
+namespace {
+
+using components::CameraFeature;
+using components::FeatureKind;
+using components::FeatureVisibility;
+
+constexpr const char* kKeySize = "features/size";
+constexpr const char* kKeyLevel = "features/level";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+enum Column { kName, kValue, kUnit, kRange, kAccess, kColumnCount };
+
+// The widgets of the window; the component owns it while shown.
+class FeatureWidget final : public QWidget {
+ public:
+  FeatureWidget(QWidget* parent, components::ICameraFeatures* features, components::FeatureKeeper* keeper)
+      : QWidget(parent, Qt::Window), features_(features), keeper_(keeper) {
+    setWindowTitle("カメラの機能");
+    setObjectName("featureWindow");
+    auto* top = new QHBoxLayout;
+    auto* levelLabel = new QLabel("表示レベル(&L):");
+    level_ = new QComboBox;
+    level_->setObjectName("level");
+    level_->addItems({"初心者", "上級者", "開発者"});
+    levelLabel->setBuddy(level_);
+    auto* searchLabel = new QLabel("検索(&S):");
+    search_ = new QLineEdit;
+    search_->setObjectName("search");
+    search_->setPlaceholderText("機能の名前");
+    search_->setClearButtonEnabled(true);
+    searchLabel->setBuddy(search_);
+    top->addWidget(levelLabel);
+    top->addWidget(level_);
+    top->addSpacing(12);
+    top->addWidget(searchLabel);
+    top->addWidget(search_, 1);
+
+    tree_ = new QTreeWidget;
+    tree_->setObjectName("tree");
+    tree_->setColumnCount(kColumnCount);
+    tree_->setHeaderLabels({"機能", "値", "単位", "範囲", "アクセス"});
+    tree_->setUniformRowHeights(true);
+    tree_->setAlternatingRowColors(true);
+    tree_->header()->setStretchLastSection(true);
+
+    // The chosen feature: its name, description and editor.
+    // The camera's own words are shown as they are, never as markup.
+    title_ = new QLabel;
+    title_->setObjectName("title");
+    title_->setTextFormat(Qt::PlainText);
+    title_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    description_ = new QLabel;
+    description_->setObjectName("description");
+    description_->setWordWrap(true);
+    description_->setTextFormat(Qt::PlainText);
+    editors_ = new QStackedWidget;
+    text_ = new QLineEdit;
+    text_->setObjectName("valueText");
+    choice_ = new QComboBox;
+    choice_->setObjectName("valueChoice");
+    check_ = new QCheckBox("オン");
+    check_->setObjectName("valueCheck");
+    run_ = new QPushButton("実行(&R)");
+    run_->setObjectName("run");
+    editors_->addWidget(new QLabel);  // nothing to edit
+    editors_->addWidget(text_);
+    editors_->addWidget(choice_);
+    editors_->addWidget(check_);
+    editors_->addWidget(run_);
+    apply_ = new QPushButton("適用(&A)");
+    apply_->setObjectName("apply");
+    auto* editRow = new QHBoxLayout;
+    valueLabel_ = new QLabel("値(&V):");
+    editRow->addWidget(valueLabel_);
+    editRow->addWidget(editors_, 1);
+    editRow->addWidget(apply_);
+    message_ = new QLabel;
+    message_->setObjectName("message");
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
+
+    write_ = new QPushButton("設定ファイルに書き込む(&W)");
+    write_->setObjectName("write");
+    auto* close = new QPushButton("閉じる(&C)");
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(write_);
+    bottom->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(tree_, 1);
+    layout->addWidget(title_);
+    layout->addWidget(description_);
+    layout->addLayout(editRow);
+    layout->addWidget(message_);
+    layout->addLayout(bottom);
+    setTabOrder(level_, search_);
+    setTabOrder(search_, tree_);
+
+    connect(level_, &QComboBox::currentIndexChanged, this, [this] { Filter(); });
+    connect(search_, &QLineEdit::textChanged, this, [this] { Filter(); });
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { ShowChosen(); });
+    connect(tree_, &QTreeWidget::itemActivated, this, [this] { editors_->currentWidget()->setFocus(); });
+    connect(text_, &QLineEdit::returnPressed, this, [this] { Apply(); });
+    connect(apply_, &QPushButton::clicked, this, [this] { Apply(); });
+    connect(run_, &QPushButton::clicked, this, [this] { Apply(); });
+    connect(write_, &QPushButton::clicked, this, [this] { Write(); });
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+
+    Restore();
+    Reload();
+  }
+
+  // Every value again from the camera; the tree keeps its shape, folds and
+  // choice when the camera's tree is the same.
+  void Reload() {
+    std::vector<CameraFeature> now;
+    if (platform::Failed(features_->raw_GetFeatures(&now))) {
+      Say("カメラの機能を読めません。", true);
+      now.clear();
+    }
+    const bool same =
+        now.size() == list_.size() &&
+        std::equal(now.begin(), now.end(), list_.begin(),
+                   [](const CameraFeature& a, const CameraFeature& b) { return a.name == b.name; });
+    list_ = std::move(now);
+    if (!same) Build();
+    for (std::size_t i = 0; i < list_.size(); ++i) Fill(items_[i], list_[i]);
+    if (!same) {
+      for (int c : {kName, kValue, kUnit, kRange}) tree_->resizeColumnToContents(c);
+    }
+    Filter();
+    ShowChosen();
+  }
+
+  std::vector<components::FeatureKeeper::Value> Changed() const {
+    std::vector<components::FeatureKeeper::Value> values;
+    for (const std::string& name : changed_) {
+      const CameraFeature* f = Find(name);
+      if (f && f->kind != FeatureKind::kCommand && f->readable && f->writable)
+        values.push_back({f->name, f->value});
+    }
+    return values;
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    Keep();
+    QWidget::closeEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) {
+      close();
+      return;
+    }
+    QWidget::keyPressEvent(event);
+  }
+
+ private:
+  const CameraFeature* Find(const std::string& name) const {
+    for (const CameraFeature& f : list_) {
+      if (f.name == name) return &f;
+    }
+    return nullptr;
+  }
+
+  void Build() {
+    tree_->clear();
+    items_.clear();
+    std::vector<QTreeWidgetItem*> parents;
+    for (const CameraFeature& f : list_) {
+      parents.resize(std::min<std::size_t>(parents.size(), static_cast<std::size_t>(std::max(f.depth, 0))));
+      auto* item = parents.empty() ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(parents.back());
+      items_.push_back(item);
+      if (f.kind == FeatureKind::kCategory) {
+        parents.push_back(item);
+        item->setExpanded(true);
+        item->setFirstColumnSpanned(false);
+      }
+    }
+    tree_->expandAll();
+  }
+
+  static void Fill(QTreeWidgetItem* item, const CameraFeature& f) {
+    item->setText(kName, Q(f.displayName));
+    item->setData(kName, Qt::UserRole, Q(f.name));
+    item->setText(kValue, Q(components::FeatureValueText(f)));
+    item->setText(kUnit, Q(f.unit));
+    item->setText(kRange, Q(components::FeatureRangeText(f)));
+    item->setText(kAccess, Q(components::FeatureAccessText(f)));
+    const QString tip =
+        Qt::convertFromPlainText(Q(f.name + (f.description.empty() ? "" : "\n" + f.description)));
+    item->setToolTip(kName, tip);
+    item->setToolTip(kValue, tip);
+    // Unavailable features greyed; read-only ones in italics.
+    const bool greyed = f.kind != FeatureKind::kCategory && !f.available;
+    for (int c = 0; c < kColumnCount; ++c) {
+      item->setForeground(c, greyed ? QApplication::palette().brush(QPalette::Disabled, QPalette::Text)
+                                    : QApplication::palette().brush(QPalette::Active, QPalette::Text));
+      QFont font = item->font(c);
+      font.setItalic(f.kind != FeatureKind::kCategory && !f.writable);
+      font.setBold(f.kind == FeatureKind::kCategory);
+      item->setFont(c, font);
+    }
+  }
+
+  // Shows what the level and the search let through; a category shows
+  // while anything under it does.
+  void Filter() {
+    const int level = level_->currentIndex();
+    const QString wanted = search_->text().trimmed();
+    std::vector<bool> shown(list_.size(), false);
+    for (std::size_t i = list_.size(); i-- > 0;) {
+      const CameraFeature& f = list_[i];
+      const bool levelOk =
+          f.visibility != FeatureVisibility::kInvisible && static_cast<int>(f.visibility) <= level;
+      if (f.kind == FeatureKind::kCategory) {
+        bool any = false;
+        for (int c = 0; c < items_[i]->childCount(); ++c) any = any || !items_[i]->child(c)->isHidden();
+        shown[i] = any && levelOk;
+      } else {
+        shown[i] = levelOk && (wanted.isEmpty() || Q(f.name).contains(wanted, Qt::CaseInsensitive) ||
+                               Q(f.displayName).contains(wanted, Qt::CaseInsensitive));
+      }
+      items_[i]->setHidden(!shown[i]);
+    }
+  }
+
+  int IndexOf(QTreeWidgetItem* item) const {
+    const auto at = std::find(items_.begin(), items_.end(), item);
+    return at == items_.end() ? -1 : static_cast<int>(at - items_.begin());
+  }
+
+  const CameraFeature* Chosen() const {
+    const int i = IndexOf(tree_->currentItem());
+    return i < 0 ? nullptr : &list_[static_cast<std::size_t>(i)];
+  }
+
+  void ShowChosen() {
+    const CameraFeature* f = Chosen();
+    if (!f || f->kind == FeatureKind::kCategory) {
+      title_->setText(f ? Q(f->displayName) : QString());
+      description_->setText(f ? Q(f->description) : QString());
+      editors_->setCurrentIndex(0);
+      valueLabel_->setBuddy(nullptr);
+      apply_->setEnabled(false);
+      return;
+    }
+    title_->setText(Q(f->displayName + "（" + f->name + "、" + components::FeatureKindText(f->kind) + "、" +
+                      components::FeatureVisibilityText(f->visibility) + "）"));
+    description_->setText(Q(f->description));
+    const bool editable = f->available && f->writable;
+    switch (f->kind) {
+      case FeatureKind::kEnumeration: {
+        choice_->clear();
+        for (const components::FeatureEntry& e : f->entries) {
+          if (!e.available && e.name != f->value) continue;
+          choice_->addItem(Q(e.displayName == e.name ? e.name : e.displayName + " (" + e.name + ")"),
+                           Q(e.name));
+        }
+        choice_->setCurrentIndex(choice_->findData(Q(f->value)));
+        editors_->setCurrentWidget(choice_);
+        break;
+      }
+      case FeatureKind::kBoolean:
+        check_->setChecked(f->value == "true");
+        editors_->setCurrentWidget(check_);
+        break;
+      case FeatureKind::kCommand:
+        editors_->setCurrentWidget(run_);
+        break;
+      case FeatureKind::kOther:
+        editors_->setCurrentIndex(0);
+        break;
+      default:
+        text_->setText(Q(f->value));
+        editors_->setCurrentWidget(text_);
+        break;
+    }
+    editors_->currentWidget()->setEnabled(editable);
+    valueLabel_->setBuddy(editors_->currentWidget());  // Alt+V goes to the editor in use
+    apply_->setEnabled(editable && f->kind != FeatureKind::kCommand && f->kind != FeatureKind::kOther);
+  }
+
+  void Apply() {
+    const CameraFeature* f = Chosen();
+    if (!f || !f->available || !f->writable) return;
+    std::string value;
+    switch (f->kind) {
+      case FeatureKind::kEnumeration:
+        value = choice_->currentData().toString().toStdString();
+        break;
+      case FeatureKind::kBoolean:
+        value = check_->isChecked() ? "true" : "false";
+        break;
+      case FeatureKind::kCommand:
+        break;
+      default:
+        value = text_->text().trimmed().toStdString();
+        break;
+    }
+    const std::string name = f->name;
+    const std::string shown = f->displayName;
+    std::string why;
+    if (platform::Failed(features_->raw_SetFeature(name, value, &why))) {
+      Say(shown + " を変えられません: " + why, true);
+    } else {
+      if (f->kind != FeatureKind::kCommand &&
+          std::find(changed_.begin(), changed_.end(), name) == changed_.end())
+        changed_.push_back(name);
+      Say((f->kind == FeatureKind::kCommand ? shown + " を実行しました。" : shown + " を変えました。") + why,
+          false);
+    }
+    // What the camera holds now, also of the features that depend on it.
+    Reload();
+  }
+
+  void Write() {
+    const std::vector<components::FeatureKeeper::Value> values = Changed();
+    if (values.empty()) {
+      Say("このウィンドウで変えた機能がないので、書き込むものがありません。", true);
+      return;
+    }
+    const std::string why = keeper_ ? keeper_->KeepFeatures(values) : "書き込み先がありません。";
+    if (why.empty()) {
+      Say("変えた " + std::to_string(values.size()) + " 個の機能を設定ファイルに書き込みました。", false);
+    } else {
+      Say("設定ファイルに書き込めませんでした: " + why, true);
+    }
+  }
+
+  void Say(const std::string& text, bool failure) {
+    message_->setText(Q(text));
+    message_->setStyleSheet(failure ? "color: #b00000;" : "");
+  }
+
+  void Restore() {
+    platform::SettingsStore& store = platform::CurrentSettings();
+    int w = 720, h = 560;
+    if (std::optional<std::string> size = store.Read(kKeySize)) {
+      int rw = 0, rh = 0;
+      if (std::sscanf(size->c_str(), "%dx%d", &rw, &rh) == 2 && rw >= 200 && rh >= 150 && rw <= 10000 &&
+          rh <= 10000) {
+        w = rw;
+        h = rh;
+      }
+    }
+    resize(w, h);
+    if (std::optional<std::string> level = store.Read(kKeyLevel)) {
+      if (*level == "1" || *level == "2") level_->setCurrentIndex(*level == "1" ? 1 : 2);
+    }
+  }
+
+  void Keep() {
+    platform::SettingsStore& store = platform::CurrentSettings();
+    store.Write(kKeySize, std::to_string(width()) + "x" + std::to_string(height()));
+    store.Write(kKeyLevel, std::to_string(level_->currentIndex()));
+  }
+
+  components::ICameraFeatures* features_;
+  components::FeatureKeeper* keeper_;
+  std::vector<CameraFeature> list_;
+  std::vector<QTreeWidgetItem*> items_;  // one per feature of list_
+  std::vector<std::string> changed_;     // changed in this window, in the order first changed
+  QComboBox* level_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QTreeWidget* tree_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* description_ = nullptr;
+  QStackedWidget* editors_ = nullptr;
+  QLabel* valueLabel_ = nullptr;
+  QLineEdit* text_ = nullptr;
+  QComboBox* choice_ = nullptr;
+  QCheckBox* check_ = nullptr;
+  QPushButton* run_ = nullptr;
+  QPushButton* apply_ = nullptr;
+  QPushButton* write_ = nullptr;
+  QLabel* message_ = nullptr;
+};
+
+}  // namespace
+
+struct FeatureWindow::State {
+  platform::Ref<components::ICameraFeatures> features;
+  QPointer<FeatureWidget> widget;
+};
+
+FeatureWindow::FeatureWindow() : state_(std::make_unique<State>()) {}
+
+FeatureWindow::~FeatureWindow() { raw_Hide(); }
+
+platform::Status FeatureWindow::raw_Show(platform::IComponent* device, components::FeatureKeeper* keeper) {
+  if (!device) return platform::E_POINTER;
+  void* features = nullptr;
+  if (platform::Failed(device->QueryInterface(components::ICameraFeatures::kIid, &features)) || !features)
+    return platform::E_NOINTERFACE;
+  auto ref =
+      platform::Ref<components::ICameraFeatures>::Adopt(static_cast<components::ICameraFeatures*>(features));
+  if (state_->widget && state_->features.get() == ref.get()) {
+    state_->widget->Reload();
+  } else {
+    raw_Hide();
+    state_->features = ref;
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) owner = QApplication::activeWindow();
+    state_->widget = new FeatureWidget(owner, state_->features.get(), keeper);
+  }
+  state_->widget->show();
+  state_->widget->raise();
+  state_->widget->activateWindow();
+  return platform::S_OK;
+}
+
+platform::Status FeatureWindow::raw_Hide() {
+  if (FeatureWidget* w = state_->widget) {
+    w->close();
+    delete w;
+  }
+  state_->widget = nullptr;
+  state_->features.Reset();
+  return platform::S_OK;
+}
+
+platform::Status FeatureWindow::raw_Refresh() {
+  if (state_->widget && state_->widget->isVisible()) state_->widget->Reload();
+  return platform::S_OK;
+}
+
+QWidget* FeatureWindow::Widget() const { return state_->widget; }
+
+void RegisterFeatureWindow() {
+  platform::RegisterClass(components::kClsidFeatureWindow, platform::FactoryOf<FeatureWindow>());
+}
+
+}  // namespace imaging
