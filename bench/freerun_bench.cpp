@@ -1,6 +1,8 @@
 // What free run costs: one timer tick through the whole capture dialog (data
-// exchange, a full-frame grab, ShowImage, the time text and one repaint of the
-// view at the fitting zoom), and the CPU time of real free run per second.
+// exchange, a full-frame grab on the dialog's busy thread, ShowImage, the time
+// text and one repaint of the view), the same with the view's overlays or a
+// recording against the plain tick, and the CPU time of real free run per
+// second.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -28,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_count.h"
 #include "capture/capture_dlg.h"
 #include "capture/record_dlg.h"
 #include "capture/video_file_dlg.h"
@@ -105,6 +108,11 @@ class BenchUi final : public platform::Ui {
   }
   void Sleep(int) override {}
   bool OpenWithDesktop(const std::string&) override { return false; }
+  // The program's own busy wait, so that a tick costs here what it costs in
+  // the window.
+  void RunBusy(platform::Dialog* owner, const std::function<void()>& work) override {
+    platform::QtUi().RunBusy(owner, work);
+  }
 
  private:
   platform::Ui* previous_;
@@ -160,28 +168,26 @@ class PaintedArea final : public QObject {
 };
 
 // One tick, on instant timing, and the events that put it on the screen, with
-// the whole dialog shown: at the opening zoom (argument 0) and after "Full" (1);
-// with `overlays` the view's information line and histogram are switched on
-// from the system menu first.
-void FreeRunTick(benchmark::State& state, bool overlays) {
+// the whole dialog shown: at the opening zoom (argument 0) and after "Full" (1).
+void BM_FreeRunTick(benchmark::State& state) {
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   BenchUi ui;
   ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
     if (state.range(0) == 1) driver.Click(CCaptureDlg::kIdc_ZoomFit);
-    if (overlays) {
-      driver.SystemCommand(CCaptureDlg::kIdmInfoLine);
-      driver.SystemCommand(CCaptureDlg::kIdmHistogram);
-    }
     driver.Click(CCaptureDlg::kIdc_Freerun);
     QCoreApplication::processEvents();
     // What each tick repaints of the dialog's windows, in pixels.
     PaintedArea painted;
     for (QWidget* w : driver.Window()->findChildren<QWidget*>()) w->installEventFilter(&painted);
     const std::uint64_t before = Sequence(dialog.m_bufNormal.get());
+    const long long allocationsBefore = bench::Allocations();
     for (auto _ : state) {
       driver.FireTimer(CCaptureDlg::kFreeRunTimer);
       QCoreApplication::processEvents();
     }
+    // Heap allocations a tick makes, on every thread (the busy thread's grab too).
+    state.counters["allocations"] = benchmark::Counter(
+        static_cast<double>(bench::Allocations() - allocationsBefore), benchmark::Counter::kAvgIterations);
     const std::uint64_t frames = Sequence(dialog.m_bufNormal.get()) - before;
     state.counters["painted_px"] =
         benchmark::Counter(static_cast<double>(painted.pixels), benchmark::Counter::kAvgIterations);
@@ -192,11 +198,61 @@ void FreeRunTick(benchmark::State& state, bool overlays) {
   };
   RunCaptureDialog(state, ui);
 }
-void BM_FreeRunTick(benchmark::State& state) { FreeRunTick(state, false); }
 BENCHMARK(BM_FreeRunTick)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-// The same with the information line and the histogram shown.
-void BM_FreeRunTickWithInfo(benchmark::State& state) { FreeRunTick(state, true); }
-BENCHMARK(BM_FreeRunTickWithInfo)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The standard sample with another sensor size, in a file of its own that
+// goes with the object.
+class SizedSample {
+ public:
+  SizedSample(int width, int height)
+      : path_(std::filesystem::temp_directory_path() /
+              ("zc9-bench-" + std::to_string(::getpid()) + "-" + std::to_string(width) + ".ini")) {
+    std::ifstream in(SampleVideoFile());
+    std::ofstream out(path_);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("Width=", 0) == 0) line = "Width=" + std::to_string(width);
+      if (line.rfind("Height=", 0) == 0) line = "Height=" + std::to_string(height);
+      out << line << '\n';
+    }
+  }
+  ~SizedSample() { std::filesystem::remove(path_); }
+  SizedSample(const SizedSample&) = delete;
+  SizedSample& operator=(const SizedSample&) = delete;
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The tick at the opening zoom per pixel of the frame, for the standard
+// sensor (2048 x 1088) and a large one (8192 x 4096): `ns_per_px` is the tick's
+// wall time over the frame's pixels, to be compared between the two sizes
+// within one run.
+void BM_FreeRunTickPerPixel(benchmark::State& state) {
+  imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
+  const int width = static_cast<int>(state.range(0));
+  const int height = static_cast<int>(state.range(1));
+  const SizedSample sample(width, height);
+  BenchUi ui;
+  double wall = 0;
+  ui.body = [&](CCaptureDlg&, platform::DialogDriver& driver) {
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+      const auto start = std::chrono::steady_clock::now();
+      driver.FireTimer(CCaptureDlg::kFreeRunTimer);
+      QCoreApplication::processEvents();
+      wall += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (ui.messages != 0) state.SkipWithError("a message box came up");
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+  };
+  RunCaptureDialog(state, ui, sample.Path());
+  if (state.iterations() > 0)
+    state.counters["ns_per_px"] =
+        wall / static_cast<double>(state.iterations()) / (static_cast<double>(width) * height);
+}
+BENCHMARK(BM_FreeRunTickPerPixel)->Args({2048, 1088})->Args({8192, 4096})->Unit(benchmark::kMicrosecond);
 
 double CpuSeconds() {
   rusage usage{};
@@ -265,9 +321,10 @@ double CountAfter(const std::string& text, const std::string& label) {
 
 // Until the recorder has dealt with every frame given to it.
 void WaitForWriter(CCaptureDlg& dialog) {
-  while (dialog.m_recorder) {
-    const components::RecordProgress p = dialog.m_recorder->GetProgress();
-    if (p.written + p.dropped >= dialog.m_nRecordTaken || p.state != components::RecordState::kRecording)
+  while (dialog.m_recording) {
+    const components::RecordProgress p = dialog.m_recording->Progress();
+    if (p.written + p.dropped >= dialog.m_recording->Taken() ||
+        p.state != components::RecordState::kRecording)
       return;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -281,73 +338,118 @@ double MedianOf(std::vector<double>& times) {
   return times.size() % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
 }
 
-// One free-run tick at the opening zoom on instant timing, without a
-// recording and while recording every frame as BMP, in turns of 16 ticks in
-// the same dialog, so that both kinds of tick meet the same memory, cores
-// and load: two separate runs differ by more than the recording costs.
-// Between ticks, outside the timing, the writer catches up, so that every
-// recorded tick hands a frame over rather than counting it dropped, and both
-// wait 10 ms as free run's 50 ms period would: ticks back to back would find
-// the caches warm that a real tick finds cold. Reports the median tick of
-// each kind and their ratio; a turn's recording starts and ends outside the
-// timing.
-void BM_FreeRunTickRecording(benchmark::State& state) {
+double MeanOf(const std::vector<double>& times) {
+  double sum = 0;
+  for (double t : times) sum += t;
+  return times.empty() ? 0.0 : sum / static_cast<double>(times.size());
+}
+
+// Free-run ticks at the opening zoom on instant timing, plain and with
+// something switched on, in turns of 16 ticks in the same dialog, so that
+// both kinds of tick meet the same memory, cores and load: two separate runs
+// differ by more than what is measured. `begin` and `end` switch it on and
+// off at a turn's start, `settle` runs before every tick; all three outside
+// the timing. Both kinds wait 10 ms before a tick as free run's 50 ms period
+// would: ticks back to back would find the caches warm that a real tick
+// finds cold. Reports each kind's median and mean tick and the ratio of the
+// means (`ratio`) and of the medians (`ratio_median`): a cost paid at some
+// ticks only shows in the means.
+struct TickTurns {
+  std::function<void()> begin, end, settle;
+  std::vector<double> plain, on;
+};
+
+void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogDriver& driver, TickTurns& t) {
   constexpr std::int64_t kTurn = 16;
+  driver.Click(CCaptureDlg::kIdc_Freerun);
+  // The loop fires every tick: free run's own timer is put an hour off, so
+  // that no tick of its own lands inside a timed one.
+  dialog.SetTimer(CCaptureDlg::kFreeRunTimer, 3600 * 1000);
+  QCoreApplication::processEvents();
+  std::int64_t tick = 0;
+  bool switchedOn = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const bool on = (tick / kTurn) % 2 == 1;
+    if (tick % kTurn == 0 && on != switchedOn) {
+      (on ? t.begin : t.end)();
+      switchedOn = on;
+    }
+    if (t.settle) t.settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    driver.FireTimer(CCaptureDlg::kFreeRunTimer);
+    QCoreApplication::processEvents();
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    (on ? t.on : t.plain).push_back(us);
+    ++tick;
+  }
+  if (switchedOn) t.end();
+  driver.Click(CCaptureDlg::kIdc_Freerun);
+  const double plainMean = MeanOf(t.plain), onMean = MeanOf(t.on);
+  std::vector<double> plain = t.plain, on = t.on;
+  const double plainMedian = MedianOf(plain), onMedian = MedianOf(on);
+  state.counters["plain_us"] = plainMedian;
+  state.counters["plain_mean_us"] = plainMean;
+  state.counters["on_us"] = onMedian;
+  state.counters["on_mean_us"] = onMean;
+  state.counters["ratio"] = plainMean > 0 ? onMean / plainMean : 0.0;
+  state.counters["ratio_median"] = plainMedian > 0 ? onMedian / plainMedian : 0.0;
+  if (t.on.empty()) state.SkipWithError("too few ticks for a turn switched on");
+}
+
+// The tick with the view's information line and histogram on (switched from
+// the dialog's menu at a turn's start) against the plain tick.
+void BM_FreeRunTickWithInfo(benchmark::State& state) {
+  imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
+  BenchUi ui;
+  ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
+    const auto toggle = [&] {
+      driver.SystemCommand(CCaptureDlg::kIdmInfoLine);
+      driver.SystemCommand(CCaptureDlg::kIdmHistogram);
+      QCoreApplication::processEvents();
+    };
+    TickTurns t{toggle, toggle, nullptr, {}, {}};
+    TimeByTurns(state, dialog, driver, t);
+    if (ui.messages != 0) state.SkipWithError("a message box came up");
+  };
+  RunCaptureDialog(state, ui);
+}
+BENCHMARK(BM_FreeRunTickWithInfo)->Iterations(512)->Unit(benchmark::kMicrosecond);
+
+// The tick while recording every frame as BMP against the plain tick. Between
+// ticks, outside the timing, the writer catches up, so that every recorded
+// tick hands a frame over rather than counting it dropped; a turn's
+// recording starts and ends outside the timing.
+void BM_FreeRunTickRecording(benchmark::State& state) {
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   RecordFolder folder;
   BenchUi ui;
   ui.record = RecordingOf(folder, 0, CRecordDlg::kMaxFrames);
   ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
-    driver.Click(CCaptureDlg::kIdc_Freerun);
-    // The loop fires every tick: free run's own timer is put an hour off, so
-    // that no tick of its own lands inside a timed one.
-    dialog.SetTimer(CCaptureDlg::kFreeRunTimer, 3600 * 1000);
-    QCoreApplication::processEvents();
-    std::vector<double> plain, recorded;
-    std::int64_t tick = 0, turns = 0, written = 0, dropped = 0;
-    const auto endRecording = [&] {
+    std::int64_t turns = 0, written = 0, dropped = 0;
+    TickTurns t;
+    t.begin = [&] {
+      // Each turn's own names: nothing is overwritten.
+      ui.record.baseName = "bench" + std::to_string(++turns) + "-";
+      driver.SystemCommand(CCaptureDlg::kIdmRecord);
+    };
+    t.end = [&] {
       WaitForWriter(dialog);
-      const components::RecordProgress p = dialog.m_recorder->GetProgress();
+      const components::RecordProgress p = dialog.m_recording->Progress();
       written += p.written;
       dropped += p.dropped;
       driver.SystemCommand(CCaptureDlg::kIdmRecordStop);
-      while (dialog.m_recorder) driver.FireTimer(CCaptureDlg::kRecordTimer);
+      while (dialog.m_recording) driver.FireTimer(CCaptureDlg::kRecordTimer);
     };
-    for (auto _ : state) {
-      state.PauseTiming();
-      const bool recording = (tick / kTurn) % 2 == 1;
-      if (tick % kTurn == 0) {
-        if (recording) {
-          // Each turn's own names: nothing is overwritten.
-          ui.record.baseName = "bench" + std::to_string(++turns) + "-";
-          driver.SystemCommand(CCaptureDlg::kIdmRecord);
-        } else if (dialog.m_recorder) {
-          endRecording();
-        }
-      }
-      WaitForWriter(dialog);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      state.ResumeTiming();
-      const auto start = std::chrono::steady_clock::now();
-      driver.FireTimer(CCaptureDlg::kFreeRunTimer);
-      QCoreApplication::processEvents();
-      const double us =
-          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-      (recording ? recorded : plain).push_back(us);
-      ++tick;
-    }
-    if (dialog.m_recorder) endRecording();
-    driver.Click(CCaptureDlg::kIdc_Freerun);
-    const double plainUs = MedianOf(plain);
-    const double recordedUs = MedianOf(recorded);
-    state.counters["plain_us"] = plainUs;
-    state.counters["recording_us"] = recordedUs;
-    state.counters["ratio"] = plainUs > 0 ? recordedUs / plainUs : 0.0;
+    t.settle = [&] { WaitForWriter(dialog); };
+    TimeByTurns(state, dialog, driver, t);
     state.counters["written"] = static_cast<double>(written);
     state.counters["dropped"] = static_cast<double>(dropped);
-    if (recorded.empty()) state.SkipWithError("too few ticks for a recorded turn");
     if (ui.messages != turns) state.SkipWithError("a recording did not end with its message");
-    if (written != static_cast<std::int64_t>(recorded.size()))
+    if (written != static_cast<std::int64_t>(t.on.size()))
       state.SkipWithError("the recordings wrote other frames than the recorded ticks");
   };
   RunCaptureDialog(state, ui);
@@ -374,7 +476,7 @@ void BM_RecordingRealTime(benchmark::State& state) {
       QEventLoop loop;
       QTimer poll;
       QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!dialog.m_recorder) loop.quit();
+        if (!dialog.m_recording) loop.quit();
       });
       poll.start(5);
       QTimer::singleShot(60000, &loop, &QEventLoop::quit);
@@ -444,8 +546,8 @@ double ThreadCpuUs() {
 
 // Free run on the GigE fake in turns of one second (20 ticks of the 50 ms
 // timer): plain, and with the features window open and one feature changed
-// through it in each second (TestRegister, the whole tree read back after
-// it). The turns alternate in one dialog so that both meet the same load.
+// through it in each second (TestRegister, and what depends on it read back
+// after it). The turns alternate in one dialog so that both meet the same load.
 // Reported: the median tick of each kind in real time (a tick waits for its
 // frame, about 40 ms at the fake's 25 frames a second, so its wall time says
 // whether frames are lost) and its ratio; the dialog thread's CPU time per

@@ -9,7 +9,9 @@ namespace {
 constexpr std::string_view kUsage =
     "Usage: VideoZC9WOI [--version | --help | --list-cameras |\n"
     "                    --list-features CAMERA |\n"
-    "                    --write-settings CAMERA FILE [--force] [--with-features]]\n"
+    "                    --write-settings CAMERA FILE [--force] [--with-features] |\n"
+    "                    --record SETTINGS FOLDER [--frames N | --seconds S] [--every N]\n"
+    "                             [--format bmp|png|tiff] [--name BASE]]\n"
     "ZC9カメラ取込: captures images from the ZC9 camera. The program opens its window, asks\n"
     "for a video settings file and works from there; it takes no other arguments.\n"
     "\n"
@@ -27,6 +29,17 @@ constexpr std::string_view kUsage =
     "             for the only camera found); an existing FILE is replaced only with --force;\n"
     "             --with-features also keeps the current value of every feature that can be\n"
     "             written in its [GenICamFeatures] section\n"
+    "  --record SETTINGS FOLDER [--frames N | --seconds S] [--every N] [--format bmp|png|tiff]\n"
+    "           [--name BASE]\n"
+    "             record without the window, as the window's recording does: the camera of\n"
+    "             the settings file, every frame it sends (every N-th with --every; a camera\n"
+    "             that makes a frame only when asked: frame after frame), N frames (100\n"
+    "             unless given) or S seconds, into FOLDER as BASE000000.bmp ... (BASE: frame)\n"
+    "             and the index of frames BASE.csv. Prints the progress on one line and the\n"
+    "             counts at the end. SIGINT or SIGTERM ends it: the frames taken are written\n"
+    "             and the index closed. Exit 0: every frame written, none lost; 3: frames\n"
+    "             were lost or dropped (the files written are complete); 1: the camera or\n"
+    "             the folder cannot be used; 2: a usage error\n"
     "\n"
     "Any other argument is ignored, except Qt's own options (-platform, -display, ...).\n";
 

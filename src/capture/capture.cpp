@@ -24,8 +24,13 @@ std::string FormatTime(double milliseconds) {
 
 }  // namespace
 
-void CCaptureDlg::GrabInto(components::IImageBuffer* buffer) {
-  platform::RunBusy(*this, [&] { m_device->Grab(buffer); });
+void CCaptureDlg::GrabInto(components::IImageBuffer* buffer, bool newest) {
+  platform::RunBusy(*this, [&] {
+    if (newest)
+      m_device->GrabNewest(buffer);
+    else
+      m_device->Grab(buffer);
+  });
 }
 
 components::IImageBuffer* CCaptureDlg::ModeBuffer() const {
@@ -128,11 +133,14 @@ void CCaptureDlg::OnTimerTick(std::uintptr_t id) {
   if (id == kFreeRunTimer && m_bOpened) {
     try {
       m_stopWatch->Start();
-      GrabInto(ModeBuffer());
+      GrabInto(ModeBuffer(), true);
       const double elapsed = m_stopWatch->GetElapsed();
       ShowBuffer(ModeBuffer());
       SetControlText(kIdc_Time, FormatTime(elapsed));
-      if (m_bRecording) RecordFrame();
+      if (m_bRecording) {
+        m_recording->Take(ModeBuffer());
+        if (!m_recording->Taking()) FinishRecording({});  // at its limit
+      }
     } catch (const platform::ComponentError&) {
       // Stopped first, so that no tick starts while the message is open.
       StopFreeRun();

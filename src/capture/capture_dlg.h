@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,16 +70,12 @@ class CCaptureDlg : public platform::Dialog,
   bool m_bWoiUsable = false;
   // The camera's features window (feature_keep.cpp), made when first asked for.
   platform::Ref<components::IFeatureWindow> m_featureWindow;
-  // Recording (recording.cpp): the recorder while a recording runs or its
+  // Recording (recording.cpp): the session while a recording runs or its
   // writer finishes, released at its end.
   RecordChoice m_recordChoice;
-  platform::Ref<components::IFrameRecorder> m_recorder;
-  platform::Ref<components::IStopWatch> m_recordWatch;
-  bool m_bRecording = false;       // captured frames are being recorded
-  bool m_bRecordFreeRun = false;   // the recording started free run
-  std::int64_t m_nRecordSeen = 0;  // frames captured since the start
-  std::int64_t m_nRecordTaken = 0;
-  std::string m_strRecordReason;  // why it stopped taking frames
+  std::unique_ptr<RecordingSession> m_recording;
+  bool m_bRecording = false;      // frames are being recorded
+  bool m_bRecordFreeRun = false;  // the recording started free run
   // The view's information line and histogram, for a view that has them;
   // empty otherwise. Released before m_view.
   platform::Ref<components::IViewInfo> m_viewInfo;
@@ -151,11 +148,10 @@ class CCaptureDlg : public platform::Dialog,
   // writer's poll and the end of the recording with its message.
   void OnRecord();
   bool StartRecording(const RecordChoice& choice);
-  void RecordFrame();
   void FinishRecording(std::string reason);
   void PollRecording();
-  void EndRecording(const components::RecordProgress& progress);
-  void ShowRecordProgress(const components::RecordProgress& progress);
+  void EndRecording();
+  void ShowRecordProgress();
   void EnableRecordItems();
   // The folder the save dialog opens for a program at `program` (a full
   // path): the program's own folder, or `userFolder` when the program is
@@ -238,7 +234,7 @@ class CCaptureDlg : public platform::Dialog,
   void ShowGrabError();
   // Grab into buffer, with the window kept alive while the camera waits
   // (platform::RunBusy).
-  void GrabInto(components::IImageBuffer* buffer);
+  void GrabInto(components::IImageBuffer* buffer, bool newest = false);
   // A message box titled "エラー" with the warning icon, owned by this dialog;
   // a reason, when there is one, is its second line.
   void ShowErrorBox(std::string_view text, std::string_view reason = {});

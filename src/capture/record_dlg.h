@@ -3,20 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "capture/recording_session.h"
 #include "platform/dialog.h"
 #include "platform/routing.h"
 #include "resources/control_ids.h"
-
-// What a recording writes and for how long, as last chosen.
-struct RecordChoice {
-  std::string folder;
-  std::string baseName = "frame";
-  int format = 0;  // the list's index: components::RecordFormat's value
-  int limit = 0;   // 0: by count, 1: by time
-  int frameCount = 100;
-  int seconds = 10;
-  int every = 1;  // every n-th captured frame is recorded
-};
 
 // Dialog 140: the recording's choice.
 class CRecordDlg : public platform::Dialog, public resources::RecordDialogIds {

@@ -20,7 +20,7 @@ void CCaptureDlg::EnableCaptureControls(bool on) {
   // The windows being edited are not the camera's yet.
   if (platform::SystemMenu* menu = GetSystemMenu()) {
     menu->EnableItem(kIdmWriteWoi, on);
-    menu->EnableItem(kIdmRecord, on && !m_recorder);
+    menu->EnableItem(kIdmRecord, on && !m_recording);
   }
 }
 

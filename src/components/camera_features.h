@@ -66,6 +66,12 @@ class ICameraFeatures : public platform::IComponent {
   // command, runs it. On failure *why says why in words for the user; the
   // camera keeps the value it had. On success *why is empty, or says what
   // else the change took (the stream stopped and started again).
+  // After `name` was set (or refused): the features whose value, range or
+  // state the change can have altered, the changed one included, as
+  // raw_GetFeatures gives them but with depth 0. When *whole is true,
+  // *features is the whole tree instead (the change may alter any of it).
+  virtual platform::Status raw_GetFeaturesAfterChange(const std::string& name,
+                                                      std::vector<CameraFeature>* features, bool* whole) = 0;
   virtual platform::Status raw_SetFeature(const std::string& name, const std::string& value,
                                           std::string* why) = 0;
 

@@ -22,11 +22,21 @@ enum class RecordState : std::int32_t {
   kWriteFailed = 5,  // ended: a frame could not be written
 };
 
+// Where a frame came from: the camera's own frame number and time stamp
+// (-1 where the camera gives none), and the host's clock (ns since 1970)
+// when it arrived.
+struct FrameStamp {
+  std::int64_t cameraFrame = -1;
+  std::int64_t cameraTimeNs = -1;
+  std::int64_t hostTimeNs = 0;
+};
+
 struct RecordProgress {
   std::int64_t written = 0;  // frames whose files are complete
   std::int64_t dropped = 0;  // frames the queue could not take, or left unwritten by a failure
   RecordState state = RecordState::kIdle;
   std::int32_t error = 0;  // the system's error number of a failed write
+  std::int64_t lost = 0;   // frames the camera sent that never arrived whole
 };
 
 // Records a sequence of frames into numbered image files, on a thread of
@@ -36,15 +46,25 @@ struct RecordProgress {
 class IFrameRecorder : public platform::IComponent {
  public:
   static constexpr platform::InterfaceId kIid = "ZC9.IFrameRecorder";
-  // Starts a recording into `folder` as baseName + six-digit number +
-  // extension. Fails (GetErrorCode, GetErrorText) when the folder cannot be
-  // written, the name cannot be used, or a file of the recording's names
-  // exists already.
+  // Starts a recording of frames of `type` into `folder`: numbered files
+  // (baseName + six-digit number + extension) and the index of frames
+  // (baseName + ".csv"). Fails (GetErrorCode, GetErrorText) when the folder
+  // cannot be written, the name cannot be used, a file of the recording's
+  // names exists already, or the format cannot hold frames of `type`.
   virtual platform::Status raw_Start(const platform::CountedString& folder,
-                                     const platform::CountedString& baseName, RecordFormat format) = 0;
+                                     const platform::CountedString& baseName, RecordFormat format,
+                                     PixelType type) = 0;
   // The next frame: queued, or counted as dropped when the queue is full.
   // Frames added after the recording has ended are ignored.
   virtual platform::Status raw_Add(IImageBuffer* buffer) = 0;
+  // The same for a frame straight from the camera's stream, with its stamp.
+  // The pixels are copied before it returns.
+  virtual platform::Status raw_AddFrame(const PixelSpan* pixels, const FrameStamp* stamp) = 0;
+  // Counts frames of the recording that never arrived whole (`lost`), and
+  // frames that arrived but could not be taken (`dropped`: not of the
+  // recording's image). A negative `lost` takes back losses counted before
+  // (a frame that came late after all).
+  virtual platform::Status raw_CountMissing(std::int64_t lost, std::int64_t dropped) = 0;
   // Takes no more frames; the queued ones are still written.
   virtual platform::Status raw_Finish() = 0;
   virtual platform::Status raw_GetProgress(RecordProgress* progress) = 0;
@@ -53,8 +73,8 @@ class IFrameRecorder : public platform::IComponent {
   virtual platform::Status raw_GetErrorText(platform::CountedString* text) = 0;
 
   void Start(const platform::CountedString& folder, const platform::CountedString& baseName,
-             RecordFormat format) {
-    platform::Check(raw_Start(folder, baseName, format));
+             RecordFormat format, PixelType type) {
+    platform::Check(raw_Start(folder, baseName, format, type));
   }
   void Add(IImageBuffer* buffer) { platform::Check(raw_Add(buffer)); }
   void Finish() { platform::Check(raw_Finish()); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/component.h"
 
@@ -65,6 +66,15 @@ class IImageBuffer : public platform::IComponent {
                                            std::int32_t bits) = 0;
   // Component side: the pixels of the current format (data null for 0 x 0).
   virtual platform::Status raw_GetPixels(PixelSpan* pixels) = 0;
+  // Component side: the pixels a capture is to fill, of the current format.
+  // They become the buffer's image at MarkChanged: while the image is held
+  // (HoldPixels) the capture fills other memory, so what a viewer shows stays
+  // whole. A buffer that never lends its pixels gives GetPixels' own.
+  virtual platform::Status raw_GetPixelsToFill(PixelSpan* pixels) { return raw_GetPixels(pixels); }
+  // Component side: keeps the pixels GetPixels gives now as they are for as
+  // long as the result is held, so a viewer can show them without a copy;
+  // null when this buffer cannot (then a viewer copies them).
+  virtual std::shared_ptr<const void> HoldPixels() { return nullptr; }
   // Component side: counts every change of the pixels, so a viewer can tell a new image.
   virtual platform::Status raw_GetSequence(std::uint64_t* sequence) = 0;
   virtual platform::Status raw_MarkChanged() = 0;

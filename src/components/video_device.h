@@ -24,6 +24,11 @@ class IVideoDevice : public platform::IComponent {
   virtual platform::Status raw_GetErrorText(platform::CountedString* text) = 0;
   virtual platform::Status raw_GetTriggerSourceCount(std::int32_t* count) = 0;
   virtual platform::Status raw_Grab(IImageBuffer* buffer) = 0;
+  // The same for a free-run tick: a streaming camera's newest frame that
+  // arrived since the last grab, without waiting for another when there is
+  // one; Grab itself waits for a frame begun after the call. A device that
+  // keeps no frames grabs as Grab does.
+  virtual platform::Status raw_GrabNewest(IImageBuffer* buffer) { return raw_Grab(buffer); }
   virtual platform::Status raw_SetExposureTime(std::int32_t microseconds) = 0;
   virtual platform::Status raw_GetExposureTime(std::int32_t* microseconds) = 0;
   virtual platform::Status raw_SetupBuffer(IImageBuffer* buffer) = 0;
@@ -53,6 +58,7 @@ class IVideoDevice : public platform::IComponent {
     return v;
   }
   void Grab(IImageBuffer* buffer) { platform::Check(raw_Grab(buffer)); }
+  void GrabNewest(IImageBuffer* buffer) { platform::Check(raw_GrabNewest(buffer)); }
   void SetExposureTime(std::int32_t us) { platform::Check(raw_SetExposureTime(us)); }
   std::int32_t GetExposureTime() {
     std::int32_t v = 0;

@@ -77,7 +77,7 @@ Status DeviceCore::CheckGrabBuffer(components::IImageBuffer* buffer, components:
   ImageSize(&w, &h);
   if (w == 0)
     return Fail(E_FAIL, kDeviceGrabNoWindow, "CHUNK モードですが、有効な WOI ウィンドウがありません");
-  if (platform::Failed(buffer->raw_GetPixels(px)) || !px->data || px->width != w || px->height != h ||
+  if (platform::Failed(buffer->raw_GetPixelsToFill(px)) || !px->data || px->width != w || px->height != h ||
       px->type != pixelType_ || px->bits != pixelBits_ ||
       px->stride < px->width * components::BytesPerPixel(px->type)) {
     return Fail(

@@ -68,7 +68,8 @@ class DeviceCore : public platform::ComponentBase<components::IVideoDevice, comp
   platform::Status NeedResult(const void* result);
   platform::Status CheckWindowNumber(std::int32_t window);
   // The checks of a Grab before any waiting: a buffer, an open camera, a mode
-  // with an image, and a buffer set up for that image; its pixels in *px.
+  // with an image, and a buffer set up for that image; the pixels the grab
+  // fills in *px (they become the image at MarkChanged).
   platform::Status CheckGrabBuffer(components::IImageBuffer* buffer, components::PixelSpan* px);
   // SetWoiWindow's checks of its arguments and the rectangle's edges (whole
   // pixels); window n as it would be, still enabled or not, in *w. Whether it

@@ -1,17 +1,15 @@
 #include "files/frame_recorder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
+#include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -19,8 +17,6 @@
 
 #include "base/error_text.h"
 #include "files/file_replace.h"
-#include "files/image_file.h"
-#include "files/replacement_file.h"
 
 namespace imaging {
 
@@ -35,78 +31,10 @@ using platform::Status;
 
 namespace {
 
-ImageFormat FileFormatOf(RecordFormat format) {
-  switch (format) {
-    case RecordFormat::kPng:
-      return ImageFormat::kPng;
-    case RecordFormat::kTiff:
-      return ImageFormat::kTiff;
-    case RecordFormat::kBmp:
-      break;
-  }
-  return ImageFormat::kBmp;
-}
+// The index is written in pieces of about this size.
+constexpr std::size_t kIndexChunk = 64 * 1024;
 
-// Writes every part, in order, however few bytes each writev takes.
-int WriteAllParts(int fd, std::vector<iovec>& parts) {
-  std::size_t at = 0;
-  while (at < parts.size()) {
-    const int count = static_cast<int>(std::min<std::size_t>(parts.size() - at, IOV_MAX));
-    const ssize_t n = ::writev(fd, parts.data() + at, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    // Past the parts written whole, into the one written in part.
-    auto left = static_cast<std::size_t>(n);
-    while (at < parts.size() && left >= parts[at].iov_len) left -= parts[at++].iov_len;
-    if (left > 0) {
-      parts[at].iov_base = static_cast<std::uint8_t*>(parts[at].iov_base) + left;
-      parts[at].iov_len -= left;
-    }
-  }
-  return 0;
-}
-
-// A frame's file as parts to write: `head`, then the frame's rows as the
-// file holds them. An 8-bit grey BMP takes its rows straight from the frame
-// (bottom one first, each padded to its length in the file), which spares
-// the writer a copy of the whole frame that would push the user-interface
-// thread's pixels out of the caches they share; every other file is encoded
-// into `head` whole.
-int PartsOf(const FrameRecorder::Frame& frame, std::vector<std::uint8_t>& head, std::vector<iovec>& parts) {
-  static const std::uint8_t kZeros[4] = {};
-  const components::PixelSpan& px = frame.span;
-  std::size_t rowBytes = 0;
-  parts.clear();
-  if (frame.format == RecordFormat::kBmp && EncodeBmpHead(px, head, rowBytes)) {
-    const auto row = static_cast<std::size_t>(px.width);
-    try {
-      parts.reserve(1 + 2 * static_cast<std::size_t>(px.height));
-      parts.push_back({head.data(), head.size()});
-      for (std::int32_t y = px.height - 1; y >= 0; --y) {
-        parts.push_back({px.data + static_cast<std::size_t>(y) * px.stride, row});
-        if (rowBytes > row) parts.push_back({const_cast<std::uint8_t*>(kZeros), rowBytes - row});
-      }
-    } catch (const std::bad_alloc&) {
-      return ENOMEM;
-    }
-    return 0;
-  }
-  if (EncodeImage(px, FileFormatOf(frame.format), head) != kFileOk) return EINVAL;
-  parts.push_back({head.data(), head.size()});
-  return 0;
-}
-
-// Whether `name` is one of a recording's: base, six digits, extension.
-bool IsRecordingName(const std::string& name, const std::string& base, const std::string& ext) {
-  if (name.size() != base.size() + 6 + ext.size()) return false;
-  if (name.compare(0, base.size(), base) != 0 || name.compare(base.size() + 6, ext.size(), ext) != 0)
-    return false;
-  for (std::size_t i = base.size(); i < base.size() + 6; ++i) {
-    if (name[i] < '0' || name[i] > '9') return false;
-  }
-  return true;
-}
+constexpr const char* kIndexHeader = "ファイル,カメラのフレーム番号,カメラの時刻(ns),ホストの時刻(ns)\n";
 
 // Copies `n` bytes with stores that go around the caches: the copy is read
 // next by the writer thread on another core, while the tick that made it
@@ -143,37 +71,31 @@ void StoresDone() {
 #endif
 }
 
+std::int64_t HostNowNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Appends `value`, or nothing for a value the camera does not give.
+void AppendField(std::string& line, std::int64_t value) {
+  line += ',';
+  if (value < 0) return;
+  char digits[24];
+  const int n = std::snprintf(digits, sizeof digits, "%" PRId64, value);
+  line.append(digits, static_cast<std::size_t>(n));
+}
+
+void AppendCount(std::string& line, const char* what, std::int64_t count) {
+  line += what;
+  AppendField(line, count);
+  line += ",,\n";
+}
+
 }  // namespace
 
-const char* ExtensionOf(RecordFormat format) {
-  switch (format) {
-    case RecordFormat::kPng:
-      return ".png";
-    case RecordFormat::kTiff:
-      return ".tif";
-    case RecordFormat::kBmp:
-      break;
-  }
-  return ".bmp";
-}
-
-int WriteFrameFile(const FrameRecorder::Frame& frame, const std::string& path,
-                   std::vector<std::uint8_t>& scratch) {
-  std::vector<iovec> parts;
-  if (const int error = PartsOf(frame, scratch, parts); error != 0) return error;
-  // Unnamed until it is complete: nothing of it can be left under its name.
-  platform::ReplacementFile file;
-  if (const int error = file.CreateNew(platform::FolderOfFile(path)); error != 0) return error;
-  if (const int error = WriteAllParts(file.fd(), parts); error != 0) return error;
-  return file.CommitNew(path);
-}
-
-FrameRecorder::FrameRecorder(WriteFn write) : write_(std::move(write)) {
-  if (!write_) {
-    write_ = [scratch = std::vector<std::uint8_t>()](const Frame& frame, const std::string& path) mutable {
-      return WriteFrameFile(frame, path, scratch);
-    };
-  }
+FrameRecorder::FrameRecorder(SinkMaker make) : make_(std::move(make)) {
+  if (!make_) make_ = MakeFrameSink;
 }
 
 FrameRecorder::~FrameRecorder() {
@@ -204,14 +126,9 @@ Status FrameRecorder::Fail(std::int32_t code, std::string text) {
   }
 }
 
-std::string FrameRecorder::NameOf(std::int64_t number) const {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(number));
-  return base_ + digits + ExtensionOf(format_);
-}
-
 Status FrameRecorder::raw_Start(const platform::CountedString& folder,
-                                const platform::CountedString& baseName, RecordFormat format) {
+                                const platform::CountedString& baseName, RecordFormat format,
+                                components::PixelType type) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (progress_.state == RecordState::kRecording || progress_.state == RecordState::kFinishing)
@@ -238,35 +155,47 @@ Status FrameRecorder::raw_Start(const platform::CountedString& folder,
   if ((st.st_mode & 0222) == 0 || ::access(dir.c_str(), W_OK | X_OK) != 0) {
     return Fail(kRecorderFolderReadOnly, "フォルダに書き込めません: " + dir);
   }
-  const std::string ext = ExtensionOf(format);
-  if (DIR* d = ::opendir(dir.c_str())) {
-    // The first of them by number (the numbers have one width): the folder
-    // lists its names in an order of its own.
-    std::string existing;
-    while (const dirent* e = ::readdir(d)) {
-      if (IsRecordingName(e->d_name, base, ext) && (existing.empty() || e->d_name < existing)) {
-        existing = e->d_name;
-      }
+  std::unique_ptr<FrameSink> sink;
+  try {
+    sink = make_(format);
+    for (auto& f : frames_) {
+      if (!f) f = std::make_unique<Frame>();
     }
-    ::closedir(d);
-    if (!existing.empty()) {
-      return Fail(kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + existing);
-    }
-  } else {
-    return Fail(kRecorderNoFolder, "フォルダを読めません: " + dir);
+    indexLines_.reserve(kIndexChunk + 4096);
+    nameScratch_.reserve(256);
+  } catch (const std::bad_alloc&) {
+    return Fail(kRecorderNoMemory, "メモリが足りません。");
+  }
+  if (!sink) return Fail(kRecorderFormatCannotHold, "この形式では録画できません。");
+  std::string why;
+  if (!sink->Holds(type, &why)) return Fail(kRecorderFormatCannotHold, why);
+  const std::string indexName = base + ".csv";
+  if (::access((dir + "/" + indexName).c_str(), F_OK) == 0 || errno != ENOENT) {
+    return Fail(kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + indexName);
+  }
+  if (SinkRefusal refused = sink->Open(dir, base)) return Fail(refused.code, std::move(refused.text));
+  auto index = std::make_unique<platform::ReplacementFile>();
+  if (const int e = index->CreateNew(dir); e != 0) {
+    return Fail(kRecorderFolderReadOnly,
+                "目録のファイルを作れません: " + dir + " (" + platform::SystemErrorText(e) + ")");
   }
 
-  // What a crashed recording left in the folder goes.
-  platform::RemoveStaleTemporaries(dir);
+  sink_ = std::move(sink);
+  index_ = std::move(index);
+  indexLines_.assign(kIndexHeader);
   folder_ = dir;
-  base_ = base;
+  indexName_ = indexName;
   format_ = format;
+  type_ = type;
   next_ = 0;
   error_ = kRecorderOk;
   errorText_.clear();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.clear();
+    queueHead_ = 0;
+    queueSize_ = 0;
+    freeSize_ = 0;
+    for (auto& f : frames_) free_[freeSize_++] = f.get();
     progress_ = {};
     progress_.state = RecordState::kRecording;
   }
@@ -275,6 +204,8 @@ Status FrameRecorder::raw_Start(const platform::CountedString& folder,
   } catch (...) {
     std::lock_guard<std::mutex> lock(mutex_);
     progress_.state = RecordState::kIdle;
+    index_.reset();
+    sink_.reset();
     return Fail(kRecorderNoMemory, "書き込みのスレッドを作れません。");
   }
   return S_OK;
@@ -288,22 +219,43 @@ Status FrameRecorder::raw_Add(components::IImageBuffer* buffer) {
       platform::Failed(buffer->raw_HoldsImage(&holds)) || !holds) {
     return Fail(kRecorderNoBuffer, "画像がありません。");
   }
-  std::unique_ptr<Frame> frame;
+  components::FrameStamp stamp;
+  stamp.hostTimeNs = HostNowNs();
+  return Take(px, stamp);
+}
+
+Status FrameRecorder::raw_AddFrame(const components::PixelSpan* pixels, const components::FrameStamp* stamp) {
+  if (!pixels || !pixels->data || pixels->width <= 0 || pixels->height <= 0)
+    return Fail(kRecorderNoBuffer, "画像がありません。");
+  components::FrameStamp s = stamp ? *stamp : components::FrameStamp{};
+  if (s.hostTimeNs == 0) s.hostTimeNs = HostNowNs();
+  return Take(*pixels, s);
+}
+
+Status FrameRecorder::raw_CountMissing(std::int64_t lost, std::int64_t dropped) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (progress_.state != RecordState::kRecording) return S_OK;
+  // A late frame takes back its loss.
+  progress_.lost = std::max<std::int64_t>(progress_.lost + lost, 0);
+  progress_.dropped += std::max<std::int64_t>(dropped, 0);
+  return S_OK;
+}
+
+Status FrameRecorder::Take(const components::PixelSpan& px, const components::FrameStamp& stamp) {
+  Frame* frame = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (progress_.state != RecordState::kRecording) return S_OK;
     const std::int64_t number = next_++;
     if (number == kLastNumber) progress_.state = RecordState::kFinishing;  // no seven-digit names
-    if (queue_.size() + (writing_ ? 1 : 0) >= kQueueFrames) {
+    if (px.type != type_ || freeSize_ == 0) {
+      // Full, or a frame of another type than the recording's (its format
+      // may not hold it): not taken.
       ++progress_.dropped;
       if (progress_.state == RecordState::kFinishing) wake_.notify_all();
       return S_OK;
     }
-    if (!spare_.empty()) {
-      frame = std::move(spare_.back());
-      spare_.pop_back();
-    }
-    if (!frame) frame = std::make_unique<Frame>();
+    frame = free_[--freeSize_];
     frame->number = number;
   }
   // The copy is made outside the lock: the writer goes on meanwhile.
@@ -314,6 +266,7 @@ Status FrameRecorder::raw_Add(components::IImageBuffer* buffer) {
   } catch (const std::bad_alloc&) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++progress_.dropped;
+    free_[freeSize_++] = frame;
     return S_OK;
   }
   if (static_cast<std::size_t>(px.stride) == row) {
@@ -329,9 +282,10 @@ Status FrameRecorder::raw_Add(components::IImageBuffer* buffer) {
   frame->span.data = frame->pixels.data();
   frame->span.stride = static_cast<std::int32_t>(row);
   frame->format = format_;
+  frame->stamp = stamp;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.push_back(std::move(frame));
+    queue_[(queueHead_ + queueSize_++) % kQueueFrames] = frame;
   }
   wake_.notify_all();
   return S_OK;
@@ -346,42 +300,82 @@ Status FrameRecorder::raw_Finish() {
   return S_OK;
 }
 
+int FrameRecorder::FlushIndex() {
+  const int error = index_->Write(indexLines_);
+  indexLines_.clear();
+  return error;
+}
+
+int FrameRecorder::AddIndexLine(const Frame& frame) {
+  sink_->NameOf(frame.number, nameScratch_);
+  indexLines_ += nameScratch_;
+  AppendField(indexLines_, frame.stamp.cameraFrame);
+  AppendField(indexLines_, frame.stamp.cameraTimeNs);
+  AppendField(indexLines_, frame.stamp.hostTimeNs);
+  indexLines_ += '\n';
+  return indexLines_.size() >= kIndexChunk ? FlushIndex() : 0;
+}
+
+int FrameRecorder::FinishIndex(const components::RecordProgress& counts) {
+  AppendCount(indexLines_, "書き込み", counts.written);
+  AppendCount(indexLines_, "カメラからの欠落", counts.lost);
+  AppendCount(indexLines_, "取りこぼし", counts.dropped);
+  if (const int error = FlushIndex(); error != 0) return error;
+  if (const int error = index_->Sync(); error != 0) return error;
+  return index_->CommitNew(folder_ + "/" + indexName_);
+}
+
 void FrameRecorder::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
+  int error = 0;
   for (;;) {
-    wake_.wait(lock, [&] { return !queue_.empty() || progress_.state != RecordState::kRecording; });
-    if (queue_.empty()) {
-      if (progress_.state == RecordState::kFinishing) progress_.state = RecordState::kDone;
-      break;
-    }
-    std::unique_ptr<Frame> frame = std::move(queue_.front());
-    queue_.pop_front();
-    writing_ = true;
+    wake_.wait(lock, [&] { return queueSize_ > 0 || progress_.state != RecordState::kRecording; });
+    if (queueSize_ == 0) break;
+    Frame* frame = queue_[queueHead_];
+    queueHead_ = (queueHead_ + 1) % kQueueFrames;
+    --queueSize_;
     lock.unlock();
-    const int error = write_(*frame, folder_ + "/" + NameOf(frame->number));
+    error = sink_->Write(*frame);
+    if (error == 0) error = AddIndexLine(*frame);
     lock.lock();
-    writing_ = false;
-    spare_.push_back(std::move(frame));
+    free_[freeSize_++] = frame;
     if (error == 0) {
       ++progress_.written;
       continue;
     }
     // The failed frame and those behind it are not written.
-    progress_.dropped += 1 + static_cast<std::int64_t>(queue_.size());
-    for (auto& f : queue_) spare_.push_back(std::move(f));
-    queue_.clear();
-    progress_.error = error;
-    progress_.state = platform::FileErrorOf(error) == platform::FileError::kDiskFull
-                          ? RecordState::kDiskFull
-                          : RecordState::kWriteFailed;
+    progress_.dropped += 1 + static_cast<std::int64_t>(queueSize_);
+    while (queueSize_ > 0) {
+      free_[freeSize_++] = queue_[queueHead_];
+      queueHead_ = (queueHead_ + 1) % kQueueFrames;
+      --queueSize_;
+    }
     break;
   }
+  // No more frames come: the end counts are final.
+  if (progress_.state == RecordState::kRecording) progress_.state = RecordState::kFinishing;
+  const components::RecordProgress counts = progress_;
   lock.unlock();
+  // The index is kept after a failed frame too: it tells what was written.
+  if (const int e = sink_->Close(); error == 0) error = e;
+  if (const int e = FinishIndex(counts); error == 0) error = e;
+  index_.reset();
   // The names into the folder on the disk. The files' data is not synced
   // one by one, which would halve the rate a slow disk keeps up with: a
   // power cut may cost the latest frames, a failure never leaves a part of
   // one under its name.
-  platform::SyncFolder(folder_);
+  const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+  lock.lock();
+  if (error == 0) {
+    progress_.state = RecordState::kDone;
+    return;
+  }
+  progress_.error = error;
+  progress_.state = error == ENOSPC || error == EDQUOT ? RecordState::kDiskFull : RecordState::kWriteFailed;
 }
 
 Status FrameRecorder::raw_GetProgress(components::RecordProgress* progress) {

@@ -1,58 +1,57 @@
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "base/component.h"
 #include "components/frame_recorder.h"
+#include "files/frame_sink.h"
+#include "files/replacement_file.h"
 
 namespace imaging {
 
 // The recorder's error numbers for a refused start or frame.
 enum RecorderError : std::int32_t {
   kRecorderOk = 0,
-  kRecorderNoFolder = 1,        // the folder does not exist or is not a folder
-  kRecorderFolderReadOnly = 2,  // no permission to write in the folder
-  kRecorderBadName = 3,         // the base name is empty or cannot be a file name
-  kRecorderNameExists = 4,      // a file of the recording's names exists
-  kRecorderBusy = 5,            // a recording is running
-  kRecorderNoBuffer = 6,        // no buffer, or one without an image, was added
-  kRecorderNoMemory = 7,        // a frame's memory could not be had
+  kRecorderNoFolder = 1,          // the folder does not exist or is not a folder
+  kRecorderFolderReadOnly = 2,    // no permission to write in the folder
+  kRecorderBadName = 3,           // the base name is empty or cannot be a file name
+  kRecorderNameExists = 4,        // a file of the recording's names exists
+  kRecorderBusy = 5,              // a recording is running
+  kRecorderNoBuffer = 6,          // no buffer, or one without an image, was added
+  kRecorderNoMemory = 7,          // a frame's memory could not be had
+  kRecorderFormatCannotHold = 8,  // the format cannot hold frames of the recording's type
 };
 
-// The recorder component: a writer thread behind a queue of kQueueFrames.
+// The recorder component: a writer thread behind a queue of kQueueFrames,
+// writing through the sink of the recording's format. The counts and the
+// index of frames are its own, whatever the sink. Once a recording runs,
+// taking a frame and writing it allocate no memory (for 8-bit grey BMP,
+// whose rows go to the file as they are; the other encoders allocate).
 class FrameRecorder final : public platform::ComponentBase<components::IFrameRecorder> {
  public:
-  // One queued frame: a copy of the buffer's pixels, rows packed.
-  struct Frame {
-    std::vector<std::uint8_t> pixels;
-    components::PixelSpan span;  // over `pixels`
-    std::int64_t number = 0;
-    components::RecordFormat format = components::RecordFormat::kBmp;
-  };
-  // Writes a frame's complete file under `path`, never replacing a file of
-  // that name: 0, or the system's error number. Called on the writer thread
-  // only. A seam for tests; the default is WriteFrameFile.
-  using WriteFn = std::function<int(const Frame& frame, const std::string& path)>;
+  using Frame = RecordedFrame;
 
   static constexpr std::size_t kQueueFrames = 8;
   static constexpr std::int64_t kLastNumber = 999999;  // six digits
 
-  explicit FrameRecorder(WriteFn write = {});
+  // `make` gives the sink of a format; the default is MakeFrameSink.
+  explicit FrameRecorder(SinkMaker make = {});
   // Takes no more frames, writes the queued ones and ends the thread.
   ~FrameRecorder() override;
 
   platform::Status raw_Start(const platform::CountedString& folder, const platform::CountedString& baseName,
-                             components::RecordFormat format) override;
+                             components::RecordFormat format, components::PixelType type) override;
   platform::Status raw_Add(components::IImageBuffer* buffer) override;
+  platform::Status raw_AddFrame(const components::PixelSpan* pixels,
+                                const components::FrameStamp* stamp) override;
+  platform::Status raw_CountMissing(std::int64_t lost, std::int64_t dropped) override;
   platform::Status raw_Finish() override;
   platform::Status raw_GetProgress(components::RecordProgress* progress) override;
   platform::Status raw_GetErrorCode(std::int32_t* code) override;
@@ -60,36 +59,40 @@ class FrameRecorder final : public platform::ComponentBase<components::IFrameRec
 
  private:
   platform::Status Fail(std::int32_t code, std::string text);
-  std::string NameOf(std::int64_t number) const;
+  platform::Status Take(const components::PixelSpan& px, const components::FrameStamp& stamp);
   void Run();
   void JoinWriter();
+  int AddIndexLine(const Frame& frame);
+  int FinishIndex(const components::RecordProgress& counts);
+  int FlushIndex();
 
-  WriteFn write_;
+  SinkMaker make_;
+  std::unique_ptr<FrameSink> sink_;
   std::string folder_;
-  std::string base_;
+  std::string indexName_;
   components::RecordFormat format_ = components::RecordFormat::kBmp;
+  components::PixelType type_ = components::PixelType::kGray8;
   std::int64_t next_ = 0;  // the number of the next frame added, written or not
   std::int32_t error_ = kRecorderOk;
   std::string errorText_;
 
+  // The index: written by the writer thread only, under a temporary name
+  // until the recording ends.
+  std::unique_ptr<platform::ReplacementFile> index_;
+  std::string indexLines_;   // not yet in the file
+  std::string nameScratch_;  // a frame's name
+
   std::mutex mutex_;  // guards what follows
   std::condition_variable wake_;
-  std::deque<std::unique_ptr<Frame>> queue_;
-  std::vector<std::unique_ptr<Frame>> spare_;  // written frames' memory, for the next ones
+  // The frames' memory, made at the start: a ring of queued frames and a
+  // stack of free ones.
+  std::array<std::unique_ptr<Frame>, kQueueFrames> frames_;
+  std::array<Frame*, kQueueFrames> queue_{};
+  std::size_t queueHead_ = 0, queueSize_ = 0;
+  std::array<Frame*, kQueueFrames> free_{};
+  std::size_t freeSize_ = 0;
   components::RecordProgress progress_;
-  bool writing_ = false;  // a frame is out of the queue, being written
   std::thread writer_;
 };
-
-// Encodes a frame and writes it under `path`: an unnamed temporary file in
-// the folder (or a hidden named one where the file system has none) that is
-// linked to its name only once it is complete, so a failure leaves no partial
-// file under the name, and an existing file is never replaced (EEXIST).
-// `scratch` keeps the encoded bytes' memory between frames.
-int WriteFrameFile(const FrameRecorder::Frame& frame, const std::string& path,
-                   std::vector<std::uint8_t>& scratch);
-
-// The extension of a format's files, with its dot.
-const char* ExtensionOf(components::RecordFormat format);
 
 }  // namespace imaging

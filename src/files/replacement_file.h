@@ -84,6 +84,8 @@ class ReplacementFile {
   // The same for a name that must not exist yet: an existing file of that
   // name is never replaced (EEXIST), and nothing is left of the new one.
   int CommitNew(const std::string& file);
+  // Gives up the new file: nothing is left of it.
+  void Discard() { Abandon(); }
 
  private:
   int Open(const std::string& folder, mode_t mode);

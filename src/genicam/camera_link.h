@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,19 @@ struct CameraFormat {
 
 enum class WaitResult { kFrame, kTimeout, kIncomplete, kLost };
 
+// A frame as the stream completed it, whole or not, with the camera's frame
+// number and time stamp (-1: the camera gives none) and the host's time
+// (ns since 1970) when it was complete.
+struct StreamFrame {
+  const Frame* frame = nullptr;  // null: it did not arrive whole
+  std::uint64_t id = 0;
+  std::int64_t cameraTimeNs = -1;
+  std::int64_t hostTimeNs = 0;
+};
+// Called on the stream's own thread for every frame the stream completes;
+// the pixels are valid during the call only, and the call must be quick.
+using StreamTap = std::function<void(const StreamFrame&)>;
+
 struct LinkOptions {
   std::string camera;  // device id, address, MAC or "Fake_N"
   std::int32_t bufferCount = 4;
@@ -106,10 +120,23 @@ class CameraLink {
   virtual LinkError SoftwareTrigger() = 0;
   // Gives back every frame already waiting.
   virtual void Drain() = 0;
+  // Gives back every frame already waiting but the newest whole one, which
+  // the next Wait returns at once; with none waiting, the next Wait waits.
+  // A link that keeps no frames drains.
+  virtual void KeepNewest() { Drain(); }
   // Waits at most timeoutUs for the next frame. kFrame: *frame holds it
   // until GiveBack. kIncomplete: a frame came damaged and is given back.
   virtual WaitResult Wait(std::int64_t timeoutUs, Frame* frame, std::string* why) = 0;
   virtual void GiveBack() = 0;
+  // From now on every frame the stream completes goes to `tap` first (an
+  // empty tap: none), beside what Wait gives. While a tap is set the stream
+  // runs even when nobody waits, and frames nobody took are given back to it
+  // as newer ones come, so none is lost for want of a buffer. False where
+  // the link has no such tap.
+  virtual bool SetStreamTap(const StreamTap& tap) {
+    (void)tap;
+    return false;
+  }
   // The camera's own features (feature_link.h), owned by the link; null
   // when the link has none.
   virtual FeatureLink* Features() { return nullptr; }

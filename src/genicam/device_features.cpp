@@ -28,6 +28,20 @@ bool DialogOwnsFeature(std::string_view name) {
                      [&](std::string_view owned) { return platform::ini::EqualsNoCase(owned, name); });
 }
 
+namespace {
+
+// The dialog's own features are read-only in the window, whatever the camera says.
+void MarkDialogOwned(std::vector<components::CameraFeature>* features) {
+  for (components::CameraFeature& f : *features) {
+    if (f.kind == components::FeatureKind::kCategory || !DialogOwnsFeature(f.name)) continue;
+    f.dialogOwned = true;
+    f.writable = false;
+    f.streamable = false;
+  }
+}
+
+}  // namespace
+
 Status GenicamDevice::ApplyFeatures(CameraLink& link, const std::vector<FeatureSetting>& features) {
   if (features.empty()) return S_OK;
   FeatureLink* access = link.Features();
@@ -54,12 +68,22 @@ Status GenicamDevice::raw_GetFeatures(std::vector<components::CameraFeature>* fe
   FeatureLink* access = link_->Features();
   if (!access) return Fail(E_FAIL, kGenicamFeatureFailed, "このカメラの機能は読み書きできません");
   if (LinkError e = access->List(features)) return Fail(e);
-  for (components::CameraFeature& f : *features) {
-    if (f.kind == components::FeatureKind::kCategory || !DialogOwnsFeature(f.name)) continue;
-    f.dialogOwned = true;
-    f.writable = false;
-    f.streamable = false;
-  }
+  MarkDialogOwned(features);
+  return S_OK;
+}
+
+Status GenicamDevice::raw_GetFeaturesAfterChange(const std::string& name,
+                                                 std::vector<components::CameraFeature>* features,
+                                                 bool* whole) {
+  if (Status s = NeedResult(features); s != S_OK) return s;
+  if (Status s = NeedResult(whole); s != S_OK) return s;
+  features->clear();
+  *whole = true;
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  FeatureLink* access = link_->Features();
+  if (!access) return Fail(E_FAIL, kGenicamFeatureFailed, "このカメラの機能は読み書きできません");
+  if (LinkError e = access->ListAfterChange(name, features, whole)) return Fail(e);
+  MarkDialogOwned(features);
   return S_OK;
 }
 
@@ -74,6 +98,12 @@ Status GenicamDevice::raw_SetFeature(const std::string& name, const std::string&
   if (DialogOwnsFeature(name)) {
     return refuse(Fail(E_FAIL, kGenicamFeatureFailed,
                        name + ": ダイアログが設定する機能です。ダイアログで変えてください"));
+  }
+  // A change that cannot touch the read-out is written alone: the checks
+  // below read the sensor's size, steps and the region from the camera.
+  if (!access->MayAlter(name, {"SensorWidth", "SensorHeight", "Width", "Height", "OffsetX", "OffsetY"})) {
+    if (LinkError e = access->Set(name, value)) return refuse(Fail(e));
+    return S_OK;
   }
   components::CameraFeature before;
   if (LinkError e = access->Get(name, &before)) return refuse(Fail(e));

@@ -9,6 +9,7 @@
 
 #include "genicam/format_choice.h"
 #include "genicam/genicam_errors.h"
+#include "genicam/record_tap.h"
 #include "pixels/pixel_formats.h"
 
 namespace genicam {
@@ -248,12 +249,14 @@ Status GenicamDevice::raw_Open() {
   windows_ = windows;
   readout_ = full;
   damagedFrames_ = 0;
+  raw_StopTap();
   link_ = std::move(link);
   return S_OK;
 }
 
 Status GenicamDevice::raw_Close() {
   if (!link_) return Fail(E_FAIL, imaging::kDeviceCloseNotOpen, "カメラが開かれていません");
+  raw_StopTap();
   link_.reset();
   return S_OK;
 }
@@ -265,30 +268,30 @@ Status GenicamDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
   return S_OK;
 }
 
-void GenicamDevice::CopyFrame(const Frame& frame, const PixelFormatInfo& sent,
-                              const components::PixelSpan& to) {
-  const bool demosaic = settings_.demosaic;
-  if (woiMode_ == 0) {
+void MakeImage(const ImageLayout& layout, const Frame& frame, const PixelFormatInfo& sent,
+               const components::PixelSpan& to, std::vector<std::uint8_t>& scratch) {
+  const bool demosaic = layout.demosaic;
+  if (layout.woiMode == 0) {
     ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, to.data,
                  static_cast<std::size_t>(to.stride));
     return;
   }
   // CHUNK: the windows are cut from the whole converted image (a mosaic is
   // demosaiced with its neighbours beyond each window's edge).
-  const auto pixel = static_cast<std::size_t>(components::BytesPerPixel(pixelType_));
+  const auto pixel = static_cast<std::size_t>(components::BytesPerPixel(layout.pixelType));
   const std::size_t srcStride = static_cast<std::size_t>(frame.width) * pixel;
   const std::uint8_t* image = frame.data;
   if (!FrameIsImage(sent, demosaic)) {
-    converted_.resize(srcStride * static_cast<std::size_t>(frame.height));
-    ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, converted_.data(), srcStride);
-    image = converted_.data();
+    scratch.resize(srcStride * static_cast<std::size_t>(frame.height));
+    ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, scratch.data(), srcStride);
+    image = scratch.data();
   }
   const std::size_t outBytes = static_cast<std::size_t>(to.width) * pixel;
   std::int32_t row = 0;
-  for (const imaging::WoiWindow& win : windows_) {
+  for (const imaging::WoiWindow& win : layout.windows) {
     if (!win.enabled) continue;
-    const std::size_t x = static_cast<std::size_t>(win.xs - readout_.x) * pixel;
-    const std::int32_t y = win.ys - readout_.y;
+    const std::size_t x = static_cast<std::size_t>(win.xs - layout.readout.x) * pixel;
+    const std::int32_t y = win.ys - layout.readout.y;
     const std::size_t bytes = static_cast<std::size_t>(win.Width()) * pixel;
     for (std::int32_t r = 0; r < win.Height(); ++r) {
       std::uint8_t* out = to.data + static_cast<std::size_t>(row + r) * to.stride;
@@ -297,6 +300,53 @@ void GenicamDevice::CopyFrame(const Frame& frame, const PixelFormatInfo& sent,
     }
     row += win.Height();
   }
+}
+
+Status GenicamDevice::raw_CanTap(std::int32_t* can) {
+  if (Status s = NeedResult(can); s != S_OK) return s;
+  *can = link_ && !link_->Lost() ? 1 : 0;
+  return S_OK;
+}
+
+Status GenicamDevice::raw_StartTap(components::IFrameRecorder* recorder,
+                                   const components::TapLimits* limits) {
+  if (!recorder || !limits) return Fail(E_POINTER, imaging::kDeviceNullArgument, "録画の部品がありません");
+  if (Status s = NeedOpen(); s != S_OK) return s;
+  // The frames come in the read-out of the current mode from now on.
+  if (const Region wanted = WantedReadout(); !(wanted == readout_)) {
+    if (LinkError e = link_->SetRegion(wanted)) return Fail(e);
+    readout_ = wanted;
+  }
+  if (tapping_) raw_StopTap();
+  if (!recordTap_) recordTap_ = std::make_unique<RecordTap>();
+  if (!recordTap_->Start(*link_, Layout(), recorder, *limits)) return platform::E_NOTIMPL;
+  tapping_ = true;
+  return S_OK;
+}
+
+Status GenicamDevice::raw_StopTap() {
+  if (tapping_ && link_) recordTap_->Stop(*link_);
+  tapping_ = false;
+  return S_OK;
+}
+
+Status GenicamDevice::raw_GetTapCounts(components::TapCounts* counts) {
+  if (!counts) return E_POINTER;
+  *counts = recordTap_ ? recordTap_->Counts() : components::TapCounts{};
+  return S_OK;
+}
+
+ImageLayout GenicamDevice::Layout() const {
+  ImageLayout layout;
+  layout.woiMode = woiMode_;
+  layout.windows = windows_;
+  layout.readout = readout_;
+  layout.pixelType = pixelType_;
+  layout.pixelBits = pixelBits_;
+  layout.demosaic = settings_.demosaic;
+  layout.format = format_;
+  ImageSize(&layout.width, &layout.height);
+  return layout;
 }
 
 std::string GenicamDevice::MismatchText(const Frame& frame, const PixelFormatInfo* sent) const {
@@ -312,7 +362,11 @@ std::string GenicamDevice::MismatchText(const Frame& frame, const PixelFormatInf
   return text + " のフレームが来ました";
 }
 
-Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
+Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) { return GrabFrame(buffer, false); }
+
+Status GenicamDevice::raw_GrabNewest(components::IImageBuffer* buffer) { return GrabFrame(buffer, true); }
+
+Status GenicamDevice::GrabFrame(components::IImageBuffer* buffer, bool newest) {
   components::PixelSpan px;
   if (Status s = CheckGrabBuffer(buffer, &px); s != S_OK) return s;
   if (const Region wanted = WantedReadout(); !(wanted == readout_)) {
@@ -327,8 +381,12 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
   for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
     const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - clock_->Now()).count();
     if (attempt > 0 && left <= 0) break;
-    // Frames that came before this call are not this grab's.
-    link_->Drain();
+    // Frames that came before this call are not this grab's, but for a
+    // free-run tick on a running stream the newest of them is.
+    if (newest && attempt == 0 && triggerMode_ == 0)
+      link_->KeepNewest();
+    else
+      link_->Drain();
     if (triggerMode_ == 1) {
       if (LinkError e = link_->SoftwareTrigger()) return Fail(e);
     }
@@ -356,7 +414,7 @@ Status GenicamDevice::raw_Grab(components::IImageBuffer* buffer) {
       link_->GiveBack();
       return Fail(E_FAIL, kGenicamFrameMismatch, MismatchText(frame, sent));
     }
-    CopyFrame(frame, *sent, px);
+    MakeImage(Layout(), frame, *sent, px, converted_);
     lastFrame_ = frame.id;
     link_->GiveBack();
     buffer->raw_MarkChanged();

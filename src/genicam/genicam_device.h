@@ -9,6 +9,7 @@
 
 #include "components/camera_features.h"
 #include "components/device_triggers.h"
+#include "components/stream_tap.h"
 #include "devices/device_core.h"
 #include "devices/video_settings.h"
 #include "genicam/camera_link.h"
@@ -18,13 +19,33 @@
 
 namespace genicam {
 
+// How the device's image is made of a camera frame.
+struct ImageLayout {
+  std::int32_t woiMode = 0;
+  std::array<imaging::WoiWindow, imaging::kWoiWindowCount> windows{};
+  Region readout;  // what the camera reads out: every frame's size
+  components::PixelType pixelType = components::PixelType::kGray8;
+  std::int32_t pixelBits = 8;
+  bool demosaic = false;
+  const PixelFormatInfo* format = nullptr;  // what the camera was opened in
+  std::int32_t width = 0, height = 0;       // the image's size
+};
+
+// Fills `to` (the image's size) from a frame of layout.readout's size in the
+// format `sent`; `scratch` keeps memory between calls.
+void MakeImage(const ImageLayout& layout, const Frame& frame, const PixelFormatInfo& sent,
+               const components::PixelSpan& to, std::vector<std::uint8_t>& scratch);
+
+class RecordTap;
+
 // A GenICam camera behind the video device's interface. The sixteen WOI
 // windows live here, not in the camera: CHUNK mode reads the full frame (or,
 // with ChunkReadout=Region, one camera region around the enabled windows)
 // and stacks the windows' pixels one below the other.
 class GenicamDevice final : public imaging::DeviceCore,
                             public components::IDeviceTriggers,
-                            public components::ICameraFeatures {
+                            public components::ICameraFeatures,
+                            public components::IStreamTap {
  public:
   // How a camera is reached; tests put a scripted link in place of Aravis.
   using Connector = std::unique_ptr<CameraLink> (*)(const LinkOptions&, LinkError*);
@@ -35,6 +56,7 @@ class GenicamDevice final : public imaging::DeviceCore,
   platform::Status raw_Close() override;
   platform::Status raw_GetTriggerSourceCount(std::int32_t* count) override;
   platform::Status raw_Grab(components::IImageBuffer* buffer) override;
+  platform::Status raw_GrabNewest(components::IImageBuffer* buffer) override;
   platform::Status raw_SetExposureTime(std::int32_t microseconds) override;
   platform::Status raw_GetExposureTime(std::int32_t* microseconds) override;
   platform::Status raw_SetTriggerMode(std::int32_t mode) override;
@@ -42,7 +64,15 @@ class GenicamDevice final : public imaging::DeviceCore,
                                     std::int32_t flags) override;
   platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
   platform::Status raw_GetTriggerModes(std::int32_t* modes) override;
+  platform::Status raw_CanTap(std::int32_t* can) override;
+  platform::Status raw_StartTap(components::IFrameRecorder* recorder,
+                                const components::TapLimits* limits) override;
+  platform::Status raw_StopTap() override;
+  platform::Status raw_GetTapCounts(components::TapCounts* counts) override;
   platform::Status raw_GetFeatures(std::vector<components::CameraFeature>* features) override;
+  platform::Status raw_GetFeaturesAfterChange(const std::string& name,
+                                              std::vector<components::CameraFeature>* features,
+                                              bool* whole) override;
   platform::Status raw_SetFeature(const std::string& name, const std::string& value,
                                   std::string* why) override;
 
@@ -59,6 +89,7 @@ class GenicamDevice final : public imaging::DeviceCore,
  private:
   void* QueryExtra(platform::InterfaceId iid) override {
     if (iid == components::IDeviceTriggers::kIid) return static_cast<components::IDeviceTriggers*>(this);
+    if (iid == components::IStreamTap::kIid) return static_cast<components::IStreamTap*>(this);
     // Only a camera that has a feature tree offers it.
     if (iid == components::ICameraFeatures::kIid && link_ && link_->Features())
       return static_cast<components::ICameraFeatures*>(this);
@@ -66,6 +97,8 @@ class GenicamDevice final : public imaging::DeviceCore,
   }
   using DeviceCore::Fail;
   platform::Status Fail(const LinkError& e);
+  // Grab and GrabNewest: `newest` takes a running stream's newest frame.
+  platform::Status GrabFrame(components::IImageBuffer* buffer, bool newest);
   // At opening: an exposure the dialog cannot show (outside 1 to 250 ms) is
   // set to the nearest one it can, if the camera takes one.
   platform::Status BringExposureIntoView(CameraLink& link, double minUs, double maxUs);
@@ -79,14 +112,16 @@ class GenicamDevice final : public imaging::DeviceCore,
   platform::Status NeedOpen() override;
   // What the camera should read out for the current mode and windows.
   Region WantedReadout() const;
-  // Fills the buffer from a frame of readout_'s size in the format `sent`.
-  void CopyFrame(const Frame& frame, const PixelFormatInfo& sent, const components::PixelSpan& to);
+  ImageLayout Layout() const;
   std::string MismatchText(const Frame& frame, const PixelFormatInfo* sent) const;
 
   Connector connect_;
   std::shared_ptr<imaging::Clock> clock_ = imaging::DefaultClock();
 
   GenicamSettings settings_;
+  // Outlives the link, whose stream's thread calls it.
+  std::unique_ptr<RecordTap> recordTap_;
+  bool tapping_ = false;
   std::unique_ptr<CameraLink> link_;
   components::WoiGrid grid_{};
   bool hasOffsets_ = true;  // else windows are always crops of the full frame

@@ -55,6 +55,37 @@ platform::Status VideoDeviceSelector::raw_GetTriggerModes(std::int32_t* modes) {
   return own->raw_GetTriggerModes(modes);
 }
 
+platform::Status VideoDeviceSelector::raw_CanTap(std::int32_t* can) {
+  if (!can) return platform::E_POINTER;
+  platform::Ref<components::IStreamTap> own;
+  *can = 0;
+  if (platform::Failed(inner_.QueryInto(own)) || !own) return platform::S_OK;
+  return own->raw_CanTap(can);
+}
+
+platform::Status VideoDeviceSelector::raw_StartTap(components::IFrameRecorder* recorder,
+                                                   const components::TapLimits* limits) {
+  platform::Ref<components::IStreamTap> own;
+  if (platform::Failed(inner_.QueryInto(own)) || !own) return platform::E_NOTIMPL;
+  return own->raw_StartTap(recorder, limits);
+}
+
+platform::Status VideoDeviceSelector::raw_StopTap() {
+  platform::Ref<components::IStreamTap> own;
+  if (platform::Failed(inner_.QueryInto(own)) || !own) return platform::S_OK;
+  return own->raw_StopTap();
+}
+
+platform::Status VideoDeviceSelector::raw_GetTapCounts(components::TapCounts* counts) {
+  if (!counts) return platform::E_POINTER;
+  platform::Ref<components::IStreamTap> own;
+  if (platform::Failed(inner_.QueryInto(own)) || !own) {
+    *counts = {};
+    return platform::S_OK;
+  }
+  return own->raw_GetTapCounts(counts);
+}
+
 void RegisterVideoDeviceSelector() {
   platform::RegisterClass(components::kClsidVideoDevice, platform::FactoryOf<VideoDeviceSelector>());
 }

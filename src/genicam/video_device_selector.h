@@ -5,6 +5,7 @@
 #include "components/camera_features.h"
 #include "components/device_grid.h"
 #include "components/device_triggers.h"
+#include "components/stream_tap.h"
 #include "components/video_device.h"
 
 namespace genicam {
@@ -17,7 +18,7 @@ namespace genicam {
 // camera, so a program that never names a GenICam camera sees no change.
 class VideoDeviceSelector final
     : public platform::ComponentBase<components::IVideoDevice, components::IDeviceGrid,
-                                     components::IDeviceTriggers> {
+                                     components::IDeviceTriggers, components::IStreamTap> {
  public:
   VideoDeviceSelector();
 
@@ -56,6 +57,12 @@ class VideoDeviceSelector final
   }
   platform::Status raw_GetWoiGrid(components::WoiGrid* grid) override;
   platform::Status raw_GetTriggerModes(std::int32_t* modes) override;
+  // The camera's tap where it has one; the simulated camera has none.
+  platform::Status raw_CanTap(std::int32_t* can) override;
+  platform::Status raw_StartTap(components::IFrameRecorder* recorder,
+                                const components::TapLimits* limits) override;
+  platform::Status raw_StopTap() override;
+  platform::Status raw_GetTapCounts(components::TapCounts* counts) override;
 
   // A camera's own features are those of the implementation in use, asked
   // of it (and counted by it) directly: the simulated camera has none.

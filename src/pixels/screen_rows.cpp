@@ -1,5 +1,6 @@
 #include "pixels/screen_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #ifdef ZC9_AVX2_CODE
@@ -49,6 +50,28 @@ __attribute__((target("avx2"))) void WidenRowAvx2(const std::uint8_t* in, std::u
   }
   for (; x < width; ++x) out[x] = 0xFF000000u | (in[x] * 0x010101u);
 }
+
+// Two groups of four at a time: each lane loads the 16 bytes from its
+// group's first column and shuffles its four greys into opaque pixels.
+__attribute__((target("avx2"))) void ShuffleGroupsAvx2(const std::uint8_t* in, const int* columns,
+                                                       const std::uint8_t* shuffles, int groups,
+                                                       std::uint32_t* out) {
+  const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int g = 0;
+  for (; g + 2 <= groups; g += 2) {
+    const __m256i bytes = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(in + columns[4 * g + 4]),
+                                              reinterpret_cast<const __m128i*>(in + columns[4 * g]));
+    const __m256i shuffle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffles + 16 * g));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * g),
+                        _mm256_or_si256(_mm256_shuffle_epi8(bytes, shuffle), alpha));
+  }
+  for (; g < groups; ++g) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + columns[4 * g]));
+    const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles + 16 * g));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * g),
+                     _mm_or_si128(_mm_shuffle_epi8(bytes, shuffle), _mm256_castsi256_si128(alpha)));
+  }
+}
 #endif
 
 }  // namespace
@@ -72,6 +95,36 @@ void GreyToScreenRow(const std::uint8_t* in, const int* columns, int width, bool
   (void)path;
 #endif
   GatherRow(in, columns, out, 0, width);
+}
+
+void GreyRowPlan::Prepare(const int* columns, int width, int imageWidth) {
+  columns_.assign(columns, columns + std::max(width, 0));
+  shuffles_.clear();
+  groups_ = 0;
+  for (int g = 0; 4 * g + 3 < width; ++g) {
+    const int first = columns[4 * g];
+    // The 16 bytes loaded must hold the group and lie inside the row.
+    if (columns[4 * g + 3] - first > 15 || first + 16 > imageWidth) break;
+    for (int i = 0; i < 4; ++i) {
+      const auto at = static_cast<std::uint8_t>(columns[4 * g + i] - first);
+      shuffles_.insert(shuffles_.end(), {at, at, at, 0x80});
+    }
+    ++groups_;
+  }
+}
+
+void GreyRowPlan::Row(const std::uint8_t* in, std::uint32_t* out, RowPath path) const {
+  const int width = static_cast<int>(columns_.size());
+  int done = 0;
+#ifdef ZC9_AVX2_CODE
+  if (UseAvx2(path)) {
+    ShuffleGroupsAvx2(in, columns_.data(), shuffles_.data(), groups_, out);
+    done = 4 * groups_;
+  }
+#else
+  (void)path;
+#endif
+  GatherRow(in, columns_.data(), out, done, width);
 }
 
 void WordsToScreenRow(const std::uint32_t* in, const int* columns, int width, bool inOrder,

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "platform/application.h"
+#include "platform/busy_worker.h"
 #include "platform/data_exchange.h"
 #include "platform/dialog_window.h"
 #include "platform/icons.h"
@@ -39,6 +40,11 @@ Dialog::Dialog(int templateId, Dialog* parent) : templateId_(templateId), parent
 
 Dialog::~Dialog() {
   if (window_) window_->Teardown();
+}
+
+std::shared_ptr<BusyWorker> Dialog::BusyThread() {
+  if (!busyWorker_) busyWorker_ = std::make_shared<BusyWorker>();
+  return busyWorker_;
 }
 
 int Dialog::RunModal() {

@@ -13,6 +13,7 @@
 
 namespace platform {
 
+class BusyWorker;
 class DataExchange;
 class DialogWindow;  // the Qt window of a dialog (internal)
 
@@ -82,6 +83,9 @@ class Dialog {
   bool IsEnded() const { return ended_; }
   int Result() const { return result_; }
   bool HasWindow() const { return window_ != nullptr; }
+  // The thread that runs this dialog's busy waits (platform::RunBusy), made
+  // at the first; it lives as long as the dialog, or as a wait still using it.
+  std::shared_ptr<BusyWorker> BusyThread();
 
   // Data exchange in one direction each.
   bool ReadControls();
@@ -173,9 +177,10 @@ class Dialog {
   bool defaultDone_ = false;
   bool ended_ = false;
   int result_ = 0;
-  bool reportingError_ = false;   // an uncaught error's message box is open
-  bool readingControls_ = false;  // a read of the controls (and its message) is running
-  int busyWaits_ = 0;             // busy waits running (RunBusyCall)
+  bool reportingError_ = false;             // an uncaught error's message box is open
+  bool readingControls_ = false;            // a read of the controls (and its message) is running
+  int busyWaits_ = 0;                       // busy waits running (RunBusyCall)
+  std::shared_ptr<BusyWorker> busyWorker_;  // made at the first busy wait
   IconHandle bigIcon_ = nullptr;
   IconHandle smallIcon_ = nullptr;
   bool placed_ = false;  // SetWindowPlacement chose the window's place

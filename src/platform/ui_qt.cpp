@@ -9,13 +9,12 @@
 #include <QUrl>
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/busy_worker.h"
 #include "platform/dialog.h"
 #include "platform/dialog_window.h"
 #include "platform/ui.h"
@@ -118,44 +117,42 @@ class QtUiImpl final : public Ui {
     if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
   }
 
-  void RunBusy(Dialog*, const std::function<void()>& work) override {
+  void RunBusy(Dialog* owner, const std::function<void()>& work) override {
     if (QGuiApplication::instance() == nullptr) {
       work();
       return;
     }
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::exception_ptr error;
-    QEventLoop loop;
-    std::thread worker([&] {
-      try {
-        work();
-      } catch (...) {
-        error = std::current_exception();
+    // The owner's thread, or for a wait without one the program's; a wait
+    // begun while that thread is still busy with another (a wait inside a
+    // wait) has one of its own.
+    std::shared_ptr<BusyWorker> worker = owner != nullptr ? owner->BusyThread() : ProgramWorker();
+    if (!worker->Start(work)) {
+      worker = std::make_shared<BusyWorker>();
+      worker->Start(work);
+    }
+    if (!worker->Wait(kBusyGrace)) {
+      // A call this long gets a loop of its own, which the worker quits as
+      // the call returns; a short call costs no loop nor posted word.
+      QEventLoop loop;
+      const std::function<void()> quit = [&loop] {
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      };
+      if (worker->TellOnReturn(quit)) {
+        InputBlocker blocker;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        // Returns at the worker's word, or early when the application is told
+        // to quit; the wait below then waits for the call.
+        loop.exec();
+        QGuiApplication::restoreOverrideCursor();
       }
-      // The loop is told before `done` is set, so that it cannot begin to wait
-      // after the last word; it outlives this thread (joined below).
-      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-      std::lock_guard lock(mutex);
-      done = true;
-      finished.notify_one();
-    });
-    bool waiting = false;
-    {
-      std::unique_lock lock(mutex);
-      waiting = !finished.wait_for(lock, kBusyGrace, [&] { return done; });
+      worker->Wait(std::chrono::milliseconds(-1));
     }
-    if (waiting) {
-      InputBlocker blocker;
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-      // Returns at the worker's word, or early when the application is told
-      // to quit; the join then waits for the call.
-      loop.exec();
-      QGuiApplication::restoreOverrideCursor();
-    }
-    worker.join();
-    if (error) std::rethrow_exception(error);
+  }
+
+ private:
+  static std::shared_ptr<BusyWorker> ProgramWorker() {
+    static const std::shared_ptr<BusyWorker> kWorker = std::make_shared<BusyWorker>();
+    return kWorker;
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace imaging {
 
@@ -39,12 +40,15 @@ Status ImageBuffer::raw_SetFormatOf(std::int32_t width, std::int32_t height, com
 
   if (bytes == 0) {
     pixels_.reset();
-  } else if (bytes != bytes_) {
-    // A failed allocation keeps the previous image and format.
-    std::unique_ptr<std::uint8_t[]> fresh(new (std::nothrow) std::uint8_t[bytes]);
+  } else if (bytes != bytes_ || pixels_.use_count() > 1) {
+    // A failed allocation keeps the previous image and format. A store a
+    // viewer holds is left to it: the new format starts in a fresh one.
+    std::shared_ptr<std::uint8_t[]> fresh(new (std::nothrow) std::uint8_t[bytes]);
     if (!fresh) return E_OUTOFMEMORY;
     pixels_ = std::move(fresh);
   }
+  if (bytes != bytes_) spare_.reset();
+  filling_ = false;
   // A new format starts black, also when the size did not change.
   if (bytes) std::memset(pixels_.get(), 0, bytes);
   width_ = width;
@@ -57,16 +61,36 @@ Status ImageBuffer::raw_SetFormatOf(std::int32_t width, std::int32_t height, com
   return S_OK;
 }
 
+components::PixelSpan ImageBuffer::SpanOf(std::uint8_t* data) const {
+  return components::PixelSpan{data,  width_, height_, width_ * components::BytesPerPixel(type_),
+                               type_, bits_};
+}
+
 Status ImageBuffer::raw_GetPixels(components::PixelSpan* pixels) {
   if (!pixels) return E_POINTER;
-  pixels->data = pixels_.get();
-  pixels->width = width_;
-  pixels->height = height_;
-  pixels->stride = width_ * components::BytesPerPixel(type_);
-  pixels->type = type_;
-  pixels->bits = bits_;
+  *pixels = SpanOf(pixels_.get());
   return S_OK;
 }
+
+Status ImageBuffer::raw_GetPixelsToFill(components::PixelSpan* pixels) {
+  if (!pixels) return E_POINTER;
+  filling_ = false;
+  // Nobody else holds the image: the capture fills it in place.
+  if (!pixels_ || pixels_.use_count() == 1) return raw_GetPixels(pixels);
+  if (!spare_ || spare_.use_count() > 1) {
+    // The first capture while the image is held, or one whose spare is still
+    // held too. It starts black, as a new format does: a capture that fills
+    // only part of it shows no memory it never wrote.
+    std::shared_ptr<std::uint8_t[]> fresh(new (std::nothrow) std::uint8_t[bytes_]());
+    if (!fresh) return E_OUTOFMEMORY;
+    spare_ = std::move(fresh);
+  }
+  filling_ = true;
+  *pixels = SpanOf(spare_.get());
+  return S_OK;
+}
+
+std::shared_ptr<const void> ImageBuffer::HoldPixels() { return pixels_; }
 
 Status ImageBuffer::raw_GetSequence(std::uint64_t* sequence) {
   if (!sequence) return E_POINTER;
@@ -75,6 +99,10 @@ Status ImageBuffer::raw_GetSequence(std::uint64_t* sequence) {
 }
 
 Status ImageBuffer::raw_MarkChanged() {
+  if (filling_) {
+    std::swap(pixels_, spare_);
+    filling_ = false;
+  }
   ++sequence_;
   holdsImage_ = width_ > 0;
   return S_OK;

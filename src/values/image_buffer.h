@@ -12,6 +12,12 @@ namespace imaging {
 // Image memory for one image of any pixel type, rows packed (stride ==
 // width * bytes per pixel). The format is bounded so that no caller, and no settings file behind one,
 // can make it allocate without limit.
+//
+// The pixels live in reference-counted stores. A viewer holds the image's
+// store while it shows it (HoldPixels); a capture then fills the buffer's
+// other store (GetPixelsToFill), which becomes the image when the capture
+// marks it changed. The store shown is never written, and no copy is made
+// for the screen: two stores at most, each of one frame.
 class ImageBuffer final : public platform::ComponentBase<components::IImageBuffer> {
  public:
   static constexpr std::int32_t kMaxSide = 16384;
@@ -23,12 +29,20 @@ class ImageBuffer final : public platform::ComponentBase<components::IImageBuffe
   platform::Status raw_SetFormatOf(std::int32_t width, std::int32_t height, components::PixelType type,
                                    std::int32_t bits) override;
   platform::Status raw_GetPixels(components::PixelSpan* pixels) override;
+  platform::Status raw_GetPixelsToFill(components::PixelSpan* pixels) override;
+  std::shared_ptr<const void> HoldPixels() override;
   platform::Status raw_GetSequence(std::uint64_t* sequence) override;
   platform::Status raw_MarkChanged() override;
   platform::Status raw_HoldsImage(std::int32_t* holds) override;
 
  private:
-  std::unique_ptr<std::uint8_t[]> pixels_;
+  components::PixelSpan SpanOf(std::uint8_t* data) const;
+
+  std::shared_ptr<std::uint8_t[]> pixels_;  // the image
+  // The other store, of the same size: filled by a capture while the image
+  // is held. Kept for the next capture once the image has moved on.
+  std::shared_ptr<std::uint8_t[]> spare_;
+  bool filling_ = false;  // a capture was given spare_: it becomes the image at MarkChanged
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;
   components::PixelType type_ = components::PixelType::kGray8;

@@ -12,11 +12,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +41,109 @@ constexpr const char* kKeyLevel = "features/level";
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 enum Column { kName, kValue, kUnit, kRange, kAccess, kColumnCount };
+
+// An enumeration's entries that may be chosen (and the one it has), by
+// their display names.
+void FillChoices(QComboBox* box, const CameraFeature& f) {
+  box->clear();
+  for (const components::FeatureEntry& e : f.entries) {
+    if (!e.available && e.name != f.value) continue;
+    box->addItem(Q(e.displayName == e.name ? e.name : e.displayName + " (" + e.name + ")"), Q(e.name));
+  }
+  box->setCurrentIndex(box->findData(Q(f.value)));
+}
+
+// The value an editor holds, as text the camera link takes; false for an
+// editor without one (a command's button, nothing to edit).
+bool EditorValue(QWidget* editor, std::string* value) {
+  if (auto* box = qobject_cast<QComboBox*>(editor)) {
+    *value = box->currentData().toString().toStdString();
+  } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
+    *value = check->isChecked() ? "true" : "false";
+  } else if (auto* text = qobject_cast<QLineEdit*>(editor)) {
+    *value = text->text().trimmed().toStdString();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Edits a feature's value in its cell of the tree: a field for numbers and
+// strings (typed, so that the camera's range and step refuse a value with
+// their reason instead of a spin box clamping it silently), a list for an
+// enumeration, a check box for a boolean, a button for a command (Space
+// runs it). Enter applies, Esc leaves the camera's value. The change itself
+// is made after the editor closes, by `apply` (the tree may be filled anew).
+class ValueDelegate final : public QStyledItemDelegate {
+ public:
+  using Lookup = std::function<const CameraFeature*(const QModelIndex&)>;
+  using Apply = std::function<void(const std::string& name, const std::string& value)>;
+  ValueDelegate(QObject* parent, Lookup lookup, Apply apply)
+      : QStyledItemDelegate(parent), lookup_(std::move(lookup)), apply_(std::move(apply)) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
+                        const QModelIndex& index) const override {
+    const CameraFeature* f = index.column() == kValue ? lookup_(index) : nullptr;
+    if (!f || !f->available || !f->writable) return nullptr;
+    QWidget* editor = nullptr;
+    switch (f->kind) {
+      case FeatureKind::kEnumeration:
+        editor = new QComboBox(parent);
+        break;
+      case FeatureKind::kBoolean:
+        editor = new QCheckBox("オン", parent);
+        editor->setAutoFillBackground(true);
+        break;
+      case FeatureKind::kCommand: {
+        auto* run = new QPushButton("実行", parent);
+        const std::string name = f->name;
+        connect(run, &QPushButton::clicked, this, [this, name] { Later(name, ""); });
+        editor = run;
+        break;
+      }
+      case FeatureKind::kInteger:
+      case FeatureKind::kFloat:
+      case FeatureKind::kString:
+        editor = new QLineEdit(parent);
+        break;
+      default:
+        return nullptr;
+    }
+    editor->setObjectName("cellEditor");
+    return editor;
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    const CameraFeature* f = lookup_(index);
+    if (!f) return;
+    if (auto* box = qobject_cast<QComboBox*>(editor)) {
+      FillChoices(box, *f);
+    } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
+      check->setChecked(f->value == "true");
+    } else if (auto* text = qobject_cast<QLineEdit*>(editor)) {
+      text->setText(Q(f->value));
+      text->selectAll();
+    }
+  }
+
+  // Called on Enter and when the editor loses focus: only a value that
+  // differs from the camera's is written, and a command runs only by its button.
+  void setModelData(QWidget* editor, QAbstractItemModel* /*model*/, const QModelIndex& index) const override {
+    const CameraFeature* f = lookup_(index);
+    if (!f) return;
+    std::string value;
+    if (EditorValue(editor, &value) && value != f->value) Later(f->name, value);
+  }
+
+ private:
+  void Later(const std::string& name, const std::string& value) const {
+    QMetaObject::invokeMethod(
+        parent(), [apply = apply_, name, value] { apply(name, value); }, Qt::QueuedConnection);
+  }
+
+  Lookup lookup_;
+  Apply apply_;
+};
 
 // The widgets of the window; the component owns it while shown.
 class FeatureWidget final : public QWidget {
@@ -131,7 +236,16 @@ class FeatureWidget final : public QWidget {
     connect(level_, &QComboBox::currentIndexChanged, this, [this] { Filter(); });
     connect(search_, &QLineEdit::textChanged, this, [this] { Filter(); });
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { ShowChosen(); });
-    connect(tree_, &QTreeWidget::itemActivated, this, [this] { editors_->currentWidget()->setFocus(); });
+    // Enter (or a double click) and F2 edit the value in its cell; a row
+    // with nothing to edit there sends Enter to the editor below.
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setItemDelegate(new ValueDelegate(
+        this, [this](const QModelIndex& index) { return Chosen(tree_->itemFromIndex(index)); },
+        [this](const std::string& name, const std::string& value) { ApplyValue(name, value); }));
+    connect(tree_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+      if (!EditInCell(item)) editors_->currentWidget()->setFocus();
+    });
+    tree_->installEventFilter(this);  // F2
     connect(text_, &QLineEdit::returnPressed, this, [this] { Apply(); });
     connect(apply_, &QPushButton::clicked, this, [this] { Apply(); });
     connect(run_, &QPushButton::clicked, this, [this] { Apply(); });
@@ -179,6 +293,12 @@ class FeatureWidget final : public QWidget {
     Keep();
     QWidget::closeEvent(event);
   }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == tree_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2)
+      return EditInCell(tree_->currentItem());
+    return QWidget::eventFilter(watched, event);
+  }
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Escape) {
       close();
@@ -202,6 +322,7 @@ class FeatureWidget final : public QWidget {
     for (const CameraFeature& f : list_) {
       parents.resize(std::min<std::size_t>(parents.size(), static_cast<std::size_t>(std::max(f.depth, 0))));
       auto* item = parents.empty() ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(parents.back());
+      item->setFlags(item->flags() | Qt::ItemIsEditable);  // the value cell only (ValueDelegate)
       items_.push_back(item);
       if (f.kind == FeatureKind::kCategory) {
         parents.push_back(item);
@@ -262,9 +383,20 @@ class FeatureWidget final : public QWidget {
     return at == items_.end() ? -1 : static_cast<int>(at - items_.begin());
   }
 
-  const CameraFeature* Chosen() const {
-    const int i = IndexOf(tree_->currentItem());
+  const CameraFeature* Chosen(QTreeWidgetItem* item) const {
+    const int i = IndexOf(item);
     return i < 0 ? nullptr : &list_[static_cast<std::size_t>(i)];
+  }
+  const CameraFeature* Chosen() const { return Chosen(tree_->currentItem()); }
+
+  bool EditInCell(QTreeWidgetItem* item) {
+    const CameraFeature* f = Chosen(item);
+    if (!f || !f->available || !f->writable || f->kind == FeatureKind::kCategory ||
+        f->kind == FeatureKind::kOther)
+      return false;
+    tree_->setCurrentItem(item, kValue);
+    tree_->editItem(item, kValue);
+    return true;
   }
 
   void ShowChosen() {
@@ -283,13 +415,7 @@ class FeatureWidget final : public QWidget {
     const bool editable = f->available && f->writable;
     switch (f->kind) {
       case FeatureKind::kEnumeration: {
-        choice_->clear();
-        for (const components::FeatureEntry& e : f->entries) {
-          if (!e.available && e.name != f->value) continue;
-          choice_->addItem(Q(e.displayName == e.name ? e.name : e.displayName + " (" + e.name + ")"),
-                           Q(e.name));
-        }
-        choice_->setCurrentIndex(choice_->findData(Q(f->value)));
+        FillChoices(choice_, *f);
         editors_->setCurrentWidget(choice_);
         break;
       }
@@ -315,35 +441,48 @@ class FeatureWidget final : public QWidget {
 
   void Apply() {
     const CameraFeature* f = Chosen();
+    if (!f) return;
+    std::string value;  // stays empty for a command
+    if (f->kind != FeatureKind::kCommand) EditorValue(editors_->currentWidget(), &value);
+    ApplyValue(f->name, value);
+  }
+
+  // Writes the value (or runs the command) and shows what the camera holds.
+  void ApplyValue(const std::string& featureName, const std::string& value) {
+    const CameraFeature* f = Find(featureName);
     if (!f || !f->available || !f->writable) return;
-    std::string value;
-    switch (f->kind) {
-      case FeatureKind::kEnumeration:
-        value = choice_->currentData().toString().toStdString();
-        break;
-      case FeatureKind::kBoolean:
-        value = check_->isChecked() ? "true" : "false";
-        break;
-      case FeatureKind::kCommand:
-        break;
-      default:
-        value = text_->text().trimmed().toStdString();
-        break;
-    }
     const std::string name = f->name;
     const std::string shown = f->displayName;
+    const bool command = f->kind == FeatureKind::kCommand;
     std::string why;
-    if (platform::Failed(features_->raw_SetFeature(name, value, &why))) {
+    const bool failed = platform::Failed(features_->raw_SetFeature(name, value, &why));
+    if (failed) {
       Say(shown + " を変えられません: " + why, true);
     } else {
-      if (f->kind != FeatureKind::kCommand &&
-          std::find(changed_.begin(), changed_.end(), name) == changed_.end())
+      if (!command && std::find(changed_.begin(), changed_.end(), name) == changed_.end())
         changed_.push_back(name);
-      Say((f->kind == FeatureKind::kCommand ? shown + " を実行しました。" : shown + " を変えました。") + why,
-          false);
+      Say((command ? shown + " を実行しました。" : shown + " を変えました。") + why, false);
     }
     // What the camera holds now, also of the features that depend on it.
-    Reload();
+    // A command, or a change that restarted the stream, may have altered
+    // anything: every value is read again.
+    const bool restarted = !failed && !why.empty();
+    std::vector<CameraFeature> fresh;
+    bool whole = true;
+    if (command || restarted ||
+        platform::Failed(features_->raw_GetFeaturesAfterChange(name, &fresh, &whole)) || whole) {
+      Reload();
+      return;
+    }
+    for (CameraFeature& now : fresh) {
+      for (std::size_t i = 0; i < list_.size(); ++i) {
+        if (list_[i].name != now.name) continue;
+        now.depth = list_[i].depth;
+        list_[i] = now;
+        Fill(items_[i], list_[i]);
+      }
+    }
+    ShowChosen();
   }
 
   void Write() {

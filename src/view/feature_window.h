@@ -13,9 +13,9 @@ namespace imaging {
 
 // The camera's features window (components::IFeatureWindow): a tree of the
 // camera's own features by its categories, filtered by visibility level and
-// name, each edited or run in place below the tree. A window of its own
-// beside the dialog that shows it (the active modal window when shown),
-// never modal.
+// name, each edited or run in its cell of the tree or in the editor below it.
+// A window of its own beside the dialog that shows it (the active modal
+// window when shown), never modal.
 class FeatureWindow final : public platform::ComponentBase<components::IFeatureWindow> {
  public:
   FeatureWindow();

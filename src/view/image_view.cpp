@@ -66,7 +66,8 @@ Status ImageView::raw_ShowImage(components::IImageBuffer* buffer) {
   components::PixelSpan pixels;
   const Status s = buffer->raw_GetPixels(&pixels);
   if (platform::Failed(s)) return s;
-  return view.ShowPixels(pixels);
+  // The buffer's own store where it lends it: shown without a copy.
+  return view.ShowPixels(pixels, buffer->HoldPixels());
 }
 
 Status ImageView::raw_GetZoom(double* zoom) {

@@ -244,7 +244,7 @@ QString ZoomPercent(double zoom) {
 QString InfoLineText(const InfoLineFacts& f) {
   QStringList parts;
   if (f.freeRun)
-    parts << QStringLiteral("%1 fps  取りこぼし %2").arg(f.rate, 0, 'f', 1).arg(f.missed);
+    parts << QStringLiteral("表示 %1 fps  更新の遅れ %2 回").arg(f.rate, 0, 'f', 1).arg(f.missed);
   else
     parts << QStringLiteral("フリーラン停止中");
   if (f.width > 0 && f.height > 0)

@@ -79,75 +79,72 @@ ImageViewWidget::~ImageViewWidget() = default;
 
 // ---- Image and zoom ----------------------------------------------------------
 
-Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
+Status ImageViewWidget::ShowPixels(const components::PixelSpan& px, std::shared_ptr<const void> held) {
   using components::PixelType;
   if (px.width < 0 || px.height < 0 || (px.width == 0) != (px.height == 0)) return E_INVALIDARG;
   if (!components::ValidPixelFormat(px.type, px.bits)) return E_INVALIDARG;
-  const std::size_t width = static_cast<std::size_t>(px.width);
+  components::PixelSpan shown{};
   if (px.width > 0) {
     if (!px.data) return E_POINTER;
-    if (px.stride < px.width * components::BytesPerPixel(px.type)) return E_INVALIDARG;
-    // Grey of either depth is kept as 8-bit grey for the screen, colour as
-    // opaque RGB words. Both allocations are made before either is kept: a
-    // failure leaves the last frame whole.
-    const QImage::Format format =
-        px.type == PixelType::kRgb8 ? QImage::Format_RGB32 : QImage::Format_Grayscale8;
-    const std::size_t samples =
-        px.type == PixelType::kGray16 ? width * static_cast<std::size_t>(px.height) : 0;
-    std::vector<std::uint16_t> freshSamples;
-    try {
-      if (samples != samples16_.size()) freshSamples.resize(samples);
-    } catch (const std::bad_alloc&) {
-      return E_OUTOFMEMORY;
+    const int rowBytes = px.width * components::BytesPerPixel(px.type);
+    if (px.stride < rowBytes) return E_INVALIDARG;
+    shown = px;
+    if (held) {
+      frameHeld_ = std::move(held);
+    } else {
+      // Pixels nobody keeps for the view are copied, into memory reused while
+      // the size stays. The allocation comes first: a failure leaves the last
+      // frame whole.
+      const std::size_t bytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(px.height);
+      if (bytes != frameCopyBytes_ || frameCopy_.use_count() > 1 || !frameCopy_) {
+        std::shared_ptr<std::uint8_t[]> fresh(new (std::nothrow) std::uint8_t[bytes]);
+        if (!fresh) return E_OUTOFMEMORY;
+        frameCopy_ = std::move(fresh);
+        frameCopyBytes_ = bytes;
+      }
+      for (int y = 0; y < px.height; ++y) {
+        std::memcpy(frameCopy_.get() + static_cast<std::size_t>(y) * rowBytes,
+                    px.data + static_cast<std::size_t>(y) * px.stride, static_cast<std::size_t>(rowBytes));
+      }
+      shown.data = frameCopy_.get();
+      shown.stride = rowBytes;
+      frameHeld_ = frameCopy_;
     }
-    if (frame_.width() != px.width || frame_.height() != px.height || frame_.format() != format) {
-      QImage fresh(px.width, px.height, format);
-      if (fresh.isNull()) return E_OUTOFMEMORY;
-      frame_ = std::move(fresh);
-    }
-    if (samples != samples16_.size()) samples16_ = std::move(freshSamples);
   } else {
-    std::vector<std::uint16_t>().swap(samples16_);
+    frameHeld_.reset();
+    frameCopy_.reset();
+    frameCopyBytes_ = 0;
+    shown.type = PixelType::kGray8;
+    shown.bits = 8;
   }
-  frameType_ = px.width > 0 ? px.type : PixelType::kGray8;
-  frameBits_ = px.width > 0 ? px.bits : 8;
-  grey8Stale_ = frameType_ == PixelType::kGray16;
+  frame_ = shown;
+  smoothSource_ = QImage();
   const bool sizeChanged = px.width != geometry_.ImageWidth() || px.height != geometry_.ImageHeight();
   geometry_.SetImageSize(px.width, px.height);
   ++frameVersion_;
   if (sizeChanged) LayoutScrollBars();
   const QRect area = geometry_.ImageArea();
-  if (px.width > 0) {
-    // The histogram is counted row by row while each is in the cache.
-    if (histogramShown_) histogramCounter_.Begin(px.width, px.height, px.type, px.bits, histogram_);
-    for (int y = 0; y < px.height; ++y) {
-      const std::uint8_t* in = px.data + static_cast<std::size_t>(y) * px.stride;
-      switch (px.type) {
-        case PixelType::kGray8:
-          if (histogramShown_)
-            histogramCounter_.CopyRow8(in, frame_.scanLine(y), y);
-          else
-            std::memcpy(frame_.scanLine(y), in, width);
-          break;
-        case PixelType::kGray16:
-          // The samples themselves stay, for the screen and the AScope.
-          CopyGray16Row(in, samples16_.data() + width * y, px.width);
-          break;
-        case PixelType::kRgb8:
-          Rgb8RowToRgb32(in, reinterpret_cast<std::uint32_t*>(frame_.scanLine(y)), px.width);
-          break;
-      }
-      if (histogramShown_ && px.type != PixelType::kGray8) histogramCounter_.AddRow(in, y);
-    }
-  }
-  rate_.Frame(clock_->Now());
-  if (histogramShown_) {
-    if (px.width > 0)
+  const Clock::Duration now = clock_->Now();
+  rate_.Frame(now);
+  // In free run the histogram is counted again at most four times a second,
+  // the way a user can read it, and for the last frame when free run ends
+  // (SetFreeRun): counting every frame would cost more than the rest of the
+  // frame's way to the screen. A single frame is counted at once.
+  const bool countNow = histogramShown_ && (!freeRun_ || sizeChanged || px.width == 0 ||
+                                            now - histogramCounted_ >= std::chrono::milliseconds(250));
+  if (countNow) {
+    if (px.width > 0) {
+      histogramCounter_.Begin(px.width, px.height, px.type, px.bits, histogram_);
+      for (int y = 0; y < px.height; ++y)
+        histogramCounter_.AddRow(frame_.data + static_cast<std::size_t>(y) * frame_.stride, y);
       histogramCounter_.Finish();
-    else
+    } else {
       histogram_ = Histogram{};
+    }
     DrawHistogramGraph();
+    histogramCounted_ = now;
   }
+  histogramStale_ = histogramShown_ && !countNow;
   // A new frame of the same size changes only the pixels under the image
   // (and the line and the histogram over it): the background, the scroll
   // bars and graphics beyond it stay as they are.
@@ -155,12 +152,11 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px) {
     Repaint();
   } else {
     viewport()->update(area);
-    if (histogramShown_) viewport()->update(HistogramBox());
+    if (countNow) viewport()->update(HistogramBox());
   }
   // The rate is read four times a second, the way a user can read it; laying
   // the line out again for every frame would cost more than the rest of it.
-  if (infoLine_ && (sizeChanged || clock_->Now() - infoRefreshed_ >= std::chrono::milliseconds(250)))
-    RefreshInfoLine();
+  if (infoLine_ && (sizeChanged || now - infoRefreshed_ >= std::chrono::milliseconds(250))) RefreshInfoLine();
   return S_OK;
 }
 
@@ -456,7 +452,7 @@ void ImageViewWidget::PaintImage(QPainter& p, const QRect& area) {
   const QRectF source((area.x() + s.x()) / zoom, (area.y() + s.y()) / zoom, area.width() / zoom,
                       area.height() / zoom);
   p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  p.drawImage(QRectF(area), Grey8Frame(), source);
+  p.drawImage(QRectF(area), SmoothSource(), source);
 }
 
 void ImageViewWidget::PaintGraphics(QPainter& p, const QRect& area) const {
@@ -529,6 +525,7 @@ void ImageViewWidget::PrepareTables(const QRect& area) {
   columns_.resize(static_cast<std::size_t>(area.width()));
   for (int x = 0; x < area.width(); ++x) columns_[x] = geometry_.ImageColumnAt(area.x() + x);
   columnsInOrder_ = ColumnsInOrder(columns_.data(), area.width());
+  if (!columnsInOrder_) greyPlan_.Prepare(columns_.data(), area.width(), geometry_.ImageWidth());
   tableKey_ = key;
 }
 
@@ -551,36 +548,60 @@ void ImageViewWidget::ScaleRow(int y, quint32* out, const quint32* above) {
     std::memcpy(out, above, static_cast<std::size_t>(width) * 4);
     return;
   }
-  if (frameType_ == components::PixelType::kGray16) {
-    // Only the samples the row shows become 8-bit grey, in their own places
-    // (the columns grow from left to right).
-    const int first = columns_[0];
-    const int last = columns_[width - 1];
-    grey8_.resize(static_cast<std::size_t>(frame_.width()));
-    const std::size_t w = static_cast<std::size_t>(frame_.width());
-    Gray16RowToGray8(reinterpret_cast<const std::uint8_t*>(samples16_.data() + w * sourceRow + first),
-                     grey8_.data() + first, last - first + 1, frameBits_);
-    GreyToScreenRow(grey8_.data(), columns_.data(), width, columnsInOrder_, out);
-    return;
-  }
-  const uchar* in = frame_.constScanLine(sourceRow);
-  if (frame_.format() == QImage::Format_RGB32) {
-    WordsToScreenRow(reinterpret_cast<const quint32*>(in), columns_.data(), width, columnsInOrder_, out);
-  } else {
-    GreyToScreenRow(in, columns_.data(), width, columnsInOrder_, out);
+  const std::uint8_t* in = frame_.data + static_cast<std::size_t>(sourceRow) * frame_.stride;
+  switch (frame_.type) {
+    case components::PixelType::kGray8:
+      if (columnsInOrder_)
+        GreyToScreenRow(in, columns_.data(), width, true, out);
+      else
+        greyPlan_.Row(in, out);
+      return;
+    case components::PixelType::kGray16:
+    case components::PixelType::kRgb8: {
+      // Only the samples the row shows are turned into screen values, in
+      // their own places (the columns grow from left to right).
+      const int first = columns_[0];
+      const int count = columns_[width - 1] - first + 1;
+      const std::size_t w = static_cast<std::size_t>(frame_.width);
+      if (frame_.type == components::PixelType::kGray16) {
+        grey8_.resize(w);
+        Gray16RowToGray8(in + 2 * static_cast<std::size_t>(first), grey8_.data() + first, count, frame_.bits);
+        if (columnsInOrder_)
+          GreyToScreenRow(grey8_.data(), columns_.data(), width, true, out);
+        else
+          greyPlan_.Row(grey8_.data(), out);
+      } else {
+        words_.resize(w);
+        Rgb8RowToRgb32(in + 3 * static_cast<std::size_t>(first), words_.data() + first, count);
+        WordsToScreenRow(words_.data(), columns_.data(), width, columnsInOrder_, out);
+      }
+      return;
+    }
   }
 }
 
-const QImage& ImageViewWidget::Grey8Frame() {
-  if (grey8Stale_) {
-    const std::size_t w = static_cast<std::size_t>(frame_.width());
-    for (int y = 0; y < frame_.height(); ++y) {
-      Gray16RowToGray8(reinterpret_cast<const std::uint8_t*>(samples16_.data() + w * y), frame_.scanLine(y),
-                       frame_.width(), frameBits_);
-    }
-    grey8Stale_ = false;
+const QImage& ImageViewWidget::SmoothSource() {
+  if (!smoothSource_.isNull() && smoothVersion_ == frameVersion_) return smoothSource_;
+  smoothVersion_ = frameVersion_;
+  const int w = frame_.width;
+  const int h = frame_.height;
+  switch (frame_.type) {
+    case components::PixelType::kGray8:
+      // Over the pixels themselves, read only: the frame keeps them meanwhile.
+      smoothSource_ = QImage(frame_.data, w, h, frame_.stride, QImage::Format_Grayscale8);
+      break;
+    case components::PixelType::kRgb8:
+      smoothSource_ = QImage(frame_.data, w, h, frame_.stride, QImage::Format_RGB888);
+      break;
+    case components::PixelType::kGray16:
+      smoothSource_ = QImage(w, h, QImage::Format_Grayscale8);
+      for (int y = 0; y < h && !smoothSource_.isNull(); ++y) {
+        Gray16RowToGray8(frame_.data + static_cast<std::size_t>(y) * frame_.stride, smoothSource_.scanLine(y),
+                         w, frame_.bits);
+      }
+      break;
   }
-  return frame_;
+  return smoothSource_;
 }
 
 void ImageViewWidget::UpdateScaled(const QRect& area) {
@@ -705,7 +726,7 @@ void ImageViewWidget::DrawAScope(QPainter& p, const QRect& area) const {
   }
   // Raw values on the full range of the frame's type; colour as its three
   // channels, each in its own colour.
-  const int top = frameType_ == components::PixelType::kGray16 ? (1 << frameBits_) - 1 : 255;
+  const int top = frame_.type == components::PixelType::kGray16 ? (1 << frame_.bits) - 1 : 255;
   const int span = area.height() - 1;
   const auto trace = [&](const QColor& traceColor, int channel) {
     int previous = 0;
@@ -718,7 +739,7 @@ void ImageViewWidget::DrawAScope(QPainter& p, const QRect& area) const {
       previous = y;
     }
   };
-  if (frameType_ == components::PixelType::kRgb8) {
+  if (frame_.type == components::PixelType::kRgb8) {
     for (int channel = 0; channel < 3; ++channel) trace(ToColor(kAScopeChannelColors[channel]), channel);
   } else {
     trace(color, 0);
@@ -726,14 +747,17 @@ void ImageViewWidget::DrawAScope(QPainter& p, const QRect& area) const {
 }
 
 int ImageViewWidget::Sample(int row, int column, int channel) const {
-  switch (frameType_) {
+  const std::uint8_t* in = frame_.data + static_cast<std::size_t>(row) * frame_.stride;
+  switch (frame_.type) {
     case components::PixelType::kGray8:
-      return frame_.constScanLine(row)[column];
-    case components::PixelType::kGray16:
-      return samples16_[static_cast<std::size_t>(row) * frame_.width() + column];
+      return in[column];
+    case components::PixelType::kGray16: {
+      std::uint16_t v = 0;
+      std::memcpy(&v, in + 2 * static_cast<std::size_t>(column), sizeof v);
+      return v;
+    }
     case components::PixelType::kRgb8:
-      return static_cast<int>(
-          (reinterpret_cast<const quint32*>(frame_.constScanLine(row))[column] >> (16 - 8 * channel)) & 0xFF);
+      return in[3 * static_cast<std::size_t>(column) + channel];
   }
   return 0;
 }
@@ -912,33 +936,6 @@ QString Thousands(std::int64_t n) { return QLocale::c().toString(static_cast<qlo
 
 }  // namespace
 
-components::PixelSpan ImageViewWidget::KeptPixels(std::vector<std::uint8_t>& scratch) const {
-  if (!geometry_.HasImage()) return {};
-  const int w = frame_.width();
-  const int h = frame_.height();
-  switch (frameType_) {
-    case components::PixelType::kGray8:
-      return components::PixelSpan{const_cast<std::uint8_t*>(frame_.constBits()), w, h,
-                                   static_cast<std::int32_t>(frame_.bytesPerLine())};
-    case components::PixelType::kGray16:
-      return components::PixelSpan{
-          reinterpret_cast<std::uint8_t*>(const_cast<std::uint16_t*>(samples16_.data())),
-          w,
-          h,
-          2 * w,
-          components::PixelType::kGray16,
-          frameBits_};
-    case components::PixelType::kRgb8:
-      break;
-  }
-  // Colour is kept as screen words: its bytes again, for the rare count of a kept frame.
-  scratch.resize(static_cast<std::size_t>(w) * h * 3);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      for (int c = 0; c < 3; ++c) scratch[(static_cast<std::size_t>(y) * w + x) * 3 + c] = Sample(y, x, c);
-  return components::PixelSpan{scratch.data(), w, h, 3 * w, components::PixelType::kRgb8, 8};
-}
-
 void ImageViewWidget::SetInfoLine(bool on) {
   if (on == infoLine_) return;
   infoLine_ = on;
@@ -955,9 +952,10 @@ void ImageViewWidget::SetHistogram(bool on) {
   if (on == histogramShown_) return;
   histogramShown_ = on;
   if (on) {
-    std::vector<std::uint8_t> scratch;
-    RefreshHistogram(KeptPixels(scratch));
+    RefreshHistogram(KeptPixels());
+    histogramCounted_ = clock_->Now();
   }
+  histogramStale_ = false;
   viewport()->update(HistogramBox());
 }
 
@@ -968,10 +966,16 @@ void ImageViewWidget::SetHistogramLog(bool on) {
 }
 
 void ImageViewWidget::SetFreeRun(int periodMs) {
+  freeRun_ = periodMs > 0;
   if (periodMs > 0)
     rate_.Start(clock_->Now(), std::chrono::milliseconds(periodMs));
   else
     rate_.Stop();
+  if (!freeRun_ && histogramStale_) {
+    RefreshHistogram(KeptPixels());
+    histogramStale_ = false;
+    viewport()->update(HistogramBox());
+  }
   if (infoLine_) RefreshInfoLine();
 }
 
@@ -997,15 +1001,15 @@ QString ImageViewWidget::InfoLineText() {
   f.missed = rate_.Missed();
   f.width = geometry_.ImageWidth();
   f.height = geometry_.ImageHeight();
-  f.type = frameType_;
-  f.bits = frameBits_;
+  f.type = frame_.type;
+  f.bits = frame_.bits;
   f.zoom = geometry_.Zoom();
   if (mouse_) f.pixel = geometry_.PixelAt(*mouse_);
   if (f.pixel) {
     std::array<int, 3> samples{};
-    for (int c = 0; c < (frameType_ == components::PixelType::kRgb8 ? 3 : 1); ++c)
+    for (int c = 0; c < (frame_.type == components::PixelType::kRgb8 ? 3 : 1); ++c)
       samples[c] = Sample(f.pixel->y(), f.pixel->x(), c);
-    f.value = PixelValueText(frameType_, samples);
+    f.value = PixelValueText(frame_.type, samples);
   }
   f.settingsFile = settingsFile_;
   f.extras = infoExtras_;
@@ -1048,6 +1052,7 @@ void ImageViewWidget::RefreshInfoLine() {
     infoLaidOut_.setTextFormat(Qt::PlainText);
     infoLaidOut_.setTextWidth(-1);
     infoLaidOut_.prepare(QTransform(), font());
+    infoImageStale_ = true;
   }
   const QRect band = InfoBand();
   if (band != infoBandDrawn_) viewport()->update(infoBandDrawn_);
@@ -1060,10 +1065,24 @@ void ImageViewWidget::DrawInfoLine(QPainter& p) {
   if (width != infoWidth_) RefreshInfoLine();
   const QRect band = InfoBand();
   if (band.isEmpty()) return;
-  p.fillRect(band, kOverlayBox);
-  p.setPen(kOverlayText);
-  p.setFont(font());
-  p.drawStaticText(band.topLeft() + QPoint(kInfoPadding, kInfoPadding), infoLaidOut_);
+  // The band with its text is drawn once per change of either; each frame
+  // puts it over the image in one go.
+  if (infoImageStale_ || infoImage_.size() != band.size()) {
+    infoImage_ = QImage(band.size(), QImage::Format_ARGB32_Premultiplied);
+    if (!infoImage_.isNull()) {
+      infoImage_.fill(kOverlayBox);
+      QPainter text(&infoImage_);
+      text.setPen(kOverlayText);
+      text.setFont(font());
+      text.drawStaticText(QPoint(kInfoPadding, kInfoPadding), infoLaidOut_);
+    }
+    infoImageStale_ = false;
+  }
+  if (infoImage_.isNull()) {
+    p.fillRect(band, kOverlayBox);
+  } else {
+    p.drawImage(band.topLeft(), infoImage_);
+  }
   infoBandDrawn_ = band;
 }
 
@@ -1113,6 +1132,18 @@ void ImageViewWidget::DrawHistogramGraph() {
     histogramLines_[i].setTextFormat(Qt::PlainText);
     histogramLines_[i].prepare(QTransform(), font());
   }
+  // The counts go into the box's image too: each frame puts the box over the
+  // image in one go, and it is drawn again only when counted again.
+  if (histogramGraph_.isNull()) return;
+  QPainter p(&histogramGraph_);
+  p.setPen(kOverlayText);
+  p.setFont(font());
+  const int lineHeight = QFontMetrics(font()).height();
+  for (std::size_t i = 0; i < histogramLines_.size(); ++i) {
+    const QPoint at = QPoint(kInfoPadding, kGraphSize.height() + static_cast<int>(i) * lineHeight);
+    p.drawStaticText(at, histogramLines_[i]);
+    DrawNumber(p, QPointF(at) + QPointF(histogramLines_[i].size().width(), 0), histogramNumbers_[i]);
+  }
 }
 
 void ImageViewWidget::DrawNumber(QPainter& p, QPointF topLeft, const QString& text) {
@@ -1158,15 +1189,6 @@ void ImageViewWidget::DrawHistogram(QPainter& p) {
     p.fillRect(box, kOverlayBox);
   else
     p.drawImage(box.topLeft(), histogramGraph_);
-  p.setPen(kOverlayText);
-  p.setFont(font());
-  const int lineHeight = QFontMetrics(font()).height();
-  for (std::size_t i = 0; i < histogramLines_.size(); ++i) {
-    const QPoint at =
-        box.topLeft() + QPoint(kInfoPadding, kGraphSize.height() + static_cast<int>(i) * lineHeight);
-    p.drawStaticText(at, histogramLines_[i]);
-    DrawNumber(p, QPointF(at) + QPointF(histogramLines_[i].size().width(), 0), histogramNumbers_[i]);
-  }
 }
 
 }  // namespace imaging

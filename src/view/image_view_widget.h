@@ -20,6 +20,7 @@
 
 #include "base/status.h"
 #include "components/image_buffer.h"
+#include "pixels/screen_rows.h"
 #include "values/clock.h"
 #include "view/image_view_geometry.h"
 #include "view/image_view_info.h"
@@ -53,9 +54,13 @@ class ImageViewWidget final : public QAbstractScrollArea {
 
   void SetEventHandler(EventHandler handler) { onEvent_ = std::move(handler); }
 
-  // Copies the pixels of any pixel type; a span of 0 x 0 shows an empty view.
+  // Shows pixels of any pixel type; a span of 0 x 0 shows an empty view.
   // 16-bit grey is shown by its top eight significant bits, colour in colour.
-  platform::Status ShowPixels(const components::PixelSpan& pixels);
+  // With `held`, a hold that keeps the pixels as they are (the buffer's
+  // store), the view keeps that hold until the next frame instead of a copy;
+  // without it, it copies them.
+  platform::Status ShowPixels(const components::PixelSpan& pixels,
+                              std::shared_ptr<const void> held = nullptr);
 
   double Zoom() const { return geometry_.Zoom(); }
   void SetZoom(double zoom);
@@ -179,8 +184,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
   void RefreshHistogram(const components::PixelSpan& pixels);
   // The graph and the counts' text from the histogram counted last.
   void DrawHistogramGraph();
-  // The kept frame as pixels of its type (colour made again in `scratch`).
-  components::PixelSpan KeptPixels(std::vector<std::uint8_t>& scratch) const;
+  // The kept frame as pixels of its type.
+  const components::PixelSpan& KeptPixels() const { return frame_; }
   void RaiseZoomWheel(int steps, QPoint at);
   // The frame's raw value at an image pixel: grey, or one channel of colour (0 red, 1 green, 2 blue).
   int Sample(int row, int column, int channel) const;
@@ -197,17 +202,21 @@ class ImageViewWidget final : public QAbstractScrollArea {
   ViewGeometry geometry_;
   ScrollLayout scrollLayout_;
 
-  // One image of the frame size, reused while the size stays: 8-bit grey for
-  // both grey types, RGB32 for colour. 16-bit grey keeps its samples, and
-  // makes its 8-bit image from them only for smooth sampling (Grey8Frame):
-  // its screen rows come straight from the samples.
-  QImage frame_;
-  components::PixelType frameType_ = components::PixelType::kGray8;
-  int frameBits_ = 8;
-  std::vector<std::uint16_t> samples16_;
-  bool grey8Stale_ = false;          // frame_ does not hold the samples' 8-bit image yet
-  std::vector<std::uint8_t> grey8_;  // a screen row's samples as 8-bit grey
-  const QImage& Grey8Frame();
+  // The frame shown, its pixels as they came: the buffer's store, held
+  // until the next frame (a grab fills the buffer's other one meanwhile), or
+  // the view's own copy of pixels it could not hold. Screen rows are made
+  // from them at paint, for the visible part only.
+  components::PixelSpan frame_;
+  std::shared_ptr<const void> frameHeld_;
+  std::shared_ptr<std::uint8_t[]> frameCopy_;  // the copy, reused while its size stays
+  std::size_t frameCopyBytes_ = 0;
+  std::vector<std::uint8_t> grey8_;  // a screen row's 16-bit samples as 8-bit grey
+  std::vector<quint32> words_;       // a screen row's colour as screen words
+  // The frame as an image for smooth sampling: over the frame's own pixels
+  // where Qt can read them, 16-bit grey made 8-bit once per frame.
+  const QImage& SmoothSource();
+  QImage smoothSource_;
+  std::uint64_t smoothVersion_ = 0;
   std::uint64_t frameVersion_ = 0;
 
   // The visible part of the frame at the zoom, nearest neighbour, made again
@@ -233,6 +242,7 @@ class ImageViewWidget final : public QAbstractScrollArea {
   std::vector<int> columns_;     // image column of each screen column
   std::vector<int> rows_;        // image row of each screen row
   bool columnsInOrder_ = false;  // screen column x shows image column columns_[0] + x
+  GreyRowPlan greyPlan_;         // the grey rows of a table not in order
 
   bool aScope_ = false;
   bool smooth_ = false;
@@ -266,8 +276,13 @@ class ImageViewWidget final : public QAbstractScrollArea {
   QStaticText infoLaidOut_;
   int infoWidth_ = -1;               // the width it was laid out for
   QRect infoBandDrawn_;              // where the line was last drawn
+  QImage infoImage_;                 // the band with its text, as it is put over the image
+  bool infoImageStale_ = true;       // the text changed since infoImage_ was drawn
   Clock::Duration infoRefreshed_{};  // when its text was last made
   bool histogramShown_ = false;
+  bool freeRun_ = false;                // SetFreeRun with a period
+  Clock::Duration histogramCounted_{};  // when the histogram was last counted
+  bool histogramStale_ = false;         // it is of an earlier frame than the one shown
   bool histogramLog_ = false;
   Histogram histogram_;
   HistogramCounter histogramCounter_;

@@ -457,7 +457,7 @@ namespace captest {
 namespace {
 
 // The view's two check items: the line names the open file and follows free
-// run, the histogram counts every shown frame.
+// run, the histogram counts the frame shown when free run stops.
 TEST_F(EndToEnd, TheInformationLineAndTheHistogramFollowTheDialog) {
   Start("ZC9_Standard.ini", [&](C& dlg, platform::DialogDriver& user) {
     imaging::ImageViewWidget* view = View(user);
@@ -478,11 +478,11 @@ TEST_F(EndToEnd, TheInformationLineAndTheHistogramFollowTheDialog) {
     user.Click(C::kIdc_Freerun);
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
     ASSERT_TRUE(user.FireTimer(C::kFreeRunTimer));
-    EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr(" fps  取りこぼし "));
-    // Each frame of free run is counted: the scene's dark frame counter moves.
-    EXPECT_NE(Probe(*view).ShownHistogram().zeros[0], zerosBefore);
+    EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr(" fps  更新の遅れ "));
     user.Click(C::kIdc_Freerun);
     EXPECT_THAT(view->InfoLineText().toStdString(), ::testing::HasSubstr("フリーラン停止中"));
+    // The last frame of free run is counted: the scene's dark frame counter moved.
+    EXPECT_NE(Probe(*view).ShownHistogram().zeros[0], zerosBefore);
 
     user.SystemCommand(C::kIdmInfoLine);
     EXPECT_FALSE(Probe(*view).InfoLine());

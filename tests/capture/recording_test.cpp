@@ -16,6 +16,7 @@
 
 #include "base/creation.h"
 #include "capture/capture_dlg.h"
+#include "capture/recording_session.h"
 #include "components/class_ids.h"
 #include "files/frame_recorder.h"
 #include "register.h"
@@ -36,7 +37,7 @@ using R = CRecordDlg;
 class ScriptedWriter {
  public:
   explicit ScriptedWriter(bool open) : open_(open) {}
-  imaging::FrameRecorder::WriteFn Fn() {
+  imaging::WriteFileFn Fn() {
     return [this](const imaging::FrameRecorder::Frame& frame, const std::string&) {
       std::unique_lock<std::mutex> lock(mutex_);
       gate_.wait(lock, [&] { return open_; });
@@ -83,18 +84,18 @@ class Recording : public testing::Test {
     });
   }
   void UseWriter(ScriptedWriter& writer) {
-    platform::RegisterClass(components::kClsidFrameRecorder,
-                            [&writer](platform::InterfaceId iid, void** out) {
-                              auto recorder = platform::MakeComponent<imaging::FrameRecorder>(writer.Fn());
-                              return recorder->QueryInterface(iid, out);
-                            });
+    platform::RegisterClass(components::kClsidFrameRecorder, [&writer](platform::InterfaceId iid,
+                                                                       void** out) {
+      auto recorder = platform::MakeComponent<imaging::FrameRecorder>(imaging::ImageFileSinks(writer.Fn()));
+      return recorder->QueryInterface(iid, out);
+    });
   }
   // Waits (bounded) until the writer has dealt with every frame given to it.
   static void WaitForWriter(C& dlg) {
-    for (int i = 0; i < 20000 && dlg.m_recorder; ++i) {
-      const components::RecordProgress p = dlg.m_recorder->GetProgress();
-      if (p.written + p.dropped >= dlg.m_nRecordTaken || p.state == components::RecordState::kDiskFull ||
-          p.state == components::RecordState::kWriteFailed)
+    for (int i = 0; i < 20000 && dlg.m_recording; ++i) {
+      const components::RecordProgress p = dlg.m_recording->Progress();
+      if (p.written + p.dropped >= dlg.m_recording->Taken() ||
+          p.state == components::RecordState::kDiskFull || p.state == components::RecordState::kWriteFailed)
         return;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -105,7 +106,7 @@ class Recording : public testing::Test {
   int RunUntilEnd(C& dlg, platform::DialogDriver& user, const std::function<void(int tick)>& onTick = {},
                   bool writerHeld = false) {
     int ticks = 0;
-    for (int i = 0; i < 20000 && dlg.m_recorder; ++i) {
+    for (int i = 0; i < 20000 && dlg.m_recording; ++i) {
       if (dlg.m_bRecording && user.FireTimer(C::kFreeRunTimer)) {
         ++ticks;
         if (onTick) onTick(ticks);
@@ -115,7 +116,7 @@ class Recording : public testing::Test {
       }
       user.FireTimer(C::kRecordTimer);
     }
-    EXPECT_FALSE(dlg.m_recorder) << "the recording never ended";
+    EXPECT_FALSE(dlg.m_recording) << "the recording never ended";
     return ticks;
   }
   std::string EndMessage() const {
@@ -250,13 +251,50 @@ TEST_F(Recording, AnExistingNameRefusesTheStartAndNamesTheFile) {
   h.ui.OnModal(R::kTemplateId, [](platform::Dialog& d) { d.EndDialog(platform::kIdCancel); });
   h.OpenWith(testsupport::SampleFile("ZC9_Standard.ini"), [&](C& dlg, platform::DialogDriver& user) {
     user.SystemCommand(C::kIdmRecord);
-    EXPECT_FALSE(dlg.m_recorder);
+    EXPECT_FALSE(dlg.m_recording);
     EXPECT_EQ(dlg.m_bFreeRun, 0);
   });
   ASSERT_FALSE(h.ui.Messages().empty());
   EXPECT_NE(h.ui.MessageTexts().front().find("x000007.png"), std::string::npos)
       << h.ui.MessageTexts().front();
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(files_.Root()), {}), 1);
+}
+
+// The session alone, without a dialog: the simulated camera, which makes a
+// frame only when asked, records the frames it is given (every n-th), says
+// so, and ends at its count.
+TEST_F(Recording, ASessionWithoutTheDialogRecordsTheFramesItIsGiven) {
+  auto device = platform::CreateComponent<components::IVideoDevice>(components::kClsidVideoDevice);
+  auto buffer = platform::CreateComponent<components::IImageBuffer>(components::kClsidImageBuffer);
+  device->SetVideoFile(platform::CountedString::FromText(testsupport::SampleFile("ZC9_Standard.ini")));
+  device->Open();
+  device->SetupBuffer(buffer.get());
+  RecordChoice choice;
+  choice.folder = files_.Root().string();
+  choice.baseName = "sess";
+  choice.frameCount = 4;
+  choice.every = 2;
+  RecordingSession session;
+  std::string why;
+  ASSERT_TRUE(session.Start(device.get(), buffer.get(), choice, &why)) << why;
+  EXPECT_EQ(session.source(), RecordingSession::Source::kFreeRun);
+  int grabs = 0;
+  for (; grabs < 100 && session.Taking(); ++grabs) {
+    device->Grab(buffer.get());
+    session.Take(buffer.get());
+  }
+  EXPECT_EQ(grabs, 7) << "every second frame, four of them";
+  for (int i = 0; i < 20000 && !session.Poll(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  bool failed = true;
+  const std::string text = session.EndText(&failed);
+  EXPECT_FALSE(failed);
+  EXPECT_TRUE(session.Complete());
+  EXPECT_NE(text.find("書き込み 4 枚 / 取りこぼし 0 枚 / カメラからの欠落 0 枚"), std::string::npos) << text;
+  EXPECT_NE(text.find("取り込んだフレームから"), std::string::npos) << text;
+  EXPECT_NE(text.find("指定の枚数を記録しました"), std::string::npos) << text;
+  EXPECT_TRUE(std::filesystem::exists(files_.Path("sess.csv")));
+  device->Close();
 }
 
 }  // namespace

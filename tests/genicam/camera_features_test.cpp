@@ -200,6 +200,62 @@ TEST_F(CameraFeatures, TheSelectedFeatureFollowsItsSelector) {
   EXPECT_TRUE(Feature(camera, "Sharpness")->available) << "turned on by ReverseX";
 }
 
+// After a change only what the camera's description links to it is read
+// again, and read fresh: a selector brings the feature it selects, a value
+// the features it turns on or whose range it sets; unrelated features are
+// left out, and a command brings the whole tree.
+TEST_F(CameraFeatures, AChangeReadsAgainWhatDependsOnIt) {
+  platform::Ref<GenicamDevice> camera = Open();
+  ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
+  const std::size_t treeSize = Tree(camera).size();
+  struct Case {
+    const char* name;
+    const char* value;
+    std::vector<std::string> read, notRead;
+  };
+  const std::vector<Case> cases = {
+      {"GainSelector", "Red", {"GainSelector", "GainRaw"}, {"BlackLevel", "Gamma", "Sharpness"}},
+      {"ReverseX", "true", {"ReverseX", "Sharpness"}, {"GainRaw", "Gamma"}},
+      {"BlackLevel", "12", {"BlackLevel"}, {"GainRaw", "Sharpness", "Width"}},
+      {"BinningHorizontal", "1", {"BinningHorizontal", "Width"}, {"Gamma", "GainSelector"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    ASSERT_EQ(camera->raw_SetFeature(c.name, c.value, &why), platform::S_OK) << why;
+    std::vector<CameraFeature> read;
+    bool whole = true;
+    ASSERT_EQ(camera->raw_GetFeaturesAfterChange(c.name, &read, &whole), platform::S_OK)
+        << camera->GetErrorText();
+    EXPECT_FALSE(whole);
+    auto has = [&](const std::string& name) {
+      for (const CameraFeature& f : read) {
+        if (f.name == name) return true;
+      }
+      return false;
+    };
+    for (const std::string& name : c.read) EXPECT_TRUE(has(name)) << name;
+    for (const std::string& name : c.notRead) EXPECT_FALSE(has(name)) << name;
+    // What was read is what the camera holds now.
+    for (const CameraFeature& f : read) {
+      const std::optional<CameraFeature> now = Feature(camera, f.name);
+      ASSERT_TRUE(now) << f.name;
+      EXPECT_EQ(f.value, now->value) << f.name;
+      EXPECT_EQ(f.max, now->max) << f.name;
+      EXPECT_EQ(f.available, now->available) << f.name;
+      EXPECT_EQ(f.dialogOwned, now->dialogOwned) << f.name;
+    }
+  }
+  EXPECT_EQ(Feature(camera, "GainRaw")->max, 50) << "the red gain's range";
+
+  std::vector<CameraFeature> read;
+  bool whole = false;
+  ASSERT_EQ(camera->raw_GetFeaturesAfterChange("UserSetLoad", &read, &whole), platform::S_OK);
+  EXPECT_TRUE(whole) << "a command may change anything";
+  EXPECT_EQ(read.size(), treeSize);
+  EXPECT_TRUE(platform::Failed(camera->raw_GetFeaturesAfterChange("NoSuchFeature", &read, &whole)));
+}
+
 // Binning shrinks what the sensor reads out: taken, with the stream started
 // again, while the frame still fits; else refused and undone.
 TEST_F(CameraFeatures, BinningIsTakenWhileTheFrameStillFits) {

@@ -185,5 +185,79 @@ TEST_F(FeatureWindowTest, ChangesAreShownRefusedOrWrittenBackIntoTheFile) {
   ASSERT_TRUE(h.BodyRan());
 }
 
+// Values edited in their cells with the keyboard: F2 opens the cell's
+// editor of the feature's kind, Enter applies (with the camera's refusal and
+// value as below the tree), Esc leaves the camera's value.
+TEST_F(FeatureWindowTest, ValuesAreEditedInTheirCells) {
+  const std::string path =
+      files.Write("cells.ini", "[CameraInfo]\nWoiUsable=TRUE\n[GenICam]\nCamera=Fake_1\n");
+  h.OpenWith(path, [&](C& dlg, platform::DialogDriver& user) {
+    ASSERT_TRUE(dlg.m_bOpened) << (h.ui.Messages().empty() ? "" : h.ui.MessageTexts().front());
+    user.SystemCommand(C::kIdmFeatures);
+    QWidget* window = FeatureWindow();
+    ASSERT_NE(window, nullptr);
+    auto* tree = Part<QTreeWidget>(window, "tree");
+    // The editor open in a cell, or null (closed ones are deleted later).
+    auto open = [&]() -> QWidget* {
+      for (QWidget* w : tree->viewport()->findChildren<QWidget*>("cellEditor")) {
+        if (w->isVisible()) return w;
+      }
+      return nullptr;
+    };
+    auto settle = [] {
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // F2 on the feature's row; the editor in its cell, or null.
+    auto edit = [&](const std::string& name) -> QWidget* {
+      tree->setCurrentItem(Item(window, name));
+      QTest::keyClick(tree, Qt::Key_F2);
+      return open();
+    };
+    struct Case {
+      const char* name;
+      const char* value;  // typed, chosen or checked
+      Qt::Key key;
+      const char* feature;  // then this feature's column shows
+      int column;
+      const char* shown;
+      const char* message;  // in the window's message, if any
+    };
+    for (const Case& c : {
+             Case{"BlackLevel", "9", Qt::Key_Return, "BlackLevel", 1, "0", "4 ずつの値ではありません"},
+             Case{"BlackLevel", "16", Qt::Key_Escape, "BlackLevel", 1, "0", nullptr},
+             Case{"BlackLevel", "16", Qt::Key_Return, "BlackLevel", 1, "16", "変えました"},
+             Case{"GainSelector", "Red", Qt::Key_Return, "GainRaw", 3, "0 〜 50", "変えました"},
+             Case{"ReverseX", "true", Qt::Key_Return, "Sharpness", 4, "読み書き", "変えました"},
+             Case{"UserSetLoad", "", Qt::Key_Space, "UserSetLoadReg", 1, "1", "実行しました"},
+         }) {
+      SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+      QWidget* editor = edit(c.name);
+      ASSERT_NE(editor, nullptr);
+      if (auto* box = qobject_cast<QComboBox*>(editor)) {
+        box->setCurrentIndex(box->findData(QString(c.value)));
+      } else if (auto* check = qobject_cast<QCheckBox*>(editor)) {
+        check->setChecked(std::string(c.value) == "true");
+      } else if (auto* text = qobject_cast<QLineEdit*>(editor)) {
+        text->setText(c.value);
+      } else {
+        EXPECT_NE(qobject_cast<QPushButton*>(editor), nullptr) << "a command's button";
+      }
+      QTest::keyClick(editor, c.key);
+      settle();
+      EXPECT_EQ(Column(window, c.feature, c.column), c.shown);
+      if (c.message) {
+        EXPECT_NE(Message(window).find(c.message), std::string::npos) << Message(window);
+      }
+      EXPECT_TRUE(window->isVisible()) << "Esc in a cell leaves the window open";
+      if (QWidget* still = open()) QTest::keyClick(still, Qt::Key_Escape);  // a command's button stays
+      settle();
+    }
+    EXPECT_EQ(edit("Width"), nullptr) << "the dialog's own feature";
+    EXPECT_NE(edit("Sharpness"), nullptr) << "turned on by ReverseX above";
+  });
+  ASSERT_TRUE(h.BodyRan());
+}
+
 }  // namespace
 }  // namespace genicamtest

@@ -1,5 +1,6 @@
 // The GenICam camera over a scripted connection: what no fake camera does on
 // demand (losing the connection, damaged or wrong frames, a coarse grid).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,7 +41,8 @@ constexpr std::uint32_t kMono8 = 0x01080001;
 // A camera that answers from a script and counts every call.
 struct Script {
   genicam::Geometry geometry{640, 480, 1, 1, 1, 1, 1, 1};
-  std::deque<WaitResult> waits;  // one per Wait; empty: a good frame
+  std::deque<WaitResult> waits;           // one per Wait; empty: a good frame
+  std::vector<std::string> before_waits;  // "Drain" or "KeepNewest", each call
   bool lost = false;
   std::int32_t frame_width = -1;  // -1: the region's size
   std::vector<genicam::CameraFormat> formats{{"Mono8", kMono8}};
@@ -105,7 +107,14 @@ class ScriptedLink final : public CameraLink {
   }
   LinkError SetTrigger(genicam::TriggerKind, const std::string&) override { return Called(); }
   LinkError SoftwareTrigger() override { return Called(); }
-  void Drain() override { ++script->calls; }
+  void Drain() override {
+    ++script->calls;
+    script->before_waits.push_back("Drain");
+  }
+  void KeepNewest() override {
+    ++script->calls;
+    script->before_waits.push_back("KeepNewest");
+  }
   WaitResult Wait(std::int64_t timeout_us, Frame* frame, std::string* why) override {
     ++script->calls;
     script->wait_timeouts_us.push_back(timeout_us);
@@ -203,6 +212,29 @@ TEST_F(ScriptedCamera, LossNoticedDuringAGrab) {
   EXPECT_TRUE(platform::Failed(camera->raw_Grab(buffer.get())));
   EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamCameraLost);
   EXPECT_TRUE(Untouched(buffer.get()));
+}
+
+// A free-run tick on a running stream takes the newest frame already there;
+// a single grab, and any grab of a triggered camera, waits for a new one.
+TEST_F(ScriptedCamera, OnlyAFreeRunTickOnARunningStreamTakesAFrameAlreadyThere) {
+  struct Case {
+    bool newest;
+    std::int32_t trigger_mode;
+    const char* before_wait;
+  };
+  auto camera = Open();
+  auto buffer = Marked(camera);
+  for (const Case c : {Case{false, 0, "Drain"}, Case{true, 0, "KeepNewest"}, Case{true, 1, "Drain"},
+                       Case{false, 1, "Drain"}}) {
+    camera->SetTriggerMode(c.trigger_mode);
+    s.before_waits.clear();
+    if (c.newest)
+      camera->GrabNewest(buffer.get());
+    else
+      camera->Grab(buffer.get());
+    EXPECT_THAT(s.before_waits, ::testing::ElementsAre(c.before_wait))
+        << (c.newest ? "GrabNewest" : "Grab") << " in trigger mode " << c.trigger_mode;
+  }
 }
 
 // What one grab gets from the stream, and how it ends.

@@ -36,6 +36,7 @@
 #include "capture/capture_dlg.h"
 #include "components/camera_features.h"
 #include "components/device_grid.h"
+#include "files/frame_recorder.h"
 #include "genicam/camera_commands.h"
 #include "genicam/camera_link.h"
 #include "genicam/format_check.h"
@@ -43,6 +44,7 @@
 #include "genicam/genicam_errors.h"
 #include "genicam/genicam_test_util.h"
 #include "genicam/gvcp/gvcp_probe.h"
+#include "genicam/record_tap.h"
 #include "genicam/video_device_selector.h"
 #include "genicam_gige/camera_description.h"
 #include "register.h"
@@ -122,6 +124,7 @@ class FakeProcess {
 
   // Ends it at once, as a camera that loses its power.
   void Kill() { Stop(SIGKILL); }
+  void End() { Stop(SIGTERM); }
 
   ~FakeProcess() { Stop(SIGTERM); }
 
@@ -928,6 +931,234 @@ TEST_F(GigeFake, ACallAMomentAfterTheCameraWentIsToldTheLossQuickly) {
               << " us\n";
     camera->Close();
   }
+}
+
+// ---- Recording from the camera's stream ----------------------------------------
+
+// What a recording's index says: the camera's number of each frame written,
+// and the counts at its end.
+struct RecordIndex {
+  std::vector<std::int64_t> frames;
+  std::int64_t written = -1, lost = -1, dropped = -1;
+};
+
+RecordIndex ReadIndex(const std::string& path) {
+  RecordIndex index;
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) {
+    const std::size_t comma = line.find(',');
+    const std::string first = line.substr(0, comma);
+    const std::string second = line.substr(comma + 1, line.find(',', comma + 1) - comma - 1);
+    if (first == "書き込み") {
+      index.written = std::stoll(second);
+    } else if (first == "カメラからの欠落") {
+      index.lost = std::stoll(second);
+    } else if (first == "取りこぼし") {
+      index.dropped = std::stoll(second);
+    } else {
+      index.frames.push_back(std::stoll(second));
+    }
+  }
+  return index;
+}
+
+// Records `frames` of the camera through its stream tap while the view grabs
+// at its 50 ms tick, until the recorder has written them all.
+components::RecordProgress RecordFromStream(genicam::GenicamDevice& camera, imaging::FrameRecorder& recorder,
+                                            const std::string& folder, std::int64_t frames, int every = 1) {
+  recorder.Start(platform::CountedString::FromText(folder), platform::CountedString::FromText("r"),
+                 components::RecordFormat::kBmp, components::PixelType::kGray8);
+  components::TapLimits limits;
+  limits.frames = frames;
+  limits.every = every;
+  EXPECT_EQ(camera.raw_StartTap(&recorder, &limits), platform::S_OK) << camera.GetErrorText();
+  auto buffer = NewBuffer();
+  camera.SetupBuffer(buffer.get());
+  components::RecordProgress p;
+  for (const auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
+    p = recorder.GetProgress();
+    if (p.state != components::RecordState::kRecording && p.state != components::RecordState::kFinishing)
+      break;
+    // The view's grabs go on; with lost packets one may find damaged frames only.
+    if (platform::Failed(camera.raw_Grab(buffer.get()))) {
+      EXPECT_EQ(camera.GetErrorCode(), genicam::kGenicamIncomplete) << camera.GetErrorText();
+    }
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  camera.raw_StopTap();
+  EXPECT_EQ(p.state, components::RecordState::kDone);
+  return p;
+}
+
+// At 50 frames a second, above the view's 20, every frame the camera sends
+// is recorded: the index holds as many frames as asked, in consecutive
+// camera numbers (every n-th of them with "every n").
+TEST_F(GigeFake, ARecordingTakesEveryFrameTheCameraSendsAboveTheViewsRate) {
+  START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "FrameRate=50\n");
+  for (const int every : {1, 3}) {
+    SCOPED_TRACE("every " + std::to_string(every));
+    support::TempFolder folder("rec");
+    auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
+    const components::RecordProgress p =
+        RecordFromStream(*camera, *recorder, folder.Root().string(), 60, every);
+    EXPECT_EQ(p.written, 60);
+    EXPECT_EQ(p.dropped, 0);
+    EXPECT_EQ(p.lost, 0);
+    const RecordIndex index = ReadIndex(folder.Path("r.csv"));
+    ASSERT_EQ(index.frames.size(), 60u);
+    for (std::size_t i = 1; i < index.frames.size(); ++i)
+      ASSERT_EQ(genicam::FrameStep(static_cast<std::uint64_t>(index.frames[i - 1]),
+                                   static_cast<std::uint64_t>(index.frames[i])),
+                static_cast<std::uint64_t>(every))
+          << "frame " << i << ": " << index.frames[i - 1] << " to " << index.frames[i];
+    EXPECT_EQ(index.written, 60);
+    EXPECT_EQ(index.lost, 0);
+    EXPECT_EQ(index.dropped, 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path("r000059.bmp")));
+  }
+}
+
+// A writer slower than the camera: the frames it could not take are counted
+// as dropped, never as lost by the camera, and with the frames written they
+// make the frames asked for. The camera's lost packets are the camera's
+// losses, and no drop.
+TEST_F(GigeFake, DropsAndTheCamerasLossesAreCountedApartAndSumToTheFramesAsked) {
+  struct Case {
+    const char* what;
+    int lostPerThousand;
+    int writeMs;
+  };
+  for (const Case& c : {Case{"slow writer", 0, 100}, Case{"lost packets", 5, 0}}) {
+    SCOPED_TRACE(c.what);
+    fake_.End();
+    START_OR_SKIP(camera, "[Sensor]\nWidth=512\nHeight=256\n", "FrameRate=50\nPacketSize=1400\n",
+                  c.lostPerThousand);
+    support::TempFolder folder("rec");
+    auto recorder = platform::MakeComponent<imaging::FrameRecorder>(
+        imaging::ImageFileSinks([&](const imaging::RecordedFrame&, const std::string&) {
+          std::this_thread::sleep_for(milliseconds(c.writeMs));
+          return 0;
+        }));
+    const components::RecordProgress p = RecordFromStream(*camera, *recorder, folder.Root().string(), 80);
+    EXPECT_EQ(p.written + p.dropped + p.lost, 80);
+    if (c.writeMs > 0) {
+      EXPECT_GT(p.dropped, 0);
+      EXPECT_EQ(p.lost, 0);
+    } else {
+      EXPECT_GT(p.lost, 0) << "the fake lost no packet in 80 frames";
+      EXPECT_EQ(p.dropped, 0);
+    }
+    const RecordIndex index = ReadIndex(folder.Path("r.csv"));
+    EXPECT_EQ(static_cast<std::int64_t>(index.frames.size()), p.written);
+    EXPECT_EQ(index.dropped, p.dropped);
+    EXPECT_EQ(index.lost, p.lost);
+    camera->Close();
+  }
+}
+
+// `--record` as a lab user's script runs it: its exit status and what it
+// prints, for usage errors, a camera or folder that cannot be used, a
+// recording that kept every frame and one whose camera lost packets.
+TEST_F(GigeFake, RecordWithoutTheWindowExitsWithWhatHappened) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;  // after --record; SETTINGS and FOLDER stand for the test's
+    int lostPerThousand;            // -1: no fake needed
+    int status;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"no folder", {"SETTINGS"}, -1, 2, "設定ファイルとフォルダを一つずつ"},
+      {"frames and seconds",
+       {"SETTINGS", "FOLDER", "--frames", "5", "--seconds", "5"},
+       -1,
+       2,
+       "一緒に指定できません"},
+      {"a bad number", {"SETTINGS", "FOLDER", "--every", "0"}, -1, 2, "--every には 1 から 1000"},
+      {"no settings file", {"missing.ini", "FOLDER"}, -1, 1, "カメラを開けません"},
+      {"no such folder", {"SETTINGS", "FOLDER/none", "--frames", "5"}, 0, 1, "フォルダがありません"},
+      {"every frame",
+       {"SETTINGS", "FOLDER", "--frames", "30", "--name", "run"},
+       0,
+       0,
+       "書き込み 30 枚 / 取りこぼし 0 枚 / カメラからの欠落 0 枚"},
+      {"lost packets", {"SETTINGS", "FOLDER", "--frames", "60", "--name", "lossy"}, 2, 3, "カメラからの欠落"},
+  };
+  const std::string settings = files.Write(
+      "rec.ini",
+      "[Sensor]\nWidth=512\nHeight=256\n[GenICam]\nCamera=127.0.0.1\nFrameRate=50\nPacketSize=1400\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::TempFolder folder("cli");
+    fake_.End();
+    std::string why;
+    if (c.lostPerThousand >= 0 && !fake_.Start(*program_, c.lostPerThousand, &why)) GTEST_SKIP() << why;
+    std::vector<std::string> args = {"--record"};
+    for (const std::string& a : c.args) {
+      std::string arg = a == "SETTINGS" ? settings : a;
+      if (arg.rfind("FOLDER", 0) == 0) arg = folder.Root().string() + arg.substr(6);
+      args.push_back(arg);
+    }
+    std::string out;
+    EXPECT_EQ(RunProgram(args, &out), c.status) << out;
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    if (c.status == 0 || c.status == 3) {
+      const std::string base = c.args[5];
+      const RecordIndex index = ReadIndex(folder.Path(base + ".csv"));
+      EXPECT_EQ(static_cast<std::int64_t>(index.frames.size()), index.written);
+      EXPECT_EQ(index.written + index.lost + index.dropped, std::stoll(c.args[3]));
+    }
+  }
+}
+
+// SIGTERM during --record: the frames taken are written, the index is whole
+// (a line per file, the counts at its end), no temporary file is left, and
+// the camera is let go (it opens again at once).
+TEST_F(GigeFake, SigtermEndsARecordingWithACompleteIndex) {
+  std::string why;
+  if (!fake_.Start(*program_, 0, &why)) GTEST_SKIP() << why;
+  const std::string settings =
+      files.Write("rec.ini", "[Sensor]\nWidth=512\nHeight=256\n[GenICam]\nCamera=127.0.0.1\nFrameRate=50\n");
+  support::TempFolder folder("term");
+  const std::string out = files.Path("out.txt");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDOUT_FILENO);
+    ::dup2(fd, STDERR_FILENO);
+    ::unsetenv("DISPLAY");
+    ::execl(ZC9_PROGRAM, ZC9_PROGRAM, "--record", settings.c_str(), folder.Root().c_str(), "--seconds", "60",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Until frames are being written.
+  for (int i = 0; i < 100 && !std::filesystem::exists(folder.Path("frame000020.bmp")); ++i)
+    std::this_thread::sleep_for(milliseconds(100));
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  std::ifstream printed(out);
+  const std::string text((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status)) << text;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+  EXPECT_NE(text.find("中断しました"), std::string::npos) << text;
+  const RecordIndex index = ReadIndex(folder.Path("frame.csv"));
+  EXPECT_GE(index.written, 20);
+  EXPECT_EQ(static_cast<std::int64_t>(index.frames.size()), index.written);
+  EXPECT_EQ(index.lost, 0);
+  EXPECT_EQ(index.dropped, 0);
+  std::int64_t bmps = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder.Root())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_NE(name.front(), '.') << name;
+    bmps += e.path().extension() == ".bmp";
+  }
+  EXPECT_EQ(bmps, index.written);
+  auto camera = OpenFile("[Sensor]\nWidth=512\nHeight=256\n");
+  EXPECT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
 }
 
 }  // namespace

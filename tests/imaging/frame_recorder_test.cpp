@@ -33,7 +33,7 @@ using platform::CountedString;
 // every frame until Open, and fails with `error` at frame `failAt`.
 class ScriptedWriter {
  public:
-  imaging::FrameRecorder::WriteFn Fn() {
+  imaging::WriteFileFn Fn() {
     return [this](const imaging::FrameRecorder::Frame& frame, const std::string& path) {
       std::unique_lock<std::mutex> lock(mutex_);
       gate_.wait(lock, [&] { return open_; });
@@ -104,9 +104,9 @@ TEST_P(RecorderScript, CountsWhatWasWrittenAndWhatWasNot) {
   ScriptedWriter writer;
   writer.failAt = c.failAt;
   writer.error = c.error;
-  auto recorder = platform::MakeComponent<imaging::FrameRecorder>(writer.Fn());
+  auto recorder = platform::MakeComponent<imaging::FrameRecorder>(imaging::ImageFileSinks(writer.Fn()));
   recorder->Start(CountedString::FromText(folder_.path().string()), CountedString::FromText("run"),
-                  RecordFormat::kPng);
+                  RecordFormat::kPng, components::PixelType::kGray8);
   const auto frame = Frame(64, 4, 0);
   for (int i = 0; i < c.frames; ++i) recorder->Add(frame.get());
   recorder->Finish();
@@ -175,7 +175,7 @@ TEST(RecorderFrames, EachFrameKeepsItsOwnPixelsWhileTheWriterHoldsIt) {
     int permits = 0;  // frames the writer may write before it waits again
     std::vector<std::string> faults;
     auto recorder = platform::MakeComponent<imaging::FrameRecorder>(
-        [&](const imaging::FrameRecorder::Frame& frame, const std::string& path) {
+        imaging::ImageFileSinks([&](const imaging::FrameRecorder::Frame& frame, const std::string& path) {
           std::unique_lock<std::mutex> lock(mutex);
           gate.wait(lock, [&] { return permits > 0; });
           --permits;
@@ -198,10 +198,10 @@ TEST(RecorderFrames, EachFrameKeepsItsOwnPixelsWhileTheWriterHoldsIt) {
             }
           }
           return 0;
-        });
+        }));
     TempFolder folder;
     recorder->Start(CountedString::FromText(folder.path().string()), CountedString::FromText("p"),
-                    RecordFormat::kTiff);
+                    RecordFormat::kTiff, c.type);
     platform::Ref<imaging::ImageBuffer> own;
     platform::Ref<SpanBuffer> padded;
     std::vector<std::uint8_t> paddedPixels;
@@ -274,8 +274,8 @@ TEST(RecorderFiles, BmpFramesAreTheFilesASaveWrites) {
     frame.span = buffer->GetPixels();
     frame.format = RecordFormat::kBmp;
     const std::filesystem::path file = folder / ("b" + std::to_string(n++) + ".bmp");
-    std::vector<std::uint8_t> scratch;
-    ASSERT_EQ(imaging::WriteFrameFile(frame, file.string(), scratch), 0);
+    imaging::WriteScratch scratch;
+    ASSERT_EQ(imaging::WriteFrameFile(frame, folder.path().string(), file.string(), scratch), 0);
     std::vector<std::uint8_t> saved;
     ASSERT_EQ(imaging::EncodeImage(frame.span, imaging::ImageFormat::kBmp, saved), imaging::kFileOk);
     EXPECT_EQ(ReadAll(file), std::string(saved.begin(), saved.end()));
@@ -289,26 +289,35 @@ TEST(RecorderStart, RefusesWhatWouldOverwriteOrCannotBeWritten) {
   folder.Write("shot000003.tif", "mine");
   for (int n = 40; n > 3; --n) folder.Write("shot0000" + std::to_string(n) + ".tif", "mine");
   folder.Write("shot000003.bmp.txt", "");  // not one of the names
+  folder.Write("index.csv", "");
   std::filesystem::create_directory(folder / "locked");
   ::chmod((folder / "locked").c_str(), 0555);
   struct Case {
     std::string folder;
     std::string base;
     RecordFormat format;
+    components::PixelType type;
     std::int32_t code;
     std::string named;  // in the reason
   };
+  using components::PixelType;
   const std::string f = folder.path().string();
   for (const Case& c :
-       {Case{f, "shot", RecordFormat::kTiff, imaging::kRecorderNameExists, "shot000003.tif"},
-        Case{f + "/none", "shot", RecordFormat::kBmp, imaging::kRecorderNoFolder, "none"},
-        Case{f, "a/b", RecordFormat::kBmp, imaging::kRecorderBadName, "a/b"},
-        Case{f, "", RecordFormat::kBmp, imaging::kRecorderBadName, ""},
-        Case{f + "/locked", "shot", RecordFormat::kBmp, imaging::kRecorderFolderReadOnly, "locked"},
-        Case{f, "shot", RecordFormat::kBmp, imaging::kRecorderOk, ""}}) {
+       {Case{f, "shot", RecordFormat::kTiff, PixelType::kGray8, imaging::kRecorderNameExists,
+             "shot000003.tif"},
+        Case{f, "index", RecordFormat::kPng, PixelType::kGray8, imaging::kRecorderNameExists, "index.csv"},
+        Case{f + "/none", "shot", RecordFormat::kBmp, PixelType::kGray8, imaging::kRecorderNoFolder, "none"},
+        Case{f, "a/b", RecordFormat::kBmp, PixelType::kGray8, imaging::kRecorderBadName, "a/b"},
+        Case{f, "", RecordFormat::kBmp, PixelType::kGray8, imaging::kRecorderBadName, ""},
+        Case{f + "/locked", "shot", RecordFormat::kBmp, PixelType::kGray8, imaging::kRecorderFolderReadOnly,
+             "locked"},
+        Case{f, "deep", RecordFormat::kBmp, PixelType::kGray16, imaging::kRecorderFormatCannotHold,
+             "16ビット"},
+        Case{f, "deep", RecordFormat::kPng, PixelType::kGray16, imaging::kRecorderOk, ""},
+        Case{f, "shot", RecordFormat::kBmp, PixelType::kGray8, imaging::kRecorderOk, ""}}) {
     auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
-    const platform::Status s =
-        recorder->raw_Start(CountedString::FromText(c.folder), CountedString::FromText(c.base), c.format);
+    const platform::Status s = recorder->raw_Start(CountedString::FromText(c.folder),
+                                                   CountedString::FromText(c.base), c.format, c.type);
     EXPECT_EQ(recorder->GetErrorCode(), c.code) << c.folder << " " << c.base;
     EXPECT_EQ(platform::Succeeded(s), c.code == imaging::kRecorderOk);
     EXPECT_NE(recorder->GetErrorText().find(c.named), std::string::npos) << recorder->GetErrorText();
@@ -316,8 +325,8 @@ TEST(RecorderStart, RefusesWhatWouldOverwriteOrCannotBeWritten) {
       EXPECT_EQ(recorder->GetErrorText(), "同じ名前のファイルがあります。上書きはしません: " + c.named);
     }
     if (platform::Succeeded(s)) {
-      EXPECT_FALSE(platform::Succeeded(
-          recorder->raw_Start(CountedString::FromText(c.folder), CountedString::FromText("x"), c.format)))
+      EXPECT_FALSE(platform::Succeeded(recorder->raw_Start(CountedString::FromText(c.folder),
+                                                           CountedString::FromText("x"), c.format, c.type)))
           << "a second start while recording";
     }
   }
@@ -329,7 +338,8 @@ TEST(RecorderFiles, CompleteFilesUnderTheirNamesAndNothingReplaced) {
   for (const RecordFormat format : {RecordFormat::kBmp, RecordFormat::kPng, RecordFormat::kTiff}) {
     auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
     const std::string base = "f" + std::to_string(static_cast<int>(format)) + "_";
-    recorder->Start(CountedString::FromText(folder.path().string()), CountedString::FromText(base), format);
+    recorder->Start(CountedString::FromText(folder.path().string()), CountedString::FromText(base), format,
+                    components::PixelType::kGray8);
     const std::string ext = imaging::ExtensionOf(format);
     // A file that turns up under the third name after the start stays as it is.
     folder.Write(base + "000002" + ext, "someone else's");
@@ -358,6 +368,57 @@ TEST(RecorderFiles, CompleteFilesUnderTheirNamesAndNothingReplaced) {
   // Nothing but the frames and the stranger's files.
   for (const auto& e : std::filesystem::directory_iterator(folder.path()))
     EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+}
+
+}  // namespace
+}  // namespace imaging_test
+
+namespace imaging_test {
+namespace {
+
+std::vector<std::string> Lines(const std::filesystem::path& file) {
+  std::vector<std::string> lines;
+  std::string text = ReadAll(file);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+// The index beside the frames: a line per frame written with the camera's
+// stamp (empty where it gives none), then the three counts; what the queue
+// could not take and what the camera lost are counted, not listed.
+TEST(RecorderIndex, ListsTheFramesWrittenWithTheirStampsAndEndsWithTheCounts) {
+  TempFolder folder;
+  ScriptedWriter writer;
+  auto recorder = platform::MakeComponent<imaging::FrameRecorder>(imaging::ImageFileSinks(writer.Fn()));
+  recorder->Start(CountedString::FromText(folder.path().string()), CountedString::FromText("cam"),
+                  RecordFormat::kBmp, components::PixelType::kGray8);
+  std::vector<std::uint8_t> pixels(8 * 2, 9);
+  const components::PixelSpan px{pixels.data(), 8, 2, 8, components::PixelType::kGray8, 8};
+  const components::FrameStamp stamps[] = {{501, 7000000000, 1700000000000000001},
+                                           {502, -1, 1700000000000000002}};
+  for (const auto& stamp : stamps) ASSERT_EQ(recorder->raw_AddFrame(&px, &stamp), platform::S_OK);
+  ASSERT_EQ(recorder->raw_CountMissing(3, 0), platform::S_OK);
+  const components::FrameStamp late{600, 1, 2};
+  for (std::int64_t i = 0; i < kQueue; ++i) recorder->raw_AddFrame(&px, &late);  // the queue fills
+  recorder->Finish();
+  writer.Open();
+  const RecordProgress p = Ended(*recorder);
+  ASSERT_EQ(p.state, RecordState::kDone);
+  EXPECT_EQ(p.lost, 3);
+  EXPECT_EQ(p.written + p.dropped, 2 + kQueue);
+  const std::vector<std::string> lines = Lines(folder / "cam.csv");
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(1 + p.written + 3));
+  EXPECT_EQ(lines[0], "ファイル,カメラのフレーム番号,カメラの時刻(ns),ホストの時刻(ns)");
+  EXPECT_EQ(lines[1], "cam000000.bmp,501,7000000000,1700000000000000001");
+  EXPECT_EQ(lines[2], "cam000001.bmp,502,,1700000000000000002");
+  const std::size_t end = lines.size() - 3;
+  EXPECT_EQ(lines[end], "書き込み," + std::to_string(p.written) + ",,");
+  EXPECT_EQ(lines[end + 1], "カメラからの欠落,3,,");
+  EXPECT_EQ(lines[end + 2], "取りこぼし," + std::to_string(p.dropped) + ",,");
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ std::vector<Writer> Writers() {
     auto picture = Picture();
     imaging::FrameRecorder::Frame f;
     f.span = picture->GetPixels();
-    std::vector<std::uint8_t> scratch;
-    return imaging::WriteFrameFile(f, file.string(), scratch);
+    imaging::WriteScratch scratch;
+    return imaging::WriteFrameFile(f, platform::FolderOfFile(file.string()), file.string(), scratch);
   };
   const auto writeBack = [](const fs::path& file) {
     return platform::ReplaceFileContents(file.string(), "[Camera]\r\nWindow1=1,2,3,4\r\n");
@@ -78,9 +78,9 @@ std::vector<Writer> Writers() {
   // clears up what an earlier one left.
   const auto recording = [](const fs::path& folder) {
     auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
-    const platform::Status started =
-        recorder->raw_Start(platform::CountedString::FromText(folder.string()),
-                            platform::CountedString::FromText("next"), components::RecordFormat::kBmp);
+    const platform::Status started = recorder->raw_Start(
+        platform::CountedString::FromText(folder.string()), platform::CountedString::FromText("next"),
+        components::RecordFormat::kBmp, components::PixelType::kGray8);
     recorder->raw_Finish();
     return platform::Failed(started) ? 1 : 0;
   };

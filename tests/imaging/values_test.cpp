@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "values/image_buffer.h"
@@ -181,6 +182,46 @@ TEST(ImageBufferFormat, PixelTypesTheirRowsAndTheirLimit) {
     EXPECT_EQ(px.width, 5) << "a refused format keeps the old one";
     EXPECT_EQ(px.type, PixelType::kGray8);
   }
+}
+
+// A capture fills the image in place while nobody holds it; while a viewer
+// holds it, the capture fills the other store, which becomes the image only
+// when marked. The two stores take turns: no third is made, and a capture
+// never marked (a failed grab) leaves the image as it was.
+TEST(ImageBufferStores, ACaptureFillsTheStoreNobodyHoldsAndTwoStoresTakeTurns) {
+  auto buf = MakeComponent<ImageBuffer>();
+  buf->SetFormat(4, 2);
+  const auto fill = [&] {
+    components::PixelSpan px;
+    EXPECT_EQ(buf->raw_GetPixelsToFill(&px), platform::S_OK);
+    return px.data;
+  };
+  std::uint8_t* const first = buf->GetPixels().data;
+  EXPECT_EQ(fill(), first) << "nobody holds the image";
+  buf->raw_MarkChanged();
+  EXPECT_EQ(buf->GetPixels().data, first);
+
+  std::shared_ptr<const void> shown = buf->HoldPixels();
+  first[0] = 7;
+  std::uint8_t* const second = fill();
+  ASSERT_NE(second, first);
+  second[0] = 9;
+  EXPECT_EQ(buf->GetPixels().data, first) << "not marked yet";
+  buf->raw_MarkChanged();
+  EXPECT_EQ(buf->GetPixels().data, second);
+  EXPECT_EQ(first[0], 7) << "what the viewer holds stays";
+
+  shown = buf->HoldPixels();  // the viewer moves on to the new image
+  EXPECT_EQ(fill(), first);
+  EXPECT_EQ(fill(), first) << "a capture never marked";
+  EXPECT_EQ(buf->GetPixels().data, second);
+  EXPECT_EQ(buf->GetPixels().data[0], 9);
+
+  // A new format of the same size starts black without blanking what is held.
+  buf->SetFormat(4, 2);
+  EXPECT_EQ(second[0], 9);
+  EXPECT_EQ(buf->GetPixels().data[0], 0);
+  shown.reset();
 }
 
 }  // namespace

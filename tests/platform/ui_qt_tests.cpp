@@ -20,7 +20,9 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/dialog.h"
 #include "platform/ui.h"
 #include "platform/ui_qt_dialogs.h"
 
@@ -385,6 +387,37 @@ TEST(QtRunBusy, RaisesWhatTheCallRaisedWhetherItWaitedOrNot) {
         << (wait ? "after a wait" : "at once");
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   }
+}
+
+// A dialog's busy waits, short ones and those that keep the window alive,
+// all run on its one thread; a wait begun inside another's loop (a handler
+// that still runs meanwhile) gets a thread of its own instead of waiting for
+// the one it is inside, and both return.
+TEST(QtRunBusy, RunsADialogsCallsOnOneThreadAndAWaitInsideAWaitOnAnother) {
+  platform::Dialog owner(0);
+  std::vector<std::thread::id> ran;
+  const auto record = [&] { ran.push_back(std::this_thread::get_id()); };
+  platform::QtUi().RunBusy(&owner, record);
+  std::atomic<bool> release{false};
+  std::thread::id inner;
+  bool innerReturned = false;
+  QTimer::singleShot(0, [&] {
+    platform::QtUi().RunBusy(&owner, [&] { inner = std::this_thread::get_id(); });
+    innerReturned = true;
+    release = true;
+  });
+  platform::QtUi().RunBusy(&owner, [&] {
+    record();
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  platform::QtUi().RunBusy(&owner, record);
+  ASSERT_EQ(ran.size(), 3u);
+  EXPECT_NE(ran[0], std::this_thread::get_id());
+  EXPECT_EQ(ran[1], ran[0]);
+  EXPECT_EQ(ran[2], ran[0]);
+  EXPECT_TRUE(innerReturned);
+  EXPECT_NE(inner, ran[0]);
+  EXPECT_NE(inner, std::thread::id());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "components/class_ids.h"
 #include "components/image_view.h"
@@ -119,15 +120,30 @@ TEST_F(ComponentTest, StartingZoomComesFromThePropertyDataAndIsClamped) {
   EXPECT_EQ(view->GetZoom(), kMax);
 }
 
-TEST_F(ComponentTest, ShowImageCopiesSoALaterCaptureCannotTearIt) {
+// The view shows the buffer's store without a copy, and the next capture,
+// filled while the window may paint, cannot tear it: the capture fills the
+// buffer's other store, and the view moves on only at the next ShowImage.
+TEST_F(ComponentTest, ShowImageSharesTheStoreSoALaterCaptureCannotTearIt) {
   auto buffer = Buffer(200, 150, 255);
   view->ShowImage(buffer.get());
-  const components::PixelSpan px = buffer->GetPixels();
-  std::fill(px.data, px.data + 200 * 150, 0);  // the next capture, not shown yet
-  const QImage shown = widget->grab().toImage();
-  EXPECT_EQ(shown.pixel(100, 75) & 0xFFFFFF, 0xFFFFFFu);
+  components::PixelSpan fill;
+  ASSERT_EQ(buffer->raw_GetPixelsToFill(&fill), platform::S_OK);
+  EXPECT_NE(fill.data, buffer->GetPixels().data);
+  std::fill(fill.data, fill.data + 200 * 150, 0);  // the next capture
+  EXPECT_EQ(widget->grab().toImage().pixel(100, 75) & 0xFFFFFF, 0xFFFFFFu);
+  buffer->raw_MarkChanged();
+  EXPECT_EQ(buffer->GetPixels().data, fill.data);
+  EXPECT_EQ(widget->grab().toImage().pixel(100, 75) & 0xFFFFFF, 0xFFFFFFu) << "not shown yet";
   view->ShowImage(buffer.get());
   EXPECT_EQ(widget->grab().toImage().pixel(100, 75) & 0xFFFFFF, 0u);
+}
+
+// Pixels given without a hold (memory of the caller's) are copied.
+TEST_F(ComponentTest, ShowPixelsCopiesWhatNobodyHoldsForIt) {
+  std::vector<std::uint8_t> grey(200 * 150, 255);
+  ASSERT_EQ(widget->ShowPixels(components::PixelSpan{grey.data(), 200, 150, 200}), platform::S_OK);
+  std::fill(grey.begin(), grey.end(), 0);
+  EXPECT_EQ(widget->grab().toImage().pixel(100, 75) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST_F(ComponentTest, ShowImageOfAnEmptyBufferShowsAnEmptyView) {

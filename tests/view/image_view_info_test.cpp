@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <tuple>
@@ -343,7 +344,7 @@ TEST_F(ViewTest, InformationLineNamesTheZoomTheFreeRunAndTheExtraTexts) {
   view->SetFreeRun(50);
   view->SetInfoText(components::kInfoTextRecording, QString());
   line = view->InfoLineText().toStdString();
-  EXPECT_THAT(line, ::testing::StartsWith("0.0 fps  取りこぼし 0"));
+  EXPECT_THAT(line, ::testing::StartsWith("表示 0.0 fps  更新の遅れ 0 回"));
   EXPECT_THAT(line, ::testing::Not(::testing::HasSubstr("録画")));
   // Drawn over the bottom edge of the image as far as it is seen, across the view.
   const QRect band = view->InfoBand();
@@ -366,6 +367,32 @@ TEST_F(ViewTest, HistogramFollowsEachShownFrame) {
   EXPECT_FALSE(Probe(*view).HistogramLog());
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, inside);
   EXPECT_TRUE(Probe(*view).HistogramLog());
+}
+
+// In free run the histogram is counted again at most four times a second;
+// the frame shown when free run ends is counted then, and a single frame at once.
+TEST_F(ViewTest, InFreeRunTheHistogramIsCountedFourTimesASecondAndForTheLastFrame) {
+  auto clock = std::make_shared<imaging::InstantClock>();
+  view = std::make_unique<imaging::ImageViewWidget>(imaging::ImageViewOptions{}, nullptr, clock);
+  view->resize(400, 300);
+  Pixels black(200, 150, 0), white(200, 150, 255);
+  ASSERT_EQ(view->ShowPixels(black.Span()), platform::S_OK);
+  view->SetHistogram(true);
+  view->SetFreeRun(50);
+  const auto whiteShown = [&] { return Probe(*view).ShownHistogram().clipped[0] == 200 * 150; };
+  clock->Advance(std::chrono::milliseconds(100));
+  ASSERT_EQ(view->ShowPixels(white.Span()), platform::S_OK);
+  EXPECT_FALSE(whiteShown()) << "100 ms after the last count";
+  clock->Advance(std::chrono::milliseconds(150));
+  ASSERT_EQ(view->ShowPixels(white.Span()), platform::S_OK);
+  EXPECT_TRUE(whiteShown()) << "250 ms after it";
+  clock->Advance(std::chrono::milliseconds(50));
+  ASSERT_EQ(view->ShowPixels(black.Span()), platform::S_OK);
+  EXPECT_TRUE(whiteShown());
+  view->SetFreeRun(0);
+  EXPECT_EQ(Probe(*view).ShownHistogram().zeros[0], 200 * 150) << "free run ended on the black frame";
+  ASSERT_EQ(view->ShowPixels(white.Span()), platform::S_OK);
+  EXPECT_TRUE(whiteShown()) << "a single frame";
 }
 
 // ---- Zoom at the cursor ------------------------------------------------------------

@@ -67,6 +67,12 @@ TEST_P(ScreenRows, EveryPathShowsThePixelUnderEachColumn) {
     std::vector<std::uint32_t> out(columns.size(), 0);
     imaging::GreyToScreenRow(grey.data(), columns.data(), width, inOrder, out.data(), path);
     EXPECT_EQ(out, wanted) << "path " << static_cast<int>(path);
+    // The plan reads no byte beyond the row (the sanitizer build sees it).
+    imaging::GreyRowPlan plan;
+    plan.Prepare(columns.data(), width, c.imageWidth);
+    std::vector<std::uint32_t> planned(columns.size(), 0);
+    plan.Row(grey.data(), planned.data(), path);
+    EXPECT_EQ(planned, wanted) << "plan, path " << static_cast<int>(path);
   }
 
   std::vector<std::uint32_t> out(columns.size(), 0);
@@ -80,6 +86,7 @@ const ZoomCase kZooms[] = {
     {"OwnSizeScrolled", 1, 100, 41, 13, true},
     {"Half", 0.5, 101, 200, 0, false},
     {"Third", 1.0 / 3, 200, 200, 0, false},
+    {"AFifthFourColumnsInSixteenBytes", 0.2, 1000, 200, 0, false},
     {"FittingAWideImage", 530.0 / 2048, 2048, 530, 0, false},
     {"Smallest", imaging::ViewGeometry::kMinZoom, 4096, 64, 0, false},
     {"Double", 2, 20, 100, 0, false},

@@ -63,6 +63,32 @@ std::chrono::steady_clock::duration SinceOwnRelease(const std::string& name) {
   return std::chrono::steady_clock::duration::max();
 }
 
+bool ControlledNow(std::uint32_t ip) {
+  const std::optional<std::uint32_t> privilege =
+      ReadCameraRegister(ip, kGvcpPort, kControlPrivilegeRegister, 250, 2);
+  return privilege && (*privilege & kControlledMask) != 0;
+}
+
+// Whether a GigE Vision camera has no controller, or loses it within its
+// heartbeat time-out. A program that ended a moment ago may not have been
+// heard letting go (its release lost on a busy machine, or never sent by a
+// program that was killed); the camera frees itself when that program's
+// heartbeat stops, and only a camera still controlled after that is another
+// program's.
+bool FreeOfControllers(std::uint32_t ip) {
+  if (!ControlledNow(ip)) return true;
+  const std::optional<std::uint32_t> heartbeatMs =
+      ReadCameraRegister(ip, kGvcpPort, kHeartbeatTimeoutRegister, 250, 2);
+  const auto patience =
+      std::chrono::milliseconds(std::clamp<std::uint32_t>(heartbeatMs.value_or(3000), 500, 10000) + 500);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ControlledNow(ip)) return true;
+  }
+  return false;
+}
+
 LinkError InUseError() {
   return {kGenicamInUse,
           "カメラは他のプログラムが使っています。そのプログラムを閉じてから、ビデオ設定ファイルを選び直してく"
@@ -121,12 +147,14 @@ class ArvCameraLink final : public CameraLink {
       // Letting go of a lost GigE camera waits seconds for its control
       // channel to time out; that wait happens on a thread of its own, so
       // closing returns at once.
-      std::thread([camera = camera_, stream = stream_, device = device_, handler = handler_] {
+      std::thread([camera = camera_, stream = stream_, device = device_, handler = handler_, hook = hook_] {
         Release(camera, stream, device, handler, false);
+        delete hook;
       }).detach();
       return;
     }
     Release(camera_, stream_, device_, handler_, true);
+    delete hook_;
   }
 
   bool Lost() const override { return lost_->load(); }
@@ -335,8 +363,25 @@ class ArvCameraLink final : public CameraLink {
   void Drain() override {
     const std::lock_guard<std::recursive_mutex> call(callMutex_);
     GiveBack();
+    DropReady();
     if (!stream_) return;
     while (ArvBuffer* b = arv_stream_try_pop_buffer(stream_)) arv_stream_push_buffer(stream_, b);
+  }
+
+  void KeepNewest() override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
+    GiveBack();
+    if (!stream_) return;
+    while (ArvBuffer* b = arv_stream_try_pop_buffer(stream_)) {
+      const bool whole = arv_buffer_get_status(b) == ARV_BUFFER_STATUS_SUCCESS &&
+                         static_cast<std::int64_t>(arv_buffer_get_system_timestamp(b)) >= staleBefore_;
+      if (!whole) {
+        arv_stream_push_buffer(stream_, b);
+        continue;
+      }
+      if (ready_) arv_stream_push_buffer(stream_, ready_);
+      ready_ = b;
+    }
   }
 
   WaitResult Wait(std::int64_t timeoutUs, Frame* frame, std::string* why) override {
@@ -361,8 +406,9 @@ class ArvCameraLink final : public CameraLink {
     const std::int64_t start = NowNs();
     waitingSince_ = start;
     const std::int64_t end = start + std::max<std::int64_t>(timeoutUs, 0) * 1000;
-    ArvBuffer* b = nullptr;
-    for (;;) {
+    // The newest frame KeepNewest kept, or the next one the stream brings.
+    ArvBuffer* b = std::exchange(ready_, nullptr);
+    while (b == nullptr) {
       const std::int64_t leftUs = (end - NowNs()) / 1000;
       b = arv_stream_timeout_pop_buffer(
           stream_, static_cast<guint64>(std::clamp<std::int64_t>(leftUs, 0, kWaitSliceUs)));
@@ -408,6 +454,22 @@ class ArvCameraLink final : public CameraLink {
     const std::lock_guard<std::recursive_mutex> call(callMutex_);
     if (held_ && stream_) arv_stream_push_buffer(stream_, held_);
     held_ = nullptr;
+  }
+
+  bool SetStreamTap(const StreamTap& tap) override {
+    const std::lock_guard<std::recursive_mutex> call(callMutex_);
+    tap_ = tap;
+    tapped_ = static_cast<bool>(tap_);
+    if (hook_) {
+      const std::lock_guard<std::mutex> lock(hook_->mutex);
+      hook_->tap = tap_;
+    }
+    if (tapped_ && stream_ && !acquiring_ && !Lost()) {
+      ErrorSlot e;
+      arv_camera_start_acquisition(camera_, e.Fresh());
+      if (!e) acquiring_ = true;
+    }
+    return true;
   }
 
   FeatureLink* Features() override {
@@ -507,12 +569,68 @@ class ArvCameraLink final : public CameraLink {
 
   bool HasFeature(const char* name) { return arv_camera_is_feature_available(camera_, name, nullptr); }
 
+  void DropReady() {
+    if (ready_ && stream_) arv_stream_push_buffer(stream_, ready_);
+    ready_ = nullptr;
+  }
+
+  // What the stream's thread calls for every buffer it completes: made with
+  // the stream and freed only after the stream (and its thread) is gone.
+  struct TapHook {
+    std::mutex mutex;
+    StreamTap tap;
+    ArvStream* stream = nullptr;
+  };
+
+  static void OnStreamEvent(void* data, ArvStreamCallbackType type, ArvBuffer* buffer) {
+    if (type == ARV_STREAM_CALLBACK_TYPE_BUFFER_DONE && buffer)
+      TapBuffer(*static_cast<TapHook*>(data), buffer);
+  }
+
+  static void TapBuffer(TapHook& hook, ArvBuffer* b) {
+    const std::lock_guard<std::mutex> lock(hook.mutex);
+    if (!hook.tap || !hook.stream) return;
+    StreamFrame seen;
+    seen.id = arv_buffer_get_frame_id(b);
+    const guint64 stamp = arv_buffer_get_timestamp(b);
+    seen.cameraTimeNs = stamp == 0 ? -1 : static_cast<std::int64_t>(stamp);
+    seen.hostTimeNs = static_cast<std::int64_t>(arv_buffer_get_system_timestamp(b));
+    if (seen.hostTimeNs == 0) seen.hostTimeNs = RealTimeNs();
+    Frame frame;
+    if (arv_buffer_get_status(b) == ARV_BUFFER_STATUS_SUCCESS &&
+        arv_buffer_get_payload_type(b) == ARV_BUFFER_PAYLOAD_TYPE_IMAGE) {
+      size_t size = 0;
+      frame.data = static_cast<const std::uint8_t*>(arv_buffer_get_image_data(b, &size));
+      frame.size = size;
+      frame.width = arv_buffer_get_image_width(b);
+      frame.height = arv_buffer_get_image_height(b);
+      frame.x = arv_buffer_get_image_x(b);
+      frame.y = arv_buffer_get_image_y(b);
+      frame.id = seen.id;
+      frame.pixelFormat = arv_buffer_get_image_pixel_format(b);
+      seen.frame = &frame;
+    }
+    hook.tap(seen);
+    // Older frames nobody took go back to the stream: the newest one stays
+    // for a grab, and the camera never waits for a buffer.
+    gint input = 0, output = 0;
+    arv_stream_get_n_buffers(hook.stream, &input, &output);
+    for (; output > 1; --output) {
+      ArvBuffer* old = arv_stream_try_pop_buffer(hook.stream);
+      if (!old) break;
+      arv_stream_push_buffer(hook.stream, old);
+    }
+  }
+
   void StopStream() {
     GiveBack();
+    DropReady();
     if (!stream_) return;
     arv_camera_stop_acquisition(camera_, nullptr);
     g_object_unref(stream_);  // stops its thread and frees its buffers
     stream_ = nullptr;
+    delete hook_;
+    hook_ = nullptr;
   }
 
   LinkError StartStream() {
@@ -570,8 +688,15 @@ class ArvCameraLink final : public CameraLink {
       arv_camera_gv_set_stream_options(camera_, packetSocketOff_ ? ARV_GV_STREAM_OPTION_PACKET_SOCKET_DISABLED
                                                                  : ARV_GV_STREAM_OPTION_NONE);
     }
-    stream_ = arv_camera_create_stream(camera_, nullptr, nullptr, e.Fresh());
+    auto hook = std::make_unique<TapHook>();
+    hook->tap = tap_;
+    stream_ = arv_camera_create_stream(camera_, &ArvCameraLink::OnStreamEvent, hook.get(), e.Fresh());
     if (!stream_) return Failure(kGenicamStreamFailed, "画像ストリームを作れません", e);
+    {
+      const std::lock_guard<std::mutex> lock(hook->mutex);
+      hook->stream = stream_;
+    }
+    hook_ = hook.release();
     if (gv) {
       g_object_set(stream_, "socket-buffer", ARV_GV_STREAM_SOCKET_BUFFER_AUTO, "packet-resend",
                    ARV_GV_STREAM_PACKET_RESEND_ALWAYS, nullptr);
@@ -659,7 +784,7 @@ class ArvCameraLink final : public CameraLink {
   // the receiving thread's time for every frame); the next grab starts it
   // again, and its frame comes within a frame period, as it would anyway.
   void StopWhenIdle() {
-    if (!acquiring_ || !freeRun_ || waitingSince_.load() != 0) return;
+    if (!acquiring_ || !freeRun_ || waitingSince_.load() != 0 || tapped_.load()) return;
     if (NowNs() - lastUse_.load() < kIdleBeforeStopping.count()) return;
     std::unique_lock<std::recursive_mutex> call(callMutex_, std::try_to_lock);
     if (!call.owns_lock() || !acquiring_ || waitingSince_.load() != 0) return;
@@ -678,6 +803,7 @@ class ArvCameraLink final : public CameraLink {
   LostFlag lost_;
   ArvStream* stream_ = nullptr;
   ArvBuffer* held_ = nullptr;
+  ArvBuffer* ready_ = nullptr;  // the newest frame KeepNewest kept for the next Wait
   bool hasOffsets_ = true;
 
   std::uint32_t ip_ = 0;
@@ -698,6 +824,11 @@ class ArvCameraLink final : public CameraLink {
   std::atomic<bool> stopMonitor_{false};
   std::atomic<std::int64_t> waitingSince_{0};  // NowNs() when a grab began to wait; 0: none waits
   std::atomic<std::int64_t> lastSign_{0};      // NowNs() of the last frame or answer
+  // The tap runs on the stream's thread, and never takes callMutex_: a grab
+  // waits for frames holding it.
+  StreamTap tap_;            // for every stream from now on
+  TapHook* hook_ = nullptr;  // the current stream's
+  std::atomic<bool> tapped_{false};
 };
 
 std::string Text(const char* s) { return s ? s : ""; }
@@ -740,13 +871,9 @@ ArvCamera* OpenCamera(const std::string& name, std::string* opened, LinkError* e
   } fakeOff{fake};
   // A camera named by its address is asked first whether another program
   // controls it: Aravis would take seconds to find out.
-  if (const std::optional<std::uint32_t> ip = ParseIpv4(*opened)) {
-    const std::optional<std::uint32_t> privilege =
-        ReadCameraRegister(*ip, kGvcpPort, kControlPrivilegeRegister, 250, 2);
-    if (privilege && (*privilege & kControlledMask) != 0) {
-      *error = InUseError();
-      return nullptr;
-    }
+  if (const std::optional<std::uint32_t> ip = ParseIpv4(*opened); ip && !FreeOfControllers(*ip)) {
+    *error = InUseError();
+    return nullptr;
   }
   InstallGvAccessGuard();
   ErrorSlot e;

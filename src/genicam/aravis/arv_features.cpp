@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -104,6 +106,43 @@ class ArvFeatures final : public FeatureLink {
     if (!node) return Unknown(name);
     *feature = Describe(ARV_GC_NODE(node), 0);
     return {};
+  }
+
+  LinkError ListAfterChange(const std::string& name, std::vector<CameraFeature>* features,
+                            bool* whole) override {
+    const std::lock_guard<std::recursive_mutex> call(*callMutex_);
+    features->clear();
+    *whole = true;
+    if (gone_()) return Lost();
+    ArvGcFeatureNode* node = Find(name);
+    if (!node) return Unknown(name);
+    ArvGcNode* changed = ARV_GC_NODE(node);
+    const Graph* graph = GraphOf();
+    // A command may do anything the camera likes (load a user set, reset).
+    if (!graph || KindOf(changed) == FeatureKind::kCommand) return List(features);
+    const Reach written = graph->Written(changed);
+    if (written.Meets(graph->shape)) return List(features);
+    *whole = false;
+    for (const Graph::Feature& f : graph->features) {
+      if (f.node != changed && !written.Meets(f.inputs)) continue;
+      if (!arv_gc_feature_node_is_implemented(ARV_GC_FEATURE_NODE(f.node), nullptr)) continue;
+      features->push_back(Describe(f.node, 0));
+    }
+    return {};
+  }
+
+  bool MayAlter(const std::string& changed, const std::vector<std::string>& names) override {
+    const std::lock_guard<std::recursive_mutex> call(*callMutex_);
+    if (gone_()) return true;
+    ArvGcFeatureNode* node = Find(changed);
+    const Graph* graph = GraphOf();
+    if (!node || !graph || KindOf(ARV_GC_NODE(node)) == FeatureKind::kCommand) return true;
+    const Reach written = graph->Written(ARV_GC_NODE(node));
+    if (written.Meets(graph->shape)) return true;
+    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+      ArvGcFeatureNode* other = Find(name);
+      return other && written.Meets(graph->InputsOf(ARV_GC_NODE(other)));
+    });
   }
 
   LinkError Set(const std::string& name, const std::string& value) override {
@@ -333,9 +372,185 @@ class ArvFeatures final : public FeatureLink {
     return c;
   }
 
+  // What a node's value, range and state are made of: the nodes its
+  // properties link (pValue, pMin, pIsAvailable, pInvalidator, ...),
+  // its enumeration entries' links included. `want` picks the kinds of link.
+  // The port is left out (every register has it) and so is pSelected (it
+  // points the other way: the selected feature depends on its selector).
+  template <typename Want>
+  static void Links(ArvGcNode* node, Want want, std::vector<ArvGcNode*>* out) {
+    for (ArvDomNode* c = arv_dom_node_get_first_child(ARV_DOM_NODE(node)); c;
+         c = arv_dom_node_get_next_sibling(c)) {
+      if (ARV_IS_GC_PROPERTY_NODE(c)) {
+        const ArvGcPropertyNodeType type = arv_gc_property_node_get_node_type(ARV_GC_PROPERTY_NODE(c));
+        if (type <= ARV_GC_PROPERTY_NODE_TYPE_P_UNKNONW || type == ARV_GC_PROPERTY_NODE_TYPE_P_PORT ||
+            type == ARV_GC_PROPERTY_NODE_TYPE_P_SELECTED || !want(type))
+          continue;
+        if (ArvGcNode* linked = arv_gc_property_node_get_linked_node(ARV_GC_PROPERTY_NODE(c)))
+          out->push_back(linked);
+      } else if (ARV_IS_GC_NODE(c)) {
+        Links(ARV_GC_NODE(c), want, out);  // an enumeration's entry
+      }
+    }
+  }
+
+  // Nodes reached, and the registers among them whose place in the camera
+  // is fixed by the description (an address no other value moves).
+  struct Reach {
+    struct Span {
+      guint64 from = 0, to = 0;  // [from, to)
+    };
+    std::unordered_set<ArvGcNode*> nodes;
+    std::vector<Span> spans;
+
+    // Whether a change reaching this can alter what `inputs` reached: a node
+    // shared, or two registers over the same bytes of the camera.
+    bool Meets(const Reach& inputs) const {
+      for (ArvGcNode* n : nodes) {
+        if (inputs.nodes.count(n)) return true;
+      }
+      for (const Span& a : spans) {
+        for (const Span& b : inputs.spans) {
+          if (a.from < b.to && b.from < a.to) return true;
+        }
+      }
+      return false;
+    }
+  };
+
+  static void AddSpan(ArvGcNode* node, Reach* reach) {
+    if (!ARV_IS_GC_REGISTER(node)) return;
+    for (ArvDomNode* c = arv_dom_node_get_first_child(ARV_DOM_NODE(node)); c;
+         c = arv_dom_node_get_next_sibling(c)) {
+      if (!ARV_IS_GC_PROPERTY_NODE(c)) continue;
+      const ArvGcPropertyNodeType type = arv_gc_property_node_get_node_type(ARV_GC_PROPERTY_NODE(c));
+      // An address or length from another node is not fixed (and would be read).
+      if (type == ARV_GC_PROPERTY_NODE_TYPE_P_ADDRESS || type == ARV_GC_PROPERTY_NODE_TYPE_P_INDEX ||
+          type == ARV_GC_PROPERTY_NODE_TYPE_P_LENGTH)
+        return;
+    }
+    GError* error = nullptr;
+    const guint64 from = arv_gc_register_get_address(ARV_GC_REGISTER(node), &error);
+    const guint64 length = error ? 0 : arv_gc_register_get_length(ARV_GC_REGISTER(node), &error);
+    if (error) {
+      g_clear_error(&error);
+      return;
+    }
+    reach->spans.push_back({from, from + std::max<guint64>(length, 1)});
+  }
+
+  // How the camera's features hang together, from its description: built
+  // once, since the description does not change while the camera is open.
+  struct Graph {
+    struct Feature {
+      ArvGcNode* node = nullptr;
+      Reach inputs;  // everything its value, range and state are read from
+    };
+    std::vector<Feature> features;  // every feature in the categories, implemented or not
+    Reach shape;                    // what decides which features are implemented
+    std::unordered_map<ArvGcNode*, std::vector<ArvGcNode*>> selectors;  // selected feature -> its selectors
+    mutable std::unordered_map<ArvGcNode*, Reach> inputs;               // InputsOf's, as asked
+
+    // Every node reached from `from` through the links `want` picks; a
+    // selected feature reaches its selectors too.
+    template <typename Want>
+    Reach From(const std::vector<ArvGcNode*>& from, Want want) const {
+      Reach reach;
+      std::vector<ArvGcNode*> next = from;
+      while (!next.empty()) {
+        ArvGcNode* n = next.back();
+        next.pop_back();
+        if (!reach.nodes.insert(n).second) continue;
+        AddSpan(n, &reach);
+        Links(n, want, &next);
+        if (const auto s = selectors.find(n); s != selectors.end())
+          next.insert(next.end(), s->second.begin(), s->second.end());
+      }
+      return reach;
+    }
+
+    // Everything `node`'s value, range and state are read from; kept, as
+    // the description does not change.
+    const Reach& InputsOf(ArvGcNode* node) const {
+      auto kept = inputs.find(node);
+      if (kept == inputs.end()) {
+        kept = inputs.emplace(node, From({node}, [](ArvGcPropertyNodeType) { return true; })).first;
+      }
+      return kept->second;
+    }
+
+    // What writing `node` changes: the node and the values it is written
+    // through, down to the registers.
+    Reach Written(ArvGcNode* node) const {
+      Reach reach;
+      std::vector<ArvGcNode*> next{node};
+      while (!next.empty()) {
+        ArvGcNode* n = next.back();
+        next.pop_back();
+        if (!reach.nodes.insert(n).second) continue;
+        AddSpan(n, &reach);
+        Links(
+            n,
+            [](ArvGcPropertyNodeType t) {
+              return t == ARV_GC_PROPERTY_NODE_TYPE_P_VALUE ||
+                     t == ARV_GC_PROPERTY_NODE_TYPE_P_VALUE_INDEXED ||
+                     t == ARV_GC_PROPERTY_NODE_TYPE_P_VALUE_DEFAULT;
+            },
+            &next);
+      }
+      return reach;
+    }
+  };
+
+  const Graph* GraphOf() {
+    if (graph_) return graph_.get();
+    ArvGc* gc = Genicam();
+    ArvGcNode* root = gc ? arv_gc_get_node(gc, "Root") : nullptr;
+    if (!root || !ARV_IS_GC_CATEGORY(root)) return nullptr;
+    auto graph = std::make_unique<Graph>();
+    // Every feature node in the categories, a category met again not entered twice.
+    std::vector<ArvGcNode*> nodes;
+    std::unordered_set<ArvGcNode*> seen{root};
+    std::vector<ArvGcNode*> categories{root};
+    while (!categories.empty()) {
+      ArvGcNode* category = categories.back();
+      categories.pop_back();
+      for (const GSList* item = arv_gc_category_get_features(ARV_GC_CATEGORY(category)); item;
+           item = item->next) {
+        const char* name = static_cast<const char*>(item->data);
+        ArvGcNode* node = name ? arv_gc_get_node(gc, name) : nullptr;
+        if (!node || !ARV_IS_GC_FEATURE_NODE(node) || !seen.insert(node).second) continue;
+        nodes.push_back(node);
+        if (ARV_IS_GC_CATEGORY(node)) categories.push_back(node);
+      }
+    }
+    auto any = [](ArvGcPropertyNodeType) { return true; };
+    std::vector<ArvGcNode*> implemented;
+    for (ArvGcNode* node : nodes) {
+      for (ArvDomNode* c = arv_dom_node_get_first_child(ARV_DOM_NODE(node)); c;
+           c = arv_dom_node_get_next_sibling(c)) {
+        if (!ARV_IS_GC_PROPERTY_NODE(c)) continue;
+        const ArvGcPropertyNodeType type = arv_gc_property_node_get_node_type(ARV_GC_PROPERTY_NODE(c));
+        ArvGcNode* linked = type > ARV_GC_PROPERTY_NODE_TYPE_P_UNKNONW
+                                ? arv_gc_property_node_get_linked_node(ARV_GC_PROPERTY_NODE(c))
+                                : nullptr;
+        if (!linked) continue;
+        if (type == ARV_GC_PROPERTY_NODE_TYPE_P_SELECTED) graph->selectors[linked].push_back(node);
+        if (type == ARV_GC_PROPERTY_NODE_TYPE_P_IS_IMPLEMENTED) implemented.push_back(linked);
+      }
+    }
+    graph->shape = graph->From(implemented, any);
+    for (ArvGcNode* node : nodes) {
+      if (!ARV_IS_GC_CATEGORY(node)) graph->features.push_back({node, graph->From({node}, any)});
+    }
+    graph_ = std::move(graph);
+    return graph_.get();
+  }
+
   ArvCamera* camera_;
   std::recursive_mutex* callMutex_;
   std::function<bool()> gone_;
+  std::unique_ptr<Graph> graph_;
 };
 
 }  // namespace

@@ -32,5 +32,7 @@ inline constexpr std::uint16_t kGvcpPort = 3956;
 // Control channel privilege: bit 0 exclusive access, bit 1 control access.
 inline constexpr std::uint32_t kControlPrivilegeRegister = 0x0A00;
 inline constexpr std::uint32_t kControlledMask = 0x3;
+// How long the camera waits for its controller's heartbeat, in ms.
+inline constexpr std::uint32_t kHeartbeatTimeoutRegister = 0x0938;
 
 }  // namespace genicam
