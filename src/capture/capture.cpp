@@ -79,6 +79,7 @@ void CCaptureDlg::StopFreeRun() {
   // "Stop" ends a recording too: it records free run's frames.
   FinishRecording("停止しました。");
   TellViewFreeRun(false);
+  ShowCameraRate(false);
 }
 
 void CCaptureDlg::OnGrab() {
@@ -137,6 +138,7 @@ void CCaptureDlg::OnTimerTick(std::uintptr_t id) {
       const double elapsed = m_stopWatch->GetElapsed();
       ShowBuffer(ModeBuffer());
       SetControlText(kIdc_Time, FormatTime(elapsed));
+      ShowCameraRate(true);
       if (m_bRecording) {
         m_recording->Take(ModeBuffer());
         if (!m_recording->Taking()) FinishRecording({});  // at its limit

@@ -73,6 +73,7 @@ class CCaptureDlg : public platform::Dialog,
   // Recording (recording.cpp): the session while a recording runs or its
   // writer finishes, released at its end.
   RecordChoice m_recordChoice;
+  std::string m_cameraRateText;  // as last put on the information line
   std::unique_ptr<RecordingSession> m_recording;
   bool m_bRecording = false;      // frames are being recorded
   bool m_bRecordFreeRun = false;  // the recording started free run
@@ -152,6 +153,9 @@ class CCaptureDlg : public platform::Dialog,
   void PollRecording();
   void EndRecording();
   void ShowRecordProgress();
+  // The camera's own rate beside the shown one, while free run runs on a
+  // camera that streams; off (empty) otherwise.
+  void ShowCameraRate(bool freeRun);
   void EnableRecordItems();
   // The folder the save dialog opens for a program at `program` (a full
   // path): the program's own folder, or `userFolder` when the program is

@@ -12,6 +12,7 @@ CRecordDlg::CRecordDlg(platform::Dialog* parent) : platform::Dialog(kTemplateId,
 bool CRecordDlg::InitializeDialog() {
   ComboResetContent(kIdc_Format);
   for (const char* format : kFormats) ComboAddString(kIdc_Format, format);
+  SetControlText(kIdc_Source, m_source);
   return platform::Dialog::InitializeDialog();
 }
 

@@ -20,6 +20,7 @@ class CRecordDlg : public platform::Dialog, public resources::RecordDialogIds {
   static constexpr const char* kFormats[] = {"BMP", "PNG", "TIFF"};
 
   RecordChoice m_choice;
+  std::string m_source;  // which frames the recording takes, in the user's words
 
   void OnBrowse();
 

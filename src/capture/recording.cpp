@@ -31,6 +31,7 @@ void CCaptureDlg::OnRecord() {
   }
   CRecordDlg dlg(this);
   dlg.m_choice = m_recordChoice;
+  dlg.m_source = RecordingSession::SourceText(m_device.get());
   // A refused start leaves the dialog's choice for another try.
   while (dlg.RunModal() == platform::kIdOk) {
     m_recordChoice = dlg.m_choice;
@@ -101,4 +102,13 @@ void CCaptureDlg::ShowRecordProgress() {
   if (m_viewInfo)
     m_viewInfo->SetInfoText(components::kInfoTextRecording, platform::CountedString::FromText(text));
   SetControlToolTip(kIdc_Time, onLine ? std::string() : text);
+}
+
+void CCaptureDlg::ShowCameraRate(bool freeRun) {
+  std::string text = freeRun ? RecordingSession::CameraRateText(m_device.get()) : std::string();
+  if (text == m_cameraRateText) return;
+  m_cameraRateText = std::move(text);
+  if (m_viewInfo)
+    m_viewInfo->SetInfoText(components::kInfoTextCameraRate,
+                            platform::CountedString::FromText(m_cameraRateText));
 }

@@ -81,6 +81,38 @@ bool RecordingSession::Start(components::IVideoDevice* device, components::IImag
   return true;
 }
 
+namespace {
+
+// Whether `device`'s camera streams, and its rate (0 where not known).
+bool StreamRate(components::IVideoDevice* device, double* rate) {
+  *rate = 0;
+  platform::Ref<components::IStreamTap> tap;
+  std::int32_t can = 0;
+  if (!device || platform::Failed(device->QueryInterface(components::IStreamTap::kIid, tap.PutVoid())) ||
+      !tap || platform::Failed(tap->raw_CanTap(&can)) || !can)
+    return false;
+  components::TapCounts counts;
+  if (platform::Succeeded(tap->raw_GetTapCounts(&counts))) *rate = counts.cameraRate;
+  return true;
+}
+
+}  // namespace
+
+std::string RecordingSession::SourceText(components::IVideoDevice* device) {
+  double rate = 0;
+  if (!StreamRate(device, &rate))
+    return "フリーランで取り込むフレームを記録します（このカメラは求められたときだけフレームを作ります）";
+  std::string text = "カメラが送るすべてのフレームを記録します";
+  if (rate > 0) text += "（カメラ " + Fps(rate) + " fps）";
+  return text;
+}
+
+std::string RecordingSession::CameraRateText(components::IVideoDevice* device) {
+  double rate = 0;
+  if (!StreamRate(device, &rate) || rate <= 0) return {};
+  return "カメラ " + Fps(rate) + " fps";
+}
+
 void RecordingSession::Take(components::IImageBuffer* frame) {
   if (!taking_ || source_ != Source::kFreeRun) return;
   // By time: the frame that comes after the time is not taken.
@@ -142,9 +174,8 @@ std::string RecordingSession::CountsText(const components::RecordProgress& p) {
 }
 
 std::string RecordingSession::ProgressText() const {
-  std::string text = "録画中  " + CountsText(Progress());
-  if (source_ == Source::kCameraStream) text += "  カメラ " + Fps(CameraRate()) + " fps";
-  return text;
+  // The camera's rate is on the line apart from the recording's counts.
+  return "録画中  " + CountsText(Progress());
 }
 
 bool RecordingSession::Complete() const {

@@ -37,6 +37,11 @@ class RecordingSession {
   bool Start(components::IVideoDevice* device, components::IImageBuffer* image, const RecordChoice& choice,
              std::string* why);
   Source source() const { return source_; }
+  // Which source a recording of `device` would take, in the user's words,
+  // with the camera's rate where it is known.
+  static std::string SourceText(components::IVideoDevice* device);
+  // "カメラ N fps" for a camera that streams and whose rate is known, else empty.
+  static std::string CameraRateText(components::IVideoDevice* device);
   // Frames are being taken (until a limit, the user or a failure ends it).
   bool Taking() const { return taking_; }
   // A frame the free run captured (Source::kFreeRun only): every n-th is

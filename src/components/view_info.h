@@ -17,6 +17,7 @@ inline constexpr std::int32_t kEventZoomWheel = 3;
 // the dialog that has something to say on the line owns one key. The texts
 // are shown after the view's own parts, in the order of their keys.
 inline constexpr std::int32_t kInfoTextRecording = 1;
+inline constexpr std::int32_t kInfoTextCameraRate = 2;
 
 // What the view tells about its image beyond showing it: the information line
 // over the image's bottom edge, the histogram in its corner, the zoom at a

@@ -249,6 +249,8 @@ Status GenicamDevice::raw_Open() {
   windows_ = windows;
   readout_ = full;
   damagedFrames_ = 0;
+  rateFrames_ = -1;
+  grabRate_ = 0;
   raw_StopTap();
   link_ = std::move(link);
   return S_OK;
@@ -332,8 +334,33 @@ Status GenicamDevice::raw_StopTap() {
 
 Status GenicamDevice::raw_GetTapCounts(components::TapCounts* counts) {
   if (!counts) return E_POINTER;
-  *counts = recordTap_ ? recordTap_->Counts() : components::TapCounts{};
+  *counts = tapping_ && recordTap_ ? recordTap_->Counts() : components::TapCounts{};
+  // The tap counts the frames as they come; before its first second, and
+  // without a tap, the grabs' frame numbers tell the rate.
+  if (counts->cameraRate <= 0) counts->cameraRate = grabRate_;
   return S_OK;
+}
+
+void GenicamDevice::CountCameraRate(std::uint64_t id) {
+  using std::chrono::duration;
+  constexpr duration<double> kPeriod{1.0};
+  constexpr duration<double> kPause{3.0};  // grabs further apart start a new count
+  const imaging::Clock::Duration now = clock_->Now();
+  // A camera without frame numbers has no rate to tell.
+  if (id == 0) return;
+  if (rateFrames_ < 0 || now - rateSince_ > kPause) {
+    rateSince_ = now;
+    rateLastId_ = id;
+    rateFrames_ = 0;
+    return;
+  }
+  if (id != rateLastId_) rateFrames_ += static_cast<std::int64_t>(FrameStep(rateLastId_, id));
+  rateLastId_ = id;
+  if (const duration<double> span = now - rateSince_; span >= kPeriod) {
+    grabRate_ = static_cast<double>(rateFrames_) / span.count();
+    rateSince_ = now;
+    rateFrames_ = 0;
+  }
 }
 
 ImageLayout GenicamDevice::Layout() const {
@@ -416,6 +443,7 @@ Status GenicamDevice::GrabFrame(components::IImageBuffer* buffer, bool newest) {
     }
     MakeImage(Layout(), frame, *sent, px, converted_);
     lastFrame_ = frame.id;
+    CountCameraRate(frame.id);
     link_->GiveBack();
     buffer->raw_MarkChanged();
     return S_OK;

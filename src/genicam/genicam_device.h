@@ -134,6 +134,13 @@ class GenicamDevice final : public imaging::DeviceCore,
   std::vector<std::uint8_t> converted_;  // CHUNK mode's whole converted frame
   std::uint64_t lastFrame_ = 0;
   std::uint64_t damagedFrames_ = 0;
+  // The camera's rate as the grabs see it: its frame numbers over a second
+  // or so of the grabs' time.
+  void CountCameraRate(std::uint64_t id);
+  imaging::Clock::Duration rateSince_{};
+  std::uint64_t rateLastId_ = 0;
+  std::int64_t rateFrames_ = -1;  // -1: no count begun
+  double grabRate_ = 0;
 };
 
 // Why a window cannot be one of a camera's with this grid and frame size

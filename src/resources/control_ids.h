@@ -44,6 +44,7 @@ struct RecordDialogIds {
     kIdc_ByTime = 1107,
     kIdc_Seconds = 1108,
     kIdc_Every = 1109,
+    kIdc_Source = 1110,  // which frames are recorded: the camera's stream or the free run's
   };
 };
 

@@ -103,7 +103,7 @@ DialogTemplate RecordDialogTemplate() {
   // Fixed size, owned by the capture dialog; the radio buttons and their
   // fields form one group, closed by the next label.
   DialogTemplate t =
-      Dialog(kIdRecordDialog, "録画", 236, 158, kDlgPopup | kDlgCaption | kDlgSysMenu | kDlgModalFrame);
+      Dialog(kIdRecordDialog, "録画", 236, 176, kDlgPopup | kDlgCaption | kDlgSysMenu | kDlgModalFrame);
   t.controls = {
       MakeControl(kNone, ControlKind::kStatic, "保存先フォルダ:", 8, 8, 80, 8),
       MakeControl(R::kIdc_Folder, ControlKind::kEdit, "", 8, 19, 172, 14, kBorder | kAutoHScroll | kTabStop),
@@ -123,8 +123,9 @@ DialogTemplate RecordDialogTemplate() {
       MakeControl(kNone, ControlKind::kStatic, "間引き:", 8, 120, 50, 8, kGroup),
       MakeControl(R::kIdc_Every, ControlKind::kEdit, "", 62, 118, 30, 14, kBorder | kTabStop),
       MakeControl(kNone, ControlKind::kStatic, "枚ごとに1枚を保存", 96, 120, 90, 8),
-      MakeControl(kIdOk, ControlKind::kPushButton, "開始", 124, 138, 50, 14, kDefault | kTabStop | kGroup),
-      MakeControl(kIdCancel, ControlKind::kPushButton, "キャンセル", 178, 138, 50, 14, kTabStop),
+      MakeControl(R::kIdc_Source, ControlKind::kStatic, "", 8, 138, 220, 16),
+      MakeControl(kIdOk, ControlKind::kPushButton, "開始", 124, 156, 50, 14, kDefault | kTabStop | kGroup),
+      MakeControl(kIdCancel, ControlKind::kPushButton, "キャンセル", 178, 156, 50, 14, kTabStop),
   };
   return t;
 }

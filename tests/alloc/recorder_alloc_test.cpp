@@ -1,6 +1,7 @@
 // A recording's steady state allocates no memory: taking a frame into the
-// queue, writing its BMP file under a temporary name, linking it to its own
-// and adding its line to the index. This program counts every allocation of
+// queue (from the camera's stream through the tap, or given one by one),
+// writing its BMP file under a temporary name, linking it to its own and
+// adding its line to the index. This program counts every allocation of
 // the process while the counter is on.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include "base/counted_string.h"
 #include "base/creation.h"
 #include "files/frame_recorder.h"
+#include "genicam/record_tap.h"
+#include "genicam/tap_only_link.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -74,6 +77,51 @@ TEST(RecorderAllocations, NoneForAFrameOnceTheQueuesFramesAreMade) {
   for (int k = 0; k < 20000 && recorder->GetProgress().state != RecordState::kDone; ++k)
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   EXPECT_EQ(recorder->GetProgress().written, 216);
+}
+
+// The camera's frames as the stream's thread hands them to the tap, a
+// skipped number among them, each written before the next comes.
+TEST(RecorderAllocations, NoneForAFrameFromTheCamerasStreamThroughTheTap) {
+  support::TempFolder folder("alloc");
+  auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
+  recorder->Start(platform::CountedString::FromText(folder.Root().string()),
+                  platform::CountedString::FromText("s"), components::RecordFormat::kBmp,
+                  components::PixelType::kGray8);
+  genicam::ImageLayout layout;
+  layout.readout = {0, 0, 638, 480};
+  layout.width = 638;
+  layout.height = 480;
+  genicamtest::TapOnlyLink link;
+  genicam::RecordTap tap;
+  ASSERT_TRUE(tap.Start(link, layout, recorder.get(), components::TapLimits{}));
+  std::vector<std::uint8_t> pixels(638 * 480, 9);
+  std::uint64_t id = 1;
+  auto stream = [&](int frames, int skipAt) {
+    for (int i = 0; i < frames; ++i) {
+      if (i == skipAt) ++id;  // the camera's frame that never came
+      const std::int64_t before = recorder->GetProgress().written;
+      const genicam::Frame frame{pixels.data(), pixels.size(), 638, 480, 0, 0, id, 0x01080001};  // Mono8
+      const genicam::StreamFrame seen{&frame, id, static_cast<std::int64_t>(id) * 1000,
+                                      static_cast<std::int64_t>(id)};
+      ++id;
+      link.tap_(seen);
+      for (int k = 0; k < 20000 && recorder->GetProgress().written == before; ++k)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      ASSERT_EQ(recorder->GetProgress().written, before + 1);
+    }
+  };
+  stream(2 * static_cast<int>(imaging::FrameRecorder::kQueueFrames), -1);
+  g_allocations = 0;
+  g_counting = true;
+  stream(200, 100);
+  g_counting = false;
+  EXPECT_EQ(g_allocations.load(), 0) << "allocations in 200 frames from the stream";
+  tap.Stop(link);
+  recorder->Finish();
+  for (int k = 0; k < 20000 && recorder->GetProgress().state != RecordState::kDone; ++k)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  EXPECT_EQ(recorder->GetProgress().written, 216);
+  EXPECT_EQ(recorder->GetProgress().lost, 1);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ class Recording : public testing::Test {
   void Choose(const std::string& base, int format, int limit, int amount, int every) {
     h.ui.OnModal(R::kTemplateId, [=, this](platform::Dialog& d) {
       platform::DialogDriver user(d);
+      sourceShown_ = platform::GetControlText(d, R::kIdc_Source);
       user.SetEditText(R::kIdc_Folder, files_.Root().string());
       user.SetEditText(R::kIdc_BaseName, base);
       user.SelectComboItem(R::kIdc_Format, format);
@@ -130,6 +131,7 @@ class Recording : public testing::Test {
   testsupport::Harness h;
   platform::ClassTableScope classes_;
   support::TempFolder files_{"record"};
+  std::string sourceShown_;  // what the recording dialog said of the frames it takes
 };
 
 struct ScriptCase {
@@ -205,6 +207,9 @@ TEST_F(Recording, EveryNthFrameForAGivenTimeKeepsTheUsersFreeRun) {
     EXPECT_GT(ticks, 3);
     EXPECT_EQ(static_cast<int>(numbers.size()), (ticks - 1 + 2) / 3);
   });
+  // The simulated camera makes a frame only when asked: the dialog says the
+  // free run's frames are recorded, before the start.
+  EXPECT_NE(sourceShown_.find("フリーランで取り込むフレーム"), std::string::npos) << sourceShown_;
   EXPECT_NE(EndMessage().find("指定の時間が経過しました"), std::string::npos) << EndMessage();
 }
 

@@ -34,6 +34,7 @@
 
 #include "base/status.h"
 #include "capture/capture_dlg.h"
+#include "capture/recording_session.h"
 #include "components/camera_features.h"
 #include "components/device_grid.h"
 #include "files/frame_recorder.h"
@@ -1017,6 +1018,39 @@ TEST_F(GigeFake, ARecordingTakesEveryFrameTheCameraSendsAboveTheViewsRate) {
     EXPECT_EQ(index.lost, 0);
     EXPECT_EQ(index.dropped, 0);
     EXPECT_TRUE(std::filesystem::exists(folder.Path("r000059.bmp")));
+  }
+}
+
+// Free run's 50 ms grabs see the camera's own rate in its frame numbers,
+// whatever they show: at 50 frames a second it is above the 20 the view can
+// show. The recording dialog names the camera's stream as its source.
+TEST_F(GigeFake, TheCamerasRateIsToldApartFromTheGrabs) {
+  START_OR_SKIP(first, "[Sensor]\nWidth=512\nHeight=256\n", "FrameRate=25\n");
+  first->Close();
+  for (const int rate : {25, 50}) {
+    SCOPED_TRACE(std::to_string(rate) + " fps");
+    auto camera = OpenFile("[Sensor]\nWidth=512\nHeight=256\n", "FrameRate=" + std::to_string(rate) + "\n");
+    EXPECT_EQ(RecordingSession::CameraRateText(camera.get()), "") << "no rate before the first grabs";
+    auto buffer = NewBuffer();
+    camera->SetupBuffer(buffer.get());
+    for (int tick = 0; tick < 60; ++tick) {
+      if (platform::Failed(camera->raw_GrabNewest(buffer.get()))) {
+        EXPECT_EQ(camera->GetErrorCode(), genicam::kGenicamIncomplete) << camera->GetErrorText();
+      }
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+    components::TapCounts counts;
+    ASSERT_EQ(camera->raw_GetTapCounts(&counts), platform::S_OK);
+    EXPECT_NEAR(counts.cameraRate, rate, rate * 0.2);
+    if (rate == 50) {
+      EXPECT_GT(counts.cameraRate, 20.0 * 1.5);
+    }
+    const std::string text = RecordingSession::CameraRateText(camera.get());
+    EXPECT_EQ(text.rfind("カメラ ", 0), 0u) << text;
+    EXPECT_NE(text.find(" fps"), std::string::npos) << text;
+    const std::string source = RecordingSession::SourceText(camera.get());
+    EXPECT_EQ(source.rfind("カメラが送るすべてのフレームを記録します（カメラ ", 0), 0u) << source;
+    camera->Close();
   }
 }
 
