@@ -7,6 +7,7 @@
 #include <QTranslator>
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "base/status.h"
 #include "platform/dialog_window.h"
 #include "platform/help_window.h"
+#include "platform/liveness_probe.h"
 #include "platform/qt_resources.h"
 #include "platform/system.h"
 #include "platform/ui.h"
@@ -108,6 +110,8 @@ int RunApplication(int argc, char** argv) {
                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     QCoreApplication::installTranslator(&qtTranslator);
   QApplication::setFont(DialogFont("ＭＳ Ｐゴシック", 9));
+  // For test drivers only (scripts/monkey): answers from the event loop.
+  const LivenessProbe probe(LivenessFdFromEnvironment(std::getenv("ZC9_LIVENESS_FD")));
 
   Application* application = Application::Current();
   if (application == nullptr) return 1;
