@@ -72,6 +72,13 @@ class IFrameRecorder : public platform::IComponent {
   // recording's image). A negative `lost` takes back losses counted before
   // (a frame that came late after all).
   virtual platform::Status raw_CountMissing(std::int64_t lost, std::int64_t dropped) = 0;
+  // The camera's rate of the recording's frames, for a video file's container
+  // to declare; given after Start and before the first frame. A recorder
+  // that writes no container ignores it.
+  virtual platform::Status raw_SetFrameRate(double framesPerSecond) {
+    (void)framesPerSecond;
+    return platform::S_OK;
+  }
   // Takes no more frames; the queued ones are still written.
   virtual platform::Status raw_Finish() = 0;
   virtual platform::Status raw_GetProgress(RecordProgress* progress) = 0;

@@ -234,6 +234,13 @@ Status FrameRecorder::raw_AddFrame(const components::PixelSpan* pixels, const co
   return Take(*pixels, s);
 }
 
+Status FrameRecorder::raw_SetFrameRate(double framesPerSecond) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Once a frame is taken the writer may be opening the file: too late.
+  if (progress_.state == RecordState::kRecording && sink_ && next_ == 0) sink_->SetFrameRate(framesPerSecond);
+  return S_OK;
+}
+
 Status FrameRecorder::raw_CountMissing(std::int64_t lost, std::int64_t dropped) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (progress_.state != RecordState::kRecording) return S_OK;

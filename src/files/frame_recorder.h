@@ -52,6 +52,7 @@ class FrameRecorder final : public platform::ComponentBase<components::IFrameRec
   platform::Status raw_AddFrame(const components::PixelSpan* pixels,
                                 const components::FrameStamp* stamp) override;
   platform::Status raw_CountMissing(std::int64_t lost, std::int64_t dropped) override;
+  platform::Status raw_SetFrameRate(double framesPerSecond) override;
   platform::Status raw_Finish() override;
   platform::Status raw_GetProgress(components::RecordProgress* progress) override;
   platform::Status raw_GetErrorCode(std::int32_t* code) override;

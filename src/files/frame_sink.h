@@ -57,6 +57,9 @@ class FrameSink {
   virtual void NameOf(std::int64_t number, std::string& out) const = 0;
   // Whether all frames go into one file, which a failed Close loses whole.
   virtual bool OneFile() const { return false; }
+  // The camera's rate, before the first frame (under the recorder's lock,
+  // which the writer takes before it writes a frame).
+  virtual void SetFrameRate(double framesPerSecond) { (void)framesPerSecond; }
   // The title of the index's column that NameOf fills.
   virtual const char* IndexColumn() const { return "ファイル"; }
 };

@@ -47,8 +47,9 @@ class VideoFileSink final : public FrameSink {
   int Write(const RecordedFrame& frame) override {
     const components::PixelSpan& px = frame.span;
     if (!open_) {
-      // The camera's rate is not known here: the frames' times carry it.
-      if (const int e = video_.Open(path_, kind_, {px.width, px.height, px.type, px.bits, 0}); e != 0)
+      // The container declares the camera's rate where it was given; the
+      // frames' own times carry the gaps either way.
+      if (const int e = video_.Open(path_, kind_, {px.width, px.height, px.type, px.bits, fps_}); e != 0)
         return e;
       open_ = true;
     }
@@ -65,6 +66,10 @@ class VideoFileSink final : public FrameSink {
 
   bool OneFile() const override { return true; }
 
+  void SetFrameRate(double framesPerSecond) override {
+    if (!open_ && framesPerSecond > 0 && framesPerSecond < 1e6) fps_ = framesPerSecond;
+  }
+
   const char* IndexColumn() const override { return "動画のフレーム番号"; }
 
   // The index asks right after each frame is written.
@@ -78,6 +83,7 @@ class VideoFileSink final : public FrameSink {
   std::string path_;
   VideoFileWriter video_;
   bool open_ = false;
+  double fps_ = 0;  // the camera's rate; 0: not known
   std::int64_t lastNumber_ = -1;
 };
 

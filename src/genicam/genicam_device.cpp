@@ -320,6 +320,11 @@ Status GenicamDevice::raw_StartTap(components::IFrameRecorder* recorder,
     readout_ = wanted;
   }
   if (tapping_) raw_StopTap();
+  // A video file declares the camera's rate of the frames kept; in a trigger
+  // mode the frames come when triggered, and only their times tell.
+  double fps = 0, minFps = 0, maxFps = 0;
+  if (triggerMode_ == 0 && link_->FrameRate(&fps, &minFps, &maxFps) && fps > 0)
+    recorder->raw_SetFrameRate(fps / std::max<std::int32_t>(1, limits->every));
   if (!recordTap_) recordTap_ = std::make_unique<RecordTap>();
   if (!recordTap_->Start(*link_, Layout(), recorder, *limits)) return platform::E_NOTIMPL;
   tapping_ = true;

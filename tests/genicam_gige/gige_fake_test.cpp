@@ -1215,7 +1215,7 @@ TEST_F(GigeFake, SigtermEndsARecordingWithACompleteIndex) {
 // A lossless video of the fake's stream in each kind of pixel it sends, and
 // the video for sharing, read by FFmpeg's own ffprobe: the codec, the pixel
 // format, every frame recorded, and the duration the camera's time stamps
-// span (MP4's last frame lasting as long as the one before).
+// span, the last frame lasting a frame period.
 TEST_F(GigeFake, AVideoRecordingIsReadBackByFfprobe) {
   const std::optional<std::string> ffprobe = FindProgram("ffprobe");
   if (!ffprobe) GTEST_SKIP() << "ffprobe is not installed (package ffmpeg)";
@@ -1270,7 +1270,9 @@ TEST_F(GigeFake, AVideoRecordingIsReadBackByFfprobe) {
     const std::size_t at = out.find("duration=");
     ASSERT_NE(at, std::string::npos) << out;
     const double duration = std::stod(out.substr(at + 9));
-    const std::int64_t last = mp4 ? cameraNs.back() - cameraNs[kFrames - 2] : 0;
+    // The last frame lasts a frame period: MP4 gives it the one before it,
+    // Matroska the camera's rate it declares.
+    const std::int64_t last = cameraNs.back() - cameraNs[kFrames - 2];
     EXPECT_NEAR(duration, static_cast<double>(cameraNs.back() + last - cameraNs.front()) / 1e9, 0.002) << out;
   }
 }

@@ -455,5 +455,46 @@ TEST(RecorderVideo, OneFileOfTheFramesAndItsIndex) {
   }
 }
 
+// A lossless video declares the rate the camera gave, whatever gaps its
+// frames' times have: a reader lines the file up with the camera from it.
+TEST(RecorderVideo, DeclaresTheCamerasRateWhateverTheGaps) {
+  using components::RecordState;
+  for (const double given : {0.0, 25.0}) {
+    SCOPED_TRACE(given);
+    TempFolder folder;
+    auto recorder = platform::MakeComponent<imaging::FrameRecorder>();
+    recorder->Start(platform::CountedString::FromText(folder.path().string()),
+                    platform::CountedString::FromText("run"), components::RecordFormat::kMkv,
+                    PixelType::kGray8);
+    if (given > 0) recorder->raw_SetFrameRate(given);
+    auto buffer = platform::MakeComponent<imaging::ImageBuffer>();
+    buffer->SetFormat(64, 4);
+    // 25 a second with two frames lost after the third.
+    std::int64_t n = 0;
+    for (const std::int64_t ms : {0, 40, 80, 200, 240, 280}) {
+      const PixelSpan px = buffer->GetPixels();
+      const components::FrameStamp stamp{n++, ms * 1000000, 1000000000 + ms * 1000000};
+      recorder->raw_AddFrame(&px, &stamp);
+    }
+    recorder->Finish();
+    components::RecordProgress p;
+    for (int k = 0; k < 20000; ++k) {
+      p = recorder->GetProgress();
+      if (p.state != RecordState::kRecording && p.state != RecordState::kFinishing) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(p.state, RecordState::kDone);
+    const ReadBack back = Read((folder / "run.mkv").string());
+    EXPECT_EQ(back.frames.size(), 6u);
+    // Unless the camera's rate is given, the reader has only the times, and
+    // the gap makes them no steady 25 a second.
+    if (given > 0) {
+      EXPECT_NEAR(back.frameRate, given, 1e-6);
+    } else {
+      EXPECT_FALSE(std::abs(back.frameRate - 25.0) < 0.5) << back.frameRate;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace imaging_test
