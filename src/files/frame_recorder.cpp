@@ -17,6 +17,7 @@
 
 #include "base/error_text.h"
 #include "files/file_replace.h"
+#include "files/replacement_file.h"
 
 namespace imaging {
 
@@ -175,6 +176,8 @@ Status FrameRecorder::raw_Start(const platform::CountedString& folder,
     return Fail(kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + indexName);
   }
   if (SinkRefusal refused = sink->Open(dir, base)) return Fail(refused.code, std::move(refused.text));
+  // What a crashed recording or save left in the folder goes, whatever the format.
+  platform::RemoveStaleTemporaries(dir);
   auto index = std::make_unique<platform::ReplacementFile>();
   if (const int e = index->CreateNew(dir); e != 0) {
     return Fail(kRecorderFolderReadOnly,

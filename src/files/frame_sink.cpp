@@ -134,8 +134,6 @@ class ImageFileSink final : public FrameSink {
     ::closedir(d);
     if (!existing.empty())
       return {kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + existing};
-    // What a crashed recording left in the folder goes.
-    platform::RemoveStaleTemporaries(folder);
     name_ = base + "000000" + ext;
     digitsAt_ = base.size();
     folder_ = folder;

@@ -7,7 +7,6 @@
 
 #include "files/frame_recorder.h"
 #include "files/frame_sink.h"
-#include "files/replacement_file.h"
 #include "files/video_file.h"
 
 namespace imaging {
@@ -36,8 +35,6 @@ class VideoFileSink final : public FrameSink {
     struct stat st {};
     if (::lstat(path_.c_str(), &st) == 0)
       return {kRecorderNameExists, "同じ名前のファイルがあります。上書きはしません: " + name};
-    // What a crashed recording left in the folder goes.
-    platform::RemoveStaleTemporaries(folder);
     return {};
   }
 
