@@ -249,8 +249,7 @@ Status GenicamDevice::raw_Open() {
   windows_ = windows;
   readout_ = full;
   damagedFrames_ = 0;
-  rateFrames_ = -1;
-  grabRate_ = 0;
+  grabRate_ = {};
   raw_StopTap();
   link_ = std::move(link);
   return S_OK;
@@ -342,30 +341,23 @@ Status GenicamDevice::raw_GetTapCounts(components::TapCounts* counts) {
   *counts = tapping_ && recordTap_ ? recordTap_->Counts() : components::TapCounts{};
   // The tap counts the frames as they come; before its first second, and
   // without a tap, the grabs' frame numbers tell the rate.
-  if (counts->cameraRate <= 0) counts->cameraRate = grabRate_;
+  if (counts->cameraRate <= 0) counts->cameraRate = grabRate_.Rate();
   return S_OK;
 }
 
 void GenicamDevice::CountCameraRate(std::uint64_t id) {
-  using std::chrono::duration;
-  constexpr duration<double> kPeriod{1.0};
-  constexpr duration<double> kPause{3.0};  // grabs further apart start a new count
-  const imaging::Clock::Duration now = clock_->Now();
+  constexpr std::int64_t kPauseNs = 3 * RateCount::kPeriodNs;  // grabs further apart start a new count
+  const std::int64_t now = clock_->Now().count();
   // A camera without frame numbers has no rate to tell.
   if (id == 0) return;
-  if (rateFrames_ < 0 || now - rateSince_ > kPause) {
-    rateSince_ = now;
+  if (!grabRate_.Begun() || now - grabRate_.SinceNs() > kPauseNs) {
+    grabRate_.Restart(now);
     rateLastId_ = id;
-    rateFrames_ = 0;
     return;
   }
-  if (id != rateLastId_) rateFrames_ += static_cast<std::int64_t>(FrameStep(rateLastId_, id));
+  const std::uint64_t steps = id != rateLastId_ ? FrameStep(rateLastId_, id) : 0;
   rateLastId_ = id;
-  if (const duration<double> span = now - rateSince_; span >= kPeriod) {
-    grabRate_ = static_cast<double>(rateFrames_) / span.count();
-    rateSince_ = now;
-    rateFrames_ = 0;
-  }
+  grabRate_.Add(now, static_cast<std::int64_t>(steps));
 }
 
 ImageLayout GenicamDevice::Layout() const {

@@ -14,6 +14,7 @@
 #include "devices/video_settings.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_settings.h"
+#include "genicam/rate_count.h"
 #include "pixels/pixel_formats.h"
 #include "values/clock.h"
 
@@ -137,10 +138,8 @@ class GenicamDevice final : public imaging::DeviceCore,
   // The camera's rate as the grabs see it: its frame numbers over a second
   // or so of the grabs' time.
   void CountCameraRate(std::uint64_t id);
-  imaging::Clock::Duration rateSince_{};
+  RateCount grabRate_;
   std::uint64_t rateLastId_ = 0;
-  std::int64_t rateFrames_ = -1;  // -1: no count begun
-  double grabRate_ = 0;
 };
 
 // Why a window cannot be one of a camera's with this grid and frame size

@@ -9,7 +9,6 @@ namespace genicam {
 
 namespace {
 
-constexpr std::int64_t kRatePeriodNs = 1000000000;
 constexpr std::uint64_t kGvLastId = 0xFFFF;
 
 }  // namespace
@@ -44,8 +43,7 @@ bool RecordTap::Start(CameraLink& link, const ImageLayout& layout, components::I
     first_ = true;
     position_ = 0;
     counts_ = {};
-    rateSince_ = 0;
-    rateFrames_ = 0;
+    rate_ = {};
   }
   if (link.SetStreamTap([this](const StreamFrame& seen) { OnFrame(seen); })) return true;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -80,14 +78,7 @@ void RecordTap::End() {
 void RecordTap::OnFrame(const StreamFrame& seen) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++counts_.delivered;
-  if (rateSince_ == 0) rateSince_ = seen.hostTimeNs;
-  ++rateFrames_;
-  if (seen.hostTimeNs - rateSince_ >= kRatePeriodNs) {
-    counts_.cameraRate =
-        static_cast<double>(rateFrames_ - 1) * 1e9 / static_cast<double>(seen.hostTimeNs - rateSince_);
-    rateSince_ = seen.hostTimeNs;
-    rateFrames_ = 1;
-  }
+  if (rate_.Add(seen.hostTimeNs, 1)) counts_.cameraRate = rate_.Rate();
   if (!recorder_) return;
   if (limits_.untilHostNs > 0 && seen.hostTimeNs > limits_.untilHostNs) {
     End();

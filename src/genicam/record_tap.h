@@ -9,6 +9,7 @@
 #include "components/stream_tap.h"
 #include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
+#include "genicam/rate_count.h"
 
 namespace genicam {
 
@@ -52,8 +53,7 @@ class RecordTap {
   std::uint64_t lastId_ = 0;
   std::int64_t position_ = 0;  // the frame's place among the camera's since the start
   components::TapCounts counts_;
-  std::int64_t rateSince_ = 0;  // host ns where the rate's count began
-  std::int64_t rateFrames_ = 0;
+  RateCount rate_;  // of the frames as they arrive, on the host's clock
 };
 
 }  // namespace genicam
