@@ -21,6 +21,7 @@
 #include "platform/dialog_window.h"
 #include "platform/hosted_control.h"
 #include "platform/icons.h"
+#include "platform/line_edit_panel.h"
 #include "platform/qt_text.h"
 
 namespace platform {
@@ -266,6 +267,7 @@ QWidget* ControlWindow::MakeLineEdit() {
   e->setAlignment(TextAlignment(style_));
   e->setFrame((style_ & kBorder) != 0);
   e->setFocusPolicy(FocusPolicy());
+  CachePanelOf(e);
   return e;
 }
 
