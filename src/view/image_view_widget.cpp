@@ -484,7 +484,9 @@ void ImageViewWidget::PaintImage(QPainter& p, const QRect& area) {
 
 void ImageViewWidget::PaintGraphics(QPainter& p, const QRect& area) const {
   const QRect view(QPoint(0, 0), geometry_.ViewportSize());
-  p.setClipRect(view, Qt::IntersectClip);
+  // A paint is kept inside the viewport already; a clip of its own only
+  // while the layout has not yet given the viewport its size.
+  if (!view.contains(viewport()->rect())) p.setClipRect(view, Qt::IntersectClip);
   p.setOpacity(opacity_ / 255.0);
   // The outlines of one colour go to the painter in one call: a fill each
   // costs more in setting up than in pixels.
@@ -509,7 +511,6 @@ void ImageViewWidget::PaintGraphics(QPainter& p, const QRect& area) const {
     }
   }
   if (labels) {
-    p.setFont(labelFont_);
     for (const auto& [id, g] : graphics_)
       if (g.text && LayerVisible(g.layer)) DrawLabel(p, g, id == selected_);
   }
@@ -751,7 +752,7 @@ void ImageViewWidget::DrawLabel(QPainter& p, const Graphic& g, bool selected) co
       QImage image(g.box, screen->format());
       if (!image.isNull()) {
         QPainter q(&image);
-        q.setFont(p.font());
+        q.setFont(labelFont_);
         PaintLabel(q, QRect(QPoint(0, 0), g.box), g, selected);
       }
       g.drawn = std::move(image);
@@ -762,6 +763,7 @@ void ImageViewWidget::DrawLabel(QPainter& p, const Graphic& g, bool selected) co
       return;
     }
   }
+  if (p.font() != labelFont_) p.setFont(labelFont_);
   PaintLabel(p, box, g, selected);
 }
 
