@@ -9,8 +9,8 @@
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QRegion>
 #include <QRawFont>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -540,7 +540,8 @@ bool ImageViewWidget::PaintStraight(QPainter& p, const QRect& area) {
   }
   const QTransform t = p.deviceTransform();
   const QRect onDevice = area.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-  if (!target->rect().contains(onDevice) || !ClipCovers(p.paintEngine()->systemClip(), onDevice)) return false;
+  if (!target->rect().contains(onDevice) || !ClipCovers(p.paintEngine()->systemClip(), onDevice))
+    return false;
   PrepareTables(area);
   // constBits: the image is this painter's alone (detached), so writing to
   // it is what the painter itself does; bits() would copy it if it were not.
@@ -563,7 +564,7 @@ void ImageViewWidget::PrefetchRow(int y) const {
   if (y >= static_cast<int>(rows_.size()) || columns_.empty()) return;
   const std::size_t bytes = frame_.type == components::PixelType::kGray8    ? 1
                             : frame_.type == components::PixelType::kGray16 ? 2
-                                                                             : 3;
+                                                                            : 3;
   const std::uint8_t* row = frame_.data + static_cast<std::size_t>(rows_[y]) * frame_.stride;
   const std::uint8_t* from = row + static_cast<std::size_t>(columns_.front()) * bytes;
   const std::uint8_t* to = row + static_cast<std::size_t>(columns_.back()) * bytes;
@@ -698,7 +699,8 @@ void ImageViewWidget::DrawBand(const QRect& band, bool horizontal, const QRect& 
   }
 }
 
-void ImageViewWidget::DrawRect(const Graphic& g, bool selected, const QRect& clip, std::vector<QRect>& out) const {
+void ImageViewWidget::DrawRect(const Graphic& g, bool selected, const QRect& clip,
+                               std::vector<QRect>& out) const {
   const std::optional<ScreenSpan> span = geometry_.SpanOf(g.rect);
   if (!span) return;
   const ScreenSpan& s = *span;
