@@ -348,16 +348,26 @@ double MeanOf(const std::vector<double>& times) {
 // something switched on, in turns of 16 ticks in the same dialog, so that
 // both kinds of tick meet the same memory, cores and load: two separate runs
 // differ by more than what is measured. `begin` and `end` switch it on and
-// off at a turn's start, `settle` runs before every tick; all three outside
+// off at a turn's start, `settle` runs after every tick; all three outside
 // the timing. Both kinds wait 10 ms before a tick as free run's 50 ms period
 // would: ticks back to back would find the caches warm that a real tick
-// finds cold. Reports each kind's median and mean tick and the ratio of the
-// means (`ratio`) and of the medians (`ratio_median`): a cost paid at some
-// ticks only shows in the means.
+// finds cold. Reports each kind's median and mean tick (the window's thread,
+// in real time) and the ratio of the means (`ratio`) and of the medians
+// (`ratio_median`): a cost paid at some ticks only shows in the means. Apart
+// from that, for the tick and its settle together, the whole process's CPU
+// time (every thread: what another thread does for the tick, such as a
+// recording's writer, included) and heap allocations, each kind's mean per
+// tick, and the ratio of the CPU times (`cpu_ratio`).
 struct TickTurns {
   std::function<void()> begin, end, settle;
   std::vector<double> plain, on;
 };
+
+double ProcessCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogDriver& driver, TickTurns& t) {
   constexpr std::int64_t kTurn = 16;
@@ -368,6 +378,7 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
   QCoreApplication::processEvents();
   std::int64_t tick = 0;
   bool switchedOn = false;
+  double cpu[2] = {}, allocations[2] = {};
   for (auto _ : state) {
     state.PauseTiming();
     const bool on = (tick / kTurn) % 2 == 1;
@@ -375,15 +386,21 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
       (on ? t.begin : t.end)();
       switchedOn = on;
     }
-    if (t.settle) t.settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double cpuBefore = ProcessCpuUs();
+    const long long allocationsBefore = bench::Allocations();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     driver.FireTimer(CCaptureDlg::kFreeRunTimer);
     QCoreApplication::processEvents();
     const double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
     (on ? t.on : t.plain).push_back(us);
+    if (t.settle) t.settle();
+    cpu[on] += ProcessCpuUs() - cpuBefore;
+    allocations[on] += static_cast<double>(bench::Allocations() - allocationsBefore);
+    state.ResumeTiming();
     ++tick;
   }
   if (switchedOn) t.end();
@@ -397,6 +414,15 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
   state.counters["on_mean_us"] = onMean;
   state.counters["ratio"] = plainMean > 0 ? onMean / plainMean : 0.0;
   state.counters["ratio_median"] = plainMedian > 0 ? onMedian / plainMedian : 0.0;
+  const auto perTick = [](double sum, const std::vector<double>& ticks) {
+    return ticks.empty() ? 0.0 : sum / static_cast<double>(ticks.size());
+  };
+  const double plainCpu = perTick(cpu[0], t.plain), onCpu = perTick(cpu[1], t.on);
+  state.counters["plain_cpu_us"] = plainCpu;
+  state.counters["on_cpu_us"] = onCpu;
+  state.counters["cpu_ratio"] = plainCpu > 0 ? onCpu / plainCpu : 0.0;
+  state.counters["plain_allocations"] = perTick(allocations[0], t.plain);
+  state.counters["on_allocations"] = perTick(allocations[1], t.on);
   if (t.on.empty()) state.SkipWithError("too few ticks for a turn switched on");
 }
 
@@ -419,10 +445,13 @@ void BM_FreeRunTickWithInfo(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeRunTickWithInfo)->Iterations(512)->Unit(benchmark::kMicrosecond);
 
-// The tick while recording every frame as BMP against the plain tick. Between
-// ticks, outside the timing, the writer catches up, so that every recorded
-// tick hands a frame over rather than counting it dropped; a turn's
-// recording starts and ends outside the timing.
+// The tick while recording every frame as BMP against the plain tick. After
+// each tick, outside the timing, the writer writes its frame, so that every
+// recorded tick hands a frame over rather than counting it dropped; a
+// turn's recording starts and ends outside the timing. The timed tick is the
+// window's thread's; what the writer's thread spends on the frame is in the
+// CPU times and allocations. Run on one core, the writer shares it with the
+// window's thread, as on a busy machine.
 void BM_FreeRunTickRecording(benchmark::State& state) {
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   RecordFolder folder;
