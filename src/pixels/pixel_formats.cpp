@@ -530,10 +530,12 @@ __attribute__((target("avx2"))) std::int32_t InnerRgb8Avx2(const std::uint8_t* u
 // each row no sooner than the one before it is done with, so a source may
 // keep three rows only; 8-bit mosaics, whose rows are the frame's own, are
 // asked for one row further ahead too).
-template <typename T, typename Rows, typename ToByte>
-void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& rows, const ToByte& toByte,
-              std::uint8_t* to, std::size_t toStride, RowPath path) {
-  const Cell cell = CellOf(order);
+// outRow(y) gives where row y's 3 x width bytes go, and rowDone(y) is called
+// once row y is complete there (the AVX2 code writes into the next row's
+// place before its own turn, so two places must be apart at a time).
+template <typename T, typename Rows, typename ToByte, typename OutRow, typename RowDone>
+void Demosaic(const Cell& cell, std::int32_t width, std::int32_t height, Rows&& rows, const ToByte& toByte,
+              const OutRow& outRow, const RowDone& rowDone, RowPath path) {
   constexpr bool kBytes = std::is_same_v<T, std::uint8_t>;
   // For 8-bit mosaics: three planes and the green columns of either parity.
   const auto w = static_cast<std::size_t>(width);
@@ -549,7 +551,7 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
   const T* row = rows(0);
   for (std::int32_t y = 0; y < height; ++y) {
     const T* down = y + 1 < height ? rows(y + 1) : nullptr;
-    std::uint8_t* out = to + static_cast<std::size_t>(y) * toStride;
+    std::uint8_t* out = outRow(y);
     // The row's colours: whether green stands in its even columns, and its
     // non-green colour.
     const int first = cell[y & 1][0], second = cell[y & 1][1];
@@ -567,7 +569,7 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
         } else if (UseAvx2(path)) {
           // With a row below the next one, the next row's inner pixels too.
           const std::uint8_t* after = y + 2 < height ? rows(y + 2) : nullptr;
-          std::uint8_t* next = out + toStride;
+          std::uint8_t* next = after ? outRow(y + 1) : nullptr;
           x = own == kRed ? InnerRgb8Avx2<kRed>(up, row, down, after, width, greenEven, out, next)
                           : InnerRgb8Avx2<kBlue>(up, row, down, after, width, greenEven, out, next);
           if (after) {
@@ -598,6 +600,7 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
       for (std::int32_t x = 0; x < width; ++x)
         EdgePixel(cell, up, row, down, x, y, width, toByte, out + 3 * x);
     }
+    rowDone(y);
     up = row;
     row = down;
   }
@@ -673,26 +676,40 @@ bool FrameIsImage(const PixelFormatInfo& f, bool demosaic) {
 
 void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* from, std::int32_t width,
                   std::int32_t height, std::uint8_t* to, std::size_t toStride, RowPath path) {
-  if (width <= 0 || height <= 0) return;
+  ConvertFramePart(f, demosaic, from, width, height, {0, 0, width, height}, to, toStride, path);
+}
+
+void ConvertFramePart(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* from, std::int32_t width,
+                      std::int32_t height, const FramePart& part, std::uint8_t* to, std::size_t toStride,
+                      RowPath path) {
+  if (width <= 0 || height <= 0 || part.width <= 0 || part.height <= 0 || part.x < 0 || part.y < 0 ||
+      part.width > width - part.x || part.height > height - part.y) {
+    return;
+  }
   const auto w = static_cast<std::size_t>(width);
+  const auto partW = static_cast<std::size_t>(part.width);
   const auto rowOf = [&](std::int32_t y) { return to + static_cast<std::size_t>(y) * toStride; };
+  // Pixel (x, y) of the part is pixel n of the frame.
+  const auto pixelAt = [&](std::int32_t y) {
+    return static_cast<std::size_t>(part.y + y) * w + static_cast<std::size_t>(part.x);
+  };
   const bool mosaic = f.layout == PixelLayout::kBayer8 || f.layout == PixelLayout::kBayer16;
 
   if (FrameIsImage(f, demosaic)) {
-    const std::size_t bytes =
-        w * static_cast<std::size_t>(components::BytesPerPixel(ImageTypeOf(f, demosaic).type));
-    if (toStride == bytes) {
-      std::memcpy(to, from, bytes * height);
+    const auto pixel = static_cast<std::size_t>(components::BytesPerPixel(ImageTypeOf(f, demosaic).type));
+    const std::size_t bytes = partW * pixel;
+    if (toStride == bytes && part.width == width) {
+      std::memcpy(to, from + pixelAt(0) * pixel, bytes * part.height);
     } else {
-      for (std::int32_t y = 0; y < height; ++y) std::memcpy(rowOf(y), from + y * bytes, bytes);
+      for (std::int32_t y = 0; y < part.height; ++y) std::memcpy(rowOf(y), from + pixelAt(y) * pixel, bytes);
     }
     return;
   }
   if (f.layout == PixelLayout::kBgr8) {
-    for (std::int32_t y = 0; y < height; ++y) {
-      const std::uint8_t* in = from + y * w * 3;
+    for (std::int32_t y = 0; y < part.height; ++y) {
+      const std::uint8_t* in = from + pixelAt(y) * 3;
       std::uint8_t* out = rowOf(y);
-      for (std::size_t x = 0; x < w; ++x, in += 3, out += 3) {
+      for (std::size_t x = 0; x < partW; ++x, in += 3, out += 3) {
         out[0] = in[2];
         out[1] = in[1];
         out[2] = in[0];
@@ -700,34 +717,58 @@ void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* f
     }
     return;
   }
-  if (f.layout == PixelLayout::kBayer8) {
-    Demosaic<std::uint8_t>(
-        f.order, width, height, [&](std::int32_t y) { return from + y * w; },
-        [](std::uint8_t v) { return v; }, to, toStride, path);
-    return;
-  }
   if (mosaic && demosaic) {
+    // The part and the frame's pixels around it (its neighbours), as a frame
+    // of its own: its edges that are not the frame's are made and dropped.
+    const std::int32_t bx = std::max(0, part.x - 1), by = std::max(0, part.y - 1);
+    const std::int32_t bw = std::min(width, part.x + part.width + 1) - bx;
+    const std::int32_t bh = std::min(height, part.y + part.height + 1) - by;
+    const Cell frameCell = CellOf(f.order);
+    Cell cell{};
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) cell[r][c] = frameCell[(by + r) & 1][(bx + c) & 1];
+    const bool whole = bw == part.width && bh == part.height;
+    // Rows of a band wider or taller than the part are made in two places of
+    // their own, then the part's pixels copied out.
+    const std::size_t bandBytes = static_cast<std::size_t>(bw) * 3;
+    std::vector<std::uint8_t> band(whole ? 0 : 2 * bandBytes);
+    const auto outRow = [&](std::int32_t y) {
+      return whole ? rowOf(y) : band.data() + static_cast<std::size_t>(y & 1) * bandBytes;
+    };
+    const auto rowDone = [&](std::int32_t y) {
+      const std::int32_t partRow = by + y - part.y;
+      if (whole || partRow < 0 || partRow >= part.height) return;
+      std::memcpy(rowOf(partRow), outRow(y) + static_cast<std::size_t>(part.x - bx) * 3, partW * 3);
+    };
+    const std::size_t bandFirst = static_cast<std::size_t>(by) * w + static_cast<std::size_t>(bx);
+    if (f.layout == PixelLayout::kBayer8) {
+      Demosaic<std::uint8_t>(
+          cell, bw, bh, [&](std::int32_t y) { return from + bandFirst + static_cast<std::size_t>(y) * w; },
+          [](std::uint8_t v) { return v; }, outRow, rowDone, path);
+      return;
+    }
     // Three rows of samples at a time, demosaiced at their own depth and
     // only then brought to 8 bits.
-    std::vector<std::uint16_t> ring(w * 3);
+    const auto bandW = static_cast<std::size_t>(bw);
+    std::vector<std::uint16_t> ring(bandW * 3);
     std::array<std::uint8_t, 65536> to8{};
     const std::uint32_t max = (1u << f.bits) - 1;
     for (std::uint32_t v = 0; v <= max; ++v) to8[v] = static_cast<std::uint8_t>((v * 255 + max / 2) / max);
     Demosaic<std::uint16_t>(
-        f.order, width, height,
+        cell, bw, bh,
         [&](std::int32_t y) {
-          std::uint16_t* r = ring.data() + (y % 3) * w;
-          UnpackPixels(f, from, y * w, width, r, path);
+          std::uint16_t* r = ring.data() + static_cast<std::size_t>(y % 3) * bandW;
+          UnpackPixels(f, from, bandFirst + static_cast<std::size_t>(y) * w, bw, r, path);
           return static_cast<const std::uint16_t*>(r);
         },
-        [&to8](std::uint16_t v) { return to8[v]; }, to, toStride, path);
+        [&to8](std::uint16_t v) { return to8[v]; }, outRow, rowDone, path);
     return;
   }
   // Deep grey: each row unpacked where it is still in the cache, then copied.
-  std::vector<std::uint16_t> samples(w);
-  for (std::int32_t y = 0; y < height; ++y) {
-    UnpackPixels(f, from, y * w, width, samples.data(), path);
-    std::memcpy(rowOf(y), samples.data(), w * 2);
+  std::vector<std::uint16_t> samples(partW);
+  for (std::int32_t y = 0; y < part.height; ++y) {
+    UnpackPixels(f, from, pixelAt(y), part.width, samples.data(), path);
+    std::memcpy(rowOf(y), samples.data(), partW * 2);
   }
 }
 

@@ -542,3 +542,51 @@ TEST(PixelFormatsTest, EveryPathGivesTheSameImageOfARandomFrame) {
 }
 
 }  // namespace
+
+// A part of a frame converted on its own is that part of the whole frame's
+// image: packed rows that start inside a group, mosaics whose neighbours lie
+// outside the part, parts at the frame's edges and corners, odd offsets.
+TEST(PixelFormatsTest, APartOfTheFrameIsThatPartOfTheWholeImage) {
+  constexpr std::int32_t kW = 75, kH = 9;  // wide enough for the SIMD steps
+  const genicam::FramePart parts[] = {
+      {0, 0, kW, kH},     {0, 0, 1, 1},  {1, 1, 40, 3}, {35, 5, 40, 4},     {kW - 1, 0, 1, kH},
+      {0, kH - 1, kW, 1}, {3, 2, 36, 5}, {2, 0, 37, 1}, {1, 0, kW - 2, kH}, {0, 1, kW, kH - 2},
+  };
+  std::mt19937 random(31);
+  for (const PixelFormatInfo& f : genicam::HandledPixelFormats()) {
+    std::vector<std::uint8_t> frame(FrameBytes(f, kW, kH));
+    for (std::uint8_t& v : frame) v = static_cast<std::uint8_t>(random());
+    for (const bool demosaic : {true, false}) {
+      const std::size_t pixel = components::BytesPerPixel(ImageTypeOf(f, demosaic).type);
+      for (const RowPath path : Paths()) {
+        const Converted whole = Convert(f, demosaic, frame, kW, kH, path);
+        const std::size_t perPixel = whole.samples.size() / (std::size_t{kW} * kH);
+        for (const genicam::FramePart& p : parts) {
+          SCOPED_TRACE(std::string(f.name) + (demosaic ? "" : " raw") + ", " + Named(path) + ", part at " +
+                       std::to_string(p.x) + ", " + std::to_string(p.y) + " of " + std::to_string(p.width) +
+                       " x " + std::to_string(p.height));
+          constexpr std::uint8_t kPad = 0x5A;
+          const std::size_t row = static_cast<std::size_t>(p.width) * pixel, stride = row + 3;
+          std::vector<std::uint8_t> out(stride * p.height, kPad);
+          genicam::ConvertFramePart(f, demosaic, frame.data(), kW, kH, p, out.data(), stride, path);
+          std::vector<std::uint32_t> got, want;
+          bool padKept = true;
+          for (std::int32_t y = 0; y < p.height; ++y) {
+            const std::uint8_t* r = out.data() + y * stride;
+            for (std::size_t i = 0; i < row; i += pixel / perPixel) {
+              std::uint16_t v = r[i];
+              if (pixel / perPixel == 2) std::memcpy(&v, r + i, 2);
+              got.push_back(v);
+            }
+            padKept = padKept && r[row] == kPad && r[row + 1] == kPad && r[row + 2] == kPad;
+            const auto from =
+                whole.samples.begin() + ((p.y + y) * kW + p.x) * static_cast<std::ptrdiff_t>(perPixel);
+            want.insert(want.end(), from, from + p.width * static_cast<std::ptrdiff_t>(perPixel));
+          }
+          EXPECT_EQ(got, want);
+          EXPECT_TRUE(padKept);
+        }
+      }
+    }
+  }
+}
