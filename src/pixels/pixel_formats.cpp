@@ -524,6 +524,144 @@ __attribute__((target("avx2"))) std::int32_t InnerRgb8Avx2(const std::uint8_t* u
   InnerStep<kOwn>(r, last);
   return width - 1;
 }
+
+// The same with AVX-512's 64-byte registers: 64 pixels a step, the colours
+// picked under masks, and each 64 bytes of the output taken straight from
+// the three colours by byte permutations (VBMI).
+#define ZC9_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+
+// Where the colours of 64 pixels go among their 192 bytes of R, G, B, for a
+// row whose non-green colour is red ([0]) or blue ([1]): byte i of part m
+// (bytes 64 m to 64 m + 63) is colour (64 m + i) % 3 of pixel (64 m + i) / 3.
+// The row's own colour and green come through one two-source permutation
+// (own[m]: indices of 64 and up are green's), the third colour through a
+// second one in the bytes thirdMask[m] marks.
+struct Spread64 {
+  std::array<std::array<std::uint8_t, 64>, 3> own{}, third{};
+  std::array<std::uint64_t, 3> thirdMask{};
+};
+constexpr std::array<Spread64, 2> kSpread64 = [] {
+  std::array<Spread64, 2> s{};
+  for (int row = 0; row < 2; ++row) {
+    const int own = row == 0 ? kRed : kBlue;
+    for (int m = 0; m < 3; ++m) {
+      for (int i = 0; i < 64; ++i) {
+        const int at = 64 * m + i, pixel = at / 3, colour = at % 3;
+        if (colour == own || colour == kGreen) {
+          s[row].own[m][i] = static_cast<std::uint8_t>(pixel + (colour == kGreen ? 64 : 0));
+        } else {
+          s[row].third[m][i] = static_cast<std::uint8_t>(pixel);
+          s[row].thirdMask[m] |= std::uint64_t{1} << i;
+        }
+      }
+    }
+  }
+  return s;
+}();
+
+struct Across512 {
+  __m512i centre, half, odd;
+};
+
+ZC9_AVX512 inline Across512 AcrossOf512(const std::uint8_t* p) {
+  const __m512i left = _mm512_loadu_si512(p - 1), right = _mm512_loadu_si512(p + 1);
+  return {_mm512_loadu_si512(p), _mm512_avg_epu8(left, right), _mm512_xor_si512(left, right)};
+}
+
+// Quarter's rule in 64 bytes, its logic in ternary steps: (a ^ b) & c is
+// 0x28, (a | b) & c 0xA8 and a | (b ^ c) 0xF6 in their truth tables.
+ZC9_AVX512 inline __m512i Quarter512(__m512i halfAb, __m512i oddAb, __m512i halfCd, __m512i oddCd,
+                                     __m512i bit) {
+  const __m512i differ = _mm512_ternarylogic_epi32(halfAb, halfCd, bit, 0x28);
+  const __m512i rounded = _mm512_ternarylogic_epi32(oddAb, oddCd, differ, 0xA8);
+  return _mm512_sub_epi8(_mm512_avg_epu8(halfAb, halfCd), rounded);
+}
+
+// Quarter512 of a, b (from their mean and the low bit of a ^ b) and of c,
+// d, given themselves.
+ZC9_AVX512 inline __m512i QuarterWith512(__m512i halfAb, __m512i oddAb, __m512i c, __m512i d, __m512i bit) {
+  const __m512i halfCd = _mm512_avg_epu8(c, d);
+  const __m512i differ = _mm512_ternarylogic_epi32(halfAb, halfCd, bit, 0x28);
+  const __m512i odd = _mm512_ternarylogic_epi32(oddAb, c, d, 0xF6);
+  return _mm512_sub_epi8(_mm512_avg_epu8(halfAb, halfCd), _mm512_and_si512(odd, differ));
+}
+
+// kSpread64 in registers, for either kind of row.
+struct Spreading512 {
+  __m512i own[2][3], third[2][3];
+  __mmask64 thirdMask[2][3];
+};
+
+ZC9_AVX512 inline Spreading512 SpreadingOf512() {
+  Spreading512 s;
+  for (int row = 0; row < 2; ++row) {
+    for (int m = 0; m < 3; ++m) {
+      s.own[row][m] = _mm512_loadu_si512(kSpread64[row].own[m].data());
+      s.third[row][m] = _mm512_loadu_si512(kSpread64[row].third[m].data());
+      s.thirdMask[row][m] = kSpread64[row].thirdMask[m];
+    }
+  }
+  return s;
+}
+
+// StoreRgb's 64 pixels.
+template <int kOwn>
+ZC9_AVX512 inline void StoreRgb512(const Across512& above, const Across512& mid, const Across512& below,
+                                   __mmask64 green, __m512i bit, const Spreading512& s, std::uint8_t* out) {
+  constexpr int kRow = kOwn == kRed ? 0 : 1;
+  const __m512i halfAlong = _mm512_avg_epu8(above.centre, below.centre);
+  const __m512i cross = QuarterWith512(mid.half, mid.odd, above.centre, below.centre, bit);
+  const __m512i diagonal = Quarter512(above.half, above.odd, below.half, below.odd, bit);
+  const __m512i own = _mm512_mask_blend_epi8(green, mid.centre, mid.half);
+  const __m512i g = _mm512_mask_blend_epi8(green, cross, mid.centre);
+  const __m512i other = _mm512_mask_blend_epi8(green, diagonal, halfAlong);
+  for (int m = 0; m < 3; ++m) {
+    const __m512i part = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(own, s.own[kRow][m], g),
+                                                      s.thirdMask[kRow][m], s.third[kRow][m], other);
+    _mm512_storeu_si512(out + 64 * m, part);
+  }
+}
+
+struct InnerRows512 {
+  const std::uint8_t *up, *row, *down, *after;
+  std::uint8_t *out, *outNext;
+  __mmask64 green[2];  // the green columns among x + i for even and odd x
+  __m512i bit;
+  Spreading512 spreading;
+};
+
+template <int kOwn>
+ZC9_AVX512 inline void InnerStep512(const InnerRows512& r, std::int32_t x) {
+  const Across512 a = AcrossOf512(r.up + x), b = AcrossOf512(r.row + x), c = AcrossOf512(r.down + x);
+  const __mmask64 green = r.green[x & 1];
+  StoreRgb512<kOwn>(a, b, c, green, r.bit, r.spreading, r.out + 3 * static_cast<std::size_t>(x));
+  if (r.after) {
+    StoreRgb512<2 - kOwn>(b, c, AcrossOf512(r.after + x), static_cast<__mmask64>(~green), r.bit, r.spreading,
+                          r.outNext + 3 * static_cast<std::size_t>(x));
+  }
+}
+
+// InnerRgb8Avx2 64 pixels at a time; rows narrower than a step go to it.
+template <int kOwn>
+ZC9_AVX512 std::int32_t InnerRgb8Avx512(const std::uint8_t* up, const std::uint8_t* row,
+                                        const std::uint8_t* down, const std::uint8_t* after,
+                                        std::int32_t width, bool greenEven, std::uint8_t* out,
+                                        std::uint8_t* outNext) {
+  if (width < 66) return InnerRgb8Avx2<kOwn>(up, row, down, after, width, greenEven, out, outNext);
+  constexpr __mmask64 kEven = 0x5555555555555555u;
+  static const Spreading512 kSpreading = SpreadingOf512();
+  InnerRows512 r{up, row, down, after, out, outNext, {}, _mm512_set1_epi8(1), kSpreading};
+  r.green[0] = greenEven ? kEven : ~kEven;
+  r.green[1] = greenEven ? ~kEven : kEven;
+  // As InnerRgb8Avx2, on 64-byte boundaries (43 is 1 / 3 modulo 64).
+  const auto aligned = static_cast<std::int32_t>((0 - reinterpret_cast<std::uintptr_t>(out)) * 43 % 64);
+  const std::int32_t last = width - 65;
+  InnerStep512<kOwn>(r, 1);
+  for (std::int32_t x = aligned < 2 ? aligned + 64 : aligned; x < last; x += 64) InnerStep512<kOwn>(r, x);
+  InnerStep512<kOwn>(r, last);
+  return width - 1;
+}
+#undef ZC9_AVX512
 #endif
 
 // Demosaics row after row; rows(y) gives row y (asked for in increasing y,
@@ -570,8 +708,13 @@ void Demosaic(const Cell& cell, std::int32_t width, std::int32_t height, Rows&& 
           // With a row below the next one, the next row's inner pixels too.
           const std::uint8_t* after = y + 2 < height ? rows(y + 2) : nullptr;
           std::uint8_t* next = after ? outRow(y + 1) : nullptr;
-          x = own == kRed ? InnerRgb8Avx2<kRed>(up, row, down, after, width, greenEven, out, next)
-                          : InnerRgb8Avx2<kBlue>(up, row, down, after, width, greenEven, out, next);
+          if (imaging::UseAvx512(path)) {
+            x = own == kRed ? InnerRgb8Avx512<kRed>(up, row, down, after, width, greenEven, out, next)
+                            : InnerRgb8Avx512<kBlue>(up, row, down, after, width, greenEven, out, next);
+          } else {
+            x = own == kRed ? InnerRgb8Avx2<kRed>(up, row, down, after, width, greenEven, out, next)
+                            : InnerRgb8Avx2<kBlue>(up, row, down, after, width, greenEven, out, next);
+          }
           if (after) {
             pairedRow = y + 1;
             pairedX = x;

@@ -27,13 +27,16 @@ using imaging::RowPath;
 // Both ways a frame can be converted, where this processor can run them.
 std::vector<RowPath> Paths() {
   std::vector<RowPath> paths;
-  for (const RowPath path : {RowPath::kScalar, RowPath::kAvx2, RowPath::kBest})
+  for (const RowPath path : {RowPath::kScalar, RowPath::kAvx2, RowPath::kAvx512, RowPath::kBest})
     if (imaging::RowPathAvailable(path)) paths.push_back(path);
   return paths;
 }
 
 std::string Named(RowPath path) {
-  return path == RowPath::kScalar ? "scalar" : path == RowPath::kAvx2 ? "AVX2" : "best";
+  return path == RowPath::kScalar   ? "scalar"
+         : path == RowPath::kAvx2   ? "AVX2"
+         : path == RowPath::kAvx512 ? "AVX-512"
+                                    : "best";
 }
 
 // The converted image as numbers: 8-bit samples as bytes, 16-bit ones as
@@ -494,12 +497,13 @@ TEST(PixelFormatsTest, NoisyMosaicsMatchThePlainRuleEverywhere) {
     const char* cell;
   } orders[] = {{"BayerRG8", "RGGB"}, {"BayerGR8", "GRBG"}, {"BayerGB8", "GBRG"}, {"BayerBG8", "BGGR"}};
   // Below 34 columns the inner pixels all take the one-at-a-time code; wider
-  // rows take 32 at a time, the last 32 moved back onto the ones before
-  // where the row does not end on a step. Inner rows go two at a time, so
-  // two to five rows give none, one, a pair, and a pair and one.
+  // rows take 32 at a time (64 from 66 columns with AVX-512), the last step
+  // moved back onto the ones before where the row does not end on a step.
+  // Inner rows go two at a time, so two to five rows give none, one, a pair,
+  // and a pair and one.
   std::vector<std::pair<std::int32_t, std::int32_t>> sizes = {{8, 6}, {9, 7},  {3, 3}, {16, 2},
                                                               {1, 5}, {53, 5}, {98, 3}};
-  for (const std::int32_t w : {33, 34, 35, 63, 64, 65, 2047})
+  for (const std::int32_t w : {33, 34, 35, 63, 64, 65, 66, 67, 129, 130, 2047})
     for (const std::int32_t h : {2, 3, 4, 5}) sizes.emplace_back(w, h);
   for (const RowPath path : Paths()) {
     for (const auto& o : orders) {
