@@ -35,12 +35,14 @@
 #include "capture/record_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "driver/dialog_driver.h"
+#include "genicam/genicam_device.h"
 #include "genicam/video_device_selector.h"
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "register.h"
+#include "simulated/scene.h"
 #include "values/clock.h"
 #include "values/instant_clock.h"
 
@@ -647,5 +649,113 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
   RunCaptureDialog(state, ui, GigeFakeFile());
 }
 BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The sample settings file `name` with PixelFormat set to `format` (none:
+// as it is), in a file of its own that goes with the object.
+class FormatSample {
+ public:
+  FormatSample(const std::string& name, const std::string& format)
+      : path_(std::filesystem::temp_directory_path() /
+              ("zc9-bench-" + std::to_string(::getpid()) + "-" + name)) {
+    const std::filesystem::path sample = std::filesystem::path(SampleVideoFile()).parent_path() / name;
+    std::ifstream in(sample);
+    std::ofstream out(path_);
+    for (std::string line; std::getline(in, line);) {
+      if (!format.empty() && line.rfind("PixelFormat=", 0) == 0) line = "PixelFormat=" + format;
+      out << line << '\n';
+    }
+  }
+  ~FormatSample() { std::filesystem::remove(path_); }
+  FormatSample(const FormatSample&) = delete;
+  FormatSample& operator=(const FormatSample&) = delete;
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The bytes of large heap blocks the camera holds by itself, open and idle:
+// the simulated camera's scene, a GenICam camera's stream buffers.
+long long CameraOwnBytes(bool genicamCamera, const std::string& file) {
+  const long long before = bench::LargeLiveBytes();
+  if (!genicamCamera) {
+    imaging::Scene scene;
+    scene.Init(2048, 1088, 1000);
+    return bench::LargeLiveBytes() - before;
+  }
+  auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+  camera->SetVideoFile(platform::CountedString::FromText(file));
+  if (platform::Failed(camera->raw_Open())) return -1;
+  return bench::LargeLiveBytes() - before;
+}
+
+// The memory free run holds in whole frames: the most bytes in large heap
+// blocks (bench::kLargeBlock and up) at any moment of 40 ticks at the opening
+// view, less what they were before the dialog, the camera's own (the
+// simulated scene, or the GenICam stream's buffers: CameraOwnBytes) and the
+// dialog window's backing store, over the bytes of one whole frame in the
+// shown pixel type (2048 x 1088: 8-bit grey on the simulated camera, RGB for
+// the fake's BayerRG8). Argument camera: 0 the simulated one (the standard
+// sample), 1 Aravis's fake in BayerRG8 (the GenICam_Fake sample); chunk: 1
+// in CHUNK mode (the sample's windows). `blocks_at_peak` counts the large
+// blocks then.
+void BM_FreeRunMemory(benchmark::State& state) {
+  const bool genicamCamera = state.range(0) == 1;
+  const bool chunk = state.range(1) == 1;
+  if (genicamCamera && !genicam::GenicamAvailable()) {
+    state.SkipWithError("built without Aravis");
+    return;
+  }
+  std::optional<imaging::ScopedDefaultClock> clock;
+  if (!genicamCamera) clock.emplace(std::make_shared<imaging::InstantClock>());
+  const FormatSample sample(genicamCamera ? "GenICam_Fake.ini" : "ZC9_Standard.ini",
+                            genicamCamera ? "BayerRG8" : "");
+  const long long own = CameraOwnBytes(genicamCamera, sample.Path());
+  if (own < 0) {
+    state.SkipWithError("the fake camera did not open");
+    return;
+  }
+  const long long before = bench::LargeLiveBytes();
+  const double frame = 2048.0 * 1088.0 * (genicamCamera ? 3 : 1);
+  BenchUi ui;
+  ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
+    if (chunk) driver.Click(CCaptureDlg::kIdc_WoiChunk);
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+    QCoreApplication::processEvents();
+    const QWidget* window = driver.Window();
+    const double dpr = window->devicePixelRatioF();
+    const double backingStore = window->width() * dpr * window->height() * dpr * 4;
+    bench::ResetLargePeak();
+    const std::uint64_t first = Sequence(dialog.m_bufNormal.get()) + Sequence(dialog.m_bufChunk.get());
+    for (auto _ : state) {
+      for (int tick = 0; tick < 40; ++tick) {
+        driver.FireTimer(CCaptureDlg::kFreeRunTimer);
+        QCoreApplication::processEvents();
+      }
+    }
+    const double peak = static_cast<double>(bench::LargePeakBytes());
+    state.counters["blocks_at_peak"] = static_cast<double>(bench::LargeBlocksAtPeak().size());
+    state.counters["peak_MiB"] = (peak - static_cast<double>(before)) / 1048576.0;
+    state.counters["camera_MiB"] = static_cast<double>(own) / 1048576.0;
+    state.counters["window_MiB"] = backingStore / 1048576.0;
+    state.counters["frame_MiB"] = frame / 1048576.0;
+    state.counters["frames"] =
+        (peak - static_cast<double>(before) - static_cast<double>(own) - backingStore) / frame;
+    if (Sequence(dialog.m_bufNormal.get()) + Sequence(dialog.m_bufChunk.get()) - first < 40)
+      state.SkipWithError("free run showed fewer frames than ticks");
+    if (ui.messages != 0) state.SkipWithError("a message box came up");
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+  };
+  RunCaptureDialog(state, ui, sample.Path());
+}
+BENCHMARK(BM_FreeRunMemory)
+    ->ArgNames({"genicam", "chunk"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
