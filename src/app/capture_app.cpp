@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "capture/capture_dlg.h"
 #include "base/frame_counts.h"
+#include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "platform/end_signals.h"
 #include "platform/ui.h"

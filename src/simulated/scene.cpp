@@ -200,7 +200,8 @@ void Scene::RestoreBox(int x0, int y0, int x1, int y1, std::int32_t x, std::int3
   if (x1 <= x0) return;
   for (int yy = y0; yy < y1; ++yy) {
     std::memcpy(dst + static_cast<std::size_t>(yy - y) * stride + (x0 - x),
-                exposed_.data() + static_cast<std::size_t>(yy) * width_ + x0, static_cast<std::size_t>(x1 - x0));
+                exposed_.data() + static_cast<std::size_t>(yy) * width_ + x0,
+                static_cast<std::size_t>(x1 - x0));
   }
 }
 

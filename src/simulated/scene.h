@@ -62,7 +62,7 @@ class Scene {
   std::int32_t referenceUs_ = 1;
   std::int32_t exposureUs_ = 1;
   bool dirty_ = true;
-  std::uint64_t revision_ = 0;  // counts the rebuilds
+  std::uint64_t revision_ = 0;         // counts the rebuilds
   std::vector<std::uint8_t> chart_;    // levels at the reference exposure
   std::vector<std::uint8_t> exposed_;  // the chart at the current exposure
   std::vector<std::uint8_t> part_;     // the moving part, 0 where it is transparent

@@ -36,7 +36,8 @@ TEST_F(CaptureTest, ReportSignalPrintsTheFrameCountsAndLeavesTheProgramRunning) 
   RunWhenOpened("WoiUsable=FALSE", [&] {
     const auto ticks = platform::FrameCountOf(FrameCount::kTick);
     driver().Click(C::kIdc_Freerun);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return platform::FrameCountOf(FrameCount::kTick) >= ticks + 2; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return platform::FrameCountOf(FrameCount::kTick) >= ticks + 2; }, 5000));
     testing::internal::CaptureStderr();
     ASSERT_EQ(::raise(SIGUSR1), 0);
     QTest::qWait(200);  // the event loop reads the signal
