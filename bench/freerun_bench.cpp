@@ -579,10 +579,15 @@ double ThreadCpuUs() {
 // timer): plain, and with the features window open and one feature changed
 // through it in each second (TestRegister, and what depends on it read back
 // after it). The turns alternate in one dialog so that both meet the same load.
-// Reported: the median tick of each kind in real time (a tick waits for its
-// frame, about 40 ms at the fake's 25 frames a second, so its wall time says
-// whether frames are lost) and its ratio; the dialog thread's CPU time per
-// tick of each kind, the change and its read-back included, and its ratio.
+// The window is shown or hidden before a turn begins and what that leaves to
+// paint is painted then: it belongs to neither kind of turn. One turn of each
+// kind runs first, uncounted (the first change learns how the camera's
+// features hang together, once per camera). Reported: the median tick of
+// each kind in real time (a tick waits for its frame, about 40 ms at the
+// fake's 25 frames a second, so its wall time says whether frames are lost)
+// and its ratio; the dialog thread's CPU time per tick of each kind, the
+// change, its read-back and what they redraw included, and its ratio; and
+// the CPU time of the change itself (write, read-back, rows filled again).
 void BM_FreeRunTickWithFeatures(benchmark::State& state) {
   constexpr int kTicksPerSecond = 20;
   BenchUi ui;
@@ -601,54 +606,58 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
       if ((*it)->data(0, Qt::UserRole).toString() == "TestRegister") tree->setCurrentItem(*it);
     }
-    double plainCpu = 0, featuresCpu = 0;
+    double plainCpu = 0, featuresCpu = 0, changeCpu = 0;
     std::vector<double> plainTicks, featureTicks;
-    std::int64_t changes = 0, turn = 0;
+    std::int64_t changes = 0, counted = 0;
     const std::uint64_t firstFrame = Sequence(dialog.m_bufNormal.get());
-    for (auto _ : state) {
-      const bool withWindow = turn++ % 2 == 1;
-      if (withWindow) {
-        window->show();
-      } else {
-        window->hide();
-      }
-      QCoreApplication::processEvents();
+    auto turn = [&](bool withWindow, bool count) {
+      window->setVisible(withWindow);
+      for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
       const double start = ThreadCpuUs();
+      std::vector<double>& ticks = withWindow ? featureTicks : plainTicks;
       for (int tick = 0; tick < kTicksPerSecond; ++tick) {
         if (withWindow && tick == kTicksPerSecond / 2) {
+          const double before = ThreadCpuUs();
           text->setText(QString::number(1000 + ++changes));
           apply->click();
+          if (count) changeCpu += ThreadCpuUs() - before;
         }
         const auto begin = std::chrono::steady_clock::now();
         driver.FireTimer(CCaptureDlg::kFreeRunTimer);
         QCoreApplication::processEvents();
-        (withWindow ? featureTicks : plainTicks)
-            .push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        if (count)
+          ticks.push_back(
+              std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
       }
-      (withWindow ? featuresCpu : plainCpu) += ThreadCpuUs() - start;
-    }
+      if (count) (withWindow ? featuresCpu : plainCpu) += ThreadCpuUs() - start;
+    };
+    turn(false, false);
+    turn(true, false);
+    for (auto _ : state) turn(counted++ % 2 == 1, true);
     driver.Click(CCaptureDlg::kIdc_Freerun);
     const double plainCpuTick = plainTicks.empty() ? 0 : plainCpu / static_cast<double>(plainTicks.size());
     const double featuresCpuTick =
         featureTicks.empty() ? 0 : featuresCpu / static_cast<double>(featureTicks.size());
     const double plainUs = MedianOf(plainTicks);
     const double featuresUs = MedianOf(featureTicks);
+    const std::int64_t countedChanges = counted / 2;
     state.counters["tick_us"] = plainUs;
     state.counters["tick_features_us"] = featuresUs;
     state.counters["tick_ratio"] = plainUs > 0 ? featuresUs / plainUs : 0.0;
     state.counters["cpu_us"] = plainCpuTick;
     state.counters["cpu_features_us"] = featuresCpuTick;
     state.counters["cpu_ratio"] = plainCpuTick > 0 ? featuresCpuTick / plainCpuTick : 0.0;
-    state.counters["changes"] = static_cast<double>(changes);
+    state.counters["change_cpu_us"] = countedChanges > 0 ? changeCpu / static_cast<double>(countedChanges) : 0.0;
+    state.counters["changes"] = static_cast<double>(countedChanges);
     state.counters["frames"] = static_cast<double>(Sequence(dialog.m_bufNormal.get()) - firstFrame);
+    state.counters["ticks"] = static_cast<double>(plainTicks.size() + featureTicks.size() + 2 * kTicksPerSecond);
     const QString shown = window->findChild<QLabel*>("message")->text();
     if (!shown.contains("変えました")) state.SkipWithError("the feature was not changed");
     if (ui.messages != 0) state.SkipWithError("a message box came up");
   };
   RunCaptureDialog(state, ui, GigeFakeFile());
 }
-BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The sample settings file `name` with PixelFormat set to `format` (none:
 // as it is), in a file of its own that goes with the object.
