@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRawFont>
 #include <QRegion>
@@ -20,6 +21,7 @@
 #include <limits>
 #include <new>
 
+#include "base/frame_counts.h"
 #include "components/image_view.h"
 #include "components/view_info.h"
 #include "pixels/screen_rows.h"
@@ -148,6 +150,7 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px, std::shared_
   const bool sizeChanged = px.width != geometry_.ImageWidth() || px.height != geometry_.ImageHeight();
   geometry_.SetImageSize(px.width, px.height);
   ++frameVersion_;
+  if (px.width > 0) platform::CountFrame(platform::FrameCount::kGiven);
   if (sizeChanged) LayoutScrollBars();
   const QRect area = geometry_.ImageArea();
   const Clock::Duration now = clock_->Now();
@@ -437,9 +440,14 @@ void ImageViewWidget::scrollContentsBy(int, int) {
 
 // ---- Painting ----------------------------------------------------------------
 
-void ImageViewWidget::paintEvent(QPaintEvent*) {
+void ImageViewWidget::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
   const QRect area = geometry_.ImageArea();
+  // A frame counts as shown once a paint reaches its pixels.
+  if (paintedVersion_ != frameVersion_ && frame_.width > 0 && event->region().intersects(area)) {
+    paintedVersion_ = frameVersion_;
+    platform::CountFrame(platform::FrameCount::kShown);
+  }
   PaintBackground(p, area);
   PaintImage(p, area);
   PaintGraphics(p, area);

@@ -229,6 +229,7 @@ class ImageViewWidget final : public QAbstractScrollArea {
   QImage smoothSource_;
   std::uint64_t smoothVersion_ = 0;
   std::uint64_t frameVersion_ = 0;
+  std::uint64_t paintedVersion_ = 0;  // the last frame a paint put on the screen
 
   // The visible part of the frame at the zoom, nearest neighbour, made again
   // only when the frame, the zoom or the scrolling changed. It only grows.
