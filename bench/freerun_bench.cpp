@@ -358,8 +358,9 @@ double MeanOf(const std::vector<double>& times) {
 // (`ratio_median`): a cost paid at some ticks only shows in the means. Apart
 // from that, for the tick and its settle together, the whole process's CPU
 // time (every thread: what another thread does for the tick, such as a
-// recording's writer, included) and heap allocations, each kind's mean per
-// tick, and the ratio of the CPU times (`cpu_ratio`).
+// recording's writer, included), each kind's mean per tick and their ratio
+// (`cpu_ratio`), and the heap allocations, each kind's median and mean per
+// tick.
 struct TickTurns {
   std::function<void()> begin, end, settle;
   std::vector<double> plain, on;
@@ -380,7 +381,8 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
   QCoreApplication::processEvents();
   std::int64_t tick = 0;
   bool switchedOn = false;
-  double cpu[2] = {}, allocations[2] = {};
+  double cpu[2] = {};
+  std::vector<double> allocations[2];  // of each tick
   for (auto _ : state) {
     state.PauseTiming();
     const bool on = (tick / kTurn) % 2 == 1;
@@ -401,7 +403,7 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
     (on ? t.on : t.plain).push_back(us);
     if (t.settle) t.settle();
     cpu[on] += ProcessCpuUs() - cpuBefore;
-    allocations[on] += static_cast<double>(bench::Allocations() - allocationsBefore);
+    allocations[on].push_back(static_cast<double>(bench::Allocations() - allocationsBefore));
     state.ResumeTiming();
     ++tick;
   }
@@ -423,8 +425,12 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
   state.counters["plain_cpu_us"] = plainCpu;
   state.counters["on_cpu_us"] = onCpu;
   state.counters["cpu_ratio"] = plainCpu > 0 ? onCpu / plainCpu : 0.0;
-  state.counters["plain_allocations"] = perTick(allocations[0], t.plain);
-  state.counters["on_allocations"] = perTick(allocations[1], t.on);
+  // The median shows what every tick makes, the mean what some ticks add
+  // (a recording's first frame, its progress text at its timer).
+  state.counters["plain_allocations_mean"] = MeanOf(allocations[0]);
+  state.counters["on_allocations_mean"] = MeanOf(allocations[1]);
+  state.counters["plain_allocations"] = MedianOf(allocations[0]);
+  state.counters["on_allocations"] = MedianOf(allocations[1]);
   if (t.on.empty()) state.SkipWithError("too few ticks for a turn switched on");
 }
 
