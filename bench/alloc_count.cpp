@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstddef>
 
 extern "C" {
@@ -95,9 +96,9 @@ void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
   return Counted(__libc_memalign(alignment, size));
 }
 int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
-  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return 22;  // EINVAL
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
   void* p = Counted(__libc_memalign(alignment, size));
-  if (!p && size != 0) return 12;  // ENOMEM
+  if (!p && size != 0) return ENOMEM;
   *out = p;
   return 0;
 }

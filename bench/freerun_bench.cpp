@@ -352,16 +352,26 @@ double MeanOf(const std::vector<double>& times) {
 // something switched on, in turns of 16 ticks in the same dialog, so that
 // both kinds of tick meet the same memory, cores and load: two separate runs
 // differ by more than what is measured. `begin` and `end` switch it on and
-// off at a turn's start, `settle` runs before every tick; all three outside
+// off at a turn's start, `settle` runs after every tick; all three outside
 // the timing. Both kinds wait 10 ms before a tick as free run's 50 ms period
 // would: ticks back to back would find the caches warm that a real tick
-// finds cold. Reports each kind's median and mean tick and the ratio of the
-// means (`ratio`) and of the medians (`ratio_median`): a cost paid at some
-// ticks only shows in the means.
+// finds cold. Reports each kind's median and mean tick (the window's thread,
+// in real time) and the ratio of the means (`ratio`) and of the medians
+// (`ratio_median`): a cost paid at some ticks only shows in the means. Apart
+// from that, for the tick and its settle together, the whole process's CPU
+// time (every thread: what another thread does for the tick, such as a
+// recording's writer, included) and heap allocations, each kind's mean per
+// tick, and the ratio of the CPU times (`cpu_ratio`).
 struct TickTurns {
   std::function<void()> begin, end, settle;
   std::vector<double> plain, on;
 };
+
+double ProcessCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogDriver& driver, TickTurns& t) {
   constexpr std::int64_t kTurn = 16;
@@ -372,6 +382,7 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
   QCoreApplication::processEvents();
   std::int64_t tick = 0;
   bool switchedOn = false;
+  double cpu[2] = {}, allocations[2] = {};
   for (auto _ : state) {
     state.PauseTiming();
     const bool on = (tick / kTurn) % 2 == 1;
@@ -379,15 +390,21 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
       (on ? t.begin : t.end)();
       switchedOn = on;
     }
-    if (t.settle) t.settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double cpuBefore = ProcessCpuUs();
+    const long long allocationsBefore = bench::Allocations();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     driver.FireTimer(CCaptureDlg::kFreeRunTimer);
     QCoreApplication::processEvents();
     const double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
     (on ? t.on : t.plain).push_back(us);
+    if (t.settle) t.settle();
+    cpu[on] += ProcessCpuUs() - cpuBefore;
+    allocations[on] += static_cast<double>(bench::Allocations() - allocationsBefore);
+    state.ResumeTiming();
     ++tick;
   }
   if (switchedOn) t.end();
@@ -401,6 +418,15 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
   state.counters["on_mean_us"] = onMean;
   state.counters["ratio"] = plainMean > 0 ? onMean / plainMean : 0.0;
   state.counters["ratio_median"] = plainMedian > 0 ? onMedian / plainMedian : 0.0;
+  const auto perTick = [](double sum, const std::vector<double>& ticks) {
+    return ticks.empty() ? 0.0 : sum / static_cast<double>(ticks.size());
+  };
+  const double plainCpu = perTick(cpu[0], t.plain), onCpu = perTick(cpu[1], t.on);
+  state.counters["plain_cpu_us"] = plainCpu;
+  state.counters["on_cpu_us"] = onCpu;
+  state.counters["cpu_ratio"] = plainCpu > 0 ? onCpu / plainCpu : 0.0;
+  state.counters["plain_allocations"] = perTick(allocations[0], t.plain);
+  state.counters["on_allocations"] = perTick(allocations[1], t.on);
   if (t.on.empty()) state.SkipWithError("too few ticks for a turn switched on");
 }
 
@@ -423,10 +449,13 @@ void BM_FreeRunTickWithInfo(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeRunTickWithInfo)->Iterations(512)->Unit(benchmark::kMicrosecond);
 
-// The tick while recording every frame as BMP against the plain tick. Between
-// ticks, outside the timing, the writer catches up, so that every recorded
-// tick hands a frame over rather than counting it dropped; a turn's
-// recording starts and ends outside the timing.
+// The tick while recording every frame as BMP against the plain tick. After
+// each tick, outside the timing, the writer writes its frame, so that every
+// recorded tick hands a frame over rather than counting it dropped; a
+// turn's recording starts and ends outside the timing. The timed tick is the
+// window's thread's; what the writer's thread spends on the frame is in the
+// CPU times and allocations. Run on one core, the writer shares it with the
+// window's thread, as on a busy machine.
 void BM_FreeRunTickRecording(benchmark::State& state) {
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   RecordFolder folder;
@@ -552,10 +581,15 @@ double ThreadCpuUs() {
 // timer): plain, and with the features window open and one feature changed
 // through it in each second (TestRegister, and what depends on it read back
 // after it). The turns alternate in one dialog so that both meet the same load.
-// Reported: the median tick of each kind in real time (a tick waits for its
-// frame, about 40 ms at the fake's 25 frames a second, so its wall time says
-// whether frames are lost) and its ratio; the dialog thread's CPU time per
-// tick of each kind, the change and its read-back included, and its ratio.
+// The window is shown or hidden before a turn begins and what that leaves to
+// paint is painted then: it belongs to neither kind of turn. One turn of each
+// kind runs first, uncounted (the first change learns how the camera's
+// features hang together, once per camera). Reported: the median tick of
+// each kind in real time (a tick waits for its frame, about 40 ms at the
+// fake's 25 frames a second, so its wall time says whether frames are lost)
+// and its ratio; the dialog thread's CPU time per tick of each kind, the
+// change, its read-back and what they redraw included, and its ratio; and
+// the CPU time of the change itself (write, read-back, rows filled again).
 void BM_FreeRunTickWithFeatures(benchmark::State& state) {
   constexpr int kTicksPerSecond = 20;
   BenchUi ui;
@@ -574,54 +608,58 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
       if ((*it)->data(0, Qt::UserRole).toString() == "TestRegister") tree->setCurrentItem(*it);
     }
-    double plainCpu = 0, featuresCpu = 0;
+    double plainCpu = 0, featuresCpu = 0, changeCpu = 0;
     std::vector<double> plainTicks, featureTicks;
-    std::int64_t changes = 0, turn = 0;
+    std::int64_t changes = 0, counted = 0;
     const std::uint64_t firstFrame = Sequence(dialog.m_bufNormal.get());
-    for (auto _ : state) {
-      const bool withWindow = turn++ % 2 == 1;
-      if (withWindow) {
-        window->show();
-      } else {
-        window->hide();
-      }
-      QCoreApplication::processEvents();
+    auto turn = [&](bool withWindow, bool count) {
+      window->setVisible(withWindow);
+      for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
       const double start = ThreadCpuUs();
+      std::vector<double>& ticks = withWindow ? featureTicks : plainTicks;
       for (int tick = 0; tick < kTicksPerSecond; ++tick) {
         if (withWindow && tick == kTicksPerSecond / 2) {
+          const double before = ThreadCpuUs();
           text->setText(QString::number(1000 + ++changes));
           apply->click();
+          if (count) changeCpu += ThreadCpuUs() - before;
         }
         const auto begin = std::chrono::steady_clock::now();
         driver.FireTimer(CCaptureDlg::kFreeRunTimer);
         QCoreApplication::processEvents();
-        (withWindow ? featureTicks : plainTicks)
-            .push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+        if (count)
+          ticks.push_back(
+              std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
       }
-      (withWindow ? featuresCpu : plainCpu) += ThreadCpuUs() - start;
-    }
+      if (count) (withWindow ? featuresCpu : plainCpu) += ThreadCpuUs() - start;
+    };
+    turn(false, false);
+    turn(true, false);
+    for (auto _ : state) turn(counted++ % 2 == 1, true);
     driver.Click(CCaptureDlg::kIdc_Freerun);
     const double plainCpuTick = plainTicks.empty() ? 0 : plainCpu / static_cast<double>(plainTicks.size());
     const double featuresCpuTick =
         featureTicks.empty() ? 0 : featuresCpu / static_cast<double>(featureTicks.size());
     const double plainUs = MedianOf(plainTicks);
     const double featuresUs = MedianOf(featureTicks);
+    const std::int64_t countedChanges = counted / 2;
     state.counters["tick_us"] = plainUs;
     state.counters["tick_features_us"] = featuresUs;
     state.counters["tick_ratio"] = plainUs > 0 ? featuresUs / plainUs : 0.0;
     state.counters["cpu_us"] = plainCpuTick;
     state.counters["cpu_features_us"] = featuresCpuTick;
     state.counters["cpu_ratio"] = plainCpuTick > 0 ? featuresCpuTick / plainCpuTick : 0.0;
-    state.counters["changes"] = static_cast<double>(changes);
+    state.counters["change_cpu_us"] = countedChanges > 0 ? changeCpu / static_cast<double>(countedChanges) : 0.0;
+    state.counters["changes"] = static_cast<double>(countedChanges);
     state.counters["frames"] = static_cast<double>(Sequence(dialog.m_bufNormal.get()) - firstFrame);
+    state.counters["ticks"] = static_cast<double>(plainTicks.size() + featureTicks.size() + 2 * kTicksPerSecond);
     const QString shown = window->findChild<QLabel*>("message")->text();
     if (!shown.contains("変えました")) state.SkipWithError("the feature was not changed");
     if (ui.messages != 0) state.SkipWithError("a message box came up");
   };
   RunCaptureDialog(state, ui, GigeFakeFile());
 }
-BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The bytes of large heap blocks the camera holds by itself, open and idle:
 // the simulated camera's scene, a GenICam camera's stream buffers.
