@@ -709,6 +709,8 @@ void BM_FreeRunMemory(benchmark::State& state) {
   ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
     if (chunk) driver.Click(CCaptureDlg::kIdc_WoiChunk);
     driver.Click(CCaptureDlg::kIdc_Freerun);
+    // Only the loop's ticks: free run's own timer is put an hour off.
+    dialog.SetTimer(CCaptureDlg::kFreeRunTimer, 3600 * 1000);
     QCoreApplication::processEvents();
     const QWidget* window = driver.Window();
     const double dpr = window->devicePixelRatioF();
