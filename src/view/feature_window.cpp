@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/creation.h"
@@ -268,14 +270,16 @@ class FeatureWidget final : public QWidget {
         now.size() == list_.size() &&
         std::equal(now.begin(), now.end(), list_.begin(),
                    [](const CameraFeature& a, const CameraFeature& b) { return a.name == b.name; });
-    list_ = std::move(now);
+    const CameraFeature* chosen = Chosen();
+    const std::optional<CameraFeature> chosenWas = same && chosen ? std::optional(*chosen) : std::nullopt;
+    list_.swap(now);  // `now` holds what the rows show
     if (!same) Build();
-    for (std::size_t i = 0; i < list_.size(); ++i) Fill(items_[i], list_[i]);
+    for (std::size_t i = 0; i < list_.size(); ++i) Fill(items_[i], list_[i], same ? &now[i] : nullptr);
     if (!same) {
       for (int c : {kName, kValue, kUnit, kRange}) tree_->resizeColumnToContents(c);
     }
     Filter();
-    ShowChosen();
+    ShowChosen(chosenWas ? &*chosenWas : nullptr);
   }
 
   std::vector<components::FeatureKeeper::Value> Changed() const {
@@ -333,25 +337,52 @@ class FeatureWidget final : public QWidget {
     tree_->expandAll();
   }
 
-  static void Fill(QTreeWidgetItem* item, const CameraFeature& f) {
-    item->setText(kName, Q(f.displayName));
-    item->setData(kName, Qt::UserRole, Q(f.name));
-    item->setText(kValue, Q(components::FeatureValueText(f)));
-    item->setText(kUnit, Q(f.unit));
-    item->setText(kRange, Q(components::FeatureRangeText(f)));
-    item->setText(kAccess, Q(components::FeatureAccessText(f)));
-    const QString tip =
-        Qt::convertFromPlainText(Q(f.name + (f.description.empty() ? "" : "\n" + f.description)));
-    item->setToolTip(kName, tip);
-    item->setToolTip(kValue, tip);
+  // What a feature's row shows, as text and looks.
+  struct Row {
+    std::string name, value, unit, range, access, tip;
+    bool greyed = false, italic = false, bold = false;
+    bool operator==(const Row&) const = default;
+  };
+  static Row RowOf(const CameraFeature& f) {
+    Row r;
+    r.name = f.displayName;
+    r.value = components::FeatureValueText(f);
+    r.unit = f.unit;
+    r.range = components::FeatureRangeText(f);
+    r.access = components::FeatureAccessText(f);
+    r.tip = f.name + (f.description.empty() ? "" : "\n" + f.description);
     // Unavailable features greyed; read-only ones in italics.
-    const bool greyed = f.kind != FeatureKind::kCategory && !f.available;
+    r.greyed = f.kind != FeatureKind::kCategory && !f.available;
+    r.italic = f.kind != FeatureKind::kCategory && !f.writable;
+    r.bold = f.kind == FeatureKind::kCategory;
+    return r;
+  }
+
+  // Fills a feature's row; given what the row shows now (`was`), only what
+  // differs is set again, so that a change redraws no more than it alters.
+  static void Fill(QTreeWidgetItem* item, const CameraFeature& f, const CameraFeature* was = nullptr) {
+    const Row row = RowOf(f);
+    std::optional<Row> old;
+    if (was && was->name == f.name) old = RowOf(*was);
+    if (old && *old == row) return;
+    if (!old) item->setData(kName, Qt::UserRole, Q(f.name));
+    if (!old || old->name != row.name) item->setText(kName, Q(row.name));
+    if (!old || old->value != row.value) item->setText(kValue, Q(row.value));
+    if (!old || old->unit != row.unit) item->setText(kUnit, Q(row.unit));
+    if (!old || old->range != row.range) item->setText(kRange, Q(row.range));
+    if (!old || old->access != row.access) item->setText(kAccess, Q(row.access));
+    if (!old || old->tip != row.tip) {
+      const QString tip = Qt::convertFromPlainText(Q(row.tip));
+      item->setToolTip(kName, tip);
+      item->setToolTip(kValue, tip);
+    }
+    if (old && old->greyed == row.greyed && old->italic == row.italic && old->bold == row.bold) return;
     for (int c = 0; c < kColumnCount; ++c) {
-      item->setForeground(c, greyed ? QApplication::palette().brush(QPalette::Disabled, QPalette::Text)
-                                    : QApplication::palette().brush(QPalette::Active, QPalette::Text));
+      item->setForeground(c, row.greyed ? QApplication::palette().brush(QPalette::Disabled, QPalette::Text)
+                                        : QApplication::palette().brush(QPalette::Active, QPalette::Text));
       QFont font = item->font(c);
-      font.setItalic(f.kind != FeatureKind::kCategory && !f.writable);
-      font.setBold(f.kind == FeatureKind::kCategory);
+      font.setItalic(row.italic);
+      font.setBold(row.bold);
       item->setFont(c, font);
     }
   }
@@ -399,44 +430,63 @@ class FeatureWidget final : public QWidget {
     return true;
   }
 
-  void ShowChosen() {
+  // Shows the chosen feature below the tree. Only what differs is set
+  // again: an editor that holds the camera's value already is left as it
+  // is. `was` is the chosen feature as shown before a read-back (its list
+  // of entries then needs no refill when it is the same).
+  void ShowChosen(const CameraFeature* was = nullptr) {
     const CameraFeature* f = Chosen();
+    auto setText = [](QLabel* label, const QString& text) {
+      if (label->text() != text) label->setText(text);
+    };
+    auto use = [this](QWidget* editor) {
+      if (editors_->currentWidget() != editor) editors_->setCurrentWidget(editor);
+      if (valueLabel_->buddy() != editor) valueLabel_->setBuddy(editor);  // Alt+V goes to the editor in use
+    };
     if (!f || f->kind == FeatureKind::kCategory) {
-      title_->setText(f ? Q(f->displayName) : QString());
-      description_->setText(f ? Q(f->description) : QString());
-      editors_->setCurrentIndex(0);
-      valueLabel_->setBuddy(nullptr);
+      setText(title_, f ? Q(f->displayName) : QString());
+      setText(description_, f ? Q(f->description) : QString());
+      if (editors_->currentIndex() != 0) editors_->setCurrentIndex(0);
+      if (valueLabel_->buddy()) valueLabel_->setBuddy(nullptr);
       apply_->setEnabled(false);
       return;
     }
-    title_->setText(Q(f->displayName + "（" + f->name + "、" + components::FeatureKindText(f->kind) + "、" +
+    setText(title_, Q(f->displayName + "（" + f->name + "、" + components::FeatureKindText(f->kind) + "、" +
                       components::FeatureVisibilityText(f->visibility) + "）"));
-    description_->setText(Q(f->description));
+    setText(description_, Q(f->description));
     const bool editable = f->available && f->writable;
     switch (f->kind) {
       case FeatureKind::kEnumeration: {
-        FillChoices(choice_, *f);
-        editors_->setCurrentWidget(choice_);
+        const bool sameList = was && was->name == f->name && SameEntries(was->entries, f->entries);
+        if (!sameList || choice_->currentData().toString() != Q(f->value)) FillChoices(choice_, *f);
+        use(choice_);
         break;
       }
       case FeatureKind::kBoolean:
         check_->setChecked(f->value == "true");
-        editors_->setCurrentWidget(check_);
+        use(check_);
         break;
       case FeatureKind::kCommand:
-        editors_->setCurrentWidget(run_);
+        use(run_);
         break;
       case FeatureKind::kOther:
-        editors_->setCurrentIndex(0);
+        use(editors_->widget(0));
         break;
       default:
-        text_->setText(Q(f->value));
-        editors_->setCurrentWidget(text_);
+        if (text_->text() != Q(f->value)) text_->setText(Q(f->value));
+        use(text_);
         break;
     }
     editors_->currentWidget()->setEnabled(editable);
-    valueLabel_->setBuddy(editors_->currentWidget());  // Alt+V goes to the editor in use
     apply_->setEnabled(editable && f->kind != FeatureKind::kCommand && f->kind != FeatureKind::kOther);
+  }
+
+  static bool SameEntries(const std::vector<components::FeatureEntry>& a,
+                          const std::vector<components::FeatureEntry>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const components::FeatureEntry& x, const components::FeatureEntry& y) {
+                        return x.name == y.name && x.displayName == y.displayName && x.available == y.available;
+                      });
   }
 
   void Apply() {
@@ -474,15 +524,17 @@ class FeatureWidget final : public QWidget {
       Reload();
       return;
     }
+    const CameraFeature* chosen = Chosen();
+    const std::optional<CameraFeature> chosenWas = chosen ? std::optional(*chosen) : std::nullopt;
     for (CameraFeature& now : fresh) {
       for (std::size_t i = 0; i < list_.size(); ++i) {
         if (list_[i].name != now.name) continue;
         now.depth = list_[i].depth;
-        list_[i] = now;
-        Fill(items_[i], list_[i]);
+        const CameraFeature was = std::exchange(list_[i], now);
+        Fill(items_[i], list_[i], &was);
       }
     }
-    ShowChosen();
+    ShowChosen(chosenWas ? &*chosenWas : nullptr);
   }
 
   void Write() {

@@ -120,13 +120,12 @@ class ArvFeatures final : public FeatureLink {
     const Graph* graph = GraphOf();
     // A command may do anything the camera likes (load a user set, reset).
     if (!graph || KindOf(changed) == FeatureKind::kCommand) return List(features);
-    const Reach written = graph->Written(changed);
-    if (written.Meets(graph->shape)) return List(features);
+    const Graph::Change& change = graph->ChangeOf(changed);
+    if (change.whole) return List(features);
     *whole = false;
-    for (const Graph::Feature& f : graph->features) {
-      if (f.node != changed && !written.Meets(f.inputs)) continue;
-      if (!arv_gc_feature_node_is_implemented(ARV_GC_FEATURE_NODE(f.node), nullptr)) continue;
-      features->push_back(Describe(f.node, 0));
+    for (ArvGcNode* f : change.alters) {
+      if (!arv_gc_feature_node_is_implemented(ARV_GC_FEATURE_NODE(f), nullptr)) continue;
+      features->push_back(Describe(f, 0));
     }
     return {};
   }
@@ -137,11 +136,11 @@ class ArvFeatures final : public FeatureLink {
     ArvGcFeatureNode* node = Find(changed);
     const Graph* graph = GraphOf();
     if (!node || !graph || KindOf(ARV_GC_NODE(node)) == FeatureKind::kCommand) return true;
-    const Reach written = graph->Written(ARV_GC_NODE(node));
-    if (written.Meets(graph->shape)) return true;
+    const Graph::Change& change = graph->ChangeOf(ARV_GC_NODE(node));
+    if (change.whole) return true;
     return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
       ArvGcFeatureNode* other = Find(name);
-      return other && written.Meets(graph->InputsOf(ARV_GC_NODE(other)));
+      return other && change.written.Meets(graph->InputsOf(ARV_GC_NODE(other)));
     });
   }
 
@@ -467,6 +466,27 @@ class ArvFeatures final : public FeatureLink {
           next.insert(next.end(), s->second.begin(), s->second.end());
       }
       return reach;
+    }
+
+    // What writing a feature reaches, and what it can alter: kept per
+    // feature, as the description does not change.
+    struct Change {
+      Reach written;
+      bool whole = false;                // it can alter which features are implemented
+      std::vector<ArvGcNode*> alters;    // the features to read again, itself included, in tree order
+    };
+    mutable std::unordered_map<ArvGcNode*, Change> changes;
+
+    const Change& ChangeOf(ArvGcNode* node) const {
+      auto kept = changes.find(node);
+      if (kept != changes.end()) return kept->second;
+      Change c;
+      c.written = Written(node);
+      c.whole = c.written.Meets(shape);
+      for (const Feature& f : features) {
+        if (!c.whole && (f.node == node || c.written.Meets(f.inputs))) c.alters.push_back(f.node);
+      }
+      return changes.emplace(node, std::move(c)).first->second;
     }
 
     // Everything `node`'s value, range and state are read from; kept, as
