@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "alloc_count.h"
 #include "base/counted_string.h"
 #include "files/frame_recorder.h"
 #include "files/image_file.h"
@@ -184,8 +185,10 @@ BENCHMARK(BM_WriteRawSynced)->UseRealTime();
 // with a sensor's noise of a few levels (noise 1), sixteen different frames
 // made before the clock starts. Reports the frames written and dropped, the
 // whole program's CPU time (every thread: the copy into the queue, the
-// encoder, the writes) per frame given, and the bytes on disk per frame and
-// against BMP's for the same frames.
+// encoder, the writes) per frame given, the bytes on disk per frame and
+// against BMP's for the same frames, and the heap allocations (every thread)
+// per frame once the first frame is written (the file opened, the encoder
+// set up) and before the end (the last frames flushed, the file closed).
 void BM_RecordingAtTheCamerasPace(benchmark::State& state) {
   const auto format = static_cast<components::RecordFormat>(state.range(0));
   const auto rate = static_cast<int>(state.range(1));
@@ -218,8 +221,14 @@ void BM_RecordingAtTheCamerasPace(benchmark::State& state) {
     rusage before{};
     ::getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
+    long long allocationsFirst = -1;  // when the first frame was written
+    std::int64_t writtenFirst = 0;
     for (int n = 0; n < count; ++n) {
       std::this_thread::sleep_until(start + n * period);
+      if (allocationsFirst < 0) {
+        const long long allocations = bench::Allocations();
+        if ((writtenFirst = recorder->GetProgress().written) > 0) allocationsFirst = allocations;
+      }
       components::PixelSpan px;
       px.data = frames[static_cast<std::size_t>(n) % frames.size()].data();
       px.width = kWidth;
@@ -231,6 +240,15 @@ void BM_RecordingAtTheCamerasPace(benchmark::State& state) {
                                              .count()};
       recorder->raw_AddFrame(&px, &stamp);
     }
+    // Every frame given written, still before the end.
+    std::int64_t writtenLast = 0;
+    for (int k = 0; k < 10000; ++k) {
+      const components::RecordProgress now = recorder->GetProgress();
+      writtenLast = now.written;
+      if (now.written + now.dropped >= count || now.state != components::RecordState::kRecording) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const long long allocationsLast = bench::Allocations();
     recorder->Finish();
     components::RecordProgress p;
     for (;;) {
@@ -255,6 +273,10 @@ void BM_RecordingAtTheCamerasPace(benchmark::State& state) {
     state.counters["cpu_ms_per_frame"] = 1000.0 * (seconds(after) - seconds(before)) / count;
     state.counters["bytes_per_frame"] = p.written > 0 ? bytes / static_cast<double>(p.written) : 0.0;
     state.counters["of_bmp"] = p.written > 0 ? bytes / static_cast<double>(p.written) / kBmpBytes : 0.0;
+    state.counters["allocations_per_frame"] =
+        allocationsFirst >= 0 && writtenLast > writtenFirst
+            ? static_cast<double>(allocationsLast - allocationsFirst) / static_cast<double>(writtenLast - writtenFirst)
+            : -1.0;
   }
 }
 BENCHMARK(BM_RecordingAtTheCamerasPace)

@@ -35,12 +35,14 @@
 #include "capture/record_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "driver/dialog_driver.h"
+#include "genicam/genicam_device.h"
 #include "genicam/video_device_selector.h"
 #include "platform/application.h"
 #include "platform/messages.h"
 #include "platform/settings_store.h"
 #include "platform/ui.h"
 #include "register.h"
+#include "simulated/scene.h"
 #include "values/clock.h"
 #include "values/instant_clock.h"
 
@@ -348,16 +350,26 @@ double MeanOf(const std::vector<double>& times) {
 // something switched on, in turns of 16 ticks in the same dialog, so that
 // both kinds of tick meet the same memory, cores and load: two separate runs
 // differ by more than what is measured. `begin` and `end` switch it on and
-// off at a turn's start, `settle` runs before every tick; all three outside
+// off at a turn's start, `settle` runs after every tick; all three outside
 // the timing. Both kinds wait 10 ms before a tick as free run's 50 ms period
 // would: ticks back to back would find the caches warm that a real tick
-// finds cold. Reports each kind's median and mean tick and the ratio of the
-// means (`ratio`) and of the medians (`ratio_median`): a cost paid at some
-// ticks only shows in the means.
+// finds cold. Reports each kind's median and mean tick (the window's thread,
+// in real time) and the ratio of the means (`ratio`) and of the medians
+// (`ratio_median`): a cost paid at some ticks only shows in the means. Apart
+// from that, for the tick and its settle together, the whole process's CPU
+// time (every thread: what another thread does for the tick, such as a
+// recording's writer, included) and heap allocations, each kind's mean per
+// tick, and the ratio of the CPU times (`cpu_ratio`).
 struct TickTurns {
   std::function<void()> begin, end, settle;
   std::vector<double> plain, on;
 };
+
+double ProcessCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogDriver& driver, TickTurns& t) {
   constexpr std::int64_t kTurn = 16;
@@ -368,6 +380,7 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
   QCoreApplication::processEvents();
   std::int64_t tick = 0;
   bool switchedOn = false;
+  double cpu[2] = {}, allocations[2] = {};
   for (auto _ : state) {
     state.PauseTiming();
     const bool on = (tick / kTurn) % 2 == 1;
@@ -375,15 +388,21 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
       (on ? t.begin : t.end)();
       switchedOn = on;
     }
-    if (t.settle) t.settle();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double cpuBefore = ProcessCpuUs();
+    const long long allocationsBefore = bench::Allocations();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     driver.FireTimer(CCaptureDlg::kFreeRunTimer);
     QCoreApplication::processEvents();
     const double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
     (on ? t.on : t.plain).push_back(us);
+    if (t.settle) t.settle();
+    cpu[on] += ProcessCpuUs() - cpuBefore;
+    allocations[on] += static_cast<double>(bench::Allocations() - allocationsBefore);
+    state.ResumeTiming();
     ++tick;
   }
   if (switchedOn) t.end();
@@ -397,6 +416,15 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
   state.counters["on_mean_us"] = onMean;
   state.counters["ratio"] = plainMean > 0 ? onMean / plainMean : 0.0;
   state.counters["ratio_median"] = plainMedian > 0 ? onMedian / plainMedian : 0.0;
+  const auto perTick = [](double sum, const std::vector<double>& ticks) {
+    return ticks.empty() ? 0.0 : sum / static_cast<double>(ticks.size());
+  };
+  const double plainCpu = perTick(cpu[0], t.plain), onCpu = perTick(cpu[1], t.on);
+  state.counters["plain_cpu_us"] = plainCpu;
+  state.counters["on_cpu_us"] = onCpu;
+  state.counters["cpu_ratio"] = plainCpu > 0 ? onCpu / plainCpu : 0.0;
+  state.counters["plain_allocations"] = perTick(allocations[0], t.plain);
+  state.counters["on_allocations"] = perTick(allocations[1], t.on);
   if (t.on.empty()) state.SkipWithError("too few ticks for a turn switched on");
 }
 
@@ -419,10 +447,13 @@ void BM_FreeRunTickWithInfo(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeRunTickWithInfo)->Iterations(512)->Unit(benchmark::kMicrosecond);
 
-// The tick while recording every frame as BMP against the plain tick. Between
-// ticks, outside the timing, the writer catches up, so that every recorded
-// tick hands a frame over rather than counting it dropped; a turn's
-// recording starts and ends outside the timing.
+// The tick while recording every frame as BMP against the plain tick. After
+// each tick, outside the timing, the writer writes its frame, so that every
+// recorded tick hands a frame over rather than counting it dropped; a
+// turn's recording starts and ends outside the timing. The timed tick is the
+// window's thread's; what the writer's thread spends on the frame is in the
+// CPU times and allocations. Run on one core, the writer shares it with the
+// window's thread, as on a busy machine.
 void BM_FreeRunTickRecording(benchmark::State& state) {
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   RecordFolder folder;
@@ -629,5 +660,113 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
   RunCaptureDialog(state, ui, GigeFakeFile());
 }
 BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The sample settings file `name` with PixelFormat set to `format` (none:
+// as it is), in a file of its own that goes with the object.
+class FormatSample {
+ public:
+  FormatSample(const std::string& name, const std::string& format)
+      : path_(std::filesystem::temp_directory_path() /
+              ("zc9-bench-" + std::to_string(::getpid()) + "-" + name)) {
+    const std::filesystem::path sample = std::filesystem::path(SampleVideoFile()).parent_path() / name;
+    std::ifstream in(sample);
+    std::ofstream out(path_);
+    for (std::string line; std::getline(in, line);) {
+      if (!format.empty() && line.rfind("PixelFormat=", 0) == 0) line = "PixelFormat=" + format;
+      out << line << '\n';
+    }
+  }
+  ~FormatSample() { std::filesystem::remove(path_); }
+  FormatSample(const FormatSample&) = delete;
+  FormatSample& operator=(const FormatSample&) = delete;
+  std::string Path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The bytes of large heap blocks the camera holds by itself, open and idle:
+// the simulated camera's scene, a GenICam camera's stream buffers.
+long long CameraOwnBytes(bool genicamCamera, const std::string& file) {
+  const long long before = bench::LargeLiveBytes();
+  if (!genicamCamera) {
+    imaging::Scene scene;
+    scene.Init(2048, 1088, 1000);
+    return bench::LargeLiveBytes() - before;
+  }
+  auto camera = platform::MakeComponent<genicam::GenicamDevice>();
+  camera->SetVideoFile(platform::CountedString::FromText(file));
+  if (platform::Failed(camera->raw_Open())) return -1;
+  return bench::LargeLiveBytes() - before;
+}
+
+// The memory free run holds in whole frames: the most bytes in large heap
+// blocks (bench::kLargeBlock and up) at any moment of 40 ticks at the opening
+// view, less what they were before the dialog, the camera's own (the
+// simulated scene, or the GenICam stream's buffers: CameraOwnBytes) and the
+// dialog window's backing store, over the bytes of one whole frame in the
+// shown pixel type (2048 x 1088: 8-bit grey on the simulated camera, RGB for
+// the fake's BayerRG8). Argument camera: 0 the simulated one (the standard
+// sample), 1 Aravis's fake in BayerRG8 (the GenICam_Fake sample); chunk: 1
+// in CHUNK mode (the sample's windows). `blocks_at_peak` counts the large
+// blocks then.
+void BM_FreeRunMemory(benchmark::State& state) {
+  const bool genicamCamera = state.range(0) == 1;
+  const bool chunk = state.range(1) == 1;
+  if (genicamCamera && !genicam::GenicamAvailable()) {
+    state.SkipWithError("built without Aravis");
+    return;
+  }
+  std::optional<imaging::ScopedDefaultClock> clock;
+  if (!genicamCamera) clock.emplace(std::make_shared<imaging::InstantClock>());
+  const FormatSample sample(genicamCamera ? "GenICam_Fake.ini" : "ZC9_Standard.ini",
+                            genicamCamera ? "BayerRG8" : "");
+  const long long own = CameraOwnBytes(genicamCamera, sample.Path());
+  if (own < 0) {
+    state.SkipWithError("the fake camera did not open");
+    return;
+  }
+  const long long before = bench::LargeLiveBytes();
+  const double frame = 2048.0 * 1088.0 * (genicamCamera ? 3 : 1);
+  BenchUi ui;
+  ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
+    if (chunk) driver.Click(CCaptureDlg::kIdc_WoiChunk);
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+    QCoreApplication::processEvents();
+    const QWidget* window = driver.Window();
+    const double dpr = window->devicePixelRatioF();
+    const double backingStore = window->width() * dpr * window->height() * dpr * 4;
+    bench::ResetLargePeak();
+    const std::uint64_t first = Sequence(dialog.m_bufNormal.get()) + Sequence(dialog.m_bufChunk.get());
+    for (auto _ : state) {
+      for (int tick = 0; tick < 40; ++tick) {
+        driver.FireTimer(CCaptureDlg::kFreeRunTimer);
+        QCoreApplication::processEvents();
+      }
+    }
+    const double peak = static_cast<double>(bench::LargePeakBytes());
+    state.counters["blocks_at_peak"] = static_cast<double>(bench::LargeBlocksAtPeak().size());
+    state.counters["peak_MiB"] = (peak - static_cast<double>(before)) / 1048576.0;
+    state.counters["camera_MiB"] = static_cast<double>(own) / 1048576.0;
+    state.counters["window_MiB"] = backingStore / 1048576.0;
+    state.counters["frame_MiB"] = frame / 1048576.0;
+    state.counters["frames"] =
+        (peak - static_cast<double>(before) - static_cast<double>(own) - backingStore) / frame;
+    if (Sequence(dialog.m_bufNormal.get()) + Sequence(dialog.m_bufChunk.get()) - first < 40)
+      state.SkipWithError("free run showed fewer frames than ticks");
+    if (ui.messages != 0) state.SkipWithError("a message box came up");
+    driver.Click(CCaptureDlg::kIdc_Freerun);
+  };
+  RunCaptureDialog(state, ui, sample.Path());
+}
+BENCHMARK(BM_FreeRunMemory)
+    ->ArgNames({"genicam", "chunk"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

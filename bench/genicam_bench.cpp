@@ -2,12 +2,15 @@
 // standard sample's size (2048 x 1088 Mono8). The fake draws its frames on
 // Aravis's stream thread, at its own 25 a second; the CPU column here is the
 // calling thread's alone: waiting for the frame, checking it, copying it into
-// the buffer. Compare it with BM_FrameMemcpy of the same run, and with
-// BM_FrameMemcpyFromAnotherThread, the same copy of a frame that another
-// thread has just written, as the camera's stream thread does.
+// the buffer (the fake's drawing is the camera's work, not the grab's: the
+// grab leaves nothing to the stream thread). Compare it with BM_FrameMemcpy
+// of the same run, and with BM_FrameMemcpyFromAnotherThread, the same copy of
+// a frame that another thread has written, as the camera's stream thread
+// does: /0 back to back, /40 at the fake's pace.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -60,8 +63,16 @@ BENCHMARK(BM_GenicamGrabFake)->Iterations(100)->Unit(benchmark::kMicrosecond);
 // over; this thread waits for it and copies it, like the grab's one copy. The
 // frame comes from the other core's cache or from memory, not from this
 // core's, which BM_FrameMemcpy copies from.
+//
+// Argument 0: the writer fills a frame the moment it is asked for and the
+// copies follow each other at once, so both frames are as warm as they can
+// be. Argument 40: a camera's pace, as BM_GenicamGrabFake runs at: the writer
+// fills a frame every 40 ms whether asked or not, and this thread asks for
+// the next one, as a grab does; between two copies the caches serve the rest
+// of the machine for a frame's time, as they do between two grabs.
 void BM_FrameMemcpyFromAnotherThread(benchmark::State& state) {
   constexpr std::size_t kBytes = std::size_t{2048} * 1088;
+  const auto period = std::chrono::milliseconds(state.range(0));
   std::array<std::vector<std::uint8_t>, 4> pool;
   for (auto& frame : pool) frame.assign(kBytes, 0);
   std::vector<std::uint8_t> to(kBytes);
@@ -71,19 +82,28 @@ void BM_FrameMemcpyFromAnotherThread(benchmark::State& state) {
   bool wanted = false;  // this thread waits for a frame
   bool stop = false;
   std::thread writer([&] {
+    auto due = std::chrono::steady_clock::now();
     for (std::uint8_t n = 0;; ++n) {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return wanted || stop; });
+      if (period.count() == 0) {
+        changed.wait(lock, [&] { return wanted || stop; });
+      } else {
+        due += period;
+        changed.wait_until(lock, due, [&] { return stop; });
+      }
       if (stop) return;
-      wanted = false;
       lock.unlock();
       std::vector<std::uint8_t>& frame = pool[n % pool.size()];
       // Plain stores, as a stream thread copies packets or draws a pattern
       // (a large memset may go around the caches).
       for (std::size_t i = 0; i < kBytes; ++i) frame[i] = static_cast<std::uint8_t>(i + n);
       lock.lock();
-      filled = n % static_cast<int>(pool.size());
-      changed.notify_all();
+      // Paced, a frame nobody asked for is dropped, as a drained one is.
+      if (period.count() == 0 || wanted) {
+        wanted = false;
+        filled = n % static_cast<int>(pool.size());
+        changed.notify_all();
+      }
     }
   });
   for (auto _ : state) {
@@ -106,6 +126,7 @@ void BM_FrameMemcpyFromAnotherThread(benchmark::State& state) {
   writer.join();
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kBytes));
 }
-BENCHMARK(BM_FrameMemcpyFromAnotherThread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameMemcpyFromAnotherThread)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameMemcpyFromAnotherThread)->Arg(40)->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Converting a GenICam camera's 2048 x 1088 frame into the buffer's pixel
 // type, next to a plain copy of the converted image's size
 // (BM_ConvertedFrameMemcpy/2 for 16-bit grey, /3 for RGB): the conversion
-// should cost at most twice that copy. Mono12p and the 8-bit mosaic run
-// on each path: /0 the scalar code, /1 the best this processor has.
+// should cost at most twice that copy, the 8-bit mosaic's demosaic one and
+// a half times. Mono12p and the 8-bit mosaic run on each path: /0 the scalar
+// code, /1 the best this processor has (AVX-512 for the mosaic where it is
+// there).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

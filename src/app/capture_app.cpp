@@ -1,5 +1,8 @@
 #include "app/capture_app.h"
 
+#include <cstdio>
+
+#include "base/frame_counts.h"
 #include "capture/capture_dlg.h"
 #include "capture/video_file_dlg.h"
 #include "platform/end_signals.h"
@@ -37,6 +40,12 @@ bool CCaptureApp::StartApplication() {
   // SIGTERM, SIGINT and SIGHUP end the program as closing its window does:
   // the camera let go, a recording's queued frames written.
   platform::HandleEndSignals([](int) { platform::CloseWindowsFromTheTop(); });
+  // SIGUSR1 prints the counts of the frames ticked, grabbed and shown on
+  // standard error: a measurement divides by what was shown, not by the timer.
+  platform::HandleReportSignal([] {
+    std::fprintf(stderr, "VideoZC9WOI: %s\n", platform::FrameCountsLine().c_str());
+    std::fflush(stderr);
+  });
   {
     CCaptureDlg dlg;
     MainDialogScope main(*this, dlg);

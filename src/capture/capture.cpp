@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/frame_counts.h"
 #include "base/status.h"
 #include "capture/capture_dlg.h"
 #include "capture/woi_format.h"
@@ -31,6 +32,7 @@ void CCaptureDlg::GrabInto(components::IImageBuffer* buffer, bool newest) {
     else
       m_device->Grab(buffer);
   });
+  platform::CountFrame(platform::FrameCount::kGrab);
 }
 
 components::IImageBuffer* CCaptureDlg::ModeBuffer() const {
@@ -136,6 +138,7 @@ void CCaptureDlg::OnTimerTick(std::uintptr_t id) {
       m_stopWatch->Start();
       GrabInto(ModeBuffer(), true);
       const double elapsed = m_stopWatch->GetElapsed();
+      platform::CountFrame(platform::FrameCount::kTick);
       ShowBuffer(ModeBuffer());
       SetControlText(kIdc_Time, FormatTime(elapsed));
       ShowCameraRate(true);

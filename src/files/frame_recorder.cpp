@@ -1,6 +1,8 @@
 #include "files/frame_recorder.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,7 +228,8 @@ Status FrameRecorder::raw_Add(components::IImageBuffer* buffer) {
   }
   components::FrameStamp stamp;
   stamp.hostTimeNs = HostNowNs();
-  return Take(px, stamp);
+  // A buffer that lends its store gives it to the writer as it is: no copy.
+  return Take(px, stamp, buffer->HoldPixels());
 }
 
 Status FrameRecorder::raw_AddFrame(const components::PixelSpan* pixels, const components::FrameStamp* stamp) {
@@ -253,7 +256,8 @@ Status FrameRecorder::raw_CountMissing(std::int64_t lost, std::int64_t dropped) 
   return S_OK;
 }
 
-Status FrameRecorder::Take(const components::PixelSpan& px, const components::FrameStamp& stamp) {
+Status FrameRecorder::Take(const components::PixelSpan& px, const components::FrameStamp& stamp,
+                           std::shared_ptr<const void> held) {
   Frame* frame = nullptr;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -271,6 +275,14 @@ Status FrameRecorder::Take(const components::PixelSpan& px, const components::Fr
     }
     frame = free_[--freeSize_];
     frame->number = number;
+  }
+  frame->span = px;
+  frame->format = format_;
+  frame->stamp = stamp;
+  if (held) {
+    frame->held = std::move(held);
+    Queue(frame);
+    return S_OK;
   }
   // The copy is made outside the lock: the writer goes on meanwhile.
   const std::size_t row = static_cast<std::size_t>(px.width) * components::BytesPerPixel(px.type);
@@ -292,17 +304,27 @@ Status FrameRecorder::Take(const components::PixelSpan& px, const components::Fr
     }
   }
   StoresDone();
-  frame->span = px;
   frame->span.data = frame->pixels.data();
   frame->span.stride = static_cast<std::int32_t>(row);
-  frame->format = format_;
-  frame->stamp = stamp;
+  Queue(frame);
+  return S_OK;
+}
+
+void FrameRecorder::Queue(Frame* frame) {
+  bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_[(queueHead_ + queueSize_++) % kQueueFrames] = frame;
+    // A writer busy with the frames before finds this one without a call.
+    wake = writerWaiting_;
   }
-  wake_.notify_all();
-  return S_OK;
+  if (wake) wake_.notify_one();
+}
+
+void FrameRecorder::GiveBack(Frame* frame) {
+  // The buffer may fill its store again once it is no longer held.
+  frame->held.reset();
+  free_[freeSize_++] = frame;
 }
 
 Status FrameRecorder::raw_Finish() {
@@ -340,10 +362,20 @@ int FrameRecorder::FinishIndex(const components::RecordProgress& counts) {
 }
 
 void FrameRecorder::Run() {
+  // The writer is background work: woken by a frame, it waits for the
+  // thread that gave it (the window's, whose tick paints the frame) rather
+  // than taking that thread's core at once. It keeps its full share of the
+  // processor, so it keeps up as before. The encoders' own threads are
+  // made from this one and follow it. Where the system refuses, it stays
+  // as it is.
+  sched_param normal{};
+  ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &normal);
   std::unique_lock<std::mutex> lock(mutex_);
   int error = 0;
   for (;;) {
+    writerWaiting_ = true;
     wake_.wait(lock, [&] { return queueSize_ > 0 || progress_.state != RecordState::kRecording; });
+    writerWaiting_ = false;
     if (queueSize_ == 0) break;
     Frame* frame = queue_[queueHead_];
     queueHead_ = (queueHead_ + 1) % kQueueFrames;
@@ -351,8 +383,10 @@ void FrameRecorder::Run() {
     lock.unlock();
     error = sink_->Write(*frame);
     if (error == 0) error = AddIndexLine(*frame);
+    // A lent store goes back before the lock is taken again.
+    frame->held.reset();
     lock.lock();
-    free_[freeSize_++] = frame;
+    GiveBack(frame);
     if (error == 0) {
       ++progress_.written;
       continue;
@@ -360,7 +394,7 @@ void FrameRecorder::Run() {
     // The failed frame and those behind it are not written.
     progress_.dropped += 1 + static_cast<std::int64_t>(queueSize_);
     while (queueSize_ > 0) {
-      free_[freeSize_++] = queue_[queueHead_];
+      GiveBack(queue_[queueHead_]);
       queueHead_ = (queueHead_ + 1) % kQueueFrames;
       --queueSize_;
     }

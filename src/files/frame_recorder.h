@@ -60,7 +60,12 @@ class FrameRecorder final : public platform::ComponentBase<components::IFrameRec
 
  private:
   platform::Status Fail(std::int32_t code, std::string text);
-  platform::Status Take(const components::PixelSpan& px, const components::FrameStamp& stamp);
+  // Queues a frame: `held` is the store `px` is over where its buffer lends
+  // it (written from as it is), else the pixels are copied.
+  platform::Status Take(const components::PixelSpan& px, const components::FrameStamp& stamp,
+                        std::shared_ptr<const void> held = nullptr);
+  void Queue(Frame* frame);     // a frame taken, to the writer
+  void GiveBack(Frame* frame);  // a frame done with, to the free ones (under the lock)
   void Run();
   void JoinWriter();
   int AddIndexLine(const Frame& frame);
@@ -92,6 +97,7 @@ class FrameRecorder final : public platform::ComponentBase<components::IFrameRec
   std::size_t queueHead_ = 0, queueSize_ = 0;
   std::array<Frame*, kQueueFrames> free_{};
   std::size_t freeSize_ = 0;
+  bool writerWaiting_ = false;  // the writer waits for a frame or the end
   components::RecordProgress progress_;
   std::thread writer_;
 };

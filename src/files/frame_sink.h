@@ -19,11 +19,13 @@
 
 namespace imaging {
 
-// One frame the recorder took: a copy of its pixels, rows packed, and where
-// it came from.
+// One frame the recorder took: its pixels, and where it came from. The
+// pixels are a copy (rows packed) or, for a buffer that lends its store, the
+// store itself, held until the frame is written: nothing writes a held store.
 struct RecordedFrame {
   std::vector<std::uint8_t> pixels;
-  components::PixelSpan span;  // over `pixels`
+  std::shared_ptr<const void> held;  // the buffer's store `span` is over, where it lent one
+  components::PixelSpan span;        // over `pixels`, or over the held store
   std::int64_t number = 0;     // the recording's own count from 0, dropped frames included
   components::FrameStamp stamp;
   components::RecordFormat format = components::RecordFormat::kBmp;

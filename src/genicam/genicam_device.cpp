@@ -270,34 +270,28 @@ Status GenicamDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
 }
 
 void MakeImage(const ImageLayout& layout, const Frame& frame, const PixelFormatInfo& sent,
-               const components::PixelSpan& to, std::vector<std::uint8_t>& scratch) {
+               const components::PixelSpan& to) {
   const bool demosaic = layout.demosaic;
+  const auto stride = static_cast<std::size_t>(to.stride);
   if (layout.woiMode == 0) {
-    ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, to.data,
-                 static_cast<std::size_t>(to.stride));
+    ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, to.data, stride);
     return;
   }
-  // CHUNK: the windows are cut from the whole converted image (a mosaic is
-  // demosaiced with its neighbours beyond each window's edge).
+  // CHUNK: each window converted from the frame on its own (a mosaic is
+  // demosaiced with its neighbours beyond the window's edge), one below the
+  // other, narrower ones padded with black.
   const auto pixel = static_cast<std::size_t>(components::BytesPerPixel(layout.pixelType));
-  const std::size_t srcStride = static_cast<std::size_t>(frame.width) * pixel;
-  const std::uint8_t* image = frame.data;
-  if (!FrameIsImage(sent, demosaic)) {
-    scratch.resize(srcStride * static_cast<std::size_t>(frame.height));
-    ConvertFrame(sent, demosaic, frame.data, frame.width, frame.height, scratch.data(), srcStride);
-    image = scratch.data();
-  }
   const std::size_t outBytes = static_cast<std::size_t>(to.width) * pixel;
   std::int32_t row = 0;
   for (const imaging::WoiWindow& win : layout.windows) {
     if (!win.enabled) continue;
-    const std::size_t x = static_cast<std::size_t>(win.xs - layout.readout.x) * pixel;
-    const std::int32_t y = win.ys - layout.readout.y;
+    std::uint8_t* out = to.data + static_cast<std::size_t>(row) * stride;
+    const FramePart part{win.xs - layout.readout.x, win.ys - layout.readout.y, win.Width(), win.Height()};
+    ConvertFramePart(sent, demosaic, frame.data, frame.width, frame.height, part, out, stride);
     const std::size_t bytes = static_cast<std::size_t>(win.Width()) * pixel;
-    for (std::int32_t r = 0; r < win.Height(); ++r) {
-      std::uint8_t* out = to.data + static_cast<std::size_t>(row + r) * to.stride;
-      std::memcpy(out, image + static_cast<std::size_t>(y + r) * srcStride + x, bytes);
-      if (bytes < outBytes) std::memset(out + bytes, 0, outBytes - bytes);
+    if (bytes < outBytes) {
+      for (std::int32_t r = 0; r < win.Height(); ++r)
+        std::memset(out + r * stride + bytes, 0, outBytes - bytes);
     }
     row += win.Height();
   }
@@ -438,7 +432,7 @@ Status GenicamDevice::GrabFrame(components::IImageBuffer* buffer, bool newest) {
       link_->GiveBack();
       return Fail(E_FAIL, kGenicamFrameMismatch, MismatchText(frame, sent));
     }
-    MakeImage(Layout(), frame, *sent, px, converted_);
+    MakeImage(Layout(), frame, *sent, px);
     lastFrame_ = frame.id;
     CountCameraRate(frame.id);
     link_->GiveBack();

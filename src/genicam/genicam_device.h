@@ -33,9 +33,9 @@ struct ImageLayout {
 };
 
 // Fills `to` (the image's size) from a frame of layout.readout's size in the
-// format `sent`; `scratch` keeps memory between calls.
+// format `sent`; in CHUNK mode only the windows' pixels are converted.
 void MakeImage(const ImageLayout& layout, const Frame& frame, const PixelFormatInfo& sent,
-               const components::PixelSpan& to, std::vector<std::uint8_t>& scratch);
+               const components::PixelSpan& to);
 
 class RecordTap;
 
@@ -132,7 +132,6 @@ class GenicamDevice final : public imaging::DeviceCore,
   std::int32_t triggerMode_ = 0;
   Region readout_;
   const PixelFormatInfo* format_ = nullptr;
-  std::vector<std::uint8_t> converted_;  // CHUNK mode's whole converted frame
   std::uint64_t lastFrame_ = 0;
   std::uint64_t damagedFrames_ = 0;
   // The camera's rate as the grabs see it: its frame numbers over a second

@@ -147,7 +147,7 @@ void RecordTap::Take(const StreamFrame& seen) {
     px.data = const_cast<std::uint8_t*>(frame->data);  // the recorder copies it as it is
   } else {
     px.data = image_.data();
-    MakeImage(layout_, *frame, *sent, px, scratch_);
+    MakeImage(layout_, *frame, *sent, px);
   }
   components::FrameStamp stamp;
   stamp.cameraFrame = static_cast<std::int64_t>(seen.id);

@@ -47,8 +47,7 @@ class RecordTap {
   platform::Ref<components::IFrameRecorder> recorder_;
   ImageLayout layout_;
   components::TapLimits limits_;
-  std::vector<std::uint8_t> image_;    // a frame made into the image, where it is not one already
-  std::vector<std::uint8_t> scratch_;  // CHUNK's whole converted frame
+  std::vector<std::uint8_t> image_;  // a frame made into the image, where it is not one already
   bool first_ = true;
   std::uint64_t lastId_ = 0;
   std::int64_t position_ = 0;  // the frame's place among the camera's since the start

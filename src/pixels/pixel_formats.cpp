@@ -524,16 +524,156 @@ __attribute__((target("avx2"))) std::int32_t InnerRgb8Avx2(const std::uint8_t* u
   InnerStep<kOwn>(r, last);
   return width - 1;
 }
+
+// The same with AVX-512's 64-byte registers: 64 pixels a step, the colours
+// picked under masks, and each 64 bytes of the output taken straight from
+// the three colours by byte permutations (VBMI).
+#define ZC9_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vbmi")))
+
+// Where the colours of 64 pixels go among their 192 bytes of R, G, B, for a
+// row whose non-green colour is red ([0]) or blue ([1]): byte i of part m
+// (bytes 64 m to 64 m + 63) is colour (64 m + i) % 3 of pixel (64 m + i) / 3.
+// The row's own colour and green come through one two-source permutation
+// (own[m]: indices of 64 and up are green's), the third colour through a
+// second one in the bytes thirdMask[m] marks.
+struct Spread64 {
+  std::array<std::array<std::uint8_t, 64>, 3> own{}, third{};
+  std::array<std::uint64_t, 3> thirdMask{};
+};
+constexpr std::array<Spread64, 2> kSpread64 = [] {
+  std::array<Spread64, 2> s{};
+  for (int row = 0; row < 2; ++row) {
+    const int own = row == 0 ? kRed : kBlue;
+    for (int m = 0; m < 3; ++m) {
+      for (int i = 0; i < 64; ++i) {
+        const int at = 64 * m + i, pixel = at / 3, colour = at % 3;
+        if (colour == own || colour == kGreen) {
+          s[row].own[m][i] = static_cast<std::uint8_t>(pixel + (colour == kGreen ? 64 : 0));
+        } else {
+          s[row].third[m][i] = static_cast<std::uint8_t>(pixel);
+          s[row].thirdMask[m] |= std::uint64_t{1} << i;
+        }
+      }
+    }
+  }
+  return s;
+}();
+
+struct Across512 {
+  __m512i centre, half, odd;
+};
+
+ZC9_AVX512 inline Across512 AcrossOf512(const std::uint8_t* p) {
+  const __m512i left = _mm512_loadu_si512(p - 1), right = _mm512_loadu_si512(p + 1);
+  return {_mm512_loadu_si512(p), _mm512_avg_epu8(left, right), _mm512_xor_si512(left, right)};
+}
+
+// Quarter's rule in 64 bytes, its logic in ternary steps: (a ^ b) & c is
+// 0x28, (a | b) & c 0xA8 and a | (b ^ c) 0xF6 in their truth tables.
+ZC9_AVX512 inline __m512i Quarter512(__m512i halfAb, __m512i oddAb, __m512i halfCd, __m512i oddCd,
+                                     __m512i bit) {
+  const __m512i differ = _mm512_ternarylogic_epi32(halfAb, halfCd, bit, 0x28);
+  const __m512i rounded = _mm512_ternarylogic_epi32(oddAb, oddCd, differ, 0xA8);
+  return _mm512_sub_epi8(_mm512_avg_epu8(halfAb, halfCd), rounded);
+}
+
+// Quarter512 of a, b (from their mean and the low bit of a ^ b) and of c,
+// d, given themselves.
+ZC9_AVX512 inline __m512i QuarterWith512(__m512i halfAb, __m512i oddAb, __m512i c, __m512i d, __m512i bit) {
+  const __m512i halfCd = _mm512_avg_epu8(c, d);
+  const __m512i differ = _mm512_ternarylogic_epi32(halfAb, halfCd, bit, 0x28);
+  const __m512i odd = _mm512_ternarylogic_epi32(oddAb, c, d, 0xF6);
+  return _mm512_sub_epi8(_mm512_avg_epu8(halfAb, halfCd), _mm512_and_si512(odd, differ));
+}
+
+// kSpread64 in registers, for either kind of row.
+struct Spreading512 {
+  __m512i own[2][3], third[2][3];
+  __mmask64 thirdMask[2][3];
+};
+
+ZC9_AVX512 inline Spreading512 SpreadingOf512() {
+  Spreading512 s;
+  for (int row = 0; row < 2; ++row) {
+    for (int m = 0; m < 3; ++m) {
+      s.own[row][m] = _mm512_loadu_si512(kSpread64[row].own[m].data());
+      s.third[row][m] = _mm512_loadu_si512(kSpread64[row].third[m].data());
+      s.thirdMask[row][m] = kSpread64[row].thirdMask[m];
+    }
+  }
+  return s;
+}
+
+// StoreRgb's 64 pixels.
+template <int kOwn>
+ZC9_AVX512 inline void StoreRgb512(const Across512& above, const Across512& mid, const Across512& below,
+                                   __mmask64 green, __m512i bit, const Spreading512& s, std::uint8_t* out) {
+  constexpr int kRow = kOwn == kRed ? 0 : 1;
+  const __m512i halfAlong = _mm512_avg_epu8(above.centre, below.centre);
+  const __m512i cross = QuarterWith512(mid.half, mid.odd, above.centre, below.centre, bit);
+  const __m512i diagonal = Quarter512(above.half, above.odd, below.half, below.odd, bit);
+  const __m512i own = _mm512_mask_blend_epi8(green, mid.centre, mid.half);
+  const __m512i g = _mm512_mask_blend_epi8(green, cross, mid.centre);
+  const __m512i other = _mm512_mask_blend_epi8(green, diagonal, halfAlong);
+  for (int m = 0; m < 3; ++m) {
+    const __m512i part = _mm512_mask_permutexvar_epi8(_mm512_permutex2var_epi8(own, s.own[kRow][m], g),
+                                                      s.thirdMask[kRow][m], s.third[kRow][m], other);
+    _mm512_storeu_si512(out + 64 * m, part);
+  }
+}
+
+struct InnerRows512 {
+  const std::uint8_t *up, *row, *down, *after;
+  std::uint8_t *out, *outNext;
+  __mmask64 green[2];  // the green columns among x + i for even and odd x
+  __m512i bit;
+  Spreading512 spreading;
+};
+
+template <int kOwn>
+ZC9_AVX512 inline void InnerStep512(const InnerRows512& r, std::int32_t x) {
+  const Across512 a = AcrossOf512(r.up + x), b = AcrossOf512(r.row + x), c = AcrossOf512(r.down + x);
+  const __mmask64 green = r.green[x & 1];
+  StoreRgb512<kOwn>(a, b, c, green, r.bit, r.spreading, r.out + 3 * static_cast<std::size_t>(x));
+  if (r.after) {
+    StoreRgb512<2 - kOwn>(b, c, AcrossOf512(r.after + x), static_cast<__mmask64>(~green), r.bit, r.spreading,
+                          r.outNext + 3 * static_cast<std::size_t>(x));
+  }
+}
+
+// InnerRgb8Avx2 64 pixels at a time; rows narrower than a step go to it.
+template <int kOwn>
+ZC9_AVX512 std::int32_t InnerRgb8Avx512(const std::uint8_t* up, const std::uint8_t* row,
+                                        const std::uint8_t* down, const std::uint8_t* after,
+                                        std::int32_t width, bool greenEven, std::uint8_t* out,
+                                        std::uint8_t* outNext) {
+  if (width < 66) return InnerRgb8Avx2<kOwn>(up, row, down, after, width, greenEven, out, outNext);
+  constexpr __mmask64 kEven = 0x5555555555555555u;
+  static const Spreading512 kSpreading = SpreadingOf512();
+  InnerRows512 r{up, row, down, after, out, outNext, {}, _mm512_set1_epi8(1), kSpreading};
+  r.green[0] = greenEven ? kEven : ~kEven;
+  r.green[1] = greenEven ? ~kEven : kEven;
+  // As InnerRgb8Avx2, on 64-byte boundaries (43 is 1 / 3 modulo 64).
+  const auto aligned = static_cast<std::int32_t>((0 - reinterpret_cast<std::uintptr_t>(out)) * 43 % 64);
+  const std::int32_t last = width - 65;
+  InnerStep512<kOwn>(r, 1);
+  for (std::int32_t x = aligned < 2 ? aligned + 64 : aligned; x < last; x += 64) InnerStep512<kOwn>(r, x);
+  InnerStep512<kOwn>(r, last);
+  return width - 1;
+}
+#undef ZC9_AVX512
 #endif
 
 // Demosaics row after row; rows(y) gives row y (asked for in increasing y,
 // each row no sooner than the one before it is done with, so a source may
 // keep three rows only; 8-bit mosaics, whose rows are the frame's own, are
 // asked for one row further ahead too).
-template <typename T, typename Rows, typename ToByte>
-void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& rows, const ToByte& toByte,
-              std::uint8_t* to, std::size_t toStride, RowPath path) {
-  const Cell cell = CellOf(order);
+// outRow(y) gives where row y's 3 x width bytes go, and rowDone(y) is called
+// once row y is complete there (the AVX2 code writes into the next row's
+// place before its own turn, so two places must be apart at a time).
+template <typename T, typename Rows, typename ToByte, typename OutRow, typename RowDone>
+void Demosaic(const Cell& cell, std::int32_t width, std::int32_t height, Rows&& rows, const ToByte& toByte,
+              const OutRow& outRow, const RowDone& rowDone, RowPath path) {
   constexpr bool kBytes = std::is_same_v<T, std::uint8_t>;
   // For 8-bit mosaics: three planes and the green columns of either parity.
   const auto w = static_cast<std::size_t>(width);
@@ -549,7 +689,7 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
   const T* row = rows(0);
   for (std::int32_t y = 0; y < height; ++y) {
     const T* down = y + 1 < height ? rows(y + 1) : nullptr;
-    std::uint8_t* out = to + static_cast<std::size_t>(y) * toStride;
+    std::uint8_t* out = outRow(y);
     // The row's colours: whether green stands in its even columns, and its
     // non-green colour.
     const int first = cell[y & 1][0], second = cell[y & 1][1];
@@ -567,9 +707,14 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
         } else if (UseAvx2(path)) {
           // With a row below the next one, the next row's inner pixels too.
           const std::uint8_t* after = y + 2 < height ? rows(y + 2) : nullptr;
-          std::uint8_t* next = out + toStride;
-          x = own == kRed ? InnerRgb8Avx2<kRed>(up, row, down, after, width, greenEven, out, next)
-                          : InnerRgb8Avx2<kBlue>(up, row, down, after, width, greenEven, out, next);
+          std::uint8_t* next = after ? outRow(y + 1) : nullptr;
+          if (imaging::UseAvx512(path)) {
+            x = own == kRed ? InnerRgb8Avx512<kRed>(up, row, down, after, width, greenEven, out, next)
+                            : InnerRgb8Avx512<kBlue>(up, row, down, after, width, greenEven, out, next);
+          } else {
+            x = own == kRed ? InnerRgb8Avx2<kRed>(up, row, down, after, width, greenEven, out, next)
+                            : InnerRgb8Avx2<kBlue>(up, row, down, after, width, greenEven, out, next);
+          }
           if (after) {
             pairedRow = y + 1;
             pairedX = x;
@@ -598,6 +743,7 @@ void Demosaic(BayerOrder order, std::int32_t width, std::int32_t height, Rows&& 
       for (std::int32_t x = 0; x < width; ++x)
         EdgePixel(cell, up, row, down, x, y, width, toByte, out + 3 * x);
     }
+    rowDone(y);
     up = row;
     row = down;
   }
@@ -673,26 +819,40 @@ bool FrameIsImage(const PixelFormatInfo& f, bool demosaic) {
 
 void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* from, std::int32_t width,
                   std::int32_t height, std::uint8_t* to, std::size_t toStride, RowPath path) {
-  if (width <= 0 || height <= 0) return;
+  ConvertFramePart(f, demosaic, from, width, height, {0, 0, width, height}, to, toStride, path);
+}
+
+void ConvertFramePart(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* from, std::int32_t width,
+                      std::int32_t height, const FramePart& part, std::uint8_t* to, std::size_t toStride,
+                      RowPath path) {
+  if (width <= 0 || height <= 0 || part.width <= 0 || part.height <= 0 || part.x < 0 || part.y < 0 ||
+      part.width > width - part.x || part.height > height - part.y) {
+    return;
+  }
   const auto w = static_cast<std::size_t>(width);
+  const auto partW = static_cast<std::size_t>(part.width);
   const auto rowOf = [&](std::int32_t y) { return to + static_cast<std::size_t>(y) * toStride; };
+  // Pixel (x, y) of the part is pixel n of the frame.
+  const auto pixelAt = [&](std::int32_t y) {
+    return static_cast<std::size_t>(part.y + y) * w + static_cast<std::size_t>(part.x);
+  };
   const bool mosaic = f.layout == PixelLayout::kBayer8 || f.layout == PixelLayout::kBayer16;
 
   if (FrameIsImage(f, demosaic)) {
-    const std::size_t bytes =
-        w * static_cast<std::size_t>(components::BytesPerPixel(ImageTypeOf(f, demosaic).type));
-    if (toStride == bytes) {
-      std::memcpy(to, from, bytes * height);
+    const auto pixel = static_cast<std::size_t>(components::BytesPerPixel(ImageTypeOf(f, demosaic).type));
+    const std::size_t bytes = partW * pixel;
+    if (toStride == bytes && part.width == width) {
+      std::memcpy(to, from + pixelAt(0) * pixel, bytes * part.height);
     } else {
-      for (std::int32_t y = 0; y < height; ++y) std::memcpy(rowOf(y), from + y * bytes, bytes);
+      for (std::int32_t y = 0; y < part.height; ++y) std::memcpy(rowOf(y), from + pixelAt(y) * pixel, bytes);
     }
     return;
   }
   if (f.layout == PixelLayout::kBgr8) {
-    for (std::int32_t y = 0; y < height; ++y) {
-      const std::uint8_t* in = from + y * w * 3;
+    for (std::int32_t y = 0; y < part.height; ++y) {
+      const std::uint8_t* in = from + pixelAt(y) * 3;
       std::uint8_t* out = rowOf(y);
-      for (std::size_t x = 0; x < w; ++x, in += 3, out += 3) {
+      for (std::size_t x = 0; x < partW; ++x, in += 3, out += 3) {
         out[0] = in[2];
         out[1] = in[1];
         out[2] = in[0];
@@ -700,34 +860,58 @@ void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* f
     }
     return;
   }
-  if (f.layout == PixelLayout::kBayer8) {
-    Demosaic<std::uint8_t>(
-        f.order, width, height, [&](std::int32_t y) { return from + y * w; },
-        [](std::uint8_t v) { return v; }, to, toStride, path);
-    return;
-  }
   if (mosaic && demosaic) {
+    // The part and the frame's pixels around it (its neighbours), as a frame
+    // of its own: its edges that are not the frame's are made and dropped.
+    const std::int32_t bx = std::max(0, part.x - 1), by = std::max(0, part.y - 1);
+    const std::int32_t bw = std::min(width, part.x + part.width + 1) - bx;
+    const std::int32_t bh = std::min(height, part.y + part.height + 1) - by;
+    const Cell frameCell = CellOf(f.order);
+    Cell cell{};
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 2; ++c) cell[r][c] = frameCell[(by + r) & 1][(bx + c) & 1];
+    const bool whole = bw == part.width && bh == part.height;
+    // Rows of a band wider or taller than the part are made in two places of
+    // their own, then the part's pixels copied out.
+    const std::size_t bandBytes = static_cast<std::size_t>(bw) * 3;
+    std::vector<std::uint8_t> band(whole ? 0 : 2 * bandBytes);
+    const auto outRow = [&](std::int32_t y) {
+      return whole ? rowOf(y) : band.data() + static_cast<std::size_t>(y & 1) * bandBytes;
+    };
+    const auto rowDone = [&](std::int32_t y) {
+      const std::int32_t partRow = by + y - part.y;
+      if (whole || partRow < 0 || partRow >= part.height) return;
+      std::memcpy(rowOf(partRow), outRow(y) + static_cast<std::size_t>(part.x - bx) * 3, partW * 3);
+    };
+    const std::size_t bandFirst = static_cast<std::size_t>(by) * w + static_cast<std::size_t>(bx);
+    if (f.layout == PixelLayout::kBayer8) {
+      Demosaic<std::uint8_t>(
+          cell, bw, bh, [&](std::int32_t y) { return from + bandFirst + static_cast<std::size_t>(y) * w; },
+          [](std::uint8_t v) { return v; }, outRow, rowDone, path);
+      return;
+    }
     // Three rows of samples at a time, demosaiced at their own depth and
     // only then brought to 8 bits.
-    std::vector<std::uint16_t> ring(w * 3);
+    const auto bandW = static_cast<std::size_t>(bw);
+    std::vector<std::uint16_t> ring(bandW * 3);
     std::array<std::uint8_t, 65536> to8{};
     const std::uint32_t max = (1u << f.bits) - 1;
     for (std::uint32_t v = 0; v <= max; ++v) to8[v] = static_cast<std::uint8_t>((v * 255 + max / 2) / max);
     Demosaic<std::uint16_t>(
-        f.order, width, height,
+        cell, bw, bh,
         [&](std::int32_t y) {
-          std::uint16_t* r = ring.data() + (y % 3) * w;
-          UnpackPixels(f, from, y * w, width, r, path);
+          std::uint16_t* r = ring.data() + static_cast<std::size_t>(y % 3) * bandW;
+          UnpackPixels(f, from, bandFirst + static_cast<std::size_t>(y) * w, bw, r, path);
           return static_cast<const std::uint16_t*>(r);
         },
-        [&to8](std::uint16_t v) { return to8[v]; }, to, toStride, path);
+        [&to8](std::uint16_t v) { return to8[v]; }, outRow, rowDone, path);
     return;
   }
   // Deep grey: each row unpacked where it is still in the cache, then copied.
-  std::vector<std::uint16_t> samples(w);
-  for (std::int32_t y = 0; y < height; ++y) {
-    UnpackPixels(f, from, y * w, width, samples.data(), path);
-    std::memcpy(rowOf(y), samples.data(), w * 2);
+  std::vector<std::uint16_t> samples(partW);
+  for (std::int32_t y = 0; y < part.height; ++y) {
+    UnpackPixels(f, from, pixelAt(y), part.width, samples.data(), path);
+    std::memcpy(rowOf(y), samples.data(), partW * 2);
   }
 }
 

@@ -76,4 +76,17 @@ void ConvertFrame(const PixelFormatInfo& format, bool demosaic, const std::uint8
                   std::int32_t height, std::uint8_t* to, std::size_t toStride,
                   imaging::RowPath path = imaging::RowPath::kBest);
 
+// A rectangle of a frame, in pixels from its top-left corner.
+struct FramePart {
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// The part of the frame's image that ConvertFrame would make, pixel for
+// pixel (a mosaic demosaiced with the frame's pixels around the part), into
+// rows `toStride` bytes apart, without converting the rest of the frame. A
+// part not inside the frame converts nothing.
+void ConvertFramePart(const PixelFormatInfo& format, bool demosaic, const std::uint8_t* from,
+                      std::int32_t width, std::int32_t height, const FramePart& part, std::uint8_t* to,
+                      std::size_t toStride, imaging::RowPath path = imaging::RowPath::kBest);
+
 }  // namespace genicam

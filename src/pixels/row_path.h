@@ -12,15 +12,19 @@
 
 namespace imaging {
 
-// kBest is AVX2 where the processor has it, else the scalar loop; the others
-// are there to compare the two.
-enum class RowPath { kBest, kScalar, kAvx2 };
+// kBest is the widest code the processor runs: AVX2, and AVX-512 (F, BW, VBMI)
+// in the loops that have it, else the scalar loop; the others are there to
+// compare them (kAvx2: AVX2 alone).
+enum class RowPath { kBest, kScalar, kAvx2, kAvx512 };
 
 // Whether this build and this processor can run `path`.
 bool RowPathAvailable(RowPath path);
 
 // Whether the AVX2 code is to run for `path`: it was asked for, or is the
-// best, and the processor has it.
+// best, and the processor has it (AVX-512 code runs beside AVX2's).
 bool UseAvx2(RowPath path);
+
+// Whether the loops that have AVX-512 code run it for `path`.
+bool UseAvx512(RowPath path);
 
 }  // namespace imaging

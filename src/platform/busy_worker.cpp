@@ -83,7 +83,11 @@ void BusyWorker::Run() {
     // Under the lock: whoever asked to be told waits for it in Wait, so what
     // `tell` reaches is still there.
     if (const std::function<void()>* tell = std::exchange(tell_, nullptr)) (*tell)();
+    // Told after the lock is let go, so that the waiter it wakes does not at
+    // once wait again for the lock (the members outlive the thread).
+    lock.unlock();
     done_.notify_all();
+    lock.lock();
   }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/dialog_window.h"
 #include "platform/hosted_control.h"
 #include "platform/icons.h"
+#include "platform/line_edit_panel.h"
 #include "platform/qt_text.h"
 
 namespace platform {
@@ -266,6 +267,7 @@ QWidget* ControlWindow::MakeLineEdit() {
   e->setAlignment(TextAlignment(style_));
   e->setFrame((style_ & kBorder) != 0);
   e->setFocusPolicy(FocusPolicy());
+  CachePanelOf(e);
   return e;
 }
 
@@ -402,7 +404,16 @@ std::string ControlWindow::Text() const {
     case ControlKind::kComboBox:
       return FromQ(Combo()->currentText());
     case ControlKind::kEdit:
-      if (auto* e = LineEdit()) return FromQ(e->text());
+      if (auto* e = LineEdit()) {
+        // Read at every free-run tick (the exposure field): converted only
+        // when it changed since the last read.
+        const QString text = e->text();
+        if (text != readText_) {
+          readText_ = text;
+          readUtf8_ = FromQ(text);
+        }
+        return readUtf8_;
+      }
       return FromEditText(TextEdit()->toPlainText());
     default:
       return text_;

@@ -5,6 +5,7 @@
 // notifications it sends to the dialog.
 
 #include <QMetaObject>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -142,6 +143,9 @@ class ControlWindow {
   std::string className_;
   std::vector<std::uint8_t> initData_;
   std::string text_;  // the window text as set (statics, group boxes and the like)
+  // A line edit's text as last read, and in UTF-8 (Text is const).
+  mutable QString readText_;
+  mutable std::string readUtf8_;
   QWidget* widget_ = nullptr;
   std::vector<ControlWrapper*> wrappers_;
   std::vector<QMetaObject::Connection> connections_;

@@ -105,8 +105,9 @@ void DataExchange::Radio(int firstId, int& index) {
   ControlWindow& first = Need(dialog_.window_, firstId);
   lastId_ = firstId;
   // The group runs from firstId to the next control that starts a group; only
-  // its radio buttons count.
-  std::vector<ControlWindow*> radios;
+  // its radio buttons count. Walked in place: this runs at every free-run tick.
+  if (fromControls_) index = -1;
+  int n = 0;
   bool inGroup = false;
   for (const auto& c : dialog_.window_->Controls()) {
     if (c.get() == &first) {
@@ -114,19 +115,13 @@ void DataExchange::Radio(int firstId, int& index) {
     } else if (inGroup && c->StartsGroup()) {
       break;
     }
-    if (inGroup && c->Kind() == ControlKind::kRadioButton) radios.push_back(c.get());
-  }
-  if (fromControls_) {
-    index = -1;
-    for (std::size_t i = 0; i < radios.size(); ++i) {
-      if (radios[i]->CheckState() != 0) {
-        index = static_cast<int>(i);
-        break;
-      }
+    if (!inGroup || c->Kind() != ControlKind::kRadioButton) continue;
+    if (!fromControls_) {
+      c->SetCheckState(n == index ? 1 : 0);
+    } else if (index < 0 && c->CheckState() != 0) {
+      index = n;
     }
-  } else {
-    for (std::size_t i = 0; i < radios.size(); ++i)
-      radios[i]->SetCheckState(static_cast<int>(i) == index ? 1 : 0);
+    ++n;
   }
 }
 

@@ -353,10 +353,16 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 void DialogWindow::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   if (tornDown_) return;
-  QPainter painter(this);
-  painter_ = &painter;
+  painting_ = true;
   dialog_.SendMessage(Message{Msg::kPaint});
-  painter_ = nullptr;
+  painting_ = false;
+  painter_.reset();
+}
+
+QPainter* DialogWindow::Painter() {
+  if (!painting_) return nullptr;
+  if (!painter_) painter_.emplace(this);
+  return &*painter_;
 }
 
 void DialogWindow::SendSize() {

@@ -4,10 +4,12 @@
 // from the dialog's template, its controls, timers, keyboard filter, system
 // menu stand-in and the window messages it turns its events into.
 
+#include <QPainter>
 #include <QWidget>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/control_window.h"
@@ -57,7 +59,9 @@ class DialogWindow : public QWidget {
   std::unique_ptr<QMenu> BuildSystemMenu();
   void ShowSystemMenu(const QPoint& globalPos);
 
-  QPainter* Painter() const { return painter_; }
+  // The painter of the paint under way, made when first asked for: most
+  // paints of a dialog draw nothing of their own. Null outside a paint.
+  QPainter* Painter();
 
   // A key for the dialog: Alt combinations, then the dialog's filter, then the
   // control's own handling of navigation keys. True when it was taken.
@@ -86,7 +90,8 @@ class DialogWindow : public QWidget {
   BaseUnits units_;
   std::vector<std::unique_ptr<ControlWindow>> controls_;
   std::map<std::uintptr_t, std::unique_ptr<QTimer>> timers_;
-  QPainter* painter_ = nullptr;
+  bool painting_ = false;
+  std::optional<QPainter> painter_;
   struct SizeSent {
     unsigned type = ~0u;
     int width = -1, height = -1;

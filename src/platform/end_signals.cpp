@@ -19,7 +19,7 @@ namespace {
 
 int writeEnd = -1;  // the pipe's end the handler writes to
 
-void OnEndSignal(int signal) {
+void OnCaughtSignal(int signal) {
   const int saved = errno;
   const unsigned char number = static_cast<unsigned char>(signal);
   // A full pipe already holds a signal to act on.
@@ -31,6 +31,7 @@ struct SignalPipe {
   int readEnd = -1;
   std::unique_ptr<QSocketNotifier> notifier;
   std::function<void(int)> onSignal;
+  std::function<void()> onReport;
 };
 
 SignalPipe& Pipe() {
@@ -38,11 +39,9 @@ SignalPipe& Pipe() {
   return pipe;
 }
 
-}  // namespace
-
-bool HandleEndSignals(std::function<void(int signal)> onSignal) {
+// The pipe and the loop's reading of it, made once.
+bool OpenPipe() {
   SignalPipe& p = Pipe();
-  p.onSignal = std::move(onSignal);
   if (p.notifier) return true;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return false;
@@ -54,17 +53,38 @@ bool HandleEndSignals(std::function<void(int signal)> onSignal) {
     unsigned char numbers[16];
     for (ssize_t n; (n = ::read(pipe.readEnd, numbers, sizeof numbers)) > 0;) {
       for (ssize_t i = 0; i < n; ++i) {
-        if (pipe.onSignal) pipe.onSignal(numbers[i]);
+        if (numbers[i] == SIGUSR1) {
+          if (pipe.onReport) pipe.onReport();
+        } else if (pipe.onSignal) {
+          pipe.onSignal(numbers[i]);
+        }
       }
     }
   });
+  return true;
+}
+
+bool CatchSignal(int signal) {
   struct sigaction action {};
-  action.sa_handler = OnEndSignal;
+  action.sa_handler = OnCaughtSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
+  return ::sigaction(signal, &action, nullptr) == 0;
+}
+
+}  // namespace
+
+bool HandleEndSignals(std::function<void(int signal)> onSignal) {
+  Pipe().onSignal = std::move(onSignal);
+  if (!OpenPipe()) return false;
   bool ok = true;
-  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ok = ::sigaction(signal, &action, nullptr) == 0 && ok;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ok = CatchSignal(signal) && ok;
   return ok;
+}
+
+bool HandleReportSignal(std::function<void()> onReport) {
+  Pipe().onReport = std::move(onReport);
+  return OpenPipe() && CatchSignal(SIGUSR1);
 }
 
 namespace {

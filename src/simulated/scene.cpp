@@ -143,6 +143,12 @@ void Scene::Rebuild() {
     }
   }
   dirty_ = false;
+  ++revision_;
+}
+
+std::uint64_t Scene::Revision() {
+  if (dirty_) Rebuild();
+  return revision_;
 }
 
 void Scene::PartPosition(std::uint64_t n, std::int32_t* x, std::int32_t* y) const {
@@ -165,6 +171,38 @@ void Scene::Render(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t
   }
   DrawPart(n, x, y, w, h, dst, stride);
   DrawCounter(n, x, y, w, h, dst, stride);
+}
+
+void Scene::Advance(std::uint64_t from, std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w,
+                    std::int32_t h, std::uint8_t* dst, std::int32_t stride) {
+  if (dirty_) {  // the levels changed: nothing of `from` can stay
+    Render(n, x, y, w, h, dst, stride);
+    return;
+  }
+  // Back to the bare chart where frame `from` differs from it, then frame
+  // n's part and counter drawn over it in the order Render draws them.
+  int px, py;
+  PartPosition(from, &px, &py);
+  RestoreBox(px, py, px + kPartSize, py + kPartSize, x, y, w, h, dst, stride);
+  int cx, cy;
+  CounterOrigin(height_, &cx, &cy);
+  RestoreBox(cx, cy, cx + kDigits * kDigitPitch, cy + kDigitH, x, y, w, h, dst, stride);
+  DrawPart(n, x, y, w, h, dst, stride);
+  DrawCounter(n, x, y, w, h, dst, stride);
+}
+
+void Scene::RestoreBox(int x0, int y0, int x1, int y1, std::int32_t x, std::int32_t y, std::int32_t w,
+                       std::int32_t h, std::uint8_t* dst, std::int32_t stride) const {
+  x0 = std::max({x0, x, 0});
+  y0 = std::max({y0, y, 0});
+  x1 = std::min({x1, x + w, width_});
+  y1 = std::min({y1, y + h, height_});
+  if (x1 <= x0) return;
+  for (int yy = y0; yy < y1; ++yy) {
+    std::memcpy(dst + static_cast<std::size_t>(yy - y) * stride + (x0 - x),
+                exposed_.data() + static_cast<std::size_t>(yy) * width_ + x0,
+                static_cast<std::size_t>(x1 - x0));
+  }
 }
 
 void Scene::DrawPart(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,

@@ -30,6 +30,17 @@ class Scene {
   void Render(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
               std::uint8_t* dst, std::int32_t stride);
 
+  // Turns the region that Render made of frame `from` in dst into the same
+  // region of frame n, at the same revision (see Revision): frames differ
+  // only in the moving part and the counter, so only those are drawn again.
+  // The result is the same pixels Render gives.
+  void Advance(std::uint64_t from, std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w,
+               std::int32_t h, std::uint8_t* dst, std::int32_t stride);
+
+  // Changes whenever the picture's levels do (a new size or exposure): a
+  // frame rendered at another revision cannot be advanced.
+  std::uint64_t Revision();
+
   // Where the moving part of frame n lies (left, top; it is kPartSize square).
   void PartPosition(std::uint64_t n, std::int32_t* x, std::int32_t* y) const;
   static constexpr std::int32_t kPartSize = 96;
@@ -37,6 +48,10 @@ class Scene {
 
  private:
   void Rebuild();
+  // Copies the chart's pixels of the box [x0, x1) x [y0, y1), clipped to the
+  // region at (x, y), back over dst.
+  void RestoreBox(int x0, int y0, int x1, int y1, std::int32_t x, std::int32_t y, std::int32_t w,
+                  std::int32_t h, std::uint8_t* dst, std::int32_t stride) const;
   void DrawPart(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                 std::uint8_t* dst, std::int32_t stride) const;
   void DrawCounter(std::uint64_t n, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
@@ -47,6 +62,7 @@ class Scene {
   std::int32_t referenceUs_ = 1;
   std::int32_t exposureUs_ = 1;
   bool dirty_ = true;
+  std::uint64_t revision_ = 0;         // counts the rebuilds
   std::vector<std::uint8_t> chart_;    // levels at the reference exposure
   std::vector<std::uint8_t> exposed_;  // the chart at the current exposure
   std::vector<std::uint8_t> part_;     // the moving part, 0 where it is transparent

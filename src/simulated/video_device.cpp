@@ -66,6 +66,8 @@ Status VideoDevice::raw_Open() {
 Status VideoDevice::raw_Close() {
   if (!open_) return Fail(E_FAIL, kDeviceCloseNotOpen, "カメラが開かれていません");
   scene_.Release();
+  filled_ = {};
+  filledBuffer_ = nullptr;
   open_ = false;
   return S_OK;
 }
@@ -80,7 +82,7 @@ Status VideoDevice::raw_GetTriggerSourceCount(std::int32_t* count) {
 Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
   components::PixelSpan px;
   if (Status s = CheckGrabBuffer(buffer, &px); s != S_OK) return s;
-  const std::int32_t wantW = px.width, wantH = px.height;
+  const std::int32_t wantW = px.width;
 
   const Clock::Duration now = clock_->Now();
   const Clock::Duration capture = Exposure() + ReadoutTime();
@@ -110,8 +112,9 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
   }
 
   if (woiMode_ == components::kWoiModeNormal) {
-    scene_.Render(frame, 0, 0, wantW, wantH, px.data, px.stride);
+    RenderWholeFrame(buffer, px, frame);
   } else {
+    filled_ = {};
     std::int32_t row = 0;
     for (const WoiWindow& win : windows_) {
       if (!win.enabled) continue;
@@ -127,7 +130,37 @@ Status VideoDevice::raw_Grab(components::IImageBuffer* buffer) {
   }
   lastFrame_ = frame;
   buffer->raw_MarkChanged();
+  if (woiMode_ == components::kWoiModeNormal) {
+    // What this store now holds, for the grab that is given it again.
+    std::shared_ptr<const void> store = buffer->HoldPixels();
+    if (store && store.get() == px.data) {
+      // The newest record first; another one of this store is out of date.
+      if (filled_[1].data == px.data) filled_[1] = {};
+      if (filled_[0].data != px.data) filled_[1] = std::move(filled_[0]);
+      filled_[0] = Filled{store, px.data, frame, scene_.Revision()};
+    } else {
+      filled_ = {};  // a buffer whose stores we cannot follow
+    }
+    filledBuffer_ = buffer;
+    if (platform::Failed(buffer->raw_GetSequence(&filledSequence_))) filled_ = {};
+  }
   return S_OK;
+}
+
+void VideoDevice::RenderWholeFrame(components::IImageBuffer* buffer, const components::PixelSpan& px,
+                                   std::uint64_t n) {
+  std::uint64_t sequence = 0;
+  const bool unchanged = buffer == filledBuffer_ && platform::Succeeded(buffer->raw_GetSequence(&sequence)) &&
+                         sequence == filledSequence_;
+  if (!unchanged) filled_ = {};
+  const std::uint64_t revision = scene_.Revision();
+  for (const Filled& f : filled_) {
+    if (f.data == px.data && f.revision == revision && !f.store.expired()) {
+      scene_.Advance(f.frame, n, 0, 0, px.width, px.height, px.data, px.stride);
+      return;
+    }
+  }
+  scene_.Render(n, 0, 0, px.width, px.height, px.data, px.stride);
 }
 
 Status VideoDevice::raw_SetExposureTime(std::int32_t us) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,9 @@ class VideoDevice final : public DeviceCore {
   // of its period).
   void Restart();
   Clock::Duration Exposure() const;
+  // Makes frame n in the normal mode's whole-frame buffer: only what
+  // changed since the frame the store already holds, where that is known.
+  void RenderWholeFrame(components::IImageBuffer* buffer, const components::PixelSpan& px, std::uint64_t n);
 
   std::shared_ptr<Clock> clock_;
   bool open_ = false;
@@ -55,6 +59,22 @@ class VideoDevice final : public DeviceCore {
   Clock::Duration runStart_{};       // start of the current frame sequence
   std::uint64_t runFirstFrame_ = 0;  // number of its first frame
   std::uint64_t lastFrame_ = 0;
+
+  // The frames the last grabs left in the stores of the buffer they filled
+  // (a buffer that shares its stores keeps two, see ImageBuffer). A record
+  // is good while every change of that buffer since was one of our grabs
+  // (its sequence is still the one our last grab left) and the store is
+  // still the same memory (a record only watches it, an expired one was
+  // given back).
+  struct Filled {
+    std::weak_ptr<const void> store;
+    const std::uint8_t* data = nullptr;
+    std::uint64_t frame = 0;
+    std::uint64_t revision = 0;  // the scene's
+  };
+  std::array<Filled, 2> filled_{};
+  const components::IImageBuffer* filledBuffer_ = nullptr;
+  std::uint64_t filledSequence_ = 0;
 };
 
 }  // namespace imaging

@@ -1,5 +1,6 @@
 #include "values/image_buffer.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -40,14 +41,17 @@ Status ImageBuffer::raw_SetFormatOf(std::int32_t width, std::int32_t height, com
 
   if (bytes == 0) {
     pixels_.reset();
-  } else if (bytes != bytes_ || pixels_.use_count() > 1) {
+  } else if (bytes != bytes_ || !Unheld(pixels_)) {
     // A failed allocation keeps the previous image and format. A store a
     // viewer holds is left to it: the new format starts in a fresh one.
     std::shared_ptr<std::uint8_t[]> fresh(new (std::nothrow) std::uint8_t[bytes]);
     if (!fresh) return E_OUTOFMEMORY;
     pixels_ = std::move(fresh);
   }
-  if (bytes != bytes_) spare_.reset();
+  if (bytes != bytes_) {
+    spare_.reset();
+    for (Store& s : lent_) s.reset();
+  }
   filling_ = false;
   // A new format starts black, also when the size did not change.
   if (bytes) std::memset(pixels_.get(), 0, bytes);
@@ -72,19 +76,48 @@ Status ImageBuffer::raw_GetPixels(components::PixelSpan* pixels) {
   return S_OK;
 }
 
+bool ImageBuffer::Unheld(const Store& store) {
+  if (store.use_count() != 1) return false;
+  // The count is read without ordering; a holder on another thread let go
+  // with a release, and this makes its reads of the store come before the
+  // capture's writes.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return true;
+}
+
+Status ImageBuffer::FreeSpare() {
+  if (spare_ && Unheld(spare_)) {
+    // Stores that came back are not needed while the spare is free.
+    for (Store& s : lent_) {
+      if (s && Unheld(s)) s.reset();
+    }
+    return S_OK;
+  }
+  Store* parked = nullptr;  // a place for the held spare
+  for (Store& s : lent_) {
+    if (s && Unheld(s)) {
+      std::swap(spare_, s);  // one that came back; the held spare waits in its place
+      return S_OK;
+    }
+    if (!s && !parked) parked = &s;
+  }
+  // The first capture while the image is held, or one whose stores are all
+  // still held. It starts black, as a new format does: a capture that fills
+  // only part of it shows no memory it never wrote.
+  Store fresh(new (std::nothrow) std::uint8_t[bytes_]());
+  if (!fresh) return E_OUTOFMEMORY;
+  // A held spare beyond what is kept stays with its holders alone.
+  if (spare_ && parked) *parked = std::move(spare_);
+  spare_ = std::move(fresh);
+  return S_OK;
+}
+
 Status ImageBuffer::raw_GetPixelsToFill(components::PixelSpan* pixels) {
   if (!pixels) return E_POINTER;
   filling_ = false;
   // Nobody else holds the image: the capture fills it in place.
-  if (!pixels_ || pixels_.use_count() == 1) return raw_GetPixels(pixels);
-  if (!spare_ || spare_.use_count() > 1) {
-    // The first capture while the image is held, or one whose spare is still
-    // held too. It starts black, as a new format does: a capture that fills
-    // only part of it shows no memory it never wrote.
-    std::shared_ptr<std::uint8_t[]> fresh(new (std::nothrow) std::uint8_t[bytes_]());
-    if (!fresh) return E_OUTOFMEMORY;
-    spare_ = std::move(fresh);
-  }
+  if (!pixels_ || Unheld(pixels_)) return raw_GetPixels(pixels);
+  if (const Status s = FreeSpare(); platform::Failed(s)) return s;
   filling_ = true;
   *pixels = SpanOf(spare_.get());
   return S_OK;

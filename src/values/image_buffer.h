@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,10 @@ namespace imaging {
 // store while it shows it (HoldPixels); a capture then fills the buffer's
 // other store (GetPixelsToFill), which becomes the image when the capture
 // marks it changed. The store shown is never written, and no copy is made
-// for the screen: two stores at most, each of one frame.
+// for the screen: two stores, each of one frame. Another thread may hold a
+// store too (a recording's writer, until it has written the frame); a
+// capture that finds both held fills a third, and the stores that come back
+// are filled again rather than new ones made, until none is held any more.
 class ImageBuffer final : public platform::ComponentBase<components::IImageBuffer> {
  public:
   static constexpr std::int32_t kMaxSide = 16384;
@@ -36,12 +40,22 @@ class ImageBuffer final : public platform::ComponentBase<components::IImageBuffe
   platform::Status raw_HoldsImage(std::int32_t* holds) override;
 
  private:
+  using Store = std::shared_ptr<std::uint8_t[]>;
+  // Nobody but this buffer holds `store` (any thread's reads of it are over).
+  static bool Unheld(const Store& store);
   components::PixelSpan SpanOf(std::uint8_t* data) const;
+  // The spare store a capture may fill: spare_ when nobody holds it, else
+  // one that came back from a holder, else a new one.
+  platform::Status FreeSpare();
 
-  std::shared_ptr<std::uint8_t[]> pixels_;  // the image
+  Store pixels_;  // the image
   // The other store, of the same size: filled by a capture while the image
   // is held. Kept for the next capture once the image has moved on.
-  std::shared_ptr<std::uint8_t[]> spare_;
+  Store spare_;
+  // Stores of the same size that were still held when a capture needed a
+  // spare: filled again once they come back.
+  static constexpr std::size_t kLentStores = 16;
+  std::array<Store, kLentStores> lent_;
   bool filling_ = false;  // a capture was given spare_: it becomes the image at MarkChanged
   std::int32_t width_ = 0;
   std::int32_t height_ = 0;

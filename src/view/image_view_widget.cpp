@@ -8,7 +8,9 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEngine>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QStyle>
@@ -19,6 +21,7 @@
 #include <limits>
 #include <new>
 
+#include "base/frame_counts.h"
 #include "components/image_view.h"
 #include "components/view_info.h"
 #include "pixels/screen_rows.h"
@@ -47,6 +50,29 @@ ScreenSpan Intersect(const ScreenSpan& a, const ScreenSpan& b) {
                     std::min(a.bottom, b.bottom)};
 }
 
+// Whether `rect` lies wholly inside a paint's clip (empty: no clip). A clip
+// of one rectangle, the usual one, is checked without region arithmetic.
+bool ClipCovers(const QRegion& clip, const QRect& rect) {
+  if (clip.isEmpty()) return true;
+  if (clip.rectCount() == 1) return clip.boundingRect().contains(rect);
+  return (QRegion(rect) - clip).isEmpty();
+}
+
+// The image a painter draws into as it is (the raster engine, no scaling nor
+// rotation, whole device pixels), or null.
+const QImage* ScreenImage(QPainter& p) {
+  QPaintEngine* engine = p.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster) return nullptr;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  const auto* image = static_cast<const QImage*>(device);
+  if (image->devicePixelRatio() != 1.0) return nullptr;
+  const QTransform t = p.deviceTransform();
+  if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()))
+    return nullptr;
+  return image;
+}
+
 QRect ToQRect(const ScreenSpan& s) {
   return QRect(QPoint(static_cast<int>(s.left), static_cast<int>(s.top)),
                QPoint(static_cast<int>(s.right), static_cast<int>(s.bottom)));
@@ -72,6 +98,8 @@ ImageViewWidget::ImageViewWidget(const ImageViewOptions& options, QWidget* paren
   verticalScrollBar()->setSingleStep(kScrollStep);
   labelFont_ = font();
   labelFont_.setPixelSize(labelHeight_);
+  labelPen_ = QPen(ToColor(options_.labelColor));
+  selectedLabelPen_ = QPen(ToColor(options_.selectedColor));
   LayoutScrollBars();
 }
 
@@ -122,6 +150,7 @@ Status ImageViewWidget::ShowPixels(const components::PixelSpan& px, std::shared_
   const bool sizeChanged = px.width != geometry_.ImageWidth() || px.height != geometry_.ImageHeight();
   geometry_.SetImageSize(px.width, px.height);
   ++frameVersion_;
+  if (px.width > 0) platform::CountFrame(platform::FrameCount::kGiven);
   if (sizeChanged) LayoutScrollBars();
   const QRect area = geometry_.ImageArea();
   const Clock::Duration now = clock_->Now();
@@ -363,6 +392,7 @@ void ImageViewWidget::LayOutLabel(Graphic& g) const {
   g.laidOut.setTextFormat(Qt::PlainText);
   g.laidOut.prepare(QTransform(), labelFont_);
   g.box = QSize(std::max(labelMinWidth_, metrics.horizontalAdvance(g.label) + 4), metrics.height() + 2);
+  g.drawn = QImage();
 }
 
 void ImageViewWidget::LayOutLabels() {
@@ -410,9 +440,14 @@ void ImageViewWidget::scrollContentsBy(int, int) {
 
 // ---- Painting ----------------------------------------------------------------
 
-void ImageViewWidget::paintEvent(QPaintEvent*) {
+void ImageViewWidget::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
   const QRect area = geometry_.ImageArea();
+  // A frame counts as shown once a paint reaches its pixels.
+  if (paintedVersion_ != frameVersion_ && frame_.width > 0 && event->region().intersects(area)) {
+    paintedVersion_ = frameVersion_;
+    platform::CountFrame(platform::FrameCount::kShown);
+  }
   PaintBackground(p, area);
   PaintImage(p, area);
   PaintGraphics(p, area);
@@ -457,26 +492,46 @@ void ImageViewWidget::PaintImage(QPainter& p, const QRect& area) {
 
 void ImageViewWidget::PaintGraphics(QPainter& p, const QRect& area) const {
   const QRect view(QPoint(0, 0), geometry_.ViewportSize());
-  p.setClipRect(view, Qt::IntersectClip);
+  // A paint is kept inside the viewport already; a clip of its own only
+  // while the layout has not yet given the viewport its size.
+  if (!view.contains(viewport()->rect())) p.setClipRect(view, Qt::IntersectClip);
   p.setOpacity(opacity_ / 255.0);
+  // The outlines of one colour go to the painter in one call: a fill each
+  // costs more in setting up than in pixels.
+  bands_.clear();
   const Graphic* selected = nullptr;
+  bool labels = false;
   for (const auto& [id, g] : graphics_) {
-    if (g.text || !LayerVisible(g.layer)) continue;
-    if (id == selected_)
+    if (!LayerVisible(g.layer)) continue;
+    if (g.text)
+      labels = true;
+    else if (id == selected_)
       selected = &g;
     else
-      DrawRect(p, g, false, view);
+      DrawRect(g, false, view, bands_);
   }
+  FillBands(p, ToColor(options_.rectColor));
   if (selected) {
-    DrawRect(p, *selected, true, view);
+    DrawRect(*selected, true, view, bands_);
+    FillBands(p, ToColor(options_.selectedColor));
     if (Editable(*selected)) {
       if (const std::optional<ScreenSpan> s = geometry_.SpanOf(selected->rect)) DrawHandles(p, *s);
     }
   }
-  p.setFont(labelFont_);
-  for (const auto& [id, g] : graphics_)
-    if (g.text && LayerVisible(g.layer)) DrawLabel(p, g, id == selected_);
+  if (labels) {
+    for (const auto& [id, g] : graphics_)
+      if (g.text && LayerVisible(g.layer)) DrawLabel(p, g, id == selected_);
+  }
   if (aScope_ && !area.isEmpty()) DrawAScope(p, area);
+}
+
+void ImageViewWidget::FillBands(QPainter& p, const QColor& color) const {
+  if (bands_.empty()) return;
+  if (bandBrush_.color() != color) bandBrush_ = QBrush(color);
+  p.setPen(Qt::NoPen);
+  p.setBrush(bandBrush_);
+  p.drawRects(bands_.data(), static_cast<int>(bands_.size()));
+  bands_.clear();
 }
 
 // The screen rows go straight into the window's own image where the painter
@@ -484,23 +539,16 @@ void ImageViewWidget::PaintGraphics(QPainter& p, const QRect& area) const {
 // be painted, nothing else holding the image): no screen image of our own to
 // make and then copy. Anything else goes through the screen image.
 bool ImageViewWidget::PaintStraight(QPainter& p, const QRect& area) {
-  QPaintEngine* engine = p.paintEngine();
-  if (!engine || engine->type() != QPaintEngine::Raster || p.hasClipping() || p.opacity() != 1.0)
-    return false;
-  QPaintDevice* device = engine->paintDevice();
-  if (!device || device->devType() != QInternal::Image) return false;
-  auto* target = static_cast<QImage*>(device);
-  if ((target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied) ||
-      target->devicePixelRatio() != 1.0 || !target->isDetached()) {
+  if (p.hasClipping() || p.opacity() != 1.0) return false;
+  const QImage* target = ScreenImage(p);
+  if (!target ||
+      (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32_Premultiplied) ||
+      !target->isDetached()) {
     return false;
   }
   const QTransform t = p.deviceTransform();
-  if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy()))
-    return false;
   const QRect onDevice = area.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-  const QRegion clip = engine->systemClip();
-  if (!target->rect().contains(onDevice) || (!clip.isEmpty() && !(QRegion(onDevice) - clip).isEmpty()))
-    return false;
+  if (!target->rect().contains(onDevice) || !ClipCovers(p.paintEngine()->systemClip(), onDevice)) return false;
   PrepareTables(area);
   // constBits: the image is this painter's alone (detached), so writing to
   // it is what the painter itself does; bits() would copy it if it were not.
@@ -617,12 +665,12 @@ void ImageViewWidget::UpdateScaled(const QRect& area) {
   scaledKey_ = key;
 }
 
-void ImageViewWidget::DrawBand(QPainter& p, const QRect& band, bool horizontal, const QColor& color,
-                               const QRect& clip) const {
+void ImageViewWidget::DrawBand(const QRect& band, bool horizontal, const QRect& clip,
+                               std::vector<QRect>& out) const {
   const QRect c = band.intersected(clip);
   if (c.isEmpty()) return;
   if (lineStyle_ == 0) {
-    p.fillRect(c, color);
+    out.push_back(c);
     return;
   }
   const int on = lineStyle_ == 1 ? 6 * lineWidth_ : lineWidth_;
@@ -638,13 +686,13 @@ void ImageViewWidget::DrawBand(QPainter& p, const QRect& band, bool horizontal, 
     const int b = static_cast<int>(std::min<long long>(pos + on - 1, clipEnd));
     if (b < a) continue;
     if (horizontal)
-      p.fillRect(QRect(QPoint(a, c.top()), QPoint(b, c.bottom())), color);
+      out.emplace_back(QPoint(a, c.top()), QPoint(b, c.bottom()));
     else
-      p.fillRect(QRect(QPoint(c.left(), a), QPoint(c.right(), b)), color);
+      out.emplace_back(QPoint(c.left(), a), QPoint(c.right(), b));
   }
 }
 
-void ImageViewWidget::DrawRect(QPainter& p, const Graphic& g, bool selected, const QRect& clip) const {
+void ImageViewWidget::DrawRect(const Graphic& g, bool selected, const QRect& clip, std::vector<QRect>& out) const {
   const std::optional<ScreenSpan> span = geometry_.SpanOf(g.rect);
   if (!span) return;
   const ScreenSpan& s = *span;
@@ -653,7 +701,6 @@ void ImageViewWidget::DrawRect(QPainter& p, const Graphic& g, bool selected, con
   const ScreenSpan near{clip.left() - 64LL, clip.top() - 64LL, clip.right() + 64LL, clip.bottom() + 64LL};
   if (Empty(Intersect(s, near))) return;
   const long long w = lineWidth_ + (selected ? 1 : 0);
-  const QColor color = ToColor(selected ? options_.selectedColor : options_.rectColor);
   const ScreenSpan top{s.left, s.top, s.right, std::min(s.bottom, s.top + w - 1)};
   const ScreenSpan bottom{s.left, std::max(top.bottom + 1, s.bottom - w + 1), s.right, s.bottom};
   const ScreenSpan left{s.left, top.bottom + 1, std::min(s.right, s.left + w - 1), bottom.top - 1};
@@ -666,7 +713,7 @@ void ImageViewWidget::DrawRect(QPainter& p, const Graphic& g, bool selected, con
     ScreenSpan phased = cut;
     if (horizontal && band.left >= near.left) phased.left = band.left;
     if (!horizontal && band.top >= near.top) phased.top = band.top;
-    DrawBand(p, ToQRect(phased), horizontal, color, clip);
+    DrawBand(ToQRect(phased), horizontal, clip, out);
   };
   draw(top, true);
   draw(bottom, true);
@@ -704,11 +751,36 @@ void ImageViewWidget::DrawLabel(QPainter& p, const Graphic& g, bool selected) co
   const std::optional<QPoint> corner = geometry_.LabelCorner(g.x, g.y);
   if (!corner) return;
   const QRect box(*corner, g.box);
+  // Drawn once into an image of the screen's own format, then put there as
+  // it is: the same pixels as drawing it there, without laying the glyphs
+  // out at every frame. Only where nothing is blended over the screen.
+  const QImage* screen = ScreenImage(p);
+  if (screen && p.opacity() == 1.0 && !box.isEmpty()) {
+    if (g.drawn.isNull() || g.drawnSelected != selected || g.drawn.format() != screen->format()) {
+      QImage image(g.box, screen->format());
+      if (!image.isNull()) {
+        QPainter q(&image);
+        q.setFont(labelFont_);
+        PaintLabel(q, QRect(QPoint(0, 0), g.box), g, selected);
+      }
+      g.drawn = std::move(image);
+      g.drawnSelected = selected;
+    }
+    if (!g.drawn.isNull()) {
+      p.drawImage(box.topLeft(), g.drawn);
+      return;
+    }
+  }
+  if (p.font() != labelFont_) p.setFont(labelFont_);
+  PaintLabel(p, box, g, selected);
+}
+
+void ImageViewWidget::PaintLabel(QPainter& p, const QRect& box, const Graphic& g, bool selected) const {
   p.fillRect(box, ToColor(options_.labelBackground));
   // The text centred in its box, as it was laid out; the painter holds the label font.
   const QSizeF text = g.laidOut.size();
   const QPointF at(box.x() + (box.width() - text.width()) / 2, box.y() + (box.height() - text.height()) / 2);
-  p.setPen(ToColor(selected ? options_.selectedColor : options_.labelColor));
+  p.setPen(selected ? selectedLabelPen_ : labelPen_);
   p.drawStaticText(at, g.laidOut);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBrush>
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QPen>
 #include <QPoint>
 #include <QRawFont>
 #include <QRect>
@@ -138,6 +140,10 @@ class ImageViewWidget final : public QAbstractScrollArea {
     // The label laid out in the label font, made again only when the text or the font changes.
     QStaticText laidOut;
     QSize box;
+    // The box with its text as drawn last, put on the screen as it is while
+    // the text, its colour and the screen's format stay.
+    mutable QImage drawn;
+    mutable bool drawnSelected = false;
   };
   struct Drag {
     bool active = false;
@@ -169,11 +175,14 @@ class ImageViewWidget final : public QAbstractScrollArea {
   void PaintBackground(QPainter& p, const QRect& area) const;
   void PaintImage(QPainter& p, const QRect& area);
   void PaintGraphics(QPainter& p, const QRect& area) const;
-  void DrawRect(QPainter& p, const Graphic& g, bool selected, const QRect& clip) const;
-  void DrawBand(QPainter& p, const QRect& band, bool horizontal, const QColor& color,
-                const QRect& clip) const;
+  // The bands of a rectangle's outline (dashes apart), cut to `clip`, onto `out`.
+  void DrawRect(const Graphic& g, bool selected, const QRect& clip, std::vector<QRect>& out) const;
+  void DrawBand(const QRect& band, bool horizontal, const QRect& clip, std::vector<QRect>& out) const;
+  // Fills bands_ in `color` and empties it.
+  void FillBands(QPainter& p, const QColor& color) const;
   void DrawHandles(QPainter& p, const ScreenSpan& s) const;
   void DrawLabel(QPainter& p, const Graphic& g, bool selected) const;
+  void PaintLabel(QPainter& p, const QRect& box, const Graphic& g, bool selected) const;
   void DrawAScope(QPainter& p, const QRect& imageArea) const;
   void DrawInfoLine(QPainter& p);
   void DrawHistogram(QPainter& p);
@@ -218,6 +227,7 @@ class ImageViewWidget final : public QAbstractScrollArea {
   QImage smoothSource_;
   std::uint64_t smoothVersion_ = 0;
   std::uint64_t frameVersion_ = 0;
+  std::uint64_t paintedVersion_ = 0;  // the last frame a paint put on the screen
 
   // The visible part of the frame at the zoom, nearest neighbour, made again
   // only when the frame, the zoom or the scrolling changed. It only grows.
@@ -249,6 +259,9 @@ class ImageViewWidget final : public QAbstractScrollArea {
   int labelHeight_ = 16;
   int labelMinWidth_ = 16;
   QFont labelFont_;
+  QPen labelPen_, selectedLabelPen_;      // a label's text, made once
+  mutable std::vector<QRect> bands_;      // the outlines' bands of one paint, kept for their memory
+  mutable QBrush bandBrush_{Qt::NoBrush};  // the colour they are filled in
   int handleSize_ = 16;
   int handleShape_ = 0;
   int lineStyle_ = 0;

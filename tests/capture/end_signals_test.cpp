@@ -4,7 +4,9 @@
 
 #include <QTest>
 #include <csignal>
+#include <string>
 
+#include "base/frame_counts.h"
 #include "capture/capture_dlg.h"
 #include "capture_fixture.h"
 
@@ -27,6 +29,28 @@ TEST_F(CaptureTest, EachEndSignalClosesTheDialogAsItsCloseBoxDoes) {
     EXPECT_TRUE(world.log.Contains("Close()")) << "signal " << signal << ": the camera is let go";
     EXPECT_TRUE(ui.Messages().empty()) << signal;
   }
+}
+
+TEST_F(CaptureTest, ReportSignalPrintsTheFrameCountsAndLeavesTheProgramRunning) {
+  using platform::FrameCount;
+  RunWhenOpened("WoiUsable=FALSE", [&] {
+    const auto ticks = platform::FrameCountOf(FrameCount::kTick);
+    driver().Click(C::kIdc_Freerun);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return platform::FrameCountOf(FrameCount::kTick) >= ticks + 2; }, 5000));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(::raise(SIGUSR1), 0);
+    QTest::qWait(200);  // the event loop reads the signal
+    const std::string printed = testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(printed.empty());
+    EXPECT_NE(printed.find("VideoZC9WOI: frames: ticks "), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" grabs "), std::string::npos) << printed;
+    EXPECT_NE(printed.find(" shown "), std::string::npos) << printed;
+    EXPECT_EQ(printed.back(), '\n');
+    EXPECT_FALSE(dlg().IsEnded());
+    EXPECT_EQ(dlg().m_bFreeRun, 1) << "free run goes on";
+    EXPECT_GE(platform::FrameCountOf(FrameCount::kGrab), platform::FrameCountOf(FrameCount::kTick));
+  });
 }
 
 }  // namespace

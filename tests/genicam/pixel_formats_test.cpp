@@ -27,13 +27,16 @@ using imaging::RowPath;
 // Both ways a frame can be converted, where this processor can run them.
 std::vector<RowPath> Paths() {
   std::vector<RowPath> paths;
-  for (const RowPath path : {RowPath::kScalar, RowPath::kAvx2, RowPath::kBest})
+  for (const RowPath path : {RowPath::kScalar, RowPath::kAvx2, RowPath::kAvx512, RowPath::kBest})
     if (imaging::RowPathAvailable(path)) paths.push_back(path);
   return paths;
 }
 
 std::string Named(RowPath path) {
-  return path == RowPath::kScalar ? "scalar" : path == RowPath::kAvx2 ? "AVX2" : "best";
+  return path == RowPath::kScalar   ? "scalar"
+         : path == RowPath::kAvx2   ? "AVX2"
+         : path == RowPath::kAvx512 ? "AVX-512"
+                                    : "best";
 }
 
 // The converted image as numbers: 8-bit samples as bytes, 16-bit ones as
@@ -494,12 +497,13 @@ TEST(PixelFormatsTest, NoisyMosaicsMatchThePlainRuleEverywhere) {
     const char* cell;
   } orders[] = {{"BayerRG8", "RGGB"}, {"BayerGR8", "GRBG"}, {"BayerGB8", "GBRG"}, {"BayerBG8", "BGGR"}};
   // Below 34 columns the inner pixels all take the one-at-a-time code; wider
-  // rows take 32 at a time, the last 32 moved back onto the ones before
-  // where the row does not end on a step. Inner rows go two at a time, so
-  // two to five rows give none, one, a pair, and a pair and one.
+  // rows take 32 at a time (64 from 66 columns with AVX-512), the last step
+  // moved back onto the ones before where the row does not end on a step.
+  // Inner rows go two at a time, so two to five rows give none, one, a pair,
+  // and a pair and one.
   std::vector<std::pair<std::int32_t, std::int32_t>> sizes = {{8, 6}, {9, 7},  {3, 3}, {16, 2},
                                                               {1, 5}, {53, 5}, {98, 3}};
-  for (const std::int32_t w : {33, 34, 35, 63, 64, 65, 2047})
+  for (const std::int32_t w : {33, 34, 35, 63, 64, 65, 66, 67, 129, 130, 2047})
     for (const std::int32_t h : {2, 3, 4, 5}) sizes.emplace_back(w, h);
   for (const RowPath path : Paths()) {
     for (const auto& o : orders) {
@@ -542,3 +546,51 @@ TEST(PixelFormatsTest, EveryPathGivesTheSameImageOfARandomFrame) {
 }
 
 }  // namespace
+
+// A part of a frame converted on its own is that part of the whole frame's
+// image: packed rows that start inside a group, mosaics whose neighbours lie
+// outside the part, parts at the frame's edges and corners, odd offsets.
+TEST(PixelFormatsTest, APartOfTheFrameIsThatPartOfTheWholeImage) {
+  constexpr std::int32_t kW = 75, kH = 9;  // wide enough for the SIMD steps
+  const genicam::FramePart parts[] = {
+      {0, 0, kW, kH},     {0, 0, 1, 1},  {1, 1, 40, 3}, {35, 5, 40, 4},     {kW - 1, 0, 1, kH},
+      {0, kH - 1, kW, 1}, {3, 2, 36, 5}, {2, 0, 37, 1}, {1, 0, kW - 2, kH}, {0, 1, kW, kH - 2},
+  };
+  std::mt19937 random(31);
+  for (const PixelFormatInfo& f : genicam::HandledPixelFormats()) {
+    std::vector<std::uint8_t> frame(FrameBytes(f, kW, kH));
+    for (std::uint8_t& v : frame) v = static_cast<std::uint8_t>(random());
+    for (const bool demosaic : {true, false}) {
+      const std::size_t pixel = components::BytesPerPixel(ImageTypeOf(f, demosaic).type);
+      for (const RowPath path : Paths()) {
+        const Converted whole = Convert(f, demosaic, frame, kW, kH, path);
+        const std::size_t perPixel = whole.samples.size() / (std::size_t{kW} * kH);
+        for (const genicam::FramePart& p : parts) {
+          SCOPED_TRACE(std::string(f.name) + (demosaic ? "" : " raw") + ", " + Named(path) + ", part at " +
+                       std::to_string(p.x) + ", " + std::to_string(p.y) + " of " + std::to_string(p.width) +
+                       " x " + std::to_string(p.height));
+          constexpr std::uint8_t kPad = 0x5A;
+          const std::size_t row = static_cast<std::size_t>(p.width) * pixel, stride = row + 3;
+          std::vector<std::uint8_t> out(stride * p.height, kPad);
+          genicam::ConvertFramePart(f, demosaic, frame.data(), kW, kH, p, out.data(), stride, path);
+          std::vector<std::uint32_t> got, want;
+          bool padKept = true;
+          for (std::int32_t y = 0; y < p.height; ++y) {
+            const std::uint8_t* r = out.data() + y * stride;
+            for (std::size_t i = 0; i < row; i += pixel / perPixel) {
+              std::uint16_t v = r[i];
+              if (pixel / perPixel == 2) std::memcpy(&v, r + i, 2);
+              got.push_back(v);
+            }
+            padKept = padKept && r[row] == kPad && r[row + 1] == kPad && r[row + 2] == kPad;
+            const auto from =
+                whole.samples.begin() + ((p.y + y) * kW + p.x) * static_cast<std::ptrdiff_t>(perPixel);
+            want.insert(want.end(), from, from + p.width * static_cast<std::ptrdiff_t>(perPixel));
+          }
+          EXPECT_EQ(got, want);
+          EXPECT_TRUE(padKept);
+        }
+      }
+    }
+  }
+}

@@ -441,14 +441,19 @@ TEST_F(ScriptedCamera, AMono12pFrameArrivesValueForValue) {
 }
 
 // CHUNK mode stacks the windows of the image that normal mode shows, in any
-// pixel type: what a window shows is that part of the whole image.
+// pixel type: what a window shows is that part of the whole image, a
+// mosaic's window demosaiced with the pixels around it, a packed row's
+// window starting inside a group.
 TEST_F(ScriptedCamera, ChunkWindowsAreCutFromTheConvertedImageInEveryType) {
   const struct {
     genicam::CameraFormat format;
     const char* keys;
   } cases[] = {{{"Mono8", kMono8}, ""},
                {{"Mono12p", 0x010C0047}, ""},
+               {{"Mono12Packed", 0x010C0006}, ""},
                {{"BayerGR8", 0x01080008}, ""},
+               {{"BayerRG8", 0x01080009}, ""},
+               {{"BayerRG12", 0x01100011}, ""},
                {{"BayerBG10", 0x0110000F}, "Demosaic=Off\n"},
                {{"BGR8", 0x02180015}, ""}};
   for (const auto& c : cases) {
@@ -456,10 +461,11 @@ TEST_F(ScriptedCamera, ChunkWindowsAreCutFromTheConvertedImageInEveryType) {
     s.formats = {c.format};
     s.current = c.format.code;
     s.sent = c.format.code;
-    // Windows 0 and 2 on, of different widths, window 0 the narrower.
+    // Windows 0 and 2 on, of different widths, window 0 the narrower, both
+    // at odd columns, window 2 at the frame's right and bottom edges.
     auto camera = OpenDevice(
         files.Write("chunk.ini", FakeSettings("[Sensor]\nWidth=128\nHeight=8\n[Woi]\nEnable0=1\nEnable1=0\n"
-                                              "Enable2=1\nWindow0=32,2,95,5\nWindow2=0,4,95,7\n",
+                                              "Enable2=1\nWindow0=33,1,96,4\nWindow2=31,4,127,7\n",
                                               std::string("TimeoutMs=50\n") + c.keys)),
         &ConnectScripted);
     ASSERT_TRUE(Probe(*camera).IsOpen()) << camera->GetErrorText();
@@ -477,7 +483,7 @@ TEST_F(ScriptedCamera, ChunkWindowsAreCutFromTheConvertedImageInEveryType) {
 
     const components::PixelSpan w = whole->GetPixels(), k = chunk->GetPixels();
     ASSERT_EQ(k.type, w.type);
-    ASSERT_EQ(k.width, 96);
+    ASSERT_EQ(k.width, 97);
     ASSERT_EQ(k.height, 4 + 4);
     const std::size_t px = components::BytesPerPixel(w.type);
     const auto rows_match = [&](std::int32_t chunk_row, std::int32_t x, std::int32_t y, std::int32_t width) {
@@ -487,8 +493,9 @@ TEST_F(ScriptedCamera, ChunkWindowsAreCutFromTheConvertedImageInEveryType) {
       const bool black = std::all_of(a + width * px, a + k.width * px, [](std::uint8_t v) { return v == 0; });
       return same && black;
     };
-    for (std::int32_t r = 0; r < 4; ++r) EXPECT_TRUE(rows_match(r, 32, 2 + r, 64)) << "window 0 row " << r;
-    for (std::int32_t r = 0; r < 4; ++r) EXPECT_TRUE(rows_match(4 + r, 0, 4 + r, 96)) << "window 2 row " << r;
+    for (std::int32_t r = 0; r < 4; ++r) EXPECT_TRUE(rows_match(r, 33, 1 + r, 64)) << "window 0 row " << r;
+    for (std::int32_t r = 0; r < 4; ++r)
+      EXPECT_TRUE(rows_match(4 + r, 31, 4 + r, 97)) << "window 2 row " << r;
   }
 }
 

@@ -142,8 +142,10 @@ std::uint8_t PatternByte(std::size_t x, int y, std::int64_t seed) {
                                    static_cast<std::size_t>(seed) * 31);
 }
 
+// Fills `buffer` as a capture does: into the store it gives to be filled.
 void FillPattern(components::IImageBuffer* buffer, std::int64_t seed) {
-  components::PixelSpan px = buffer->GetPixels();
+  components::PixelSpan px;
+  ASSERT_EQ(buffer->raw_GetPixelsToFill(&px), platform::S_OK);
   const std::size_t row = static_cast<std::size_t>(px.width) * components::BytesPerPixel(px.type);
   for (int y = 0; y < px.height; ++y) {
     for (std::size_t x = 0; x < row; ++x)
@@ -153,8 +155,10 @@ void FillPattern(components::IImageBuffer* buffer, std::int64_t seed) {
 }
 
 // Every frame the writer is given holds the pixels of its own number, rows
-// packed: those written while later frames are copied into the recorder's
-// reused memory included, and whatever the rows' length and alignment.
+// packed: those written while later frames are captured into the same
+// buffer included (the program's buffer lends its store to the writer, and
+// the next capture fills another; a buffer that lends none is copied into
+// the recorder's reused memory), whatever the rows' length and alignment.
 TEST(RecorderFrames, EachFrameKeepsItsOwnPixelsWhileTheWriterHoldsIt) {
   struct Shape {
     const char* what;

@@ -224,5 +224,45 @@ TEST(ImageBufferStores, ACaptureFillsTheStoreNobodyHoldsAndTwoStoresTakeTurns) {
   shown.reset();
 }
 
+// A recording's writer holds stores behind the viewer. A capture never
+// fills a held store: it takes a third while both are held, fills the
+// stores that come back rather than making new ones, and lets go of those
+// not needed once the spare is free again.
+TEST(ImageBufferStores, StoresAWriterHoldsAreLeftAloneAndFilledAgainWhenTheyComeBack) {
+  auto buf = MakeComponent<ImageBuffer>();
+  buf->SetFormat(4, 2);
+  const auto fill = [&](std::uint8_t value) {
+    components::PixelSpan px;
+    EXPECT_EQ(buf->raw_GetPixelsToFill(&px), platform::S_OK);
+    px.data[0] = value;
+    buf->raw_MarkChanged();
+    return px.data;
+  };
+  std::uint8_t* const a = fill(1);
+  std::shared_ptr<const void> shown = buf->HoldPixels();
+  std::shared_ptr<const void> writingA = buf->HoldPixels();
+  std::uint8_t* const b = fill(2);
+  shown = buf->HoldPixels();
+  std::shared_ptr<const void> writingB = buf->HoldPixels();
+  std::weak_ptr<const void> storeB = writingB;
+
+  std::uint8_t* const c = fill(3);  // both others held
+  EXPECT_NE(c, a);
+  EXPECT_NE(c, b);
+  EXPECT_EQ(a[0], 1);
+  EXPECT_EQ(b[0], 2);
+  shown = buf->HoldPixels();
+
+  writingA.reset();  // the writer is done with the first
+  EXPECT_EQ(fill(4), a) << "the store that came back, not a new one";
+  EXPECT_EQ(b[0], 2) << "still held";
+  shown = buf->HoldPixels();
+
+  writingB.reset();
+  EXPECT_EQ(fill(5), c) << "the spare, free again";
+  EXPECT_TRUE(storeB.expired()) << "a store not needed any more is let go";
+  shown.reset();
+}
+
 }  // namespace
 }  // namespace imaging

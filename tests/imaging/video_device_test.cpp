@@ -708,6 +708,79 @@ TEST_F(CameraTest, MovingPartAdvancesEachFrame) {
   EXPECT_EQ(x2, x1);
 }
 
+TEST_F(CameraTest, AdvancingAFrameGivesTheFrameRenderedAnew) {
+  struct Case {
+    int width, height;
+    std::uint64_t from, to;
+    int x, y, w, h;  // the region
+  };
+  const Case cases[] = {
+      {256, 64, 1, 2, 0, 0, 256, 64},        // the next frame, the part entering at the left
+      {256, 64, 2, 1, 0, 0, 256, 64},        // back
+      {256, 64, 17, 18, 0, 0, 256, 64},      // the part leaving at the right and wrapping around
+      {2048, 1088, 5, 9, 0, 0, 2048, 1088},  // frames skipped; another counter digit
+      {96, 40, 3, 4, 0, 0, 96, 40},          // the part over the counter
+      {256, 64, 7, 8, 32, 8, 100, 30},       // a region of the frame
+  };
+  for (const Case& c : cases) {
+    Scene scene;
+    ASSERT_TRUE(scene.Init(c.width, c.height, 10000));
+    scene.SetExposure(7000);
+    const std::size_t bytes = static_cast<std::size_t>(c.w) * c.h;
+    std::vector<std::uint8_t> advanced(bytes), fresh(bytes);
+    scene.Render(c.from, c.x, c.y, c.w, c.h, advanced.data(), c.w);
+    scene.Advance(c.from, c.to, c.x, c.y, c.w, c.h, advanced.data(), c.w);
+    scene.Render(c.to, c.x, c.y, c.w, c.h, fresh.data(), c.w);
+    EXPECT_EQ(advanced, fresh) << c.width << "x" << c.height << " " << c.from << " -> " << c.to;
+  }
+}
+
+TEST_F(CameraTest, EveryGrabGivesTheWholeFrameWhateverTheStoreHeld) {
+  // Grabs into a buffer whose shown store is held, as the view holds it, so
+  // that the stores take turns; each frame must be frame n drawn in full,
+  // also after what may leave a store with something else in it.
+  Ref<VideoDevice> cam = OpenCamera();
+  Ref<ImageBuffer> buf = Buffer();
+  Ref<ImageBuffer> other = Buffer();
+  cam->SetTriggerMode(1);  // frame after frame: 1, 2, 3, ...
+  cam->SetupBuffer(buf.get());
+  cam->SetupBuffer(other.get());
+  Scene reference;
+  ASSERT_TRUE(reference.Init(256, 64, 10000));
+  std::int32_t exposure = 10000;
+  std::uint64_t n = 0;
+  std::shared_ptr<const void> shown;
+  const std::function<void()> steps[] = {
+      [] {},
+      [] {},
+      [&] { shown.reset(); },  // nothing held: the same store again
+      [&] { exposure = 20000, cam->SetExposureTime(exposure); },
+      [&] { cam->SetupBuffer(buf.get()); },  // black again
+      [&] {
+        // Written by someone else and marked.
+        components::PixelSpan px;
+        ASSERT_EQ(buf->raw_GetPixelsToFill(&px), platform::S_OK);
+        std::memset(px.data, 7, static_cast<std::size_t>(px.stride) * px.height);
+        buf->raw_MarkChanged();
+      },
+      [&] { cam->Grab(other.get()), ++n; },  // another buffer between
+      [&] { shown = other->HoldPixels(); },
+      [] {},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    steps[i]();
+    for (int k = 0; k < 3; ++k) {
+      cam->Grab(buf.get());
+      ++n;
+      if (k != 1 || i != 2) shown = buf->HoldPixels();
+      reference.SetExposure(exposure);
+      std::vector<std::uint8_t> expected(256 * 64);
+      reference.Render(n, 0, 0, 256, 64, expected.data(), 256);
+      ASSERT_EQ(Pixels(buf.get()), expected) << "step " << i << ", grab " << k << ", frame " << n;
+    }
+  }
+}
+
 TEST_F(CameraTest, ShippedSamplesOpenAndGrab) {
   for (const char* name : {"ZC9_Standard.ini", "ZC9_NoWoi.ini", "ZC9_LongExposure.ini"}) {
     Ref<VideoDevice> cam = MakeComponent<VideoDevice>(clock_);

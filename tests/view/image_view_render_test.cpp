@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "base/frame_counts.h"
 #include "components/video_contract.h"
 #include "support/test_names.h"
 #include "support/view_probe.h"
@@ -433,6 +434,30 @@ TEST_F(ViewTest, NewFrameRepaintsOnlyTheImageArea) {
     ASSERT_FALSE(onViewport.regions.empty()) << zoom;
     EXPECT_EQ(onViewport.regions.back(), QRegion(view->viewport()->rect())) << zoom;
   }
+}
+
+TEST_F(ViewTest, FramesCountAsShownOncePaintedNotWhenGiven) {
+  using platform::FrameCount;
+  view->show();
+  QCoreApplication::processEvents();
+  const auto given = platform::FrameCountOf(FrameCount::kGiven);
+  const auto shown = platform::FrameCountOf(FrameCount::kShown);
+  // Two frames before the paint: both given, one shown.
+  Pixels a(200, 150, 40), b(200, 150, 80);
+  ASSERT_EQ(view->ShowPixels(a.Span()), platform::S_OK);
+  ASSERT_EQ(view->ShowPixels(b.Span()), platform::S_OK);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(platform::FrameCountOf(FrameCount::kGiven), given + 2);
+  EXPECT_EQ(platform::FrameCountOf(FrameCount::kShown), shown + 1);
+  // A repaint of the same frame (the background beside it) shows nothing new.
+  view->viewport()->repaint(QRect(300, 200, 10, 10));
+  view->viewport()->repaint();
+  EXPECT_EQ(platform::FrameCountOf(FrameCount::kShown), shown + 1);
+  // An empty image is no frame.
+  ASSERT_EQ(view->ShowPixels(components::PixelSpan{}), platform::S_OK);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(platform::FrameCountOf(FrameCount::kGiven), given + 2);
+  EXPECT_EQ(platform::FrameCountOf(FrameCount::kShown), shown + 1);
 }
 
 TEST_F(ViewTest, WheelScrollsAndNeverZooms) {
