@@ -659,7 +659,7 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
   };
   RunCaptureDialog(state, ui, GigeFakeFile());
 }
-BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The sample settings file `name` with PixelFormat set to `format` (none:
 // as it is), in a file of its own that goes with the object.
