@@ -667,7 +667,7 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
   };
   RunCaptureDialog(state, ui, GigeFakeFile());
 }
-BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The bytes of large heap blocks the camera holds by itself, open and idle:
 // the simulated camera's scene, a GenICam camera's stream buffers.
