@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "base/frame_block.h"
+
 namespace imaging {
 
 using platform::E_INVALIDARG;
@@ -44,7 +46,7 @@ Status ImageBuffer::raw_SetFormatOf(std::int32_t width, std::int32_t height, com
   } else if (bytes != bytes_ || !Unheld(pixels_)) {
     // A failed allocation keeps the previous image and format. A store a
     // viewer holds is left to it: the new format starts in a fresh one.
-    std::shared_ptr<std::uint8_t[]> fresh(new (std::nothrow) std::uint8_t[bytes]);
+    Store fresh(platform::AllocateFrameBlock(bytes), platform::FreeFrameBlock);
     if (!fresh) return E_OUTOFMEMORY;
     pixels_ = std::move(fresh);
   }
@@ -104,7 +106,7 @@ Status ImageBuffer::FreeSpare() {
   // The first capture while the image is held, or one whose stores are all
   // still held. It starts black, as a new format does: a capture that fills
   // only part of it shows no memory it never wrote.
-  Store fresh(new (std::nothrow) std::uint8_t[bytes_]());
+  Store fresh(platform::AllocateFrameBlock(bytes_), platform::FreeFrameBlock);
   if (!fresh) return E_OUTOFMEMORY;
   // A held spare beyond what is kept stays with its holders alone.
   if (spare_ && parked) *parked = std::move(spare_);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/frame_block.h"
 #include "genicam/aravis/arv_error_slot.h"
 #include "genicam/aravis/arv_features.h"
 #include "genicam/aravis/gv_access_guard.h"
@@ -703,8 +704,13 @@ class ArvCameraLink final : public CameraLink {
     }
     const guint payload = arv_camera_get_payload(camera_, e.Fresh());
     if (e) return Failure(kGenicamStreamFailed, "画像の大きさを読めません", e);
-    for (int i = 0; i < options_.bufferCount; ++i)
-      arv_stream_push_buffer(stream_, arv_buffer_new_allocate(payload));
+    // The frames in memory of our own (see frame_block.h): the one copy of
+    // each grab reads them cold.
+    for (int i = 0; i < options_.bufferCount; ++i) {
+      std::uint8_t* data = platform::AllocateFrameBlock(payload);
+      if (!data) return LinkError{kGenicamStreamFailed, "画像用のメモリが足りません"};
+      arv_stream_push_buffer(stream_, arv_buffer_new_full(payload, data, data, platform::FreeFrameBlock));
+    }
     arv_camera_start_acquisition(camera_, e.Fresh());
     if (e) return Failure(kGenicamStreamFailed, "取り込みを開始できません", e);
     acquiring_ = true;
