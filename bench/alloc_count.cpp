@@ -46,10 +46,10 @@ class Locked {
   Locked& operator=(const Locked&) = delete;
 };
 
-void Track(void* p) {
-  if (!p) return;
-  const std::size_t bytes = malloc_usable_size(p);
-  if (bytes < bench::kLargeBlock) return;
+// A block counts as the bytes asked for: an aligned block's usable size also
+// takes in the slack that lines it up, which is never touched.
+void Track(void* p, std::size_t bytes) {
+  if (!p || bytes < bench::kLargeBlock) return;
   const Locked lock;
   for (Block& b : g_blocks) {
     if (b.p) continue;
@@ -74,30 +74,33 @@ void Untrack(void* p) {
   }
 }
 
-void* Counted(void* p) {
+void* Counted(void* p, std::size_t bytes) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
-  Track(p);
+  Track(p, bytes);
   return p;
 }
 
 }  // namespace
 
 extern "C" {
-void* malloc(std::size_t size) noexcept { return Counted(__libc_malloc(size)); }
-void* calloc(std::size_t count, std::size_t size) noexcept { return Counted(__libc_calloc(count, size)); }
+void* malloc(std::size_t size) noexcept { return Counted(__libc_malloc(size), size); }
+void* calloc(std::size_t count, std::size_t size) noexcept {
+  void* p = __libc_calloc(count, size);
+  return Counted(p, p ? count * size : 0);
+}
 void* realloc(void* p, std::size_t size) noexcept {
   Untrack(p);
-  return Counted(__libc_realloc(p, size));
+  return Counted(__libc_realloc(p, size), size);
 }
 void* memalign(std::size_t alignment, std::size_t size) noexcept {
-  return Counted(__libc_memalign(alignment, size));
+  return Counted(__libc_memalign(alignment, size), size);
 }
 void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-  return Counted(__libc_memalign(alignment, size));
+  return Counted(__libc_memalign(alignment, size), size);
 }
 int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
   if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
-  void* p = Counted(__libc_memalign(alignment, size));
+  void* p = Counted(__libc_memalign(alignment, size), size);
   if (!p && size != 0) return ENOMEM;
   *out = p;
   return 0;

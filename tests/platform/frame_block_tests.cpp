@@ -13,8 +13,8 @@ namespace {
 // a huge-page boundary.
 TEST(FrameBlock, IsZeroedWholeAndLargeOnesStartOnAHugePage) {
   constexpr std::size_t kHuge = std::size_t{2} << 20;
-  for (const std::size_t bytes : {std::size_t{1}, std::size_t{4095}, kHuge - 1, kHuge,
-                                  std::size_t{2048} * 1088, 3 * kHuge + 17}) {
+  for (const std::size_t bytes :
+       {std::size_t{1}, std::size_t{4095}, kHuge - 1, kHuge, std::size_t{2048} * 1088, 3 * kHuge + 17}) {
     SCOPED_TRACE(bytes);
     std::uint8_t* block = platform::AllocateFrameBlock(bytes);
     ASSERT_NE(block, nullptr);
