@@ -273,10 +273,10 @@ void BM_RecordingAtTheCamerasPace(benchmark::State& state) {
     state.counters["cpu_ms_per_frame"] = 1000.0 * (seconds(after) - seconds(before)) / count;
     state.counters["bytes_per_frame"] = p.written > 0 ? bytes / static_cast<double>(p.written) : 0.0;
     state.counters["of_bmp"] = p.written > 0 ? bytes / static_cast<double>(p.written) / kBmpBytes : 0.0;
-    state.counters["allocations_per_frame"] =
-        allocationsFirst >= 0 && writtenLast > writtenFirst
-            ? static_cast<double>(allocationsLast - allocationsFirst) / static_cast<double>(writtenLast - writtenFirst)
-            : -1.0;
+    state.counters["allocations_per_frame"] = allocationsFirst >= 0 && writtenLast > writtenFirst
+                                                  ? static_cast<double>(allocationsLast - allocationsFirst) /
+                                                        static_cast<double>(writtenLast - writtenFirst)
+                                                  : -1.0;
   }
 }
 BENCHMARK(BM_RecordingAtTheCamerasPace)

@@ -202,24 +202,25 @@ void BM_FreeRunTick(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeRunTick)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The standard sample with another sensor size, in a file of its own that
-// goes with the object.
-class SizedSample {
+// A sample settings file with some keys given other values (each line
+// "Key=..." becomes "Key=value"), in a file of its own that goes with the
+// object.
+class EditedSample {
  public:
-  SizedSample(int width, int height)
+  EditedSample(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys)
       : path_(std::filesystem::temp_directory_path() /
-              ("zc9-bench-" + std::to_string(::getpid()) + "-" + std::to_string(width) + ".ini")) {
-    std::ifstream in(SampleVideoFile());
+              ("zc9-bench-" + std::to_string(::getpid()) + "-" + name)) {
+    std::ifstream in(std::filesystem::path(SampleVideoFile()).parent_path() / name);
     std::ofstream out(path_);
     for (std::string line; std::getline(in, line);) {
-      if (line.rfind("Width=", 0) == 0) line = "Width=" + std::to_string(width);
-      if (line.rfind("Height=", 0) == 0) line = "Height=" + std::to_string(height);
+      for (const auto& [key, value] : keys)
+        if (line.rfind(key + "=", 0) == 0) line = key + "=" + value;
       out << line << '\n';
     }
   }
-  ~SizedSample() { std::filesystem::remove(path_); }
-  SizedSample(const SizedSample&) = delete;
-  SizedSample& operator=(const SizedSample&) = delete;
+  ~EditedSample() { std::filesystem::remove(path_); }
+  EditedSample(const EditedSample&) = delete;
+  EditedSample& operator=(const EditedSample&) = delete;
   std::string Path() const { return path_.string(); }
 
  private:
@@ -234,7 +235,8 @@ void BM_FreeRunTickPerPixel(benchmark::State& state) {
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  const SizedSample sample(width, height);
+  const EditedSample sample("ZC9_Standard.ini",
+                            {{"Width", std::to_string(width)}, {"Height", std::to_string(height)}});
   BenchUi ui;
   double wall = 0;
   ui.body = [&](CCaptureDlg&, platform::DialogDriver& driver) {
@@ -358,8 +360,9 @@ double MeanOf(const std::vector<double>& times) {
 // (`ratio_median`): a cost paid at some ticks only shows in the means. Apart
 // from that, for the tick and its settle together, the whole process's CPU
 // time (every thread: what another thread does for the tick, such as a
-// recording's writer, included) and heap allocations, each kind's mean per
-// tick, and the ratio of the CPU times (`cpu_ratio`).
+// recording's writer, included), each kind's mean per tick and their ratio
+// (`cpu_ratio`), and the heap allocations, each kind's median and mean per
+// tick.
 struct TickTurns {
   std::function<void()> begin, end, settle;
   std::vector<double> plain, on;
@@ -380,7 +383,8 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
   QCoreApplication::processEvents();
   std::int64_t tick = 0;
   bool switchedOn = false;
-  double cpu[2] = {}, allocations[2] = {};
+  double cpu[2] = {};
+  std::vector<double> allocations[2];  // of each tick
   for (auto _ : state) {
     state.PauseTiming();
     const bool on = (tick / kTurn) % 2 == 1;
@@ -401,7 +405,7 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
     (on ? t.on : t.plain).push_back(us);
     if (t.settle) t.settle();
     cpu[on] += ProcessCpuUs() - cpuBefore;
-    allocations[on] += static_cast<double>(bench::Allocations() - allocationsBefore);
+    allocations[on].push_back(static_cast<double>(bench::Allocations() - allocationsBefore));
     state.ResumeTiming();
     ++tick;
   }
@@ -423,8 +427,12 @@ void TimeByTurns(benchmark::State& state, CCaptureDlg& dialog, platform::DialogD
   state.counters["plain_cpu_us"] = plainCpu;
   state.counters["on_cpu_us"] = onCpu;
   state.counters["cpu_ratio"] = plainCpu > 0 ? onCpu / plainCpu : 0.0;
-  state.counters["plain_allocations"] = perTick(allocations[0], t.plain);
-  state.counters["on_allocations"] = perTick(allocations[1], t.on);
+  // The median shows what every tick makes, the mean what some ticks add
+  // (a recording's first frame, its progress text at its timer).
+  state.counters["plain_allocations_mean"] = MeanOf(allocations[0]);
+  state.counters["on_allocations_mean"] = MeanOf(allocations[1]);
+  state.counters["plain_allocations"] = MedianOf(allocations[0]);
+  state.counters["on_allocations"] = MedianOf(allocations[1]);
   if (t.on.empty()) state.SkipWithError("too few ticks for a turn switched on");
 }
 
@@ -647,41 +655,19 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
     state.counters["cpu_us"] = plainCpuTick;
     state.counters["cpu_features_us"] = featuresCpuTick;
     state.counters["cpu_ratio"] = plainCpuTick > 0 ? featuresCpuTick / plainCpuTick : 0.0;
-    state.counters["change_cpu_us"] = countedChanges > 0 ? changeCpu / static_cast<double>(countedChanges) : 0.0;
+    state.counters["change_cpu_us"] =
+        countedChanges > 0 ? changeCpu / static_cast<double>(countedChanges) : 0.0;
     state.counters["changes"] = static_cast<double>(countedChanges);
     state.counters["frames"] = static_cast<double>(Sequence(dialog.m_bufNormal.get()) - firstFrame);
-    state.counters["ticks"] = static_cast<double>(plainTicks.size() + featureTicks.size() + 2 * kTicksPerSecond);
+    state.counters["ticks"] =
+        static_cast<double>(plainTicks.size() + featureTicks.size() + 2 * kTicksPerSecond);
     const QString shown = window->findChild<QLabel*>("message")->text();
     if (!shown.contains("変えました")) state.SkipWithError("the feature was not changed");
     if (ui.messages != 0) state.SkipWithError("a message box came up");
   };
   RunCaptureDialog(state, ui, GigeFakeFile());
 }
-BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// The sample settings file `name` with PixelFormat set to `format` (none:
-// as it is), in a file of its own that goes with the object.
-class FormatSample {
- public:
-  FormatSample(const std::string& name, const std::string& format)
-      : path_(std::filesystem::temp_directory_path() /
-              ("zc9-bench-" + std::to_string(::getpid()) + "-" + name)) {
-    const std::filesystem::path sample = std::filesystem::path(SampleVideoFile()).parent_path() / name;
-    std::ifstream in(sample);
-    std::ofstream out(path_);
-    for (std::string line; std::getline(in, line);) {
-      if (!format.empty() && line.rfind("PixelFormat=", 0) == 0) line = "PixelFormat=" + format;
-      out << line << '\n';
-    }
-  }
-  ~FormatSample() { std::filesystem::remove(path_); }
-  FormatSample(const FormatSample&) = delete;
-  FormatSample& operator=(const FormatSample&) = delete;
-  std::string Path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
+BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The bytes of large heap blocks the camera holds by itself, open and idle:
 // the simulated camera's scene, a GenICam camera's stream buffers.
@@ -717,8 +703,9 @@ void BM_FreeRunMemory(benchmark::State& state) {
   }
   std::optional<imaging::ScopedDefaultClock> clock;
   if (!genicamCamera) clock.emplace(std::make_shared<imaging::InstantClock>());
-  const FormatSample sample(genicamCamera ? "GenICam_Fake.ini" : "ZC9_Standard.ini",
-                            genicamCamera ? "BayerRG8" : "");
+  std::vector<std::pair<std::string, std::string>> keys;
+  if (genicamCamera) keys.emplace_back("PixelFormat", "BayerRG8");
+  const EditedSample sample(genicamCamera ? "GenICam_Fake.ini" : "ZC9_Standard.ini", keys);
   const long long own = CameraOwnBytes(genicamCamera, sample.Path());
   if (own < 0) {
     state.SkipWithError("the fake camera did not open");
@@ -730,6 +717,8 @@ void BM_FreeRunMemory(benchmark::State& state) {
   ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
     if (chunk) driver.Click(CCaptureDlg::kIdc_WoiChunk);
     driver.Click(CCaptureDlg::kIdc_Freerun);
+    // Only the loop's ticks: free run's own timer is put an hour off.
+    dialog.SetTimer(CCaptureDlg::kFreeRunTimer, 3600 * 1000);
     QCoreApplication::processEvents();
     const QWidget* window = driver.Window();
     const double dpr = window->devicePixelRatioF();

@@ -46,9 +46,11 @@ struct RecordProgress {
 };
 
 // Records a sequence of frames into numbered image files or one video file,
-// on a thread of its own: Add copies a frame into a bounded queue and never waits for the
-// disk. Each file is written under a temporary name and gets its own only
-// when it is complete; an existing file is never replaced.
+// on a thread of its own: Add queues a frame in a bounded queue (the
+// buffer's own store, held until it is written, where the buffer lends it;
+// else a copy) and never waits for the disk. Each file is written under a
+// temporary name and gets its own only when it is complete; an existing file
+// is never replaced.
 class IFrameRecorder : public platform::IComponent {
  public:
   static constexpr platform::InterfaceId kIid = "ZC9.IFrameRecorder";

@@ -33,7 +33,9 @@ enum RecorderError : std::int32_t {
 // writing through the sink of the recording's format. The counts and the
 // index of frames are its own, whatever the sink. Once a recording runs,
 // taking a frame and writing it allocate no memory (for 8-bit grey BMP,
-// whose rows go to the file as they are; the other encoders allocate).
+// whose rows go to the file as they are; the other encoders allocate). A
+// buffer that lends its store (HoldPixels) is written from that store, held
+// until its frame is written; other pixels are copied into the queue's memory.
 class FrameRecorder final : public platform::ComponentBase<components::IFrameRecorder> {
  public:
   using Frame = RecordedFrame;

@@ -26,7 +26,7 @@ struct RecordedFrame {
   std::vector<std::uint8_t> pixels;
   std::shared_ptr<const void> held;  // the buffer's store `span` is over, where it lent one
   components::PixelSpan span;        // over `pixels`, or over the held store
-  std::int64_t number = 0;     // the recording's own count from 0, dropped frames included
+  std::int64_t number = 0;           // the recording's own count from 0, dropped frames included
   components::FrameStamp stamp;
   components::RecordFormat format = components::RecordFormat::kBmp;
 };

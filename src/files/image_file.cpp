@@ -340,6 +340,9 @@ std::int32_t EncodeImage(const components::PixelSpan& px, ImageFormat format,
     if (px.type == PixelType::kRgb8) layout = QImage::Format_RGB888;
     const QImage image(px.data, px.width, px.height, px.stride, layout);
     QByteArray encoded;
+    // As large as the last file encoded into `out` (a recording's frames are
+    // alike): the file is not grown step by step.
+    encoded.reserve(static_cast<qsizetype>(out.capacity()));
     QBuffer sink(&encoded);
     QImageWriter writer(&sink,
                         format == ImageFormat::kPng ? QByteArrayLiteral("png") : QByteArrayLiteral("tiff"));

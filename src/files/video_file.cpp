@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -30,6 +31,12 @@ using components::PixelType;
 namespace {
 
 constexpr std::size_t kIoBufferBytes = 1 << 20;
+
+// The encoder's pictures, made at the start and filled in turn: an encoder
+// may keep a reference to the picture it was given last (FFV1 does until the
+// next one), and a picture still referenced would have to be made anew, and
+// copied, for each frame.
+constexpr std::size_t kPictures = 3;
 
 bool Exists(const std::string& path) {
   struct stat st {};
@@ -120,7 +127,8 @@ struct VideoFileWriter::State {
   AVFormatContext* mux = nullptr;
   AVCodecContext* codec = nullptr;
   AVStream* stream = nullptr;
-  AVFrame* frame = nullptr;
+  std::array<AVFrame*, kPictures> pictures{};
+  AVFrame* frame = nullptr;  // the one of `pictures` being filled
   AVPacket* packet = nullptr;
   std::uint8_t lut[256] = {};      // grey to luma, for the shared kind
   std::vector<std::uint8_t> row8;  // a 16-bit row as the view shows it
@@ -145,7 +153,8 @@ struct VideoFileWriter::State {
       mux = nullptr;
     }
     avcodec_free_context(&codec);
-    av_frame_free(&frame);
+    for (AVFrame*& p : pictures) av_frame_free(&p);
+    frame = nullptr;
     av_packet_free(&packet);
     stream = nullptr;
   }
@@ -287,10 +296,12 @@ int VideoFileWriter::Open(const std::string& path, VideoKind kind, const VideoFo
   }
   s->mux->flags |= AVFMT_FLAG_CUSTOM_IO;
 
-  s->frame = av_frame_alloc();
+  for (AVFrame*& p : s->pictures) {
+    if (!(p = av_frame_alloc())) return ENOMEM;
+  }
   s->packet = av_packet_alloc();
   s->stream = avformat_new_stream(s->mux, nullptr);
-  if (!s->frame || !s->packet || !s->stream) return ENOMEM;
+  if (!s->packet || !s->stream) return ENOMEM;
   AVRational rate{0, 1};
   if (format.framesPerSecond > 0) rate = av_d2q(format.framesPerSecond, 1000000);
   // A small frame cannot be cut into many slices: fewer are tried then.
@@ -317,10 +328,12 @@ int VideoFileWriter::Open(const std::string& path, VideoKind kind, const VideoFo
   }
   if (const int r = avformat_write_header(s->mux, nullptr); r < 0) return s->ioError ? s->ioError : EIO;
 
-  s->frame->format = c->pix_fmt;
-  s->frame->width = w;
-  s->frame->height = h;
-  if (av_frame_get_buffer(s->frame, 0) < 0) return ENOMEM;
+  for (AVFrame* p : s->pictures) {
+    p->format = c->pix_fmt;
+    p->width = w;
+    p->height = h;
+    if (av_frame_get_buffer(p, 0) < 0) return ENOMEM;
+  }
   s->open = true;
   s_ = std::move(s);
   return 0;
@@ -343,6 +356,15 @@ int VideoFileWriter::Write(const PixelSpan& px, const VideoFrameStamp& stamp) {
   std::int64_t pts = av_rescale_q(ns, AVRational{1, 1000000000}, s.codec->time_base);
   if (pts <= s.lastPts) pts = s.lastPts + 1;
 
+  // A picture the encoder no longer holds; else the next one in turn, made
+  // writable (anew).
+  s.frame = s.pictures[static_cast<std::size_t>(s.frames) % kPictures];
+  for (AVFrame* p : s.pictures) {
+    if (av_frame_is_writable(p)) {
+      s.frame = p;
+      break;
+    }
+  }
   int e = av_frame_make_writable(s.frame) < 0 ? ENOMEM : 0;
   if (e == 0) {
     s.FillFrame(px);

@@ -28,6 +28,7 @@
 #include "base/creation.h"
 #include "components/class_ids.h"
 #include "components/feature_text.h"
+#include "platform/line_edit_panel.h"
 #include "platform/settings_store.h"
 
 namespace imaging {
@@ -193,6 +194,7 @@ class FeatureWidget final : public QWidget {
     editors_ = new QStackedWidget;
     text_ = new QLineEdit;
     text_->setObjectName("valueText");
+    platform::CachePanelOf(text_);  // its text changes with every value shown
     choice_ = new QComboBox;
     choice_->setObjectName("valueChoice");
     check_ = new QCheckBox("オン");
@@ -485,7 +487,8 @@ class FeatureWidget final : public QWidget {
                           const std::vector<components::FeatureEntry>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const components::FeatureEntry& x, const components::FeatureEntry& y) {
-                        return x.name == y.name && x.displayName == y.displayName && x.available == y.available;
+                        return x.name == y.name && x.displayName == y.displayName &&
+                               x.available == y.available;
                       });
   }
 

@@ -10,8 +10,8 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QRawFont>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -548,7 +548,8 @@ bool ImageViewWidget::PaintStraight(QPainter& p, const QRect& area) {
   }
   const QTransform t = p.deviceTransform();
   const QRect onDevice = area.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-  if (!target->rect().contains(onDevice) || !ClipCovers(p.paintEngine()->systemClip(), onDevice)) return false;
+  if (!target->rect().contains(onDevice) || !ClipCovers(p.paintEngine()->systemClip(), onDevice))
+    return false;
   PrepareTables(area);
   // constBits: the image is this painter's alone (detached), so writing to
   // it is what the painter itself does; bits() would copy it if it were not.
@@ -558,10 +559,24 @@ bool ImageViewWidget::PaintStraight(QPainter& p, const QRect& area) {
   for (int y = 0; y < area.height(); ++y) {
     auto* out =
         reinterpret_cast<quint32*>(base + line * static_cast<std::size_t>(onDevice.y() + y)) + onDevice.x();
+    PrefetchRow(y + kPrefetchRows);
     ScaleRow(y, out, above);
     above = out;
   }
   return true;
+}
+
+// A large frame's rows lie far apart and, just written by the grab, mostly
+// outside the caches: the row a few screen rows ahead is asked for early.
+void ImageViewWidget::PrefetchRow(int y) const {
+  if (y >= static_cast<int>(rows_.size()) || columns_.empty()) return;
+  const std::size_t bytes = frame_.type == components::PixelType::kGray8    ? 1
+                            : frame_.type == components::PixelType::kGray16 ? 2
+                                                                            : 3;
+  const std::uint8_t* row = frame_.data + static_cast<std::size_t>(rows_[y]) * frame_.stride;
+  const std::uint8_t* from = row + static_cast<std::size_t>(columns_.front()) * bytes;
+  const std::uint8_t* to = row + static_cast<std::size_t>(columns_.back()) * bytes;
+  for (const std::uint8_t* at = from; at <= to; at += 64) __builtin_prefetch(at);
 }
 
 void ImageViewWidget::PrepareTables(const QRect& area) {
@@ -692,7 +707,8 @@ void ImageViewWidget::DrawBand(const QRect& band, bool horizontal, const QRect& 
   }
 }
 
-void ImageViewWidget::DrawRect(const Graphic& g, bool selected, const QRect& clip, std::vector<QRect>& out) const {
+void ImageViewWidget::DrawRect(const Graphic& g, bool selected, const QRect& clip,
+                               std::vector<QRect>& out) const {
   const std::optional<ScreenSpan> span = geometry_.SpanOf(g.rect);
   if (!span) return;
   const ScreenSpan& s = *span;

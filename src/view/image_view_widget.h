@@ -205,6 +205,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
   // Screen row y of the image area into `out`; `above` is the row made just
   // before (a copy when both show the same image row), or null.
   void ScaleRow(int y, quint32* out, const quint32* above);
+  static constexpr int kPrefetchRows = 4;
+  void PrefetchRow(int y) const;
 
   ImageViewOptions options_;
   EventHandler onEvent_;
@@ -259,8 +261,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
   int labelHeight_ = 16;
   int labelMinWidth_ = 16;
   QFont labelFont_;
-  QPen labelPen_, selectedLabelPen_;      // a label's text, made once
-  mutable std::vector<QRect> bands_;      // the outlines' bands of one paint, kept for their memory
+  QPen labelPen_, selectedLabelPen_;       // a label's text, made once
+  mutable std::vector<QRect> bands_;       // the outlines' bands of one paint, kept for their memory
   mutable QBrush bandBrush_{Qt::NoBrush};  // the colour they are filled in
   int handleSize_ = 16;
   int handleShape_ = 0;
