@@ -653,10 +653,12 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
     state.counters["cpu_us"] = plainCpuTick;
     state.counters["cpu_features_us"] = featuresCpuTick;
     state.counters["cpu_ratio"] = plainCpuTick > 0 ? featuresCpuTick / plainCpuTick : 0.0;
-    state.counters["change_cpu_us"] = countedChanges > 0 ? changeCpu / static_cast<double>(countedChanges) : 0.0;
+    state.counters["change_cpu_us"] =
+        countedChanges > 0 ? changeCpu / static_cast<double>(countedChanges) : 0.0;
     state.counters["changes"] = static_cast<double>(countedChanges);
     state.counters["frames"] = static_cast<double>(Sequence(dialog.m_bufNormal.get()) - firstFrame);
-    state.counters["ticks"] = static_cast<double>(plainTicks.size() + featureTicks.size() + 2 * kTicksPerSecond);
+    state.counters["ticks"] =
+        static_cast<double>(plainTicks.size() + featureTicks.size() + 2 * kTicksPerSecond);
     const QString shown = window->findChild<QLabel*>("message")->text();
     if (!shown.contains("変えました")) state.SkipWithError("the feature was not changed");
     if (ui.messages != 0) state.SkipWithError("a message box came up");

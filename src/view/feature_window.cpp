@@ -485,7 +485,8 @@ class FeatureWidget final : public QWidget {
                           const std::vector<components::FeatureEntry>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const components::FeatureEntry& x, const components::FeatureEntry& y) {
-                        return x.name == y.name && x.displayName == y.displayName && x.available == y.available;
+                        return x.name == y.name && x.displayName == y.displayName &&
+                               x.available == y.available;
                       });
   }
 

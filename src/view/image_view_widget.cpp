@@ -10,8 +10,8 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QRawFont>
+#include <QRegion>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -548,7 +548,8 @@ bool ImageViewWidget::PaintStraight(QPainter& p, const QRect& area) {
   }
   const QTransform t = p.deviceTransform();
   const QRect onDevice = area.translated(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
-  if (!target->rect().contains(onDevice) || !ClipCovers(p.paintEngine()->systemClip(), onDevice)) return false;
+  if (!target->rect().contains(onDevice) || !ClipCovers(p.paintEngine()->systemClip(), onDevice))
+    return false;
   PrepareTables(area);
   // constBits: the image is this painter's alone (detached), so writing to
   // it is what the painter itself does; bits() would copy it if it were not.
@@ -692,7 +693,8 @@ void ImageViewWidget::DrawBand(const QRect& band, bool horizontal, const QRect& 
   }
 }
 
-void ImageViewWidget::DrawRect(const Graphic& g, bool selected, const QRect& clip, std::vector<QRect>& out) const {
+void ImageViewWidget::DrawRect(const Graphic& g, bool selected, const QRect& clip,
+                               std::vector<QRect>& out) const {
   const std::optional<ScreenSpan> span = geometry_.SpanOf(g.rect);
   if (!span) return;
   const ScreenSpan& s = *span;

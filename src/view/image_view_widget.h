@@ -259,8 +259,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
   int labelHeight_ = 16;
   int labelMinWidth_ = 16;
   QFont labelFont_;
-  QPen labelPen_, selectedLabelPen_;      // a label's text, made once
-  mutable std::vector<QRect> bands_;      // the outlines' bands of one paint, kept for their memory
+  QPen labelPen_, selectedLabelPen_;       // a label's text, made once
+  mutable std::vector<QRect> bands_;       // the outlines' bands of one paint, kept for their memory
   mutable QBrush bandBrush_{Qt::NoBrush};  // the colour they are filled in
   int handleSize_ = 16;
   int handleShape_ = 0;

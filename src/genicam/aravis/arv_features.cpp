@@ -472,8 +472,8 @@ class ArvFeatures final : public FeatureLink {
     // feature, as the description does not change.
     struct Change {
       Reach written;
-      bool whole = false;                // it can alter which features are implemented
-      std::vector<ArvGcNode*> alters;    // the features to read again, itself included, in tree order
+      bool whole = false;              // it can alter which features are implemented
+      std::vector<ArvGcNode*> alters;  // the features to read again, itself included, in tree order
     };
     mutable std::unordered_map<ArvGcNode*, Change> changes;
 
