@@ -202,24 +202,25 @@ void BM_FreeRunTick(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeRunTick)->ArgName("full")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The standard sample with another sensor size, in a file of its own that
-// goes with the object.
-class SizedSample {
+// A sample settings file with some keys given other values (each line
+// "Key=..." becomes "Key=value"), in a file of its own that goes with the
+// object.
+class EditedSample {
  public:
-  SizedSample(int width, int height)
+  EditedSample(const std::string& name, const std::vector<std::pair<std::string, std::string>>& keys)
       : path_(std::filesystem::temp_directory_path() /
-              ("zc9-bench-" + std::to_string(::getpid()) + "-" + std::to_string(width) + ".ini")) {
-    std::ifstream in(SampleVideoFile());
+              ("zc9-bench-" + std::to_string(::getpid()) + "-" + name)) {
+    std::ifstream in(std::filesystem::path(SampleVideoFile()).parent_path() / name);
     std::ofstream out(path_);
     for (std::string line; std::getline(in, line);) {
-      if (line.rfind("Width=", 0) == 0) line = "Width=" + std::to_string(width);
-      if (line.rfind("Height=", 0) == 0) line = "Height=" + std::to_string(height);
+      for (const auto& [key, value] : keys)
+        if (line.rfind(key + "=", 0) == 0) line = key + "=" + value;
       out << line << '\n';
     }
   }
-  ~SizedSample() { std::filesystem::remove(path_); }
-  SizedSample(const SizedSample&) = delete;
-  SizedSample& operator=(const SizedSample&) = delete;
+  ~EditedSample() { std::filesystem::remove(path_); }
+  EditedSample(const EditedSample&) = delete;
+  EditedSample& operator=(const EditedSample&) = delete;
   std::string Path() const { return path_.string(); }
 
  private:
@@ -234,7 +235,8 @@ void BM_FreeRunTickPerPixel(benchmark::State& state) {
   imaging::ScopedDefaultClock clock(std::make_shared<imaging::InstantClock>());
   const int width = static_cast<int>(state.range(0));
   const int height = static_cast<int>(state.range(1));
-  const SizedSample sample(width, height);
+  const EditedSample sample("ZC9_Standard.ini",
+                            {{"Width", std::to_string(width)}, {"Height", std::to_string(height)}});
   BenchUi ui;
   double wall = 0;
   ui.body = [&](CCaptureDlg&, platform::DialogDriver& driver) {
@@ -665,31 +667,7 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
   };
   RunCaptureDialog(state, ui, GigeFakeFile());
 }
-BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// The sample settings file `name` with PixelFormat set to `format` (none:
-// as it is), in a file of its own that goes with the object.
-class FormatSample {
- public:
-  FormatSample(const std::string& name, const std::string& format)
-      : path_(std::filesystem::temp_directory_path() /
-              ("zc9-bench-" + std::to_string(::getpid()) + "-" + name)) {
-    const std::filesystem::path sample = std::filesystem::path(SampleVideoFile()).parent_path() / name;
-    std::ifstream in(sample);
-    std::ofstream out(path_);
-    for (std::string line; std::getline(in, line);) {
-      if (!format.empty() && line.rfind("PixelFormat=", 0) == 0) line = "PixelFormat=" + format;
-      out << line << '\n';
-    }
-  }
-  ~FormatSample() { std::filesystem::remove(path_); }
-  FormatSample(const FormatSample&) = delete;
-  FormatSample& operator=(const FormatSample&) = delete;
-  std::string Path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
+BENCHMARK(BM_FreeRunTickWithFeatures)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The bytes of large heap blocks the camera holds by itself, open and idle:
 // the simulated camera's scene, a GenICam camera's stream buffers.
@@ -725,8 +703,9 @@ void BM_FreeRunMemory(benchmark::State& state) {
   }
   std::optional<imaging::ScopedDefaultClock> clock;
   if (!genicamCamera) clock.emplace(std::make_shared<imaging::InstantClock>());
-  const FormatSample sample(genicamCamera ? "GenICam_Fake.ini" : "ZC9_Standard.ini",
-                            genicamCamera ? "BayerRG8" : "");
+  std::vector<std::pair<std::string, std::string>> keys;
+  if (genicamCamera) keys.emplace_back("PixelFormat", "BayerRG8");
+  const EditedSample sample(genicamCamera ? "GenICam_Fake.ini" : "ZC9_Standard.ini", keys);
   const long long own = CameraOwnBytes(genicamCamera, sample.Path());
   if (own < 0) {
     state.SkipWithError("the fake camera did not open");
@@ -738,6 +717,8 @@ void BM_FreeRunMemory(benchmark::State& state) {
   ui.body = [&](CCaptureDlg& dialog, platform::DialogDriver& driver) {
     if (chunk) driver.Click(CCaptureDlg::kIdc_WoiChunk);
     driver.Click(CCaptureDlg::kIdc_Freerun);
+    // Only the loop's ticks: free run's own timer is put an hour off.
+    dialog.SetTimer(CCaptureDlg::kFreeRunTimer, 3600 * 1000);
     QCoreApplication::processEvents();
     const QWidget* window = driver.Window();
     const double dpr = window->devicePixelRatioF();

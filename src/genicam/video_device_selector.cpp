@@ -12,8 +12,8 @@
 
 namespace genicam {
 
-VideoDeviceSelector::VideoDeviceSelector()
-    : inner_(platform::MakeComponent<imaging::VideoDevice, components::IVideoDevice>()) {}
+VideoDeviceSelector::VideoDeviceSelector(GenicamDevice::Connector connect)
+    : inner_(platform::MakeComponent<imaging::VideoDevice, components::IVideoDevice>()), connect_(connect) {}
 
 platform::Status VideoDeviceSelector::raw_SetVideoFile(const platform::CountedString& path) {
   path_ = path;
@@ -33,7 +33,7 @@ platform::Status VideoDeviceSelector::raw_Open() {
     // The other kind's camera goes, closed if it was open.
     inner_->raw_Close();
     if (wantsGenicam) {
-      inner_ = platform::MakeComponent<GenicamDevice, components::IVideoDevice>();
+      inner_ = platform::MakeComponent<GenicamDevice, components::IVideoDevice>(connect_);
     } else {
       inner_ = platform::MakeComponent<imaging::VideoDevice, components::IVideoDevice>();
     }

@@ -7,6 +7,7 @@
 #include "components/device_triggers.h"
 #include "components/stream_tap.h"
 #include "components/video_device.h"
+#include "genicam/genicam_device.h"
 
 namespace genicam {
 
@@ -20,7 +21,8 @@ class VideoDeviceSelector final
     : public platform::ComponentBase<components::IVideoDevice, components::IDeviceGrid,
                                      components::IDeviceTriggers, components::IStreamTap> {
  public:
-  VideoDeviceSelector();
+  // `connect` finds the GenICam camera (tests give a link of their own).
+  explicit VideoDeviceSelector(GenicamDevice::Connector connect = &ConnectCamera);
 
   platform::Status raw_SetVideoFile(const platform::CountedString& path) override;
   platform::Status raw_Open() override;
@@ -33,6 +35,9 @@ class VideoDeviceSelector final
     return inner_->raw_GetTriggerSourceCount(count);
   }
   platform::Status raw_Grab(components::IImageBuffer* buffer) override { return inner_->raw_Grab(buffer); }
+  platform::Status raw_GrabNewest(components::IImageBuffer* buffer) override {
+    return inner_->raw_GrabNewest(buffer);
+  }
   platform::Status raw_SetExposureTime(std::int32_t us) override { return inner_->raw_SetExposureTime(us); }
   platform::Status raw_GetExposureTime(std::int32_t* us) override { return inner_->raw_GetExposureTime(us); }
   platform::Status raw_SetupBuffer(components::IImageBuffer* buffer) override {
@@ -78,6 +83,7 @@ class VideoDeviceSelector final
  private:
   platform::Ref<components::IVideoDevice> inner_;
   platform::CountedString path_;
+  GenicamDevice::Connector connect_;
   bool genicam_ = false;
 };
 

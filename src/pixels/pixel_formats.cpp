@@ -414,8 +414,10 @@ struct Across {
 };
 
 __attribute__((target("avx2"))) inline Across AcrossOf(const std::uint8_t* p) {
-  const __m256i left = At(p - 1), right = At(p + 1);
-  return {At(p), _mm256_avg_epu8(left, right), _mm256_xor_si256(left, right)};
+  __m256i left = At(p - 1), centre = At(p), right = At(p + 1);
+  // Loaded once (see AcrossOf512).
+  asm("" : "+x"(left), "+x"(centre), "+x"(right));
+  return {centre, _mm256_avg_epu8(left, right), _mm256_xor_si256(left, right)};
 }
 
 // (a + b + c + d + 2) >> 2 in bytes from the means of a, b and of c, d
@@ -564,8 +566,12 @@ struct Across512 {
 };
 
 ZC9_AVX512 inline Across512 AcrossOf512(const std::uint8_t* p) {
-  const __m512i left = _mm512_loadu_si512(p - 1), right = _mm512_loadu_si512(p + 1);
-  return {_mm512_loadu_si512(p), _mm512_avg_epu8(left, right), _mm512_xor_si512(left, right)};
+  __m512i left = _mm512_loadu_si512(p - 1), centre = _mm512_loadu_si512(p), right = _mm512_loadu_si512(p + 1);
+  // Loaded once: left to itself the compiler loads them again for each use
+  // (the asm statement hides where they came from), and a load across two
+  // cache lines costs as much as the arithmetic.
+  asm("" : "+v"(left), "+v"(centre), "+v"(right));
+  return {centre, _mm512_avg_epu8(left, right), _mm512_xor_si512(left, right)};
 }
 
 // Quarter's rule in 64 bytes, its logic in ternary steps: (a ^ b) & c is

@@ -353,10 +353,17 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 void DialogWindow::paintEvent(QPaintEvent* event) {
   QWidget::paintEvent(event);
   if (tornDown_) return;
-  painting_ = true;
+  struct Painting {
+    DialogWindow& window;
+    explicit Painting(DialogWindow& w) : window(w) { window.painting_ = true; }
+    ~Painting() {
+      window.painting_ = false;
+      window.painter_.reset();
+    }
+    Painting(const Painting&) = delete;
+    Painting& operator=(const Painting&) = delete;
+  } painting(*this);
   dialog_.SendMessage(Message{Msg::kPaint});
-  painting_ = false;
-  painter_.reset();
 }
 
 QPainter* DialogWindow::Painter() {

@@ -28,6 +28,7 @@
 #include "base/creation.h"
 #include "components/class_ids.h"
 #include "components/feature_text.h"
+#include "platform/line_edit_panel.h"
 #include "platform/settings_store.h"
 
 namespace imaging {
@@ -193,6 +194,7 @@ class FeatureWidget final : public QWidget {
     editors_ = new QStackedWidget;
     text_ = new QLineEdit;
     text_->setObjectName("valueText");
+    platform::CachePanelOf(text_);  // its text changes with every value shown
     choice_ = new QComboBox;
     choice_->setObjectName("valueChoice");
     check_ = new QCheckBox("オン");

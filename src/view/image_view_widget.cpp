@@ -559,10 +559,24 @@ bool ImageViewWidget::PaintStraight(QPainter& p, const QRect& area) {
   for (int y = 0; y < area.height(); ++y) {
     auto* out =
         reinterpret_cast<quint32*>(base + line * static_cast<std::size_t>(onDevice.y() + y)) + onDevice.x();
+    PrefetchRow(y + kPrefetchRows);
     ScaleRow(y, out, above);
     above = out;
   }
   return true;
+}
+
+// A large frame's rows lie far apart and, just written by the grab, mostly
+// outside the caches: the row a few screen rows ahead is asked for early.
+void ImageViewWidget::PrefetchRow(int y) const {
+  if (y >= static_cast<int>(rows_.size()) || columns_.empty()) return;
+  const std::size_t bytes = frame_.type == components::PixelType::kGray8    ? 1
+                            : frame_.type == components::PixelType::kGray16 ? 2
+                                                                            : 3;
+  const std::uint8_t* row = frame_.data + static_cast<std::size_t>(rows_[y]) * frame_.stride;
+  const std::uint8_t* from = row + static_cast<std::size_t>(columns_.front()) * bytes;
+  const std::uint8_t* to = row + static_cast<std::size_t>(columns_.back()) * bytes;
+  for (const std::uint8_t* at = from; at <= to; at += 64) __builtin_prefetch(at);
 }
 
 void ImageViewWidget::PrepareTables(const QRect& area) {

@@ -205,6 +205,8 @@ class ImageViewWidget final : public QAbstractScrollArea {
   // Screen row y of the image area into `out`; `above` is the row made just
   // before (a copy when both show the same image row), or null.
   void ScaleRow(int y, quint32* out, const quint32* above);
+  static constexpr int kPrefetchRows = 4;
+  void PrefetchRow(int y) const;
 
   ImageViewOptions options_;
   EventHandler onEvent_;

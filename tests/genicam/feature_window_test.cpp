@@ -159,9 +159,16 @@ TEST_F(FeatureWindowTest, ChangesAreShownRefusedOrWrittenBackIntoTheFile) {
     // A selector: the selected feature's value and range follow.
     Change(window, "GainSelector", "Red");
     EXPECT_EQ(Column(window, "GainRaw", 3), "0 〜 50");
-    // A feature that another turns on.
+    // A refused entry: the list below shows the camera's entry again.
+    Change(window, "GainSelector", "NoSuchEntry");
+    EXPECT_NE(Message(window).find("選べる値ではありません"), std::string::npos) << Message(window);
+    EXPECT_EQ(Part<QComboBox>(window, "valueChoice")->currentData().toString(), "Red");
+    // A feature that another turns on: no longer greyed.
+    const QBrush greyed = QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    EXPECT_EQ(Item(window, "Sharpness")->foreground(0), greyed);
     Change(window, "ReverseX", "true");
     EXPECT_EQ(Column(window, "Sharpness", 4), "読み書き");
+    EXPECT_NE(Item(window, "Sharpness")->foreground(0), greyed);
 
     // Written: only the features changed here, only that section.
     Part<QPushButton>(window, "write")->click();

@@ -19,6 +19,7 @@
 #include "genicam/camera_link.h"
 #include "genicam/genicam_device.h"
 #include "genicam/genicam_errors.h"
+#include "genicam/video_device_selector.h"
 #include "genicam_test_util.h"
 #include "pixels/pixel_formats.h"
 #include "register.h"
@@ -235,6 +236,18 @@ TEST_F(ScriptedCamera, OnlyAFreeRunTickOnARunningStreamTakesAFrameAlreadyThere) 
     EXPECT_THAT(s.before_waits, ::testing::ElementsAre(c.before_wait))
         << (c.newest ? "GrabNewest" : "Grab") << " in trigger mode " << c.trigger_mode;
   }
+  camera.Reset();
+  // The same through the registered video device, as the dialog calls it.
+  auto device =
+      platform::MakeComponent<genicam::VideoDeviceSelector, components::IVideoDevice>(&ConnectScripted);
+  device->SetVideoFile(
+      platform::CountedString::FromText(files.Write("selected.ini", FakeSettings("", "TimeoutMs=50\n"))));
+  device->Open();
+  auto shown = NewBuffer();
+  device->SetupBuffer(shown.get());
+  s.before_waits.clear();
+  device->GrabNewest(shown.get());
+  EXPECT_THAT(s.before_waits, ::testing::ElementsAre("KeepNewest")) << "GrabNewest through the selector";
 }
 
 // What one grab gets from the stream, and how it ends.

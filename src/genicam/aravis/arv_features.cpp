@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -138,10 +139,14 @@ class ArvFeatures final : public FeatureLink {
     if (!node || !graph || KindOf(ARV_GC_NODE(node)) == FeatureKind::kCommand) return true;
     const Graph::Change& change = graph->ChangeOf(ARV_GC_NODE(node));
     if (change.whole) return true;
-    return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+    const auto kept = change.mayAlter.find(names);
+    if (kept != change.mayAlter.end()) return kept->second;
+    const bool may = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
       ArvGcFeatureNode* other = Find(name);
       return other && change.written.Meets(graph->InputsOf(ARV_GC_NODE(other)));
     });
+    change.mayAlter.emplace(names, may);
+    return may;
   }
 
   LinkError Set(const std::string& name, const std::string& value) override {
@@ -474,6 +479,7 @@ class ArvFeatures final : public FeatureLink {
       Reach written;
       bool whole = false;              // it can alter which features are implemented
       std::vector<ArvGcNode*> alters;  // the features to read again, itself included, in tree order
+      mutable std::map<std::vector<std::string>, bool> mayAlter;  // MayAlter's answers, by the names asked
     };
     mutable std::unordered_map<ArvGcNode*, Change> changes;
 

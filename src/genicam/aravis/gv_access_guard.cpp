@@ -109,7 +109,11 @@ class Guard {
   gboolean Run(const std::shared_ptr<Access>& access, GError** error) {
     std::unique_lock<std::mutex> lock(mutex_);
     queue_.push_back(access);
+    // Woken after the lock is let go, the guard's thread finds it free
+    // instead of going back to sleep on it (and so does the caller below).
+    lock.unlock();
     work_.notify_one();
+    lock.lock();
     auto askAt = Clock::now() + kAskAfter;
     for (;;) {
       done_.wait_for(lock, kWaitSlice, [&] { return access->done; });
@@ -160,8 +164,8 @@ class Guard {
       access->ok = ok;
       access->done = true;
       access->finished = true;
-      done_.notify_all();
       lock.unlock();
+      done_.notify_all();
       access.reset();  // may be the device's last reference
       lock.lock();
     }
