@@ -460,3 +460,75 @@ TEST_F(ViewTest, CtrlWheelAsksTheDialogForAZoomStepAndChangesNothingItself) {
 
 }  // namespace
 }  // namespace viewtest
+
+namespace viewtest {
+namespace {
+
+// The information band and the histogram's box are put over the screen rows
+// while those are made, except where a graphic draws, where they go over it
+// once it is there. That must give the picture of drawing them over the
+// finished image: a paint that leaves out one pixel of the image area takes
+// that way, and every other pixel must agree within a step a channel.
+TEST_F(ViewTest, OverlaysPutOverTheRowsLookAsOverlaysDrawnOverTheImage) {
+  const auto render = [&](const QRegion& region) {
+    QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    view->render(&image, QPoint(), region);
+    return image;
+  };
+  // Frames with detail in every channel, so a wrong blend shows.
+  constexpr int kW = 200, kH = 150;
+  std::vector<std::uint8_t> grey(kW * kH), words(kW * kH * 2), rgb(kW * kH * 3);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const int i = y * kW + x;
+      grey[i] = static_cast<std::uint8_t>(x * 5 + y * 3);
+      const auto sample = static_cast<std::uint16_t>((x * 37 + y * 11) % 4096);
+      std::memcpy(&words[2 * i], &sample, 2);
+      rgb[3 * i] = static_cast<std::uint8_t>(x * 7);
+      rgb[3 * i + 1] = static_cast<std::uint8_t>(y * 5);
+      rgb[3 * i + 2] = static_cast<std::uint8_t>(x + y);
+    }
+  }
+  const components::PixelSpan frames[] = {
+      {grey.data(), kW, kH, kW, components::PixelType::kGray8, 8},
+      {words.data(), kW, kH, 2 * kW, components::PixelType::kGray16, 12},
+      {rgb.data(), kW, kH, 3 * kW, components::PixelType::kRgb8, 8},
+  };
+  // A rectangle and a label across the band and the box.
+  std::int32_t rect = 0, label = 0;
+  ASSERT_EQ(view->AddRect(imaging::ViewRect{20, 100, 180, 149}, 1, &rect), platform::S_OK);
+  ASSERT_EQ(view->AddText(1, 150, 5, "WOI 3", &label), platform::S_OK);
+  view->SetInfoLine(true);
+  view->SetHistogram(true);
+  const QRegion all(view->rect());
+  for (const components::PixelSpan& frame : frames) {
+    ASSERT_EQ(view->ShowPixels(frame), platform::S_OK);
+    // Below, at and above its own size: at 0.5 and 1 the band and the box
+    // lie partly beside the image, at 2 the view is scrolled.
+    for (const double zoom : {0.5, 1.0, 2.0}) {
+      view->SetZoom(zoom);
+      for (const bool selected : {false, true}) {
+        ASSERT_EQ(view->Select(rect, selected), platform::S_OK);
+        SCOPED_TRACE(testing::Message() << "type " << static_cast<int>(frame.type) << " zoom " << zoom
+                                        << (selected ? " selected" : ""));
+        const QImage fused = render(all);
+        const QImage drawn = render(all - QRegion(0, 0, 1, 1));
+        int largest = 0;
+        for (int y = 0; y < fused.height(); ++y) {
+          for (int x = y == 0 ? 1 : 0; x < fused.width(); ++x) {
+            const QRgb p = fused.pixel(x, y), q = drawn.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+          }
+        }
+        EXPECT_LE(largest, 1);
+        // Not both black: the frame is there under the overlays.
+        EXPECT_NE(fused.pixel(QPoint(5, 5)), fused.pixel(QPoint(60, 40)));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace viewtest
