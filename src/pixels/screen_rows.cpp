@@ -6,9 +6,6 @@
 #ifdef ZC9_AVX2_CODE
 #include <immintrin.h>
 #endif
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace imaging {
 namespace {
@@ -137,81 +134,6 @@ void WordsToScreenRow(const std::uint32_t* in, const int* columns, int width, bo
     return;
   }
   for (int x = 0; x < width; ++x) out[x] = in[columns[x]];
-}
-
-namespace {
-
-// x * a / 255 in each byte of x, rounded as the painter rounds.
-std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a) {
-  std::uint32_t t = (x & 0xff00ffU) * a;
-  t = ((t + ((t >> 8) & 0xff00ffU) + 0x800080U) >> 8) & 0xff00ffU;
-  x = ((x >> 8) & 0xff00ffU) * a;
-  x = (x + ((x >> 8) & 0xff00ffU) + 0x800080U) & 0xff00ff00U;
-  return x | t;
-}
-
-#ifdef ZC9_AVX2_CODE
-// v * keep / 255 in each 16-bit lane, rounded as ByteMul.
-__attribute__((target("avx2"), always_inline)) inline __m256i ScaleAvx2(__m256i v, __m256i keep, __m256i half) {
-  v = _mm256_mullo_epi16(v, keep);
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), half), 8);
-}
-
-// Eight pixels at a time; returns how many it did. A byte shuffle gives each
-// channel its own pixel's 255 - alpha.
-__attribute__((target("avx2"))) int BlendRowOverAvx2(const std::uint32_t* over, int width, std::uint32_t* out) {
-  const __m256i half = _mm256_set1_epi16(0x80);
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i ones = _mm256_set1_epi32(-1);
-  const __m256i low = _mm256_setr_epi8(3, -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128, 3,
-                                       -128, 3, -128, 3, -128, 3, -128, 7, -128, 7, -128, 7, -128, 7, -128);
-  const __m256i high = _mm256_setr_epi8(11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128, 15,
-                                        -128, 11, -128, 11, -128, 11, -128, 11, -128, 15, -128, 15, -128, 15, -128,
-                                        15, -128);
-  int x = 0;
-  for (; x + 8 <= width; x += 8) {
-    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(over + x));
-    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
-    const __m256i keep = _mm256_xor_si256(s, ones);
-    const __m256i lo = ScaleAvx2(_mm256_unpacklo_epi8(d, zero), _mm256_shuffle_epi8(keep, low), half);
-    const __m256i hi = ScaleAvx2(_mm256_unpackhi_epi8(d, zero), _mm256_shuffle_epi8(keep, high), half);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_adds_epu8(_mm256_packus_epi16(lo, hi), s));
-  }
-  return x;
-}
-#endif
-
-}  // namespace
-
-void BlendRowOver(const std::uint32_t* over, int width, std::uint32_t* out) {
-  int x = 0;
-#ifdef ZC9_AVX2_CODE
-  if (width >= 8 && UseAvx2(RowPath::kBest)) x = BlendRowOverAvx2(over, width, out);
-#endif
-#if defined(__SSE2__)
-  // Four pixels at a time, each channel multiplied by its own pixel's 255 -
-  // alpha; a premultiplied channel is at most its alpha, so no sum carries.
-  const __m128i half = _mm_set1_epi16(0x80);
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i ones = _mm_set1_epi32(-1);
-  const auto scale = [&](__m128i v, __m128i keep) {
-    v = _mm_mullo_epi16(v, keep);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), half), 8);
-  };
-  for (; x + 4 <= width; x += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over + x));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-    __m128i keep = _mm_srli_epi32(_mm_xor_si128(s, ones), 24);
-    keep = _mm_or_si128(keep, _mm_slli_epi32(keep, 16));
-    const __m128i lo = scale(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(keep, keep));
-    const __m128i hi = scale(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(keep, keep));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_adds_epu8(_mm_packus_epi16(lo, hi), s));
-  }
-#endif
-  for (; x < width; ++x) {
-    const std::uint32_t s = over[x];
-    out[x] = s + ByteMul(out[x], 255 - (s >> 24));
-  }
 }
 
 }  // namespace imaging

@@ -41,9 +41,4 @@ class GreyRowPlan {
 void WordsToScreenRow(const std::uint32_t* in, const int* columns, int width, bool inOrder,
                       std::uint32_t* out);
 
-// A premultiplied picture's row put over a screen row, as a painter's
-// source-over puts it: each channel becomes over + out * (255 - alpha(over))
-// / 255, rounded the way the painter rounds, so the pixels are the same.
-void BlendRowOver(const std::uint32_t* over, int width, std::uint32_t* out);
-
 }  // namespace imaging

@@ -37,9 +37,6 @@ using platform::S_OK;
 using platform::Status;
 
 constexpr int kScrollStep = 20;
-// The information band's and the histogram box's colours.
-const QColor kOverlayBox(0, 0, 0, 160);
-const QColor kOverlayText(255, 255, 255);
 
 QColor ToColor(ViewColor c) {
   return QColor::fromRgb(static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
@@ -452,142 +449,12 @@ void ImageViewWidget::paintEvent(QPaintEvent* event) {
     platform::CountFrame(platform::FrameCount::kShown);
   }
   PaintBackground(p, area);
-  PrepareOverlays(area);
-  overlaysFused_ = false;
   PaintImage(p, area);
   PaintGraphics(p, area);
-  if (overlaysFused_) {
-    // What the rows left out under the graphics, now that they are drawn.
-    for (const KeptOverlay& o : overlays_)
-      if (o.image) o.BlendBlocked(straight_.base, straight_.line, straight_.origin);
-  }
   p.setOpacity(1.0);
   p.setClipping(false);
   if (histogramShown_) DrawHistogram(p);
   if (infoLine_) DrawInfoLine(p);
-}
-
-void ImageViewWidget::PrepareOverlays(const QRect& area) {
-  // Each keeps its slot, and with it the memory of its blocks.
-  KeptOverlay& box = overlays_[0];
-  KeptOverlay& band = overlays_[1];
-  box.image = nullptr;
-  band.image = nullptr;
-  if (histogramShown_) {
-    box.rect = HistogramBox();
-    if (histogramGraph_.size() != box.rect.size()) DrawHistogramGraph();  // the font changed
-    if (!histogramGraph_.isNull()) box.image = &histogramGraph_;
-  }
-  if (infoLine_) band.image = InfoImage(band.rect);
-  overlayCount_ = 0;
-  if (!box.image && !band.image) return;
-  // The scope's trace crosses the whole area: the overlays go over as pictures then.
-  if (aScope_ || area.isEmpty()) return;
-  // Where the graphics draw, the rows leave the overlays out; they are put
-  // over those pixels once the graphics are there.
-  const QRect view(QPoint(0, 0), geometry_.ViewportSize());
-  blockers_.clear();
-  for (const auto& [id, g] : graphics_) {
-    if (!LayerVisible(g.layer)) continue;
-    if (g.text) {
-      if (const std::optional<QPoint> corner = geometry_.LabelCorner(g.x, g.y))
-        blockers_.emplace_back(*corner, g.box);
-      continue;
-    }
-    DrawRect(g, id == selected_, view, blockers_);
-    if (id != selected_ || !Editable(g)) continue;
-    if (const std::optional<ScreenSpan> s = geometry_.SpanOf(g.rect)) {
-      const long long size = std::max(3, handleSize_ / 2) + 2;
-      for (const long long x : {s->left, (s->left + s->right + 1) / 2, s->right + 1})
-        for (const long long y : {s->top, (s->top + s->bottom + 1) / 2, s->bottom + 1}) {
-          const QRect h(static_cast<int>(std::clamp<long long>(x - size, -1, view.right() + 1)),
-                        static_cast<int>(std::clamp<long long>(y - size, -1, view.bottom() + 1)),
-                        static_cast<int>(2 * size + 1), static_cast<int>(2 * size + 1));
-          blockers_.push_back(h);
-        }
-    }
-  }
-  for (KeptOverlay& o : overlays_) {
-    if (!o.image) continue;
-    o.Block(blockers_, area);
-    ++overlayCount_;
-  }
-}
-
-void ImageViewWidget::KeptOverlay::Block(const std::vector<QRect>& blockers, const QRect& area) {
-  // The graphics over the part of the picture the rows reach, in its own columns.
-  const QRect over = rect.intersected(area);
-  near.clear();
-  for (const QRect& b : blockers) {
-    const QRect c = b.intersected(over);
-    if (!c.isEmpty()) near.push_back(c.translated(-rect.topLeft()));
-  }
-  blockStarts.clear();
-  blocks.clear();
-  for (int y = 0; y < rect.height(); ++y) {
-    const auto first = static_cast<std::ptrdiff_t>(blocks.size());
-    blockStarts.push_back(static_cast<int>(first));
-    for (const QRect& c : near)
-      if (c.top() <= y && y <= c.bottom()) blocks.emplace_back(c.left(), c.right() + 1);
-    // Sorted and joined, so that no pixel is put over twice.
-    std::sort(blocks.begin() + first, blocks.end());
-    auto out = blocks.begin() + first;
-    for (auto in = out; in != blocks.end(); ++in) {
-      if (in != out && in->first <= out->second)
-        out->second = std::max(out->second, in->second);
-      else if (in != out)
-        *++out = *in;
-    }
-    if (out != blocks.end()) blocks.erase(out + 1, blocks.end());
-  }
-  blockStarts.push_back(static_cast<int>(blocks.size()));
-}
-
-bool ImageViewWidget::KeptOverlay::Blend(int viewY, int areaLeft, int areaRight, quint32* out) const {
-  const int y = viewY - rect.y();
-  if (y < 0 || y >= rect.height()) return false;
-  // Picture columns [from, to) lie over the area.
-  const int from = std::max(rect.left(), areaLeft) - rect.x();
-  const int to = std::min(rect.right(), areaRight) + 1 - rect.x();
-  if (from >= to) return false;
-  const auto* row = reinterpret_cast<const quint32*>(image->constScanLine(y));
-  quint32* at = out + (rect.x() - areaLeft);  // picture column 0
-  int x = from;
-  for (int i = blockStarts[y]; i < blockStarts[y + 1]; ++i) {
-    BlendRowOver(row + x, blocks[i].first - x, at + x);
-    x = blocks[i].second;
-  }
-  BlendRowOver(row + x, to - x, at + x);
-  return true;
-}
-
-void ImageViewWidget::KeptOverlay::BlendBlocked(uchar* base, std::size_t line, QPoint origin) const {
-  for (int y = 0; y < rect.height(); ++y) {
-    if (blockStarts[y] == blockStarts[y + 1]) continue;
-    const auto* row = reinterpret_cast<const quint32*>(image->constScanLine(y));
-    auto* at = reinterpret_cast<quint32*>(base + line * static_cast<std::size_t>(origin.y() + rect.y() + y)) +
-               origin.x() + rect.x();
-    for (int i = blockStarts[y]; i < blockStarts[y + 1]; ++i)
-      BlendRowOver(row + blocks[i].first, blocks[i].second - blocks[i].first, at + blocks[i].first);
-  }
-}
-
-void ImageViewWidget::DrawKept(QPainter& p, const QRect& rect, const QImage& image, const QRect& area) const {
-  const auto put = [&](const QRect& piece) {
-    if (!piece.isEmpty()) p.drawImage(piece.topLeft(), image, piece.translated(-rect.topLeft()));
-  };
-  if (!overlaysFused_ || area.isEmpty()) {
-    p.drawImage(rect.topLeft(), image);
-    return;
-  }
-  // The rows took the part over the area; what is left lies above, below,
-  // left and right of it.
-  put(QRect(QPoint(rect.left(), rect.top()), QPoint(rect.right(), std::min(rect.bottom(), area.top() - 1))));
-  put(QRect(QPoint(rect.left(), std::max(rect.top(), area.bottom() + 1)), QPoint(rect.right(), rect.bottom())));
-  const int top = std::max(rect.top(), area.top());
-  const int bottom = std::min(rect.bottom(), area.bottom());
-  put(QRect(QPoint(rect.left(), top), QPoint(std::min(rect.right(), area.left() - 1), bottom)));
-  put(QRect(QPoint(std::max(rect.left(), area.right() + 1), top), QPoint(rect.right(), bottom)));
 }
 
 void ImageViewWidget::PaintBackground(QPainter& p, const QRect& area) const {
@@ -695,15 +562,7 @@ bool ImageViewWidget::PaintStraight(QPainter& p, const QRect& area) {
     PrefetchRow(y + kPrefetchRows);
     ScaleRow(y, out, above);
     above = out;
-    // A row under an overlay is no longer the image's own: the next row is
-    // made afresh rather than copied from it.
-    if (overlayCount_ > 0) {
-      for (const KeptOverlay& o : overlays_)
-        if (o.image && o.Blend(area.y() + y, area.left(), area.right(), out)) above = nullptr;
-    }
   }
-  overlaysFused_ = overlayCount_ > 0;
-  straight_ = {base, line, onDevice.topLeft() - area.topLeft()};
   return true;
 }
 
@@ -1158,6 +1017,9 @@ constexpr int kInfoPadding = 4;
 constexpr int kBoxMargin = 8;
 // The graph's part of the histogram's box; the counts' two lines go below it.
 constexpr QSize kGraphSize(Histogram::kBins + 8, 64 + 8);
+const QColor kOverlayBox(0, 0, 0, 160);
+const QColor kOverlayText(255, 255, 255);
+
 QString Thousands(std::int64_t n) { return QLocale::c().toString(static_cast<qlonglong>(n)); }
 
 }  // namespace
@@ -1285,12 +1147,12 @@ void ImageViewWidget::RefreshInfoLine() {
   viewport()->update(band);
 }
 
-const QImage* ImageViewWidget::InfoImage(QRect& band) {
+void ImageViewWidget::DrawInfoLine(QPainter& p) {
   // A size change since the last layout (the bars, the window) lays it out again.
   const int width = std::max(1, geometry_.ViewportSize().width() - 2 * kInfoPadding);
   if (width != infoWidth_) RefreshInfoLine();
-  band = InfoBand();
-  if (band.isEmpty()) return nullptr;
+  const QRect band = InfoBand();
+  if (band.isEmpty()) return;
   // The band with its text is drawn once per change of either; each frame
   // puts it over the image in one go.
   if (infoImageStale_ || infoImage_.size() != band.size()) {
@@ -1304,17 +1166,11 @@ const QImage* ImageViewWidget::InfoImage(QRect& band) {
     }
     infoImageStale_ = false;
   }
-  return infoImage_.isNull() ? nullptr : &infoImage_;
-}
-
-void ImageViewWidget::DrawInfoLine(QPainter& p) {
-  QRect band;
-  const QImage* image = InfoImage(band);
-  if (band.isEmpty()) return;
-  if (image)
-    DrawKept(p, band, *image, geometry_.ImageArea());
-  else
+  if (infoImage_.isNull()) {
     p.fillRect(band, kOverlayBox);
+  } else {
+    p.drawImage(band.topLeft(), infoImage_);
+  }
   infoBandDrawn_ = band;
 }
 
@@ -1420,7 +1276,7 @@ void ImageViewWidget::DrawHistogram(QPainter& p) {
   if (histogramGraph_.isNull())
     p.fillRect(box, kOverlayBox);
   else
-    DrawKept(p, box, histogramGraph_, geometry_.ImageArea());
+    p.drawImage(box.topLeft(), histogramGraph_);
 }
 
 }  // namespace imaging

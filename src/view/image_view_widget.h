@@ -206,29 +206,6 @@ class ImageViewWidget final : public QAbstractScrollArea {
   // before (a copy when both show the same image row), or null.
   void ScaleRow(int y, quint32* out, const quint32* above);
   static constexpr int kPrefetchRows = 4;
-  // A translucent overlay kept as a picture (the histogram's box, the
-  // information band), put over the screen rows while they are made and
-  // still in the cache, rather than over the whole screen image afterwards.
-  struct KeptOverlay {
-    QRect rect;  // where it goes in the viewport
-    const QImage* image = nullptr;          // null: not shown
-    std::vector<QRect> near;                  // the graphics over it, in its own coordinates
-    std::vector<int> blockStarts;             // each row's first block, and one more
-    std::vector<std::pair<int, int>> blocks;  // columns [first, end) the graphics draw on
-    void Block(const std::vector<QRect>& blockers, const QRect& area);
-    // Onto screen row `viewY` of the image area [areaLeft, areaRight], but
-    // for the blocks; `out` is the row's left end.
-    bool Blend(int viewY, int areaLeft, int areaRight, quint32* out) const;
-    // The blocks, over the screen image at `base` (`origin`: the viewport's place in it).
-    void BlendBlocked(uchar* base, std::size_t line, QPoint origin) const;
-  };
-  // The overlays of this paint and where the graphics cross them; the
-  // overlays lie over the graphics.
-  void PrepareOverlays(const QRect& area);
-  // An overlay's picture where it lies outside the image area (or all of it
-  // where the rows did not take it).
-  void DrawKept(QPainter& p, const QRect& rect, const QImage& image, const QRect& area) const;
-  const QImage* InfoImage(QRect& band);
   void PrefetchRow(int y) const;
 
   ImageViewOptions options_;
@@ -325,15 +302,6 @@ class ImageViewWidget final : public QAbstractScrollArea {
   Histogram histogram_;
   HistogramCounter histogramCounter_;
   QImage histogramGraph_;
-  std::array<KeptOverlay, 2> overlays_;  // the histogram's box, then the band (image: shown)
-  int overlayCount_ = 0;                 // the ones the rows of this paint take
-  bool overlaysFused_ = false;           // this paint's rows took them
-  std::vector<QRect> blockers_;          // where this paint's graphics draw
-  struct Straight {
-    uchar* base = nullptr;
-    std::size_t line = 0;
-    QPoint origin;
-  } straight_;  // the screen image the rows of this paint went into
   std::array<QStaticText, 2> histogramLines_;  // the words of the counts at 0 and at the maximum
   std::array<QString, 2> histogramNumbers_;    // and the counts
   struct NumberGlyphs {
