@@ -133,6 +133,11 @@ struct VideoFileWriter::State {
   std::uint8_t lut[256] = {};      // grey to luma, for the shared kind
   std::vector<std::uint8_t> row8;  // a 16-bit row as the view shows it
   int ioError = 0;                 // the first error of the file's writes
+  // The encoded packets' memory, reused, where the encoder lets the caller
+  // give it (libx264 does, FFV1 does not).
+  std::mutex packetMutex;  // the encoder may ask from threads of its own
+  AVBufferPool* packets = nullptr;
+  std::size_t packetBytes = 0;  // of each buffer in `packets`
   bool open = false;
   bool failed = false;
   bool cameraTime = false;  // the times are the camera's (the first frame had one)
@@ -156,7 +161,30 @@ struct VideoFileWriter::State {
     for (AVFrame*& p : pictures) av_frame_free(&p);
     frame = nullptr;
     av_packet_free(&packet);
+    // Buffers still out come back to a pool that frees them then.
+    av_buffer_pool_uninit(&packets);
     stream = nullptr;
+  }
+
+  // A packet's buffer from the pool, which grows (anew) when a packet does
+  // not fit: the first key frame sets its size, a little more for the next.
+  static int PacketBuffer(AVCodecContext* c, AVPacket* pkt, int flags) {
+    auto* s = static_cast<State*>(c->opaque);
+    if (!s || !(c->codec->capabilities & AV_CODEC_CAP_DR1))
+      return avcodec_default_get_encode_buffer(c, pkt, flags);
+    const std::size_t need = static_cast<std::size_t>(pkt->size) + AV_INPUT_BUFFER_PADDING_SIZE;
+    std::lock_guard<std::mutex> lock(s->packetMutex);
+    if (!s->packets || s->packetBytes < need) {
+      av_buffer_pool_uninit(&s->packets);
+      s->packetBytes = need + need / 2;
+      s->packets = av_buffer_pool_init(s->packetBytes, nullptr);
+      if (!s->packets) return AVERROR(ENOMEM);
+    }
+    pkt->buf = av_buffer_pool_get(s->packets);
+    if (!pkt->buf) return AVERROR(ENOMEM);
+    pkt->data = pkt->buf->data;
+    std::memset(pkt->data + pkt->size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    return 0;
   }
 
   static int WritePacket(void* opaque, std::uint8_t* buf, int size) {
@@ -310,6 +338,8 @@ int VideoFileWriter::Open(const std::string& path, VideoKind kind, const VideoFo
     avcodec_free_context(&s->codec);
     s->codec = avcodec_alloc_context3(encoder);
     if (!s->codec) return ENOMEM;
+    s->codec->opaque = s.get();
+    s->codec->get_encode_buffer = &State::PacketBuffer;
     opened = OpenEncoder(*s->codec, *encoder, kind, format, w, h, rate,
                          (s->mux->oformat->flags & AVFMT_GLOBALHEADER) != 0, slices);
     if (opened >= 0 || opened == AVERROR(ENOMEM) || !lossless) break;

@@ -1270,9 +1270,11 @@ TEST_F(GigeFake, AVideoRecordingIsReadBackByFfprobe) {
     const std::size_t at = out.find("duration=");
     ASSERT_NE(at, std::string::npos) << out;
     const double duration = std::stod(out.substr(at + 9));
-    // The last frame lasts a frame period: MP4 gives it the one before it,
-    // Matroska the camera's rate it declares.
-    const std::int64_t last = cameraNs.back() - cameraNs[kFrames - 2];
+    // The last frame lasts a frame period: MP4 gives it the gap before it,
+    // Matroska the period of the rate the camera declares (50 a second), which
+    // a late last frame on a loaded machine does not change.
+    const std::int64_t last =
+        mp4 ? cameraNs.back() - cameraNs[kFrames - 2] : std::int64_t{1'000'000'000} / 50;
     EXPECT_NEAR(duration, static_cast<double>(cameraNs.back() + last - cameraNs.front()) / 1e9, 0.002) << out;
   }
 }
