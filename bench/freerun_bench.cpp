@@ -586,16 +586,25 @@ double ThreadCpuUs() {
 // Free run on the GigE fake in turns of one second (20 ticks of the 50 ms
 // timer): plain, and with the features window open and one feature changed
 // through it in each second (TestRegister, and what depends on it read back
-// after it). The turns alternate in one dialog so that both meet the same load.
-// The window is shown or hidden before a turn begins and what that leaves to
-// paint is painted then: it belongs to neither kind of turn. One turn of each
-// kind runs first, uncounted (the first change learns how the camera's
-// features hang together, once per camera). Reported: the median tick of
-// each kind in real time (a tick waits for its frame, about 40 ms at the
-// fake's 25 frames a second, so its wall time says whether frames are lost)
-// and its ratio; the dialog thread's CPU time per tick of each kind, the
-// change, its read-back and what they redraw included, and its ratio; and
-// the CPU time of the change itself (write, read-back, rows filled again).
+// after it). Both kinds of turn run in one dialog, in pairs ordered plain,
+// window, window, plain, ... so that a drift of the machine's speed over the
+// run weighs on both kinds alike. The window is shown or hidden before a turn
+// begins and what that leaves to paint is painted then: it belongs to neither
+// kind of turn. One turn of each kind runs first, uncounted (the first change
+// learns how the camera's features hang together, once per camera).
+//
+// The dialog thread's CPU time of a turn is split in two, and nothing of it
+// is left out: the change (the typed text, the write, the read-back, the rows
+// filled again and what all that leaves to paint, painted right after it) and
+// the ticks (the timer's handler with its grab, show and paint, and whatever
+// the open window adds to them). Reported, each as the ratio of the totals
+// and as the median of the per-pair ratios:
+//   tick_cpu_ratio  the ticks alone, window turn against plain turn;
+//   change_share    the change's CPU against the plain turn's;
+//   cpu_ratio       the whole turn, change included (the headline).
+// Also the median tick of each kind in real time (a tick waits for its frame,
+// about 40 ms at the fake's 25 frames a second, so its wall time says whether
+// frames are lost) and the frames against the ticks.
 void BM_FreeRunTickWithFeatures(benchmark::State& state) {
   constexpr int kTicksPerSecond = 20;
   BenchUi ui;
@@ -614,13 +623,17 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
       if ((*it)->data(0, Qt::UserRole).toString() == "TestRegister") tree->setCurrentItem(*it);
     }
-    double plainCpu = 0, featuresCpu = 0, changeCpu = 0;
+    // One counted turn's CPU: all of it, and the change's part.
+    struct Cpu {
+      double turn = 0, change = 0;
+    };
     std::vector<double> plainTicks, featureTicks;
-    std::int64_t changes = 0, counted = 0;
+    std::int64_t changes = 0;
     const std::uint64_t firstFrame = Sequence(dialog.m_bufNormal.get());
     auto turn = [&](bool withWindow, bool count) {
       window->setVisible(withWindow);
       for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+      Cpu cpu;
       const double start = ThreadCpuUs();
       std::vector<double>& ticks = withWindow ? featureTicks : plainTicks;
       for (int tick = 0; tick < kTicksPerSecond; ++tick) {
@@ -628,7 +641,8 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
           const double before = ThreadCpuUs();
           text->setText(QString::number(1000 + ++changes));
           apply->click();
-          if (count) changeCpu += ThreadCpuUs() - before;
+          QCoreApplication::processEvents();  // its redraw
+          cpu.change = ThreadCpuUs() - before;
         }
         const auto begin = std::chrono::steady_clock::now();
         driver.FireTimer(CCaptureDlg::kFreeRunTimer);
@@ -637,27 +651,52 @@ void BM_FreeRunTickWithFeatures(benchmark::State& state) {
           ticks.push_back(
               std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
       }
-      if (count) (withWindow ? featuresCpu : plainCpu) += ThreadCpuUs() - start;
+      cpu.turn = ThreadCpuUs() - start;
+      return cpu;
     };
     turn(false, false);
     turn(true, false);
-    for (auto _ : state) turn(counted++ % 2 == 1, true);
+    // Pair k: plain then window for even k, window then plain for odd k.
+    std::vector<Cpu> plain, withWindow;
+    std::int64_t at = 0;
+    for (auto _ : state) {
+      const bool windowTurn = ((at / 2) % 2 == 0) == (at % 2 == 1);
+      ++at;
+      (windowTurn ? withWindow : plain).push_back(turn(windowTurn, true));
+    }
     driver.Click(CCaptureDlg::kIdc_Freerun);
-    const double plainCpuTick = plainTicks.empty() ? 0 : plainCpu / static_cast<double>(plainTicks.size());
-    const double featuresCpuTick =
-        featureTicks.empty() ? 0 : featuresCpu / static_cast<double>(featureTicks.size());
+    const std::size_t pairs = std::min(plain.size(), withWindow.size());
+    double plainTurns = 0, windowTurns = 0, windowChanges = 0;
+    std::vector<double> turnRatios, tickRatios, changeShares;
+    for (std::size_t k = 0; k < pairs; ++k) {
+      const Cpu& p = plain[k];
+      const Cpu& w = withWindow[k];
+      plainTurns += p.turn;
+      windowTurns += w.turn;
+      windowChanges += w.change;
+      if (p.turn <= 0) continue;
+      turnRatios.push_back(w.turn / p.turn);
+      tickRatios.push_back((w.turn - w.change) / p.turn);
+      changeShares.push_back(w.change / p.turn);
+    }
+    const double ticksOfKind = static_cast<double>(pairs) * kTicksPerSecond;
     const double plainUs = MedianOf(plainTicks);
     const double featuresUs = MedianOf(featureTicks);
-    const std::int64_t countedChanges = counted / 2;
     state.counters["tick_us"] = plainUs;
     state.counters["tick_features_us"] = featuresUs;
     state.counters["tick_ratio"] = plainUs > 0 ? featuresUs / plainUs : 0.0;
-    state.counters["cpu_us"] = plainCpuTick;
-    state.counters["cpu_features_us"] = featuresCpuTick;
-    state.counters["cpu_ratio"] = plainCpuTick > 0 ? featuresCpuTick / plainCpuTick : 0.0;
-    state.counters["change_cpu_us"] =
-        countedChanges > 0 ? changeCpu / static_cast<double>(countedChanges) : 0.0;
-    state.counters["changes"] = static_cast<double>(countedChanges);
+    state.counters["cpu_us"] = pairs > 0 ? plainTurns / ticksOfKind : 0.0;
+    state.counters["cpu_features_us"] = pairs > 0 ? windowTurns / ticksOfKind : 0.0;
+    state.counters["change_cpu_us"] = pairs > 0 ? windowChanges / static_cast<double>(pairs) : 0.0;
+    if (plainTurns > 0) {
+      state.counters["tick_cpu_ratio"] = (windowTurns - windowChanges) / plainTurns;
+      state.counters["change_share"] = windowChanges / plainTurns;
+      state.counters["cpu_ratio"] = windowTurns / plainTurns;
+    }
+    state.counters["tick_cpu_ratio_median"] = MedianOf(tickRatios);
+    state.counters["change_share_median"] = MedianOf(changeShares);
+    state.counters["cpu_ratio_median"] = MedianOf(turnRatios);
+    state.counters["changes"] = static_cast<double>(pairs);
     state.counters["frames"] = static_cast<double>(Sequence(dialog.m_bufNormal.get()) - firstFrame);
     state.counters["ticks"] =
         static_cast<double>(plainTicks.size() + featureTicks.size() + 2 * kTicksPerSecond);
