@@ -82,6 +82,7 @@ struct Access {
   gboolean ok = FALSE;
   GError* error = nullptr;
   bool done = false;                  // under the guard's mutex
+  bool waiting = true;                // the same: the caller waits for it and holds it
   std::atomic<bool> finished{false};  // the same, for the camera question to stop at
 };
 
@@ -119,6 +120,7 @@ class Guard {
       done_.wait_for(lock, kWaitSlice, [&] { return access->done; });
       if (access->done) break;
       if (Lost()) {
+        access->waiting = false;
         SetLostError(error);
         return FALSE;
       }
@@ -131,6 +133,7 @@ class Guard {
       if (access->done) break;
       if (!answered) {
         lost_->store(true);
+        access->waiting = false;
         SetLostError(error);
         return FALSE;
       }
@@ -162,11 +165,22 @@ class Guard {
       }
       lock.lock();
       access->ok = ok;
-      access->done = true;
       access->finished = true;
+      if (access->waiting) {
+        // Its caller holds the access until it hears, so this thread's
+        // reference goes first: the device's last one is then never left
+        // here, and a camera closed right after the access is let go (and a
+        // GigE camera's control given back) on the closing thread, not later
+        // on this one, when the program may already have ended.
+        Access* const waited = access.get();
+        access.reset();
+        waited->done = true;
+      } else {
+        access->done = true;
+      }
       lock.unlock();
       done_.notify_all();
-      access.reset();  // may be the device's last reference
+      access.reset();  // an access given up may hold the device's last reference
       lock.lock();
     }
   }
