@@ -570,9 +570,7 @@ bool ImageViewWidget::PaintStraight(QPainter& p, const QRect& area) {
 // outside the caches: the row a few screen rows ahead is asked for early.
 void ImageViewWidget::PrefetchRow(int y) const {
   if (y >= static_cast<int>(rows_.size()) || columns_.empty()) return;
-  const std::size_t bytes = frame_.type == components::PixelType::kGray8    ? 1
-                            : frame_.type == components::PixelType::kGray16 ? 2
-                                                                            : 3;
+  const auto bytes = static_cast<std::size_t>(components::BytesPerPixel(frame_.type));
   const std::uint8_t* row = frame_.data + static_cast<std::size_t>(rows_[y]) * frame_.stride;
   const std::uint8_t* from = row + static_cast<std::size_t>(columns_.front()) * bytes;
   const std::uint8_t* to = row + static_cast<std::size_t>(columns_.back()) * bytes;
