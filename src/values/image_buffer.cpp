@@ -41,6 +41,7 @@ Status ImageBuffer::raw_SetFormatOf(std::int32_t width, std::int32_t height, com
                             static_cast<std::size_t>(components::BytesPerPixel(type));
   if (bytes > kMaxBytes) return E_OUTOFMEMORY;
 
+  bool black = false;  // a fresh store comes zeroed
   if (bytes == 0) {
     pixels_.reset();
   } else if (bytes != bytes_ || !Unheld(pixels_)) {
@@ -49,6 +50,7 @@ Status ImageBuffer::raw_SetFormatOf(std::int32_t width, std::int32_t height, com
     Store fresh(platform::AllocateFrameBlock(bytes), platform::FreeFrameBlock);
     if (!fresh) return E_OUTOFMEMORY;
     pixels_ = std::move(fresh);
+    black = true;
   }
   if (bytes != bytes_) {
     spare_.reset();
@@ -56,7 +58,7 @@ Status ImageBuffer::raw_SetFormatOf(std::int32_t width, std::int32_t height, com
   }
   filling_ = false;
   // A new format starts black, also when the size did not change.
-  if (bytes) std::memset(pixels_.get(), 0, bytes);
+  if (bytes && !black) std::memset(pixels_.get(), 0, bytes);
   width_ = width;
   height_ = height;
   type_ = type;
