@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 #include <vector>
 
@@ -828,6 +829,24 @@ void ConvertFrame(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* f
   ConvertFramePart(f, demosaic, from, width, height, {0, 0, width, height}, to, toStride, path);
 }
 
+namespace {
+
+// Samples of `bits` (1 to 16) brought to 8 bits, rounded: a table for each
+// depth, made once, and not again for each frame or CHUNK window.
+const std::uint8_t* EightBitsOf(std::int32_t bits) {
+  static std::array<std::once_flag, 17> made;
+  static std::array<std::array<std::uint8_t, 65536>, 17> tables;  // indexed by the depth
+  const auto at = static_cast<std::size_t>(bits);
+  std::call_once(made[at], [at] {
+    const std::uint32_t max = (1u << at) - 1;
+    for (std::uint32_t v = 0; v <= max; ++v)
+      tables[at][v] = static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+  });
+  return tables[at].data();
+}
+
+}  // namespace
+
 void ConvertFramePart(const PixelFormatInfo& f, bool demosaic, const std::uint8_t* from, std::int32_t width,
                       std::int32_t height, const FramePart& part, std::uint8_t* to, std::size_t toStride,
                       RowPath path) {
@@ -900,9 +919,7 @@ void ConvertFramePart(const PixelFormatInfo& f, bool demosaic, const std::uint8_
     // only then brought to 8 bits.
     const auto bandW = static_cast<std::size_t>(bw);
     std::vector<std::uint16_t> ring(bandW * 3);
-    std::array<std::uint8_t, 65536> to8{};
-    const std::uint32_t max = (1u << f.bits) - 1;
-    for (std::uint32_t v = 0; v <= max; ++v) to8[v] = static_cast<std::uint8_t>((v * 255 + max / 2) / max);
+    const std::uint8_t* to8 = EightBitsOf(f.bits);
     Demosaic<std::uint16_t>(
         cell, bw, bh,
         [&](std::int32_t y) {
@@ -910,7 +927,7 @@ void ConvertFramePart(const PixelFormatInfo& f, bool demosaic, const std::uint8_
           UnpackPixels(f, from, bandFirst + static_cast<std::size_t>(y) * w, bw, r, path);
           return static_cast<const std::uint16_t*>(r);
         },
-        [&to8](std::uint16_t v) { return to8[v]; }, outRow, rowDone, path);
+        [to8](std::uint16_t v) { return to8[v]; }, outRow, rowDone, path);
     return;
   }
   // Deep grey: each row unpacked where it is still in the cache, then copied.
